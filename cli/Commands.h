@@ -1,0 +1,19 @@
+// The commands of korvalin-cli. Each takes its arguments (without the
+// command name) and returns the process exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvalin::cli {
+
+using TArgs = std::vector<std::string>;
+
+int NewConfigCommand(const TArgs& args);
+int InfoCommand(const TArgs& args);
+
+// Reports a failure on standard error; returns the exit code for it.
+int Fail(const std::string& message);
+int Usage();
+
+}  // namespace korvalin::cli

@@ -1,0 +1,172 @@
+// new-config and info: configurations, recordings and event logs.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "Commands.h"
+#include "Json.h"
+#include "recording/ConfigurationFile.h"
+#include "recording/StimulationData.h"
+#include "recording/SubjectSetup.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    const auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+bool ParseInt(const std::string& text, long& value) {
+    try {
+        std::size_t used = 0;
+        value = std::stol(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+void WriteChannels(TJson& j, const TFileConfig& s) {
+    j.Key("channels").BeginArray();
+    for (std::int32_t c = 0; c < s.Info.ADCount; ++c) {
+        const auto& ch = s.ADChannels[c];
+        j.BeginObject()
+            .Field("name", ch.Name.Str())
+            .Field("type", std::string(TTypeNameTable::ChannelTypeName(ch.ChannelType)))
+            .Field("rate", ch.Rate)
+            .Field("dataType", ch.DataType)
+            .Field("inputPort", ch.ADPort)
+            .Field("slope", ch.Slope)
+            .EndObject();
+    }
+    j.EndArray();
+    if (s.Info.DOCount > 0) {
+        j.Key("digitalOutputs").BeginArray();
+        for (const auto& d : s.DOChannels) j.BeginObject().Field("name", d.Name.Str()).Field("rate", d.Rate).EndObject();
+        j.EndArray();
+    }
+}
+
+int InfoConfiguration(const std::string& path) {
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    // The version as stored, before loading brings it to the current one.
+    if (TResult r = LoadConfiguration(path, config, subjects); !r) return Fail(r.Message);
+    TBinaryFile raw;
+    std::array<std::uint8_t, TRecordingConfig::Size> head{};
+    TRecordingConfig stored;
+    if (raw.Open(path, "rb") && raw.ReadExact(head.data(), head.size())) DecodeRecord(head.data(), stored);
+    TJson j;
+    j.BeginObject()
+        .Field("kind", "configuration")
+        .Field("version", stored.Version)
+        .Field("frequencyBase", config.FrequencyBase)
+        .Field("blockSeconds", config.SaveSegSeconds)
+        .Field("subjectCount", config.SubjectCount);
+    j.Key("subjects").BeginArray();
+    for (const auto& s : subjects) {
+        j.BeginObject().Field("fileName", s.Info.FileName.Str()).Field("subjectName", s.Info.SubjectName.Str());
+        WriteChannels(j, s);
+        j.EndObject();
+    }
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+int InfoRecording(const std::string& path) {
+    TRecordingConfig config;
+    TFileConfig file;
+    if (TResult r = OpenRecording(path, config, file); !r) return Fail(r.Message);
+    const auto& in = file.Info;
+    TJson j;
+    j.BeginObject()
+        .Field("kind", "recording")
+        .Field("version", config.Version)
+        .Field("versionCode", in.VersionCode)
+        .Field("frequencyBase", config.FrequencyBase)
+        .Field("subjects", 1);
+    j.Key("subject").BeginObject().Field("fileName", in.FileName.Str()).Field("subjectName", in.SubjectName.Str());
+    WriteChannels(j, file);
+    j.EndObject();
+    j.Field("scoreByte", in.ScoreByteFlag != 0)
+        .Field("blockSeconds", in.BlockSeconds)
+        .Field("blockBytes", in.BlockBytes)
+        .Field("headerSize", in.HeaderSize)
+        .Field("fileSize", in.FileSize)
+        .Field("blockCount", in.BlockCount)
+        .Field("durationSeconds", in.BlockCount * in.BlockSeconds);
+    j.Key("duration")
+        .BeginObject()
+        .Field("days", in.Days)
+        .Field("hours", in.Hours)
+        .Field("minutes", in.Minutes)
+        .Field("seconds", in.Seconds)
+        .EndObject();
+    j.EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+int InfoEvents(const std::string& path) {
+    TStimulationData data;
+    if (!data.LoadEventFile(path)) return Fail("Cannot open event file " + path);
+    const auto& h = data.Header;
+    TJson j;
+    j.BeginObject()
+        .Field("kind", "events")
+        .Field("stimulationType", h.StimulationType)
+        .Field("doMode", h.DOMode)
+        .Field("pulseLength", h.PulseLength)
+        .Field("eventCount", h.EventCount)
+        .Field("onEvents", h.OnEventCount)
+        .Field("eventPairs", h.EventPairs);
+    j.Key("events").BeginArray();
+    for (const auto& e : data.Events)
+        j.BeginObject().Field("second", e.Second).Field("millisecond", e.Millisecond).Field("state", e.State).EndObject();
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int NewConfigCommand(const TArgs& args) {
+    long subjects = -1;
+    std::string out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--subjects" && i + 1 < args.size()) {
+            if (!ParseInt(args[++i], subjects)) return Fail("--subjects needs a whole number");
+        } else if (out.empty() && !args[i].starts_with("--")) {
+            out = args[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty() || subjects < 0) return Usage();
+    if (subjects < 1 || subjects > kMaxSubjects) return Fail("--subjects must be 1 to 32");
+    TRecordingConfig config;
+    config.SetSubjectNumber(static_cast<std::int32_t>(subjects));
+    std::vector<TFileConfig> list = BuildSubjects(config);
+    if (TResult r = SaveConfiguration(out, config, list); !r) return Fail(r.Message);
+    return 0;
+}
+
+int InfoCommand(const TArgs& args) {
+    if (args.size() != 1) return Usage();
+    const std::string& path = args[0];
+    const std::string ext = LowerExtension(path);
+    if (ext == "cfg") return InfoConfiguration(path);
+    if (ext == "odf") return InfoRecording(path);
+    if (ext == "eve") return InfoEvents(path);
+    return Fail("unknown file kind (expected .cfg, .ODF or .EVE): " + path);
+}
+
+}  // namespace korvalin::cli

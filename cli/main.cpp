@@ -1,0 +1,36 @@
+// korvalin-cli: the core without windows, for tests, benchmarks and batch checks.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "Commands.h"
+
+namespace korvalin::cli {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "korvalin-cli: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage() {
+    std::fputs(
+        "usage: korvalin-cli COMMAND [ARGS]\n"
+        "  new-config --subjects N OUT.cfg   write the configuration of a new set-up\n"
+        "  info FILE                         describe a .cfg, .ODF or .EVE file as JSON\n",
+        stderr);
+    return 2;
+}
+
+}  // namespace korvalin::cli
+
+int main(int argc, char** argv) {
+    using namespace korvalin::cli;
+    if (argc < 2) return Usage();
+    const std::map<std::string, int (*)(const TArgs&)> commands = {
+        {"new-config", NewConfigCommand},
+        {"info", InfoCommand},
+    };
+    const auto it = commands.find(argv[1]);
+    if (it == commands.end()) return Usage();
+    return it->second(TArgs(argv + 2, argv + argc));
+}

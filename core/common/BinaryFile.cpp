@@ -1,0 +1,90 @@
+#include "common/BinaryFile.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace korvalin {
+
+TBinaryFile::~TBinaryFile() { Close(); }
+
+TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
+    : File(std::exchange(other.File, nullptr)),
+      FilePath(std::move(other.FilePath)),
+      HadError(other.HadError),
+      Writable(other.Writable) {}
+
+TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        File = std::exchange(other.File, nullptr);
+        FilePath = std::move(other.FilePath);
+        HadError = other.HadError;
+        Writable = other.Writable;
+    }
+    return *this;
+}
+
+bool TBinaryFile::Open(const std::string& path, const char* mode) {
+    Close();
+    HadError = false;
+    File = std::fopen(path.c_str(), mode);
+    if (File) FilePath = path;
+    const std::string m(mode);
+    Writable = m.find_first_of("wa+") != std::string::npos;
+    return File != nullptr;
+}
+
+bool TBinaryFile::Close() {
+    if (!File) return true;
+    const bool ok = std::fclose(File) == 0 && !HadError;
+    File = nullptr;
+    return ok;
+}
+
+std::size_t TBinaryFile::Read(void* buffer, std::size_t n) {
+    if (!File || n == 0) return 0;
+    const std::size_t got = std::fread(buffer, 1, n, File);
+    if (got < n && std::ferror(File)) HadError = true;
+    return got;
+}
+
+bool TBinaryFile::Write(const void* buffer, std::size_t n) {
+    if (!File) return false;
+    if (n == 0) return true;
+    const bool ok = std::fwrite(buffer, 1, n, File) == n;
+    if (!ok) HadError = true;
+    return ok;
+}
+
+bool TBinaryFile::Flush() {
+    if (!File) return false;
+    const bool ok = std::fflush(File) == 0;
+    if (!ok) HadError = true;
+    return ok && !HadError;
+}
+
+bool TBinaryFile::Seek(std::int64_t position) {
+    if (!File || position < 0) return false;
+    return fseeko(File, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool TBinaryFile::SeekEnd() { return File && fseeko(File, 0, SEEK_END) == 0; }
+
+std::int64_t TBinaryFile::Tell() const { return File ? static_cast<std::int64_t>(ftello(File)) : -1; }
+
+std::int64_t TBinaryFile::Length() const {
+    if (!File) return -1;
+    if (Writable) std::fflush(File);
+    struct stat st {};
+    if (fstat(fileno(File), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::int64_t FileLength(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,53 @@
+#include "recording/ConfigurationFile.h"
+
+#include <cstdio>
+
+#include "common/BinaryFile.h"
+
+namespace korvalin {
+
+TResult SaveConfiguration(const std::string& path, const TRecordingConfig& config,
+                          const std::vector<TFileConfig>& subjects) {
+    const std::string temporary = path + ".saving";
+    TBinaryFile file;
+    if (!file.Open(temporary, "wb")) return TResult::Failure("Cannot create configuration file " + path);
+    TRecordingConfig head = config;
+    head.SubjectCount = static_cast<std::int32_t>(subjects.size());
+    const auto bytes = EncodeRecord(head);
+    bool ok = file.Write(bytes.data(), bytes.size());
+    for (const auto& s : subjects) ok = ok && s.WriteHeader(file);
+    ok = file.Flush() && ok;
+    ok = file.Close() && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return TResult::Failure("Cannot write configuration file " + path);
+    }
+    return TResult::Success();
+}
+
+TResult LoadConfiguration(const std::string& path, TRecordingConfig& config, std::vector<TFileConfig>& subjects) {
+    TBinaryFile file;
+    if (!file.Open(path, "rb")) return TResult::Failure("Cannot open configuration file " + path);
+    auto damaged = [&](const std::string& why) {
+        return TResult::Failure("Damaged configuration file " + path + ": " + why + ".");
+    };
+    std::array<std::uint8_t, TRecordingConfig::Size> bytes;
+    if (!file.ReadExact(bytes.data(), bytes.size())) return damaged("the file ends inside the recording configuration");
+    TRecordingConfig fresh;
+    DecodeRecord(bytes.data(), fresh);
+    if (std::string fault = fresh.Validate(); !fault.empty()) return damaged(fault);
+
+    std::vector<TFileConfig> list(static_cast<std::size_t>(fresh.SubjectCount));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].SetVersion(fresh.Version);
+        if (TResult r = list[i].ReadHeader(file, fresh.FrequencyBase); !r)
+            return damaged("subject " + std::to_string(i + 1) + ": " + r.Message);
+    }
+    fresh.Version = fresh.Version2 = kCurrentVersion;
+    for (auto& s : list) s.SetVersion(kCurrentVersion);
+    config = fresh;
+    subjects = std::move(list);
+    return TResult::Success();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,24 @@
+// Recording configuration files (".cfg"): the recording-wide configuration,
+// then the header of every subject in order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/Result.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+
+namespace korvalin {
+
+// Writes the configuration beside the target and renames it into place, so
+// that a failed save leaves an existing file as it was.
+TResult SaveConfiguration(const std::string& path, const TRecordingConfig& config,
+                          const std::vector<TFileConfig>& subjects);
+
+// Reads a whole configuration into fresh records and takes it over only when
+// it is complete and valid. The loaded set-up is brought to the current
+// version, so that recordings made from it are written as current files.
+TResult LoadConfiguration(const std::string& path, TRecordingConfig& config, std::vector<TFileConfig>& subjects);
+
+}  // namespace korvalin

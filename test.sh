@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds Korvalin and runs every test:
+# the core tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (any report fails the run), the fuzz corpus, the window tests offscreen.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+jobs=$(nproc)
+
+# Core, command-line tool and fuzz replay, sanitized; no windows.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVALIN_SANITIZE=ON \
+      -DKORVALIN_GUI=OFF -DKORVALIN_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+
+# The program, its window tests and the benchmarks, without sanitizers.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs" -R '^gui_'
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes to every header reader: as a configuration, as an
+// original-data file (with a few block reads) and as an event log.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "recording/ConfigurationFile.h"
+#include "recording/FileConfig.h"
+#include "recording/StimulationData.h"
+
+namespace {
+
+// One in-memory file for the whole run, reached through its /proc path.
+const std::string& ScratchPath(int& fd) {
+    static int scratch = memfd_create("korvalin-fuzz", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(scratch);
+    fd = scratch;
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    int fd = -1;
+    const std::string& path = ScratchPath(fd);
+    if (fd < 0 || ftruncate(fd, 0) != 0) std::abort();
+    if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+
+    korvalin::TRecordingConfig config;
+    std::vector<korvalin::TFileConfig> subjects;
+    (void)korvalin::LoadConfiguration(path, config, subjects);
+
+    korvalin::TRecordingConfig recordingConfig;
+    korvalin::TFileConfig file;
+    if (korvalin::OpenRecording(path, recordingConfig, file)) {
+        file.AllocateBlockBuffers();
+        file.ReadBlocks(0, file.Info.BlockSeconds);
+        file.ReadBlocks(static_cast<std::int64_t>(file.Info.BlockSeconds) * 3, file.Info.BlockSeconds * 2);
+        file.ReadBlocksAt(0, file.Info.BlockSeconds * 2, 1);  // buffer too small: must refuse
+    }
+
+    korvalin::TStimulationData events;
+    events.LoadEventFile(path);
+    return 0;
+}
