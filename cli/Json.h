@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,21 @@ private:
     }
     void Quote(std::string_view s) {
         Out += '"';
-        for (unsigned char ch : s) {
+        for (std::size_t i = 0; i < s.size();) {
+            const auto ch = static_cast<unsigned char>(s[i]);
+            if (ch >= 0x80) {
+                // Names in files of older set-ups may be in a single-byte code
+                // page: a byte that does not start a valid UTF-8 sequence is
+                // read as Latin-1, so that the output is always valid JSON.
+                if (const std::size_t n = Utf8SequenceLength(s, i); n > 0) {
+                    Out.append(s.substr(i, n));
+                    i += n;
+                } else {
+                    Escape(ch);
+                    ++i;
+                }
+                continue;
+            }
             switch (ch) {
                 case '"': Out += "\\\""; break;
                 case '\\': Out += "\\\\"; break;
@@ -93,16 +108,38 @@ private:
                 case '\r': Out += "\\r"; break;
                 case '\t': Out += "\\t"; break;
                 default:
-                    if (ch < 0x20) {
-                        char buf[8];
-                        std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-                        Out += buf;
-                    } else {
+                    if (ch < 0x20)
+                        Escape(ch);
+                    else
                         Out += static_cast<char>(ch);
-                    }
             }
+            ++i;
         }
         Out += '"';
+    }
+    void Escape(unsigned char ch) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+        Out += buf;
+    }
+    // Length of the well-formed UTF-8 sequence starting at i; 0 when there is none.
+    static std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1Fu;
+        else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0Fu;
+        else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07u;
+        else return 0;
+        if (i + n > s.size()) return 0;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0u) != 0x80u) return 0;
+            cp = (cp << 6) | (t & 0x3Fu);
+        }
+        const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
+        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+        return overlong || surrogate || cp > 0x10FFFF ? 0 : n;
     }
     std::string Out;
     std::vector<bool> First;

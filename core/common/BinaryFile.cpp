@@ -1,6 +1,7 @@
 #include "common/BinaryFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -32,6 +33,9 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
     if (File) FilePath = path;
     const std::string m(mode);
     Writable = m.find_first_of("wa+") != std::string::npos;
+    // Writers hand whole blocks to the system at once: no bytes linger in a
+    // buffer where a failed write could leave them to be written later.
+    if (File && Writable) std::setvbuf(File, nullptr, _IONBF, 0);
     return File != nullptr;
 }
 
@@ -67,6 +71,15 @@ bool TBinaryFile::Flush() {
 bool TBinaryFile::Seek(std::int64_t position) {
     if (!File || position < 0) return false;
     return fseeko(File, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool TBinaryFile::Truncate(std::int64_t length) {
+    if (!File || length < 0) return false;
+    std::fflush(File);
+    if (ftruncate(fileno(File), static_cast<off_t>(length)) != 0) return false;
+    std::clearerr(File);
+    HadError = false;
+    return Seek(length);
 }
 
 bool TBinaryFile::SeekEnd() { return File && fseeko(File, 0, SEEK_END) == 0; }

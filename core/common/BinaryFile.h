@@ -34,6 +34,8 @@ public:
     bool Flush();
     bool Seek(std::int64_t position);
     bool SeekEnd();
+    // Cuts the file to `length` bytes and places the position there.
+    bool Truncate(std::int64_t length);
     std::int64_t Tell() const;
     // Length of the file; the position is kept. -1 when unknown.
     std::int64_t Length() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace korvalin {
 
@@ -129,7 +130,18 @@ void TFileConfig::CloseFile() {
 }
 
 bool TFileConfig::WriteHeader(TBinaryFile& stream) const {
-    bool ok = WriteHead(stream, Info);
+    // The fields derived from the channels are written as a reader derives
+    // them, so that a header read back and written again is the same.
+    TFileInfor info = Info;
+    info.HeaderSize = static_cast<std::int32_t>(HeaderBytes());
+    info.ADCount2 = info.ADCount;
+    info.UpdateChannelCount();
+    const bool listed = static_cast<std::int32_t>(Channels.size()) == info.ChannelCount;
+    info.SelectedChannelCount =
+        listed ? static_cast<std::int32_t>(std::count_if(Channels.begin(), Channels.end(),
+                                                         [](const TChanConfig& c) { return c.Selected != 0; }))
+               : info.ChannelCount;
+    bool ok = WriteHead(stream, info);
     for (std::int32_t i = 0; ok && i < Info.ADCount; ++i) ok = WriteHead<TADChannelHead>(stream, ADChannels.at(i));
     for (std::int32_t i = 0; ok && i < Info.DACount; ++i) ok = WriteHead<TDAChannelHead>(stream, DAChannels.at(i));
     for (std::int32_t i = 0; ok && i < Info.DICount; ++i) ok = WriteHead<TDIChannelHead>(stream, DIChannels.at(i));
@@ -295,9 +307,14 @@ void TFileConfig::AllocateBlockBuffers() {
 
 bool TFileConfig::ReadBlockInto(std::int64_t block, std::int64_t position) {
     const std::int64_t s = Info.BlockSeconds;
-    if (Info.BlockBytes <= 0 || s <= 0 || block < 0) return false;
+    if (Info.BlockBytes <= 0 || s <= 0 || block < 0 || position < 0) return false;
+    // A block or position no file or buffer can reach: refused before its
+    // offset is computed, so that no product overflows.
+    constexpr std::int64_t kReach = std::numeric_limits<std::int64_t>::max() / 4;
+    if (block > kReach / Info.BlockBytes) return false;
     // Every destination must hold its part before anything is read.
     auto fits = [&](std::size_t size, std::int32_t rate) {
+        if (rate < 0 || (rate > 0 && position > kReach / rate)) return false;
         const std::int64_t at = static_cast<std::int64_t>(rate) * position;
         return at >= 0 && at + rate * s <= static_cast<std::int64_t>(size);
     };

@@ -54,8 +54,11 @@ bool TStimulationData::LoadEventFile(const std::string& path) {
         return false;
     }
     const std::int64_t size = std::max<std::int64_t>(file.Length(), 0);
-    std::array<std::uint8_t, TStimulation::Size> head{};
-    if (file.ReadExact(head.data(), head.size())) DecodeRecord(head.data(), Header);
+    // A file shorter than the header is read as far as it goes; the rest of
+    // the record stays as it was.
+    auto head = EncodeRecord(Header);
+    file.Read(head.data(), head.size());
+    DecodeRecord(head.data(), Header);
     const std::int64_t eventBytes = std::max<std::int64_t>(size - TStimulation::Size, 0);
     std::int64_t n = eventBytes / TStimulationEvent::Size;
     Header.EventBytes = static_cast<std::int32_t>(std::min<std::int64_t>(eventBytes, INT32_MAX));

@@ -1,0 +1,310 @@
+// Event logs (".EVE"): loading files of every length, writing events, the
+// 64-bit millisecond counter, and the stimulation summary.
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "RecordingFileHelpers.h"
+#include "recording/StimulationData.h"
+
+using namespace korvalin;
+using namespace korvalin::testing;
+
+namespace {
+
+// A log image built by hand: header fields at their offsets, then events of
+// {second, millisecond, state, 7 zero bytes}.
+TBytes EventLogBytes(std::size_t headerBytes, int events, std::size_t extra = 0) {
+    TBytes b(512, 0);
+    PutI32(b, 0, 2);        // Kind
+    PutI32(b, 56, 3);       // StimulationType: REM sleep
+    PutI32(b, 60, 2);       // DOMode
+    PutI32(b, 344, 250);    // PulseLength
+    PutI32(b, 380, 77);     // EventCount as stored: not trusted
+    for (int i = 0; i < events; ++i) {
+        TBytes e(16, 0);
+        PutI32(e, 0, 100 + 10 * i);
+        PutI32(e, 4, 100000 + 10000 * i + 3);
+        e[8] = static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 0);
+        b.insert(b.end(), e.begin(), e.end());
+    }
+    b.resize(b.size() + extra, 0xee);
+    b.resize(std::min(b.size(), headerBytes + 16 * events + extra));
+    return b;
+}
+
+struct TLoadCase {
+    const char* Name;
+    std::size_t HeaderBytes;  // bytes of the header present
+    int Events;
+    std::size_t Extra;        // bytes of a partly written event
+    int ExpectEvents, ExpectOn, ExpectPairs;
+    bool ExpectHeader;        // header fields come from the file
+};
+
+class EventLogLoad : public ::testing::TestWithParam<TLoadCase> {};
+
+TEST_P(EventLogLoad, CountsEventsFromTheFileSize) {
+    const TLoadCase& c = GetParam();
+    TTempDir dir;
+    const std::string path = dir.Path("Rat.EVE");
+    WriteAll(path, EventLogBytes(c.HeaderBytes, c.Events, c.Extra));
+
+    TStimulationData d;
+    ASSERT_TRUE(d.LoadEventFile(path));
+    EXPECT_EQ(d.FileOpen, 1);
+    EXPECT_EQ(d.Header.EventCount, c.ExpectEvents);
+    EXPECT_EQ(d.Header.OnEventCount, c.ExpectOn);
+    EXPECT_EQ(d.Header.EventPairs, c.ExpectPairs);
+    ASSERT_EQ(d.Events.size(), static_cast<std::size_t>(c.ExpectEvents));
+    for (int i = 0; i < c.ExpectEvents; ++i) {
+        EXPECT_EQ(d.Events[i].Second, 100 + 10 * i);
+        EXPECT_EQ(d.Events[i].Millisecond, 100000 + 10000 * i + 3);
+        EXPECT_EQ(d.Events[i].State, i % 2 == 0 ? 1 : 0);
+    }
+    if (c.ExpectHeader) {
+        EXPECT_EQ(d.Header.StimulationType, 3);
+        EXPECT_EQ(d.Header.DOMode, 2);
+        EXPECT_EQ(d.Header.PulseLength, 250);
+        EXPECT_EQ(d.Header.EventBytes, 16 * c.Events + static_cast<int>(c.Extra));
+    } else {
+        EXPECT_EQ(d.Header.EventBytes, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EventLogLoad,
+    ::testing::Values(TLoadCase{"Empty", 0, 0, 0, 0, 0, 0, false},
+                      TLoadCase{"ShorterThanHeader", 300, 0, 0, 0, 0, 0, false},
+                      TLoadCase{"OneByteShort", 511, 0, 0, 0, 0, 0, false},
+                      TLoadCase{"HeaderOnly", 512, 0, 0, 0, 0, 0, true},
+                      TLoadCase{"OneEvent", 512, 1, 0, 1, 1, 0, true},
+                      TLoadCase{"FiveEvents", 512, 5, 0, 5, 3, 2, true},
+                      TLoadCase{"SixEvents", 512, 6, 0, 6, 3, 3, true},
+                      TLoadCase{"FiveAndAPart", 512, 5, 9, 5, 3, 2, true}),
+    [](const ::testing::TestParamInfo<TLoadCase>& i) { return std::string(i.param.Name); });
+
+TEST(EventLog, FiveEventsOfTheExactSize) {
+    TTempDir dir;
+    const std::string path = dir.Path("Rat.EVE");
+    WriteAll(path, EventLogBytes(512, 5));
+    ASSERT_EQ(ReadAll(path).size(), 512u + 5 * 16);
+    TStimulationData d;
+    d.LoadEventFile(path);
+    EXPECT_EQ(d.Header.EventCount, 5);
+    EXPECT_EQ(d.Header.OnEventCount, 3);
+    EXPECT_EQ(d.Header.EventPairs, 2);
+}
+
+TEST(EventLog, MissingFileLeavesEverythingAsItWas) {
+    TTempDir dir;
+    const std::string path = dir.Path("Rat.EVE");
+    WriteAll(path, EventLogBytes(512, 5));
+    TStimulationData d;
+    ASSERT_TRUE(d.LoadEventFile(path));
+    const auto header = EncodeRecord(d.Header);
+    const auto events = d.Events;
+
+    EXPECT_FALSE(d.LoadEventFile(dir.Path("Missing.EVE")));
+    EXPECT_EQ(d.FileOpen, 0);
+    EXPECT_EQ(EncodeRecord(d.Header), header);
+    ASSERT_EQ(d.Events.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(EncodeRecord(d.Events[i]), EncodeRecord(events[i]));
+}
+
+TEST(EventLog, MissingFileOnAFreshRecordKeepsTheDefaults) {
+    TStimulationData d;
+    const auto header = EncodeRecord(d.Header);
+    EXPECT_FALSE(d.LoadEventFile("/nonexistent/korvalin/Rat.EVE"));
+    EXPECT_EQ(d.FileOpen, 0);
+    EXPECT_EQ(EncodeRecord(d.Header), header);
+    EXPECT_EQ(d.Events.size(), 10000u);
+}
+
+TEST(EventLog, WrittenEventsReadBack) {
+    TTempDir dir;
+    const std::string path = dir.Path("Rat.EVE");
+    TStimulationData w;
+    w.Header.StimulationType = 2;
+    ASSERT_TRUE(w.OpenEventFile(path));
+    ASSERT_TRUE(w.WriteHeader());
+    for (int i = 0; i < 3; ++i) {
+        w.CurrentEvent.Second = 60 * i;
+        w.CurrentEvent.Millisecond = 60000 * i + 400;
+        w.CurrentEvent.State = static_cast<std::uint8_t>(1 - i % 2);
+        ASSERT_TRUE(w.WriteEvent());
+    }
+    // Each event reaches the file at once: a crash loses nothing written.
+    const TBytes bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 512u + 3 * 16);
+    EXPECT_EQ(GetI32(bytes, 512 + 32), 120);
+    EXPECT_EQ(GetI32(bytes, 512 + 32 + 4), 120400);
+    EXPECT_EQ(bytes[512 + 32 + 8], 1);
+    for (int k = 9; k < 16; ++k) EXPECT_EQ(bytes[512 + 32 + k], 0);
+    w.CloseEventFile();
+
+    TStimulationData r;
+    ASSERT_TRUE(r.LoadEventFile(path));
+    EXPECT_EQ(r.Header.StimulationType, 2);
+    ASSERT_EQ(r.Events.size(), 3u);
+    EXPECT_EQ(r.Events[1].Second, 60);
+    EXPECT_EQ(r.Events[1].State, 0);
+}
+
+TEST(EventLog, WriteOnAFullDiskFails) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+    TStimulationData d;
+    ASSERT_TRUE(d.OpenEventFile("/dev/full"));
+    EXPECT_FALSE(d.WriteHeader());
+    EXPECT_FALSE(d.WriteEvent());
+}
+
+// ------------------------------------------------- millisecond counter
+
+TEST(MillisecondCounter, CountsIn64BitsAndStoresTheLow32) {
+    struct TCase {
+        std::int64_t Counter;
+        std::array<std::uint8_t, 4> Stored;
+    };
+    const TCase cases[] = {
+        {5, {5, 0, 0, 0}},
+        {(std::int64_t{1} << 32) + 5, {5, 0, 0, 0}},
+        {(std::int64_t{1} << 32) - 1, {0xff, 0xff, 0xff, 0xff}},
+        {(std::int64_t{3} << 32) + 0x01020304, {4, 3, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        TStimulation h;
+        h.MillisecondCounter = c.Counter;
+        const auto bytes = EncodeRecord(h);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{bytes[428], bytes[429], bytes[430], bytes[431]}), c.Stored)
+            << c.Counter;
+        // Nothing spills into the reserved bytes after the counter.
+        for (int k = 432; k < 488; ++k) EXPECT_EQ(bytes[k], 0) << k;
+    }
+}
+
+TEST(MillisecondCounter, DoesNotWrapAfter49Days) {
+    TStimulation h;
+    h.MillisecondCounter = 0xffffffffLL;  // 49.7 days
+    for (int tick = 0; tick < 3; ++tick) h.MillisecondCounter += 100;
+    EXPECT_EQ(h.MillisecondCounter, 4294967595LL);
+    h.Clear();
+    EXPECT_EQ(h.MillisecondCounter, 0);
+}
+
+// ---------------------------------------------------- stimulation summary
+
+struct TSummaryCase {
+    const char* Name;
+    std::vector<std::int16_t> States;
+    std::vector<std::int16_t> Stim;
+    std::int32_t Start, BlockCount, End, BlockSeconds;
+    // expected
+    std::array<float, 5> TotalTime, TotalStim, TotalPercent;
+    std::int32_t TotalStimSeconds;
+    std::vector<std::array<float, 5>> BlockTime;  // per block
+};
+
+std::vector<std::int16_t> Repeat(std::initializer_list<std::int16_t> pattern, std::size_t n) {
+    std::vector<std::int16_t> v;
+    while (v.size() < n)
+        for (auto x : pattern)
+            if (v.size() < n) v.push_back(x);
+    return v;
+}
+
+class StimSummary : public ::testing::TestWithParam<TSummaryCase> {};
+
+TEST_P(StimSummary, SumsStatesPerBlockAndInTotal) {
+    const TSummaryCase& c = GetParam();
+    TStimSum sum;
+    sum.States = c.States;
+    sum.StimSeconds = c.Stim;
+    ASSERT_TRUE(sum.Summarize(c.Start, c.BlockCount, c.End, c.BlockSeconds));
+    EXPECT_EQ(sum.BlockCount, c.BlockCount);
+    EXPECT_EQ(sum.BlockSeconds, c.BlockSeconds);
+    EXPECT_EQ(sum.EndSegment, c.End);
+    EXPECT_EQ(sum.TotalStim, c.TotalStimSeconds);
+    for (int s = 0; s < 5; ++s) {
+        EXPECT_FLOAT_EQ(sum.Total.Time[s], c.TotalTime[s]) << "state " << s;
+        EXPECT_FLOAT_EQ(sum.Total.Stim[s], c.TotalStim[s]) << "state " << s;
+        EXPECT_FLOAT_EQ(sum.Total.Percent[s], c.TotalPercent[s]) << "state " << s;
+        EXPECT_FALSE(std::isnan(sum.Total.Percent[s]));
+    }
+    ASSERT_EQ(sum.Blocks.size(), c.BlockTime.size());
+    for (std::size_t b = 0; b < c.BlockTime.size(); ++b) {
+        for (int s = 0; s < 5; ++s) EXPECT_FLOAT_EQ(sum.Blocks[b].Time[s], c.BlockTime[b][s]) << b << "/" << s;
+        EXPECT_FLOAT_EQ(sum.Blocks[b].Time[4], sum.Blocks[b].Time[2] + sum.Blocks[b].Time[3]);
+        EXPECT_FLOAT_EQ(sum.Blocks[b].Stim[4], sum.Blocks[b].Stim[2] + sum.Blocks[b].Stim[3]);
+    }
+}
+
+// Figures worked out by hand.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StimSummary,
+    ::testing::Values(
+        // 360 epochs of wake, NREM, REM in turn; NREM epochs stimulated 5 s:
+        // 120 epochs x 10 s = 1200 s each; NREM 600/1200 = 50 %, sleep 600/2400 = 25 %.
+        TSummaryCase{"OneHourInOneBlock", Repeat({1, 2, 3}, 360), Repeat({0, 5, 0}, 360), 0, 1, 360, 3600,
+                     {0, 1200, 1200, 1200, 2400}, {0, 0, 600, 0, 600}, {0, 0, 50, 0, 25}, 600,
+                     {{0, 1200, 1200, 1200, 2400}}},
+        // No REM: its percentage stays 0, not NaN.
+        TSummaryCase{"StateWithoutTime", Repeat({2}, 6), Repeat({10}, 6), 0, 1, 6, 60,
+                     {0, 0, 60, 0, 60}, {0, 0, 60, 0, 60}, {0, 0, 100, 0, 100}, 60, {{0, 0, 60, 0, 60}}},
+        // The end lies beyond the arrays: only the ten epochs there are counted.
+        TSummaryCase{"EndBeyondTheArrays", Repeat({1}, 10), Repeat({1}, 10), 0, 1, 1000, 100,
+                     {0, 100, 0, 0, 0}, {0, 10, 0, 0, 0}, {0, 10, 0, 0, 0}, 10, {{0, 100, 0, 0, 0}}},
+        // States 5 and -1 index nothing; their stimulated seconds still count in the total.
+        TSummaryCase{"StatesOutOfRange", {5, -1, 2, 4}, {3, 4, 2, 0}, 0, 1, 4, 40,
+                     {0, 0, 10, 0, 10}, {0, 0, 2, 0, 2}, {0, 0, 20, 0, 20}, 9, {{0, 0, 10, 0, 10}}},
+        // 30 epochs, 10 per block, 2 blocks: the last 10 epochs go to the totals only.
+        TSummaryCase{"EpochsBeyondTheBlocks", Repeat({3}, 30), Repeat({0}, 30), 0, 2, 30, 100,
+                     {0, 0, 0, 300, 300}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0,
+                     {{0, 0, 0, 100, 100}, {0, 0, 0, 100, 100}}},
+        // Starting at epoch 4: blocks count from the start epoch.
+        TSummaryCase{"FromALaterStart", {1, 1, 1, 1, 2, 2, 3, 3}, {0, 0, 0, 0, 0, 0, 0, 0}, 4, 2, 8, 20,
+                     {0, 0, 20, 20, 40}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0,
+                     {{0, 0, 20, 0, 20}, {0, 0, 0, 20, 20}}},
+        // Undefined epochs (state 0) are counted but get no percentage.
+        TSummaryCase{"UndefinedEpochs", {0, 0, 4}, {5, 0, 0}, 0, 1, 3, 30, {20, 0, 0, 0, 0}, {5, 0, 0, 0, 0},
+                     {0, 0, 0, 0, 0}, 5, {{20, 0, 0, 0, 0}}}),
+    [](const ::testing::TestParamInfo<TSummaryCase>& i) { return std::string(i.param.Name); });
+
+TEST(StimSummary, RefusesBlocksUnderTenSecondsAndChangesNothing) {
+    for (std::int32_t blockSeconds : {9, 5, 0, -10, std::numeric_limits<std::int32_t>::min()}) {
+        TStimSum sum;
+        sum.States = Repeat({1, 2}, 20);
+        sum.StimSeconds = Repeat({1}, 20);
+        ASSERT_TRUE(sum.Summarize(0, 2, 20, 100));
+        const auto blocks = sum.Blocks;
+        const TStimBlock total = sum.Total;
+        EXPECT_FALSE(sum.Summarize(0, 3, 20, blockSeconds)) << blockSeconds;
+        EXPECT_EQ(sum.BlockCount, 2);
+        EXPECT_EQ(sum.BlockSeconds, 100);
+        EXPECT_EQ(sum.EndSegment, 20);
+        EXPECT_EQ(sum.TotalStim, 20);
+        EXPECT_EQ(sum.Blocks.size(), blocks.size());
+        EXPECT_EQ(sum.Total.Time, total.Time);
+        EXPECT_EQ(sum.Total.Stim, total.Stim);
+    }
+}
+
+TEST(StimSummary, RefusesANegativeBlockCount) {
+    TStimSum sum;
+    sum.States = Repeat({1}, 4);
+    sum.StimSeconds = Repeat({0}, 4);
+    EXPECT_FALSE(sum.Summarize(0, -1, 4, 10));
+    EXPECT_TRUE(sum.Blocks.empty());
+}
+
+TEST(StimSummary, ArraysOfDifferentLengthsAreReadOnlyWhereBothHoldEpochs) {
+    TStimSum sum;
+    sum.States = Repeat({2}, 10);
+    sum.StimSeconds = Repeat({1}, 4);
+    ASSERT_TRUE(sum.Summarize(0, 1, 10, 100));
+    EXPECT_FLOAT_EQ(sum.Total.Time[2], 40);
+    EXPECT_EQ(sum.TotalStim, 4);
+}
+
+}  // namespace
