@@ -1,0 +1,138 @@
+// The acquisition step: seconds of recording processed per second of CPU.
+// The board is a replay of one prefilled ring whose scan position follows a
+// manual clock, so that only the engine's own work is timed. The reference
+// in the same run is a plain copy of the same number of samples.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "common/Clock.h"
+#include "common/Prompt.h"
+#include "recording/AcquisitionEngine.h"
+#include "recording/SubjectSetup.h"
+
+using namespace korvalin;
+
+namespace {
+
+class TReplayBoard : public TBoardDriver {
+public:
+    explicit TReplayBoard(IClock& clock) : Clock(clock) {}
+    std::int32_t BoardName(int, std::string& n) override { n = "Replay"; return 0; }
+    std::int32_t DeclareRevision(float) override { return 0; }
+    std::int32_t ConfigurePort(int, int, int) override { return 0; }
+    std::int32_t SetBit(int, int, int, int) override { return 0; }
+    std::int32_t WritePort(int, int, int) override { return 0; }
+    std::int32_t SetupCounter(int) override { return 0; }
+    std::uint16_t* AllocateScanBuffer(std::int64_t points) override {
+        Ring.resize(static_cast<std::size_t>(points));
+        std::mt19937 gen(7);
+        std::normal_distribution<float> noise(32768.0f, 800.0f);
+        for (auto& v : Ring) v = static_cast<std::uint16_t>(noise(gen));
+        return Ring.data();
+    }
+    std::int32_t ReleaseScanBuffer(std::uint16_t*) override { return 0; }
+    std::int32_t StartBackgroundScan(int, const TScanList&, const TScanList&, const TScanList&, int count,
+                                     std::int32_t& rate, std::int32_t&, std::int64_t& points, std::uint16_t*,
+                                     int) override {
+        Rate = rate;
+        Entries = count;
+        Points = points;
+        Start = Clock.MonotonicMs();
+        return 0;
+    }
+    std::int32_t ScanStatus(int, std::int16_t& status, std::int64_t& count, std::int64_t& index) override {
+        status = kScanRunning;
+        count = (Clock.MonotonicMs() - Start) * Rate / 1000 * Entries;
+        index = count > 0 ? (count - 1) % Points : -1;
+        return 0;
+    }
+    std::int32_t StopBackground(int) override { return 0; }
+
+private:
+    IClock& Clock;
+    std::vector<std::uint16_t> Ring;
+    std::int64_t Start = 0, Points = 0;
+    std::int32_t Rate = 0;
+    int Entries = 0;
+};
+
+class TQuietPrompt : public IPrompt {
+public:
+    TPromptAnswer Ask(const std::string&, const std::string&, TPromptButtons) override { return TPromptAnswer::Ok; }
+};
+
+struct TBenchRun {
+    TBenchRun(int subjects, std::int32_t base, std::int32_t rate, bool spectra)
+        : Board(Clock), Folder(std::filesystem::temp_directory_path() / "korvalin-bench") {
+        std::filesystem::create_directories(Folder);
+        Config.SetSubjectNumber(subjects);
+        Config.FrequencyBase = base;
+        Config.SaveSegSeconds = 10;
+        Config.LengthDays = 1;
+        Subjects = BuildSubjects(Config);
+        for (auto& s : Subjects)
+            for (auto& ch : s.ADChannels) {
+                ch.Rate = rate;
+                ch.OnlineAnalysis = spectra ? 1 : 0;
+                if (spectra) ch.FFTSize = 1024;
+            }
+        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
+        TAcquisitionSettings settings;
+        settings.Timing = TTimingMode::Instant;
+        settings.Folder = Folder.string();
+        settings.ShowSEF = spectra;
+        if (!Engine->StartRecording(settings).Ok) std::abort();
+    }
+    ~TBenchRun() {
+        Engine->Stop();
+        std::filesystem::remove_all(Folder);
+    }
+    TManualClock Clock;
+    TReplayBoard Board;
+    TQuietPrompt Prompt;
+    std::filesystem::path Folder;
+    TRecordingConfig Config;
+    std::vector<TFileConfig> Subjects;
+    std::unique_ptr<TAcquisitionEngine> Engine;
+};
+
+// One iteration = one second of recording arrives and is processed.
+void Run(benchmark::State& state, int subjects, std::int32_t base, std::int32_t rate, bool spectra) {
+    TBenchRun run(subjects, base, rate, spectra);
+    run.Clock.Advance(1500);
+    run.Engine->Tick();
+    for (auto _ : state) {
+        for (int t = 0; t < 10; ++t) {
+            run.Clock.Advance(100);
+            run.Engine->Tick();
+        }
+    }
+    state.counters["recorded_s_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Acquisition_32Subjects_EEG_EMG_128Hz(benchmark::State& state) { Run(state, 32, 1024, 128, true); }
+void BM_Acquisition_64Channels_20000Hz(benchmark::State& state) { Run(state, 32, 20000, 20000, true); }
+
+// Reference: copying the same number of samples once.
+void Copy(benchmark::State& state, std::size_t samples) {
+    std::vector<std::uint16_t> from(samples, 1), to(samples);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), samples * 2);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+void BM_Reference_Copy_32x2x128(benchmark::State& state) { Copy(state, 32 * 2 * 128); }
+void BM_Reference_Copy_64x20000(benchmark::State& state) { Copy(state, 64 * 20000); }
+
+}  // namespace
+
+BENCHMARK(BM_Acquisition_32Subjects_EEG_EMG_128Hz)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reference_Copy_32x2x128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Acquisition_64Channels_20000Hz)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_Copy_64x20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,330 @@
+// A recording run from Run to Stop: files, subjects' lifecycle, scheduled
+// starts, the driver's calls and the faults a board or a disk can bring.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "../common/ScriptedPrompt.h"
+#include "../common/TempDir.h"
+#include "PatternBoard.h"
+#include "recording/AcquisitionEngine.h"
+#include "recording/SubjectSetup.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+class TNotices : public IAcquisitionListener {
+public:
+    void Notice(const std::string& title, const std::string& text) override { List.push_back(title + ": " + text); }
+    int Count(const std::string& part) const {
+        int n = 0;
+        for (const auto& s : List) n += s.find(part) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> List;
+};
+
+struct TRun {
+    explicit TRun(int subjects = 2, std::int32_t seconds = 60, std::int32_t saveSeg = 10)
+        : Clock(EncodeDate(2026, 12, 12) + EncodeTime(9, 59, 50)), Board(Clock) {
+        Config.SetSubjectNumber(subjects);
+        Config.SaveSegSeconds = saveSeg;
+        Config.LengthDays = 0;
+        Config.LengthMinutes = seconds / 60;
+        Config.LengthSeconds = seconds % 60;
+        Subjects = BuildSubjects(Config);
+        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
+        Engine->SetListener(&Notices);
+        Settings.Folder = Dir.Path();
+        Settings.Timing = TTimingMode::Instant;
+    }
+    void RunFor(std::int64_t ms) {
+        for (std::int64_t t = 0; t < ms; t += 100) {
+            Clock.Advance(100);
+            Engine->Tick();
+        }
+    }
+    TTempDir Dir;
+    TManualClock Clock;
+    TPatternBoard Board;
+    TScriptedPrompt Prompt;
+    TNotices Notices;
+    TRecordingConfig Config;
+    std::vector<TFileConfig> Subjects;
+    TAcquisitionSettings Settings;
+    std::unique_ptr<TAcquisitionEngine> Engine;
+};
+
+bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+}  // namespace
+
+TEST(RecordingRun, InstantRecordingWritesEveryBlockThenClosesTheFiles) {
+    TRun run(2, 60, 10);
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    EXPECT_EQ(run.Config.SaveSegCount, 6);
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Recording);
+    run.RunFor(10000 + 200);  // ten seconds recorded: the first block
+    EXPECT_EQ(run.Subjects[0].BlocksWritten, 1);
+    run.RunFor(51000);
+    EXPECT_EQ(run.Subjects[0].BlocksWritten, 6);
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Stopping);
+    run.RunFor(3000);  // three more seconds, then the files close
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Finished);
+    EXPECT_FALSE(run.Subjects[0].DataFile.IsOpen());
+    // Instant timing never shows the end-of-recording message.
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 0);
+
+    TRecordingConfig config;
+    TFileConfig file;
+    ASSERT_TRUE(OpenRecording(run.Dir.File("Subject2.ODF"), config, file).Ok);
+    EXPECT_EQ(file.Info.BlockCount, 6);
+    EXPECT_EQ(file.Info.BlockSeconds, 10);
+    EXPECT_EQ(file.Info.Minutes, 1);
+    EXPECT_FLOAT_EQ(config.Version, 2.2f);
+    EXPECT_EQ(file.Info.ADCount, 2);
+    EXPECT_EQ(file.Info.DOCount, 0);
+    EXPECT_TRUE(run.Engine->Stop());
+}
+
+TEST(RecordingRun, ScheduledStartBeginsAtTheFirstTickAtOrAfterItsTime) {
+    TRun run(3, 30, 10);
+    run.Settings.Timing = TTimingMode::Synchronized;
+    const double today = EncodeDate(2026, 12, 12);
+    run.Subjects[0].Info.StartDate = today;
+    run.Subjects[0].Info.StartTime = EncodeTime(10, 0, 0);
+    run.Subjects[1].Info.StartDate = today;
+    run.Subjects[1].Info.StartTime = EncodeTime(9, 0, 0);  // already past at Run: never starts
+    run.Subjects[2].Info.StartDate = today + 1;             // tomorrow
+    run.Subjects[2].Info.StartTime = EncodeTime(10, 0, 0);
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(9900);  // 09:59:59.9
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Waiting);
+    // Ticks may miss the exact second: a tick 250 ms late still starts it.
+    run.Clock.Advance(350);
+    run.Engine->Tick();
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Recording);
+    EXPECT_TRUE(run.Engine->ScheduleStarted());
+    run.RunFor(40000);
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Finished);
+    EXPECT_EQ(run.Engine->Phase(1), TSubjectPhase::Waiting);
+    EXPECT_EQ(run.Engine->Phase(2), TSubjectPhase::Waiting);
+    // Waiting subjects keep their files open: they are not closed three seconds after Run.
+    EXPECT_TRUE(run.Subjects[1].DataFile.IsOpen());
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 0);
+    EXPECT_TRUE(run.Engine->Stop());
+}
+
+TEST(RecordingRun, FinishedIsShownOnceWhenEveryStartedSubjectIsDone) {
+    TRun run(2, 20, 10);
+    run.Settings.Timing = TTimingMode::NoTiming;
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(2000);
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Waiting);
+    run.Engine->StartSubject(0);  // "N On", answered OK
+    EXPECT_TRUE(run.Prompt.WasAsked("Over write recording timing?"));
+    run.Prompt.Answers = {TPromptAnswer::Ok};
+    run.Engine->StartSubject(1);
+    run.RunFor(30000);
+    EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Finished);
+    EXPECT_EQ(run.Engine->Phase(1), TSubjectPhase::Finished);
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 1);
+    run.RunFor(5000);
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 1);
+    run.Engine->Stop();
+}
+
+TEST(RecordingRun, StopAsksAndCancelKeepsRecording) {
+    TRun run(1, 600, 10);
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(12000);
+    run.Prompt.Answers = {TPromptAnswer::Ok, TPromptAnswer::Cancel};  // Quit? OK, Turn Off? Cancel
+    EXPECT_FALSE(run.Engine->RequestClose());
+    EXPECT_TRUE(run.Prompt.WasAsked("Recording has not finished. Quit?"));
+    EXPECT_TRUE(run.Prompt.WasAsked("Recording has not finished. Turn Off?"));
+    EXPECT_TRUE(run.Engine->Recording());
+    run.RunFor(10000);
+    EXPECT_EQ(run.Subjects[0].BlocksWritten, 2);
+    run.Prompt.Answers = {TPromptAnswer::Ok, TPromptAnswer::Ok};
+    EXPECT_TRUE(run.Engine->RequestClose());
+    EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+    EXPECT_FALSE(run.Subjects[0].DataFile.IsOpen());
+    TRecordingConfig config;
+    TFileConfig file;
+    ASSERT_TRUE(OpenRecording(run.Dir.File("Subject1.ODF"), config, file).Ok);
+    EXPECT_EQ(file.Info.BlockCount, 2);
+}
+
+TEST(RecordingRun, DriverCallsForRunAndStop) {
+    for (bool stimulation : {false, true}) {
+        SCOPED_TRACE(stimulation ? "with stimulation" : "without stimulation");
+        TRun run(3, 60, 10);
+        run.Settings.StimulationOn = stimulation;
+        run.Subjects[1].ADChannels[0].AIRange = 2000000;
+        ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+        run.RunFor(1000);
+        run.Engine->Stop();
+        std::vector<std::string> expected = {"AllocateScanBuffer", "DeclareRevision"};
+        if (stimulation) {
+            expected.push_back("ConfigurePort 0 10 1");
+            expected.push_back("ConfigurePort 0 11 1");
+        } else {
+            expected.push_back("ConfigurePort 0 10 2");
+        }
+        for (const char* c : {"SetupCounter", "StartBackgroundScan", "StopBackground", "ReleaseScanBuffer"})
+            expected.push_back(c);
+        EXPECT_EQ(run.Board.Calls, expected);
+        // Each input carries the range of the channel on it: subject 2's EEG is on input 2.
+        EXPECT_EQ(run.Board.Gains[2], 14);
+        EXPECT_EQ(run.Board.Gains[0], 0);
+        if (stimulation) {
+            // Every subject's output bit is cleared at the start and at the stop.
+            int cleared = 0;
+            for (const auto& b : run.Board.Bits) cleared += (b.Port == kPortA && b.Value == 0 && b.Bit < 3);
+            EXPECT_EQ(cleared, 6);
+            EXPECT_EQ(run.Board.Channels[64], 0);  // the port entries keep channel 0
+            EXPECT_EQ(run.Board.Gains[64], 0);
+        } else {
+            EXPECT_TRUE(run.Board.Bits.empty());
+            EXPECT_EQ(run.Board.Channels[64], kPortA);
+            EXPECT_EQ(run.Board.Types[64], 2);
+            EXPECT_EQ(run.Board.Types[65], 1);
+            EXPECT_EQ(run.Board.Gains[65], -1);
+        }
+    }
+}
+
+TEST(RecordingRun, StimulationGivesExactlyOneClearedStimChannel) {
+    TRun run(1, 20, 10);
+    run.Subjects[0].SetDONumber(2);  // left over from an earlier set-up
+    run.Subjects[0].DOChannels[0].SetHistoryLength(60);
+    run.Subjects[0].DOChannels[0].History.assign(60, kOutputOn);
+    run.Settings.StimulationOn = true;
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    ASSERT_EQ(run.Subjects[0].DOChannels.size(), 1u);
+    EXPECT_EQ(run.Subjects[0].DOChannels[0].Name.Str(), "Stim");
+    for (auto v : run.Subjects[0].DOChannels[0].History) EXPECT_EQ(v, 0);
+    EXPECT_TRUE(FileExists(run.Dir.File("Subject1.EVE")));
+    run.RunFor(25000);
+    run.Engine->Stop();
+    TRecordingConfig config;
+    TFileConfig file;
+    ASSERT_TRUE(OpenRecording(run.Dir.File("Subject1.ODF"), config, file).Ok);
+    EXPECT_EQ(file.Info.DOCount, 1);
+    EXPECT_EQ(file.Info.BlockCount, 2);
+
+    // Without stimulation the next recording has no output channel.
+    TRun plain(1, 20, 10);
+    plain.Subjects[0].SetDONumber(1);
+    ASSERT_TRUE(plain.Engine->StartRecording(plain.Settings).Ok);
+    EXPECT_EQ(plain.Subjects[0].Info.DOCount, 0);
+    plain.Engine->Stop();
+}
+
+TEST(RecordingRun, RefusesUnusableSetUpsBeforeCreatingAnything) {
+    struct TCase {
+        const char* Name;
+        void (*Break)(TRun&);
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"duplicate names", [](TRun& r) { r.Subjects[1].Info.FileName = "subject1"; }, "file name"},
+        {"duplicate ports", [](TRun& r) { r.Subjects[1].ADChannels[0].ADPort = 0; }, "Board input 0"},
+        {"port out of range", [](TRun& r) { r.Subjects[1].ADChannels[0].ADPort = 64; }, "board input"},
+        {"rate not dividing the base", [](TRun& r) { r.Subjects[0].ADChannels[1].Rate = 15; }, "rate"},
+        {"name with a folder", [](TRun& r) { r.Subjects[0].Info.FileName = "../x"; }, "file name"},
+        {"missing folder", [](TRun& r) { r.Settings.Folder += "/missing"; }, "does not exist"},
+        {"no length", [](TRun& r) { r.Config.LengthMinutes = r.Config.LengthSeconds = 0; }, "shorter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run(2, 60, 10);
+        c.Break(run);
+        const TResult r = run.Engine->StartRecording(run.Settings);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find(c.Message), std::string::npos) << r.Message;
+        EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+        EXPECT_TRUE(run.Board.Calls.empty());
+        EXPECT_FALSE(FileExists(run.Dir.File("Subject1.ODF")));
+    }
+}
+
+TEST(RecordingRun, AsksBeforeOverwritingARecording) {
+    TRun run(2, 60, 10);
+    { std::ofstream(run.Dir.File("Subject2.ODF")) << "an earlier recording"; }
+    run.Prompt.Answers = {TPromptAnswer::Cancel};
+    EXPECT_FALSE(run.Engine->StartRecording(run.Settings).Ok);
+    EXPECT_EQ(run.Prompt.Asked.size(), 1u);
+    EXPECT_NE(run.Prompt.Asked[0].Text.find("Subject2.ODF"), std::string::npos);
+    EXPECT_EQ(FileLength(run.Dir.File("Subject2.ODF")), 20);
+    EXPECT_FALSE(FileExists(run.Dir.File("Subject1.ODF")));
+    EXPECT_TRUE(run.Board.Calls.empty());
+    run.Prompt.Answers = {TPromptAnswer::Ok};
+    EXPECT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    EXPECT_GT(FileLength(run.Dir.File("Subject2.ODF")), 20);
+    run.Engine->Stop();
+}
+
+TEST(RecordingRun, BoardFaultsStopTheStartBeforeAnyFileIsCreated) {
+    struct TCase {
+        const char* Name;
+        void (*Inject)(TPatternBoard&);
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"allocation", [](TPatternBoard& b) { b.FailAllocation = true; }, "scan buffer"},
+        {"start error", [](TPatternBoard& b) { b.StartError = 7; }, "error 7"},
+        {"adjusted rate", [](TPatternBoard& b) { b.AdjustRateTo = 1000; }, "changed the scan rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run(1, 60, 10);
+        c.Inject(run.Board);
+        const TResult r = run.Engine->StartRecording(run.Settings);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find(c.Message), std::string::npos) << r.Message;
+        EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+        EXPECT_FALSE(FileExists(run.Dir.File("Subject1.ODF")));
+        if (!run.Board.FailAllocation) {
+            EXPECT_EQ(run.Board.Calls.back(), "ReleaseScanBuffer");
+        }
+    }
+}
+
+TEST(RecordingRun, AScanThatStopsIsReportedOnce) {
+    TRun run(1, 600, 10);
+    run.Board.StopAfterScans = 5 * 1024;
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(10000);
+    EXPECT_EQ(run.Notices.Count("stopped scanning"), 1);
+    EXPECT_EQ(run.Engine->SecondsProcessedTotal(), 4);
+    run.Engine->Stop();
+}
+
+TEST(RecordingRun, AFullDiskStopsTheSubjectAndKeepsEveryWholeBlock) {
+    TRun run(1, 600, 10);
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    // Let the file grow by two blocks and a half, then no further.
+    const std::int64_t limit = 1224 + 2520 + 5120 * 2 + 2560;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    run.RunFor(45000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(run.Notices.Count("Cannot write data file"), 1);
+    EXPECT_NE(run.Engine->Phase(0), TSubjectPhase::Recording);
+    EXPECT_EQ(FileLength(run.Dir.File("Subject1.ODF")), 1224 + 2520 + 5120 * 2);
+    TRecordingConfig config;
+    TFileConfig file;
+    ASSERT_TRUE(OpenRecording(run.Dir.File("Subject1.ODF"), config, file).Ok);
+    EXPECT_EQ(file.Info.BlockCount, 2);
+    run.Engine->Stop();
+}
