@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "recording/SpectrumSettings.h"
+
 namespace korvalin {
 
 namespace {
@@ -88,6 +90,8 @@ std::string TADChannelHead::Validate(std::int32_t frequencyBase) const {
     if (FFTWindow < 0 || FFTWindow >= kFFTWindowIdCount) return "unknown FFT window";
     if (FFTSize < 0 || FFTSize > kMaxFFTSize || (FFTSize != 0 && !std::has_single_bit(static_cast<unsigned>(FFTSize))))
         return "FFT size is not a power of 2";
+    if (OnlineAnalysis && !IsValidSpectrumSize(FFTSize))
+        return "FFT size of an online spectrum must be a power of 2 from 2 to 1024";
     const std::int32_t maxBin = kMaxFFTSize / 2 + 1;
     for (std::int32_t bin : {FFTLow, FFTHigh, FFTHighBin, FFTShownBins})
         if (bin < 0 || bin > maxBin) return "FFT bin out of range";

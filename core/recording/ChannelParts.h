@@ -63,6 +63,12 @@ struct TSEF {
         for (auto& r : Results) std::fill(r.begin(), r.end(), 0.0f);
     }
     void ResetValues() { Values.fill(0.0f); }
+    // The spectral edges of Spectrum over bins 1 .. BinCount - 1 (bin 0 left
+    // out) at BinWidth Hz per bin, in single precision: Values[0..3] take
+    // i x BinWidth of the first bin i at which the cumulative share of the
+    // total reaches 50, 75, 90 and 95 percent. Edges never reached (a
+    // spectrum without power) keep the values the caller set.
+    void Calculate();
 };
 
 // One entry of a channel's operation list.

@@ -1,0 +1,133 @@
+// spectrum: the averaged power spectrum of a file of samples in
+// overlapping windows, with its spectral edge frequencies.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Json.h"
+#include "recording/ChannelParts.h"
+#include "recording/FastFourier.h"
+#include "recording/SpectrumSettings.h"
+#include "recording/TypeNameTable.h"
+#include "recording/WindowedSpectrum.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+constexpr std::int32_t kDefaultRate = 128;
+constexpr std::int32_t kDefaultSEFBins = 81;
+
+bool ParseWhole(const std::string& text, long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
+}
+
+bool ParseReal(const std::string& text, double& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// Whitespace-separated numbers; false with the offending token on a bad one.
+bool ReadSamples(const std::string& path, std::vector<double>& samples, std::string& problem) {
+    std::ifstream in(path);
+    if (!in) {
+        problem = "cannot open " + path;
+        return false;
+    }
+    for (std::string token; in >> token;) {
+        double v = 0;
+        if (!ParseReal(token, v)) {
+            problem = "not a number in " + path + ": " + token;
+            return false;
+        }
+        samples.push_back(v);
+    }
+    return true;
+}
+
+}  // namespace
+
+int SpectrumCommand(const TArgs& args) {
+    long size = 0, bins = kDefaultSEFBins;
+    double rate = kDefaultRate;
+    std::string windowName, path;
+    bool haveSize = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--size" && hasValue) {
+            if (!ParseWhole(args[++i], size)) return Fail("--size needs a whole number");
+            haveSize = true;
+        } else if (a == "--window" && hasValue) {
+            windowName = args[++i];
+        } else if (a == "--rate" && hasValue) {
+            if (!ParseReal(args[++i], rate) || !(rate > 0)) return Fail("--rate needs a positive number");
+        } else if (a == "--bins" && hasValue) {
+            if (!ParseWhole(args[++i], bins) || bins < 2) return Fail("--bins needs a whole number of at least 2");
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (!haveSize || windowName.empty() || path.empty()) return Usage();
+    if (size < std::numeric_limits<std::int32_t>::min() || size > std::numeric_limits<std::int32_t>::max() ||
+        !IsValidSpectrumSize(static_cast<std::int32_t>(size)))
+        return Fail("FFT size must be a power of 2 from " + std::to_string(kMinSpectrumSize) + " to " +
+                    std::to_string(kMaxSpectrumSize));
+    const std::int32_t window = TTypeNameTable::FFTWindowId(windowName);
+    if (window < 0) return Fail("unknown window " + windowName + " (Blackman, Hanning, Gauss, Hamming, Rectangle, Triangle, None)");
+
+    std::vector<double> samples;
+    std::string problem;
+    if (!ReadSamples(path, samples, problem)) return Fail(problem);
+    if (samples.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return Fail("too many samples in " + path);
+    const auto w = static_cast<std::int32_t>(size);
+    const auto length = static_cast<std::int32_t>(samples.size());
+
+    TFFT fft;
+    if (fft.Setup(length, w) == 0)
+        return Fail("fewer samples (" + std::to_string(length) + ") than one window (" + std::to_string(w) + ")");
+    fft.LoadWindows(samples.data(), length);
+    TFastFourier transform;
+    transform.SetWgtWin(WeightingWindowOf(window));
+    fft.PowerSpectra(transform, w / 2 + 1);
+    fft.AverageWindows();
+
+    TSEF sef;
+    sef.SetSpectrum(fft.Average.data());
+    sef.BinCount = static_cast<std::int32_t>(std::min<long>(bins, w / 2 + 1));
+    sef.BinWidth = static_cast<float>(rate) / static_cast<float>(w);
+    sef.Calculate();
+
+    TJson j;
+    j.BeginObject()
+        .Field("windowCount", fft.WindowCount)
+        .Field("step", fft.Windows.front().Step)
+        .Field("windowSize", w)
+        .Field("window", windowName)
+        .Field("rate", rate)
+        .Field("resolution", sef.BinWidth)
+        .Field("sefBins", sef.BinCount);
+    j.Key("power").BeginArray();
+    for (std::int32_t i = 0; i <= w / 2; ++i) j.Number(fft.Average[i]);
+    j.EndArray();
+    for (std::size_t e = 0; e < 4; ++e) j.Field(sef.Names[e], sef.Values[e]);
+    j.EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+}  // namespace korvalin::cli
