@@ -16,7 +16,11 @@ int Usage() {
     std::fputs(
         "usage: korvalin-cli COMMAND [ARGS]\n"
         "  new-config --subjects N OUT.cfg   write the configuration of a new set-up\n"
-        "  info FILE                         describe a .cfg, .ODF or .EVE file as JSON\n",
+        "  info FILE                         describe a .cfg, .ODF or .EVE file as JSON\n"
+        "  spectrum --size W --window NAME [--rate R] [--bins N] FILE\n"
+        "                                    averaged power spectrum and SEFs of the samples in FILE\n"
+        "  record CONFIG.cfg --seconds N --out DIR [--seed S]\n"
+        "                                    record N simulated seconds of every subject into DIR\n",
         stderr);
     return 2;
 }
@@ -29,6 +33,8 @@ int main(int argc, char** argv) {
     const std::map<std::string, int (*)(const TArgs&)> commands = {
         {"new-config", NewConfigCommand},
         {"info", InfoCommand},
+        {"spectrum", SpectrumCommand},
+        {"record", RecordCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

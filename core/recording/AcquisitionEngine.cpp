@@ -6,13 +6,13 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "recording/ChannelProcessing.h"
+#include "recording/Conversion.h"
+#include "recording/SpectrumSettings.h"
 
 namespace korvalin {
 
 namespace {
 
-constexpr std::int32_t kHistorySeconds = 60;
 constexpr float kDriverRevision = 5.91f;
 constexpr int kScanOptions = 11;
 constexpr int kStoppingSeconds = 3;  // seconds a stopped subject keeps its files open
@@ -128,6 +128,7 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
     Phases.assign(Subjects.size(), TSubjectPhase::Waiting);
     WriteFailed.assign(Subjects.size(), 0);
     if (StimData.size() != Subjects.size()) StimData = std::vector<TStimulationData>(Subjects.size());
+    SEFLabels.assign(Subjects.size(), std::string());
     if (TResult r = StartScan(); !r) {
         EngineState = TEngineState::Idle;
         return r;
@@ -259,7 +260,10 @@ void TAcquisitionEngine::PrepareRecording() {
             ch.Work.assign(perBlock, 0.0f);
             ch.History16.assign(perHistory, 0);
             ch.History.assign(perHistory, 0.0f);
-            if (ch.OnlineAnalysis) ch.Spectrum.assign(kOnlineSpectrumBins, 0.0);
+            if (ch.OnlineAnalysis) {
+                ch.Spectrum.assign(static_cast<std::size_t>(kMaxSpectrumSize), 0.0);
+                if (TOnlineSpectrum::HasOnlineSpectrum(ch)) Online.Reserve(ch);
+            }
             ch.SegmentReady = 0;
             ch.LastValue = 0;
         }
@@ -419,10 +423,8 @@ void TAcquisitionEngine::ProcessSecond() {
             const std::int32_t start = ch.Rate * secondInHalf;
             ExtractChannel(ch, ch.Rate, ch.Raw.data() + start);
             ConvertBlock(ch, start, 1, ch.AIRange, true);
-            if (ch.OnlineAnalysis && ch.DataType == kDataInt16) {
-                ComputeOnlineSpectrum(ch);
-                if (RunSettings.ShowSEF) ComputeOnlineSEF(ch);
-            }
+            if (ch.OnlineAnalysis && ch.DataType == kDataInt16 && Online.UpdateChannel(ch) && RunSettings.ShowSEF)
+                TOnlineSpectrum::ComputeOnlineSEF(ch, SEFLabels[i]);
         }
         for (auto& d : s.DOChannels)
             if (d.History.size() > 1) std::copy(d.History.begin() + 1, d.History.end(), d.History.begin());
@@ -447,7 +449,7 @@ void TAcquisitionEngine::ProcessCalibrationSecond() {
             if (ch.CalibrationSkip) continue;
             const std::int32_t start = CalRate * secondInHalf;
             ExtractChannel(ch, CalRate, ch.Raw.data() + start);
-            ConvertCalibrationBlock(ch, start, CalRate);
+            ConvertCalibrationBlock(ch, start, 1, CalRate);
         }
     ++ProcessedTotal;
     NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);

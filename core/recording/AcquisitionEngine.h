@@ -17,6 +17,7 @@
 #include "common/Result.h"
 #include "recording/BoardDriver.h"
 #include "recording/FileConfig.h"
+#include "recording/OnlineSpectrum.h"
 #include "recording/RecordingConfig.h"
 #include "recording/StimulationData.h"
 
@@ -123,6 +124,10 @@ public:
     std::int32_t ScanError() const { return LastError; }
     std::int32_t CalibrationRate() const { return CalRate; }
 
+    // The SEF line of a subject's live panel (while the SEF display is on).
+    const std::string& SEFLabel(int subject) const { return SEFLabels.at(static_cast<std::size_t>(subject)); }
+    void SetShowSEF(bool show) { RunSettings.ShowSEF = show; }
+
     // The per-subject event logs (one per subject).
     std::vector<TStimulationData>& Stimulation() { return StimData; }
     // The ".ODF" path of a subject for this run.
@@ -181,7 +186,8 @@ private:
     double RunDateTime = 0;           // when Run was pressed
     std::int64_t LastTickMs = 0;
     std::int32_t CalRate = 0;
-    std::vector<std::uint8_t> Scratch;  // reserved
+    TOnlineSpectrum Online;              // one transform for every channel's online spectrum
+    std::vector<std::string> SEFLabels;  // per subject
 };
 
 }  // namespace korvalin

@@ -1,0 +1,141 @@
+// record: a recording on the simulated board, as fast as the machine allows,
+// with a truth file per subject holding the simulator's state of each epoch.
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "Commands.h"
+#include "recording/AcquisitionEngine.h"
+#include "recording/ConfigurationFile.h"
+#include "recording/SimulatedBoard.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+constexpr int kTruthEpochSeconds = 10;
+
+// Answers every question with OK and tells standard error what was asked.
+class TBatchPrompt : public IPrompt {
+public:
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return TPromptAnswer::Ok;
+    }
+};
+
+class TPrintingListener : public IAcquisitionListener {
+public:
+    void Notice(const std::string& title, const std::string& text) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+};
+
+bool ParseWhole(const std::string& text, long long& value) {
+    try {
+        std::size_t used = 0;
+        value = std::stoll(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+// The state most seconds of an epoch were in (the earlier state on a tie).
+int EpochState(TSimulatedBoard& board, int subject, std::int64_t epoch) {
+    std::map<int, int> seconds;
+    for (int k = 0; k < kTruthEpochSeconds; ++k) ++seconds[board.StateAt(subject, epoch * kTruthEpochSeconds + k)];
+    int best = 0, most = -1;
+    for (auto [state, n] : seconds)
+        if (n > most) best = state, most = n;
+    return best;
+}
+
+}  // namespace
+
+int RecordCommand(const TArgs& args) {
+    std::string configPath, out;
+    long long seconds = -1, seed = 1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--seconds" && hasValue) {
+            if (!ParseWhole(args[++i], seconds)) return Fail("--seconds needs a whole number");
+        } else if (a == "--out" && hasValue) {
+            out = args[++i];
+        } else if (a == "--seed" && hasValue) {
+            if (!ParseWhole(args[++i], seed)) return Fail("--seed needs a whole number");
+        } else if (configPath.empty() && !a.starts_with("--")) {
+            configPath = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (configPath.empty() || out.empty() || seconds < 0) return Usage();
+    if (seconds < 1 || seconds > 25LL * 86400) return Fail("--seconds must be 1 to 2160000 (25 days)");
+
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    if (TResult r = LoadConfiguration(configPath, config, subjects); !r) return Fail(r.Message);
+    config.LengthDays = static_cast<std::int32_t>(seconds / 86400);
+    config.LengthHours = static_cast<std::int32_t>(seconds / 3600 % 24);
+    config.LengthMinutes = static_cast<std::int32_t>(seconds / 60 % 60);
+    config.LengthSeconds = static_cast<std::int32_t>(seconds % 60);
+
+    TManualClock clock;
+    TSimulatedBoard board(clock, static_cast<std::uint64_t>(seed));
+    for (std::size_t s = 0; s < subjects.size(); ++s)
+        for (const auto& ch : subjects[s].ADChannels) board.ConnectChannel(static_cast<int>(s), ch);
+    TBatchPrompt prompt;
+    TPrintingListener listener;
+    TAcquisitionEngine engine(config, subjects, board, clock, prompt);
+    engine.SetListener(&listener);
+    TAcquisitionSettings settings;
+    settings.Timing = TTimingMode::Instant;
+    settings.Folder = out;
+    if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
+
+    // Every subject has finished once its last block is written and its files closed.
+    auto finished = [&] {
+        for (std::size_t s = 0; s < subjects.size(); ++s)
+            if (engine.Phase(static_cast<int>(s)) == TSubjectPhase::Recording ||
+                engine.Phase(static_cast<int>(s)) == TSubjectPhase::Stopping)
+                return false;
+        return true;
+    };
+    const std::int64_t limitMs = (seconds + 10) * 1000;
+    for (std::int64_t t = 0; t < limitMs && !finished(); t += 100) {
+        clock.Advance(100);
+        engine.Tick();
+    }
+    engine.Stop();
+
+    int failures = 0;
+    for (std::size_t s = 0; s < subjects.size(); ++s) {
+        const std::string path = engine.DataPath(static_cast<int>(s));
+        TRecordingConfig readConfig;
+        TFileConfig read;
+        if (TResult r = OpenRecording(path, readConfig, read); !r) {
+            std::fprintf(stderr, "%s\n", r.Message.c_str());
+            ++failures;
+            continue;
+        }
+        const std::string truthPath = path.substr(0, path.size() - 4) + ".truth.txt";
+        std::ofstream truth(truthPath);
+        const std::int64_t epochs = read.Info.BlockCount * read.Info.BlockSeconds / kTruthEpochSeconds;
+        for (std::int64_t e = 0; e < epochs; ++e) truth << EpochState(board, static_cast<int>(s), e) << '\n';
+        truth.close();
+        if (!truth) {
+            std::fprintf(stderr, "Cannot write %s\n", truthPath.c_str());
+            ++failures;
+            continue;
+        }
+        std::printf("%s: %lld blocks of %d s, %d channels; %s: %lld epochs\n", path.c_str(),
+                    static_cast<long long>(read.Info.BlockCount), read.Info.BlockSeconds, read.Info.ADCount,
+                    truthPath.c_str(), static_cast<long long>(epochs));
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace korvalin::cli
