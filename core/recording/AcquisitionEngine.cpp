@@ -449,7 +449,7 @@ void TAcquisitionEngine::ProcessCalibrationSecond() {
             if (ch.CalibrationSkip) continue;
             const std::int32_t start = CalRate * secondInHalf;
             ExtractChannel(ch, CalRate, ch.Raw.data() + start);
-            ConvertCalibrationBlock(ch, start, 1, CalRate);
+            ConvertCalibrationBlock(ch, start, 1, CalRate, ch.AIRange);
         }
     ++ProcessedTotal;
     NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);

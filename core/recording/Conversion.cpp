@@ -109,16 +109,18 @@ bool ConvertBlock(TADChannelConfig& c, std::int32_t start, std::int32_t seconds,
     return true;
 }
 
-bool ConvertCalibrationBlock(TADChannelConfig& c, std::int32_t start, std::int32_t seconds, std::int32_t perSecond) {
-    if (perSecond <= 0 || seconds < 0) return false;
+bool ConvertCalibrationBlock(TADChannelConfig& c, std::int32_t start, std::int32_t seconds, std::int32_t perSecond,
+                             std::int32_t range) {
+    if (perSecond <= 0 || seconds < 0 || range <= 0) return false;
     const std::int64_t n = static_cast<std::int64_t>(seconds) * perSecond;
     const std::int64_t h = static_cast<std::int64_t>(kHistorySeconds) * perSecond;
     if (!Fits(c, start, n, h, true)) return false;
 
     float* block = c.Work.data() + start;
     const std::uint16_t* raw = c.Raw.data() + start;
-    for (std::int64_t i = 0; i < n; ++i)
-        block[i] = (static_cast<float>(raw[i]) - 32768.0f) * kCalibrationMicrovoltsPerCount;
+    // One count is 2 x range / 65536 µV (152.587890625 at the ±5 V range).
+    const float perCount = static_cast<float>(2.0 * range / 65536.0);
+    for (std::int64_t i = 0; i < n; ++i) block[i] = (static_cast<float>(raw[i]) - 32768.0f) * perCount;
     AppendBlock(c, block, n, h);
     return true;
 }

@@ -22,8 +22,6 @@ namespace korvalin {
 
 // Seconds of history a recording channel keeps.
 inline constexpr std::int32_t kHistorySeconds = 60;
-// Microvolts of one count at the +/-5 V range of the calibration.
-inline constexpr float kCalibrationMicrovoltsPerCount = 152.587890625f;
 
 // Converts Raw[start .. start + seconds x Rate - 1] into Work (when convert
 // is set; otherwise Work is taken as it is), forms the first difference of
@@ -33,10 +31,10 @@ bool ConvertBlock(TADChannelConfig& channel, std::int32_t start, std::int32_t se
                   bool convert);
 
 // The calibration variant: perSecond values per second, Work = (raw - 32768)
-// x 152.587890625 µV, no calibration points, no piezo difference, no
-// inversion; histories of 60 x perSecond values.
+// x 2 x range / 65536 µV (152.587890625 at the ±5 V range), no calibration
+// points, no piezo difference, no inversion; histories of 60 x perSecond values.
 bool ConvertCalibrationBlock(TADChannelConfig& channel, std::int32_t start, std::int32_t seconds,
-                             std::int32_t perSecond);
+                             std::int32_t perSecond, std::int32_t range);
 
 // The value of one raw count under the channel's calibration, in single
 // precision exactly as ConvertBlock forms it.

@@ -172,7 +172,7 @@ TEST(Conversion, BuffersTooSmallOrNegativeArgumentsChangeNothing) {
     c.History16.resize(10);  // shorter than 60 seconds
     EXPECT_FALSE(ConvertBlock(c, 0, 1, 5000000, true));
     EXPECT_EQ(c.History, before);
-    EXPECT_FALSE(ConvertCalibrationBlock(c, 0, 1, 4));
+    EXPECT_FALSE(ConvertCalibrationBlock(c, 0, 1, 4, 5000000));
     EXPECT_EQ(c.History, before);
 }
 
@@ -185,18 +185,26 @@ TEST(Conversion, BlocksLongerThanTheHistoryKeepTheirNewestValues) {
     EXPECT_EQ(c.History16.back(), 60);
 }
 
-TEST(Conversion, CalibrationUsesTheFixedCountValue) {
-    TADChannelConfig c = Channel(1);
-    c.Raw.assign(3, 0);
-    c.Work.assign(3, 0);
-    c.History.assign(180, 0);
-    c.History16.assign(180, 0);
-    c.Raw = {32768, 32769, 32760};
-    c.Invert = 1;  // no inversion while calibrating
-    c.Slope = 0;   // no calibration points
-    ASSERT_TRUE(ConvertCalibrationBlock(c, 0, 1, 3));
-    EXPECT_EQ(Newest(c.History, 3), (std::vector<float>{0.0f, 152.587890625f, -1220.703125f}));
-    EXPECT_EQ(Newest(c.History16, 3), (std::vector<std::int16_t>{0, 153, -1220}));
+TEST(Conversion, CalibrationCountsAtTheChannelsRange) {
+    // One count is 2 x range / 65536 µV: 152.587890625 at ±5 V, 6.103515625 at ±0.2 V.
+    struct TCase {
+        std::int32_t Range;
+        std::vector<float> History;
+        std::vector<std::int16_t> History16;
+    };
+    for (const TCase& k : {TCase{5000000, {0.0f, 152.587890625f, -1220.703125f}, {0, 153, -1220}},
+                           TCase{200000, {0.0f, 6.103515625f, -48.828125f}, {0, 6, -48}}}) {
+        TADChannelConfig c = Channel(1);
+        c.Raw = {32768, 32769, 32760};
+        c.Work.assign(3, 0);
+        c.History.assign(180, 0);
+        c.History16.assign(180, 0);
+        c.Invert = 1;  // no inversion while calibrating
+        c.Slope = 0;   // no calibration points
+        ASSERT_TRUE(ConvertCalibrationBlock(c, 0, 1, 3, k.Range));
+        EXPECT_EQ(Newest(c.History, 3), k.History);
+        EXPECT_EQ(Newest(c.History16, 3), k.History16);
+    }
 }
 
 TEST(SampleRounding, ConversionsSaturateAndMapNaNToZero) {

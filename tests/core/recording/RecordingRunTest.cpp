@@ -328,3 +328,21 @@ TEST(RecordingRun, AFullDiskStopsTheSubjectAndKeepsEveryWholeBlock) {
     EXPECT_EQ(file.Info.BlockCount, 2);
     run.Engine->Stop();
 }
+
+TEST(RecordingRun, CalibrationConvertsAtEachChannelsRange) {
+    TRun run(1, 60, 2);
+    auto& ch = run.Subjects[0].ADChannels[1];  // on input 1
+    ch.AIRange = 200000;
+    run.Subjects[0].ADChannels[0].CalibrationSkip = 1;
+    ASSERT_TRUE(run.Engine->StartCalibration(64).Ok);
+    run.RunFor(2500);  // seconds 0 and 1 taken
+    ASSERT_EQ(run.Engine->SecondsProcessedTotal(), 2);
+    ASSERT_EQ(ch.History.size(), 64u * 60u);
+    // The newest value: scan-second 1, sample 63, taken from scan 1024 + 63 x 16.
+    const double counts = PatternValue(1024 + 63 * 16, 1) - 32768.0;
+    EXPECT_FLOAT_EQ(ch.History.back(), static_cast<float>(counts * 400000.0 / 65536.0));
+    // A skipped channel is left alone.
+    for (float v : run.Subjects[0].ADChannels[0].History) ASSERT_EQ(v, 0.0f);
+    EXPECT_TRUE(run.Engine->Stop());
+    EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+}
