@@ -346,3 +346,18 @@ TEST(RecordingRun, CalibrationConvertsAtEachChannelsRange) {
     EXPECT_TRUE(run.Engine->Stop());
     EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
 }
+
+TEST(RecordingRun, DeprivationHistoryCoversEverySecondThatCanBeRecorded) {
+    // A whole day: its last second is second 86400, which lies in day 1.
+    TRun run(1, 60, 10);
+    run.Config.LengthMinutes = 0;
+    run.Config.LengthSeconds = 0;
+    run.Config.LengthDays = 1;
+    run.Subjects[0].Info.SDBlockSeconds = 5400;  // 16 blocks a day, not the 12 of SDBlocksPerDay
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    const auto& days = run.Subjects[0].Days;
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].Blocks.size(), 16u);
+    EXPECT_EQ(days[1].Blocks.size(), 16u);
+    run.Engine->Stop();
+}
