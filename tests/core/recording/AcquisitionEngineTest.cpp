@@ -1,16 +1,9 @@
 // The acquisition engine against a pattern board and a manual clock.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <map>
 
-#include "../common/ScriptedPrompt.h"
-#include "../common/TempDir.h"
-#include "PatternBoard.h"
-#include "recording/AcquisitionEngine.h"
-#include "recording/SubjectSetup.h"
+#include "EngineRig.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -43,38 +36,18 @@ public:
     std::vector<std::string> Notices;
 };
 
-struct TRig {
+struct TRig : TEngineRig {
     explicit TRig(int subjects = 1, std::int32_t saveSeg = 10, std::int32_t base = 1024)
-        : Clock(EncodeDate(2026, 12, 12) + EncodeTime(9, 0, 0)), Board(Clock), Recorder(Subjects) {
-        Config.SetSubjectNumber(subjects);
-        Config.SaveSegSeconds = saveSeg;
-        Config.FrequencyBase = base;
-        Config.LengthDays = 0;
-        Config.LengthHours = 1;
-        Subjects = BuildSubjects(Config);
-        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
+        : TEngineRig(subjects, 3600, saveSeg, base), Recorder(Subjects) {
         Engine->SetOnlineControl(&Recorder);
         Engine->SetListener(&Recorder);
-        Settings.Folder = Dir.Path();
-        Settings.Timing = TTimingMode::Instant;
     }
-    // Runs the 100 ms timer for the given time.
-    void RunFor(std::int64_t ms) {
-        for (std::int64_t t = 0; t < ms; t += 100) {
-            Clock.Advance(100);
-            Engine->Tick();
-        }
-    }
-    TTempDir Dir;
-    TManualClock Clock;
-    TPatternBoard Board;
-    TScriptedPrompt Prompt;
-    TRecordingConfig Config;
-    std::vector<TFileConfig> Subjects;
     TRecorder Recorder;
-    TAcquisitionSettings Settings;
-    std::unique_ptr<TAcquisitionEngine> Engine;
 };
+
+}  // namespace
+
+namespace {
 
 // The raw samples the engine must take for a channel: sample j of scan-second T.
 std::uint16_t Expected(std::int64_t second, std::int32_t base, std::int32_t rate, int port, std::int32_t j) {

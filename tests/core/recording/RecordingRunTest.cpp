@@ -7,11 +7,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "../common/ScriptedPrompt.h"
-#include "../common/TempDir.h"
-#include "PatternBoard.h"
-#include "recording/AcquisitionEngine.h"
-#include "recording/SubjectSetup.h"
+#include "EngineRig.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -29,35 +25,12 @@ public:
     std::vector<std::string> List;
 };
 
-struct TRun {
+struct TRun : TEngineRig {
     explicit TRun(int subjects = 2, std::int32_t seconds = 60, std::int32_t saveSeg = 10)
-        : Clock(EncodeDate(2026, 12, 12) + EncodeTime(9, 59, 50)), Board(Clock) {
-        Config.SetSubjectNumber(subjects);
-        Config.SaveSegSeconds = saveSeg;
-        Config.LengthDays = 0;
-        Config.LengthMinutes = seconds / 60;
-        Config.LengthSeconds = seconds % 60;
-        Subjects = BuildSubjects(Config);
-        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
+        : TEngineRig(subjects, seconds, saveSeg) {
         Engine->SetListener(&Notices);
-        Settings.Folder = Dir.Path();
-        Settings.Timing = TTimingMode::Instant;
     }
-    void RunFor(std::int64_t ms) {
-        for (std::int64_t t = 0; t < ms; t += 100) {
-            Clock.Advance(100);
-            Engine->Tick();
-        }
-    }
-    TTempDir Dir;
-    TManualClock Clock;
-    TPatternBoard Board;
-    TScriptedPrompt Prompt;
     TNotices Notices;
-    TRecordingConfig Config;
-    std::vector<TFileConfig> Subjects;
-    TAcquisitionSettings Settings;
-    std::unique_ptr<TAcquisitionEngine> Engine;
 };
 
 bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
