@@ -45,10 +45,6 @@ struct TRig : TEngineRig {
     TRecorder Recorder;
 };
 
-}  // namespace
-
-namespace {
-
 // The raw samples the engine must take for a channel: sample j of scan-second T.
 std::uint16_t Expected(std::int64_t second, std::int32_t base, std::int32_t rate, int port, std::int32_t j) {
     return PatternValue(second * base + static_cast<std::int64_t>(j) * (base / rate), port);
