@@ -13,6 +13,7 @@ int NewConfigCommand(const TArgs& args);
 int InfoCommand(const TArgs& args);
 int SpectrumCommand(const TArgs& args);
 int RecordCommand(const TArgs& args);
+int HourlyCommand(const TArgs& args);
 
 // Reports a failure on standard error; returns the exit code for it.
 int Fail(const std::string& message);

@@ -20,7 +20,8 @@ int Usage() {
         "  spectrum --size W --window NAME [--rate R] [--bins N] FILE\n"
         "                                    averaged power spectrum and SEFs of the samples in FILE\n"
         "  record CONFIG.cfg --seconds N --out DIR [--seed S]\n"
-        "                                    record N simulated seconds of every subject into DIR\n",
+        "                                    record N simulated seconds of every subject into DIR\n"
+        "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n",
         stderr);
     return 2;
 }
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         {"info", InfoCommand},
         {"spectrum", SpectrumCommand},
         {"record", RecordCommand},
+        {"hourly", HourlyCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

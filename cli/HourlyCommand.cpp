@@ -1,0 +1,31 @@
+// hourly: the hourly summary of a score file, as the Score window's
+// summary grid shows it (tab-separated: hour, Wake, NREMS, REMS, scored
+// seconds), in minutes or with --percent in percent of the hour.
+#include <cstdio>
+#include <string>
+
+#include "Commands.h"
+#include "scoring/HourlySummary.h"
+#include "scoring/ScoreFile.h"
+
+namespace korvalin::cli {
+
+int HourlyCommand(const TArgs& args) {
+    std::string path;
+    bool percent = false;
+    for (const std::string& a : args) {
+        if (a == "--percent") percent = true;
+        else if (!a.empty() && a[0] == '-') return Usage();
+        else if (path.empty()) path = a;
+        else return Usage();
+    }
+    if (path.empty()) return Usage();
+    TScoreFile file;
+    if (const TResult r = file.Read(path); !r) return Fail(r.Message + " (" + path + ")");
+    THourlySummary summary;
+    summary.Count(file.Epochs(), file.EpochsInFile(), static_cast<std::int32_t>(file.Header.RecordSeconds));
+    std::fputs(summary.GridText(percent).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace korvalin::cli

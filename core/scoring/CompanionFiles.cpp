@@ -1,0 +1,66 @@
+#include "scoring/CompanionFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace korvalin {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The existing regular file (or link to one) named like `name` in `folder`
+// without regard to case; empty when there is none.
+std::string FindIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exact = folder / name;
+    if (fs::is_regular_file(exact, ec)) return exact.string();
+    std::vector<std::string> matches;
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        std::error_code typeError;
+        if (SameIgnoringCase(candidate, name) && it->is_regular_file(typeError)) matches.push_back(candidate);
+    }
+    if (matches.empty()) return {};
+    std::sort(matches.begin(), matches.end());
+    return (folder / matches.front()).string();
+}
+
+}  // namespace
+
+TCompanionFiles::TCompanionFiles(const std::string& recordingPath)
+    : Recording(recordingPath), Base(BasePathOf(recordingPath)) {}
+
+std::string TCompanionFiles::BasePathOf(const std::string& recordingPath) {
+    const std::size_t n = kRecordingExtension.size();
+    const std::size_t slash = recordingPath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // A name that is only ".odf" keeps it: a base name cannot be empty.
+    if (recordingPath.size() >= nameStart + n + 1 &&
+        SameIgnoringCase(std::string_view(recordingPath).substr(recordingPath.size() - n), kRecordingExtension))
+        return recordingPath.substr(0, recordingPath.size() - n);
+    return recordingPath;
+}
+
+std::string TCompanionFiles::Find(std::string_view extension) const {
+    const std::filesystem::path base(Base);
+    const std::string name = base.filename().string() + std::string(extension);
+    const std::string found = FindIgnoringCase(base.parent_path(), name);
+    return found.empty() ? Base + std::string(extension) : found;
+}
+
+bool TCompanionFiles::Exists(std::string_view extension) const {
+    const std::filesystem::path base(Base);
+    return !FindIgnoringCase(base.parent_path(), base.filename().string() + std::string(extension)).empty();
+}
+
+}  // namespace korvalin

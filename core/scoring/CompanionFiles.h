@@ -1,0 +1,46 @@
+// The files that live beside a recording under its base name: score file,
+// spectral file, event log, video and video marker. The base name is the
+// recording's path without its ".ODF" extension, kept exactly as given.
+// Existing companions are found whatever the case of their name (files
+// copied from systems that ignore case); new ones are created with the
+// extension spelled as listed here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvalin {
+
+inline constexpr std::string_view kRecordingExtension = ".ODF";
+inline constexpr std::string_view kScoreExtension = ".slp";
+inline constexpr std::string_view kSpectraExtension = ".PDD";
+inline constexpr std::string_view kEventExtension = ".EVE";
+inline constexpr std::string_view kVideoExtension = ".avi";
+inline constexpr std::string_view kMarkerExtension = ".VMK";
+
+class TCompanionFiles {
+public:
+    TCompanionFiles() = default;
+    explicit TCompanionFiles(const std::string& recordingPath);
+
+    // The recording's path without a final ".ODF" in any case; a path
+    // without that extension is its own base.
+    static std::string BasePathOf(const std::string& recordingPath);
+
+    const std::string& RecordingPath() const { return Recording; }
+    const std::string& BasePath() const { return Base; }
+
+    // The existing file base name + extension in the recording's folder,
+    // compared without regard to case (an exact match first, then the
+    // first in name order); when there is none, BasePath + extension as
+    // given, the name to create.
+    std::string Find(std::string_view extension) const;
+    // True when a file of that name exists in any case.
+    bool Exists(std::string_view extension) const;
+
+private:
+    std::string Recording;
+    std::string Base;
+};
+
+}  // namespace korvalin

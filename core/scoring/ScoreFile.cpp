@@ -1,0 +1,145 @@
+#include "scoring/ScoreFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "scoring/ScoringTexts.h"
+
+namespace korvalin {
+
+void TFileHeader::SplitTotalSeconds() {
+    Days = static_cast<std::int32_t>(TotalSeconds / 86400u);
+    Hours = static_cast<std::int32_t>((TotalSeconds / 3600u) % 24u);
+    Minutes = static_cast<std::int32_t>((TotalSeconds / 60u) % 60u);
+    Seconds = static_cast<std::int32_t>(TotalSeconds % 60u);
+}
+
+std::string TFileHeader::LengthText() const {
+    return std::to_string(Days) + " day " + std::to_string(Hours) + " hour " + std::to_string(Minutes) + " min " +
+           std::to_string(Seconds) + " sec ";
+}
+
+namespace {
+
+std::string EpochLengthFault(const std::string& path, std::uint32_t seconds) {
+    return "The Score file " + path + " gives an epoch length of " + std::to_string(seconds) +
+           " seconds; only 4, 5, 6, 10, 12, 15, 20 or 30 seconds can be scored.";
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    // Anything that is there (or cannot be examined) is not created over.
+    return !ec ? std::filesystem::exists(status) : ec != std::errc::no_such_file_or_directory;
+}
+
+}  // namespace
+
+TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
+    const std::int64_t length = stream.Length();
+    if (length < 0) return TResult::Failure(kCannotOpenScoreFileText);
+    TFileHeader header = Header;
+    std::vector<TScoreSegment> score;
+    std::int32_t epochs = 0;
+    if (length <= kHeaderBytes) {
+        // A new or empty file.
+        header.DataBytes = 0;
+        header.RecordCount = 0;
+        header.TotalSeconds = 0;
+        header.RecordSeconds = 10;
+    } else {
+        std::array<std::uint8_t, TFileHeader::Size> bytes;
+        if (!stream.Seek(0) || !stream.ReadExact(bytes.data(), bytes.size()))
+            return TResult::Failure(kCannotOpenScoreFileText);
+        DecodeRecord(bytes.data(), header);
+        if (!IsEpochLength(header.RecordSeconds)) return TResult::Failure(EpochLengthFault(path, header.RecordSeconds));
+        // The epoch count comes from the length; its duration must fit the
+        // 32-bit fields.
+        const std::int64_t count = length - kHeaderBytes;
+        const std::int64_t most =
+            std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                   std::numeric_limits<std::uint32_t>::max() / header.RecordSeconds);
+        if (length > std::numeric_limits<std::uint32_t>::max() || count > most)
+            return TResult::Failure("The Score file " + path + " holds more epochs than a Score file can count.");
+        epochs = static_cast<std::int32_t>(count);
+        header.FileSize = static_cast<std::uint32_t>(length);
+        header.HeaderSize = static_cast<std::int32_t>(kHeaderBytes);
+        header.DataBytes = epochs;
+        header.RecordCount = epochs;
+        header.TotalSeconds = static_cast<std::uint32_t>(count) * header.RecordSeconds;
+        score.resize(static_cast<std::size_t>(epochs));
+        std::vector<std::uint8_t> raw(static_cast<std::size_t>(epochs));
+        if (!stream.ReadExact(raw.data(), raw.size())) return TResult::Failure(kCannotOpenScoreFileText);
+        for (std::size_t i = 0; i < raw.size(); ++i) score[i].Byte = raw[i];
+    }
+    header.SplitTotalSeconds();
+    Header = header;
+    Score = std::move(score);
+    FileEpochs = epochs;
+    return TResult::Success();
+}
+
+TResult TScoreFile::Read(const std::string& path) {
+    TBinaryFile stream;
+    if (!stream.Open(path, "rb")) return TResult::Failure(kCannotOpenScoreFileText);
+    const TResult r = Load(stream, path);
+    if (r) FilePath = path;
+    return r;
+}
+
+TResult TScoreFile::Open(const std::string& path, IPrompt& prompt) {
+    Close();
+    auto fail = [&](const std::string& text) {
+        Stream.Close();
+        prompt.Notify(kErrorTitleLower, text);
+        return TResult::Failure(text);
+    };
+    if (!Exists(path)) {
+        prompt.Ask(kMessageTitle, kCreatingScoreFileText, TPromptButtons::OkCancel);  // created whichever is pressed
+        // Created only when nothing of that name exists ("x"); an existing
+        // file is never truncated.
+        TBinaryFile created;
+        if (!created.Open(path, "wbx")) return fail(kCannotOpenScoreFileText);
+        const auto bytes = EncodeRecord(Header);
+        const bool written = created.Write(bytes.data(), bytes.size()) && created.Flush();
+        if (!created.Close() || !written) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);  // the half-made file is ours
+            return fail(kCannotOpenScoreFileText);
+        }
+    }
+    if (!Stream.Open(path, "r+b")) return fail(kCannotOpenScoreFileText);
+    if (const TResult r = Load(Stream, path); !r) return fail(r.Message);
+    FilePath = path;
+    return TResult::Success();
+}
+
+void TScoreFile::EnsureEpochs(std::int64_t n) {
+    if (n > static_cast<std::int64_t>(Score.size())) Score.resize(static_cast<std::size_t>(n));
+}
+
+TResult TScoreFile::Save(std::int64_t extent) {
+    if (!Stream.IsOpen()) return TResult::Failure(kCannotSaveScoreFileText);
+    extent = std::clamp<std::int64_t>(extent, 0, static_cast<std::int64_t>(Score.size()));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kHeaderBytes + extent));
+    EncodeRecord(Header, bytes.data());
+    for (std::int64_t i = 0; i < extent; ++i) bytes[static_cast<std::size_t>(kHeaderBytes + i)] = Score[i].Byte;
+    if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush())
+        return TResult::Failure(kCannotSaveScoreFileText);
+    return TResult::Success();
+}
+
+bool TScoreFile::Close() { return Stream.Close(); }
+
+void TScoreFile::Reset() {
+    Stream.Close();
+    Header = TFileHeader{};
+    Score.clear();
+    FilePath.clear();
+    FileEpochs = 0;
+}
+
+}  // namespace korvalin

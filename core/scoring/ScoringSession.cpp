@@ -1,0 +1,388 @@
+#include "scoring/ScoringSession.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "recording/TypeNameTable.h"
+#include "scoring/RecordingReader.h"
+#include "scoring/ScoreLayout.h"
+#include "scoring/ScoringTexts.h"
+#include "scoring/SessionRegistry.h"
+
+namespace korvalin {
+
+TScoringSession::TScoringSession(IPrompt& prompt, std::int32_t screenWidth, TSessionRegistry* registry)
+    : Prompt(prompt),
+      Registry(registry),
+      PageBuffers(FileConfig),
+      Segments(TScoreLayout::PageSegmentsFor(screenWidth)) {
+    PageBuffers.Configure(Segments, static_cast<std::int32_t>(RecordSeconds()));
+    if (Registry) Registry->Add(*this);
+}
+
+TScoringSession::~TScoringSession() { Close(); }
+
+template <class F>
+void TScoringSession::Tell(F f) {
+    const auto observers = Observers;
+    for (IScoringObserver* o : observers)
+        if (std::find(Observers.begin(), Observers.end(), o) != Observers.end()) f(*o);
+}
+
+void TScoringSession::AddObserver(IScoringObserver& observer) {
+    if (std::find(Observers.begin(), Observers.end(), &observer) == Observers.end()) Observers.push_back(&observer);
+}
+
+void TScoringSession::RemoveObserver(IScoringObserver& observer) {
+    Observers.erase(std::remove(Observers.begin(), Observers.end(), &observer), Observers.end());
+}
+
+// ------------------------------------------------------------------ files
+
+std::string TScoringSession::Caption() const { return kScoreCaptionPrefix + RecordingPath(); }
+
+std::int64_t TScoringSession::RecordingSeconds() const {
+    const auto& i = FileConfig.Info;
+    return RangeSeconds(i.Days, i.Hours, i.Minutes, i.Seconds);
+}
+
+TResult TScoringSession::OpenRecording(const std::string& path) {
+    if (Closed) return TResult::Failure(kCannotOpenDataFileText);
+    TRecordingConfig config;
+    TFileConfig file;
+    if (const TResult r = korvalin::OpenRecording(path, config, file); !r) {
+        Prompt.Notify(kErrorTitleLower, r.Message);
+        return r;
+    }
+    const bool replacing = RecordingOpen;
+    if (replacing) CloseFiles();  // the old scores are saved first
+
+    RecordingConfig = config;
+    FileConfig = std::move(file);
+    Files = TCompanionFiles(path);
+    RecordingOpen = true;
+    Started = false;
+    Dirty = false;
+    AutoRun = false;
+    Channels.clear();
+    Current = Extent = Start = 0;
+    End = 0;
+    Summary.Resize(0, std::max(FileConfig.Info.ChannelCount, 0));
+
+    ScoreFile.Reset();
+    if (ScoreFile.Open(Files.Find(kScoreExtension), Prompt)) {
+        PageBuffers.Configure(Segments, static_cast<std::int32_t>(RecordSeconds()));
+        // The range of the configuration dialog's defaults: the whole recording.
+        ReadScoreTimeRange(0, RecordingSeconds());
+        ShowHourlySummary();
+    }
+
+    Events = TStimulationData();
+    EventsLoaded = Events.LoadEventFile(Files.Find(kEventExtension));
+
+    Video.clear();
+    Marker.clear();
+    MarkerFile.Close();
+    if (FileConfig.Info.VideoFlag && RecordingConfig.Version > 2.1f) {
+        Video = Files.Find(kVideoExtension);
+        Marker = Files.Find(kMarkerExtension);
+        if (!MarkerFile.Open(Marker, "rb")) Prompt.Notify(kErrorTitleLower, kCannotOpenVmkFileText);
+    }
+
+    if (replacing && Registry) Registry->RecordingChanged(*this);
+    Tell([&](IScoringObserver& o) { o.RecordingOpened(*this); });
+    return TResult::Success();
+}
+
+TResult TScoringSession::SaveScoreFile() {
+    const TResult r = ScoreFile.Save(Extent);
+    if (!r) {
+        Prompt.Notify(kErrorTitleLower, r.Message);
+        return r;
+    }
+    Dirty = false;
+    Tell([&](IScoringObserver& o) { o.ScoreSaved(*this); });
+    return r;
+}
+
+void TScoringSession::CloseFiles() {
+    if (!RecordingOpen) return;
+    Tell([&](IScoringObserver& o) { o.SessionClosing(*this); });
+    if (ScoreFile.IsOpen() && Dirty) SaveScoreFile();
+    ScoreFile.Close();
+    FileConfig.CloseFile();
+    Events.CloseEventFile();
+    MarkerFile.Close();
+    PageBuffers.Invalidate();
+    RecordingOpen = false;
+    Started = false;
+}
+
+void TScoringSession::Close() {
+    if (Closed) return;
+    Closed = true;
+    CloseFiles();
+    if (Registry) Registry->Remove(*this);
+}
+
+TResult TScoringSession::OpenOwnReader(TRecordingConfig& config, TFileConfig& reader) const {
+    if (!RecordingOpen) return TResult::Failure(kCannotOpenDataFileText);
+    if (const TResult r = korvalin::OpenRecording(RecordingPath(), config, reader); !r) return r;
+    TRecordingReader::CopyChannelSetup(FileConfig, reader);
+    return TResult::Success();
+}
+
+// ------------------------------------------------------------------ range
+
+bool TScoringSession::RangeFromSeconds(std::int64_t startSecond, std::int64_t endSecond, std::int64_t& start,
+                                       std::int64_t& end) const {
+    const std::int64_t s = RecordSeconds();
+    if (s <= 0) return false;
+    start = std::max<std::int64_t>(startSecond, 0) / s;
+    end = std::max<std::int64_t>(endSecond, 0) / s;
+    // The range must fit the score file's 32-bit epoch count and duration.
+    const std::int64_t most =
+        std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::uint32_t>::max() / s);
+    return end <= most;
+}
+
+void TScoringSession::ReadScoreTimeRange(std::int64_t startSecond, std::int64_t endSecond) {
+    std::int64_t start = 0, end = 0;
+    if (!RangeFromSeconds(startSecond, endSecond, start, end)) return;
+    Start = start;
+    End = end;
+    ScoreFile.Header.RecordCount = static_cast<std::int32_t>(end);
+    Current = Extent = Start;
+    // Whole pages, so that every cell of the last page has its byte.
+    ScoreFile.EnsureEpochs(static_cast<std::int64_t>(PageCount()) * Segments);
+}
+
+TResult TScoringSession::StartScoring(std::int64_t startSecond, std::int64_t endSecond) {
+    if (!RecordingOpen || !CanScore()) return TResult::Failure(kCannotOpenScoreFileText);
+    std::int64_t start = 0, end = 0;
+    if (!RangeFromSeconds(startSecond, endSecond, start, end)) {
+        Prompt.Ask(kMessageTitle, kRangeTooLongText, TPromptButtons::OkCancel);
+        return TResult::Failure(kRangeTooLongText);
+    }
+    if (start >= end) {
+        Prompt.Ask(kMessageTitle, kStartAfterEndText, TPromptButtons::OkCancel);
+        return TResult::Failure(kStartAfterEndText);
+    }
+    if (Dirty) SaveScoreFile();  // the new range moves the extent back
+
+    PageBuffers.Configure(Segments, static_cast<std::int32_t>(RecordSeconds()));
+    PageBuffers.SizeBuffers();
+    ReadScoreTimeRange(startSecond, endSecond);
+    BuildChannelList();
+    Started = true;
+    ShowHourlySummary();
+    LoadPageData();
+    Tell([&](IScoringObserver& o) { o.ScoringStarted(*this); });
+    return TResult::Success();
+}
+
+std::int32_t TScoringSession::PageCount() const {
+    if (End <= 0) return 0;
+    return static_cast<std::int32_t>(End / Segments + (End % Segments != 0 ? 1 : 0));
+}
+
+// ------------------------------------------------------------------ moves
+
+bool TScoringSession::LoadPageData() {
+    if (!Started) return false;
+    if (!PageBuffers.Load(static_cast<std::int32_t>(Current), static_cast<std::int32_t>(End))) return false;
+    Tell([&](IScoringObserver& o) { o.PageLoaded(*this); });
+    return true;
+}
+
+void TScoringSession::ShowHourlySummary() {
+    if (AutoRun) Extent = std::max<std::int64_t>(RecordCount(), 0);
+    const std::int32_t channels = std::max(FileConfig.Info.ChannelCount, 0);
+    if (Summary.ChannelCount != channels) Summary.Resize(Summary.HourCount, channels);
+    Summary.Count(ScoreFile.Epochs(), RecordCount(), static_cast<std::int32_t>(RecordSeconds()));
+    Tell([&](IScoringObserver& o) { o.SummaryChanged(*this); });
+}
+
+void TScoringSession::ScoresChanged(std::int64_t first, std::int64_t end) {
+    if (end <= first) return;
+    ScoreFile.EnsureEpochs(end);
+    Extent = std::max(Extent, end);  // the next save reaches them
+    Dirty = true;
+    Tell([&](IScoringObserver& o) { o.EpochsChanged(*this, first, end); });
+}
+
+void TScoringSession::MoveTo(std::int64_t epoch) {
+    const std::int64_t previous = Current;
+    Current = epoch;
+    Tell([&](IScoringObserver& o) { o.CurrentSegmentChanged(*this, previous); });
+}
+
+TKeyPlan TScoringSession::KeyDown(int key, int modifiers) {
+    if (!Started || !CanScore()) return {};
+    TKeyPosition position;
+    position.Current = Current;
+    position.PageSegments = Segments;
+    position.EndSegment = End;
+    position.RecordCount = RecordCount();
+    position.JumpSegments = kJumpSegments;
+    const TKeyPlan plan = TScoreKeys::Plan(TScoreKeys::Decode(key, modifiers), position);
+    if (plan.Acts) ApplyKeyPlan(plan);
+    return plan;
+}
+
+void TScoringSession::ApplyKeyPlan(const TKeyPlan& plan) {
+    if (plan.FillEnd > plan.FillFirst) {
+        ScoreFile.EnsureEpochs(plan.FillEnd);
+        const std::uint8_t state =
+            plan.CopiesPrevious ? FoldState(ScoreFile.Score[plan.FillFirst - 1].State()) : plan.FillState;
+        for (std::int64_t e = plan.FillFirst; e < plan.FillEnd; ++e) ScoreFile.Score[e].SetState(state);
+        Dirty = true;
+        Tell([&](IScoringObserver& o) { o.EpochsChanged(*this, plan.FillFirst, plan.FillEnd); });
+    }
+    MoveTo(plan.Target);
+    Extent = std::max(Extent, std::min(Current, End));
+
+    const bool pageChanged = Current / Segments != PageBuffers.LoadedPage();
+    if (Current >= End) {
+        ShowHourlySummary();
+        SaveScoreFile();
+        Prompt.Ask(kMessageTitle, kScoreFinishedText, TPromptButtons::OkCancel);
+        Tell([&](IScoringObserver& o) { o.ScoringFinished(*this); });
+    } else if (Current % Segments == 0) {
+        SaveScoreFile();
+        if (pageChanged) LoadPageData();
+        ShowHourlySummary();
+    } else if (pageChanged) {
+        LoadPageData();
+    }
+}
+
+void TScoringSession::SelectEpochInPage(std::int32_t position) {
+    if (!Started) return;
+    position = std::clamp(position, 0, Segments - 1);
+    MoveTo(static_cast<std::int64_t>(CurrentPage()) * Segments + position);
+}
+
+void TScoringSession::SelectPage(std::int32_t page) {
+    if (!Started || PageCount() <= 0) return;
+    page = std::clamp(page, 0, PageCount() - 1);
+    const std::int32_t now = CurrentPage();
+    if (page == now) return;
+    const std::int32_t position = page > now ? 0 : Segments - 1;
+    MoveTo(static_cast<std::int64_t>(page) * Segments + position);
+    LoadPageData();
+}
+
+bool TScoringSession::GoToSegment(std::int64_t epoch) {
+    if (!Started) return false;
+    const std::int64_t last = std::max<std::int64_t>(static_cast<std::int64_t>(PageCount()) * Segments - 1, 0);
+    MoveTo(std::clamp<std::int64_t>(epoch, 0, last));
+    if (Current / Segments != PageBuffers.LoadedPage()) return LoadPageData();
+    return true;
+}
+
+// ----------------------------------------------------------- page buffers
+
+namespace {
+
+template <class T>
+std::span<const T> Part(const std::vector<T>& buffer, std::int64_t first, std::int64_t count) {
+    if (first < 0 || count < 0 || first + count > static_cast<std::int64_t>(buffer.size())) return {};
+    return std::span<const T>(buffer.data() + first, static_cast<std::size_t>(count));
+}
+
+}  // namespace
+
+bool TScoringSession::IsFloatChannel(std::size_t adChannel) const {
+    return adChannel < FileConfig.ADChannels.size() &&
+           adChannel < static_cast<std::size_t>(std::max(FileConfig.Info.ADCount, 0)) &&
+           FileConfig.ADChannels[adChannel].DataType == kDataFloat32;
+}
+
+std::span<const std::int16_t> TScoringSession::Samples16(std::size_t adChannel, std::int32_t slot,
+                                                         std::int32_t epochs) const {
+    if (adChannel >= FileConfig.ADChannels.size() || IsFloatChannel(adChannel)) return {};
+    const auto& c = FileConfig.ADChannels[adChannel];
+    return Part(c.History16, PageBuffers.SlotSample(slot, c.Rate), PageBuffers.SlotSample(epochs, c.Rate));
+}
+
+std::span<const float> TScoringSession::SamplesFloat(std::size_t adChannel, std::int32_t slot,
+                                                     std::int32_t epochs) const {
+    if (!IsFloatChannel(adChannel)) return {};
+    const auto& c = FileConfig.ADChannels[adChannel];
+    return Part(c.History, PageBuffers.SlotSample(slot, c.Rate), PageBuffers.SlotSample(epochs, c.Rate));
+}
+
+std::span<const std::uint8_t> TScoringSession::OutputStates(std::size_t doChannel, std::int32_t slot,
+                                                            std::int32_t epochs) const {
+    if (doChannel >= FileConfig.DOChannels.size()) return {};
+    const auto& c = FileConfig.DOChannels[doChannel];
+    return Part(c.History, PageBuffers.SlotSample(slot, c.Rate), PageBuffers.SlotSample(epochs, c.Rate));
+}
+
+// ----------------------------------------------------------- channel list
+
+void TScoringSession::BuildChannelList() {
+    // Analog channels (derived ones included), then the digital outputs;
+    // digital inputs and analog outputs have no entry.
+    Channels.clear();
+    for (std::size_t i = 0; i < FileConfig.ADChannels.size(); ++i) {
+        FileConfig.ADChannels[i].ShowChannel = 1;
+        Channels.push_back(TChanConfig{ckAD, static_cast<std::int32_t>(i), 1});
+    }
+    for (std::size_t i = 0; i < FileConfig.DOChannels.size(); ++i) {
+        FileConfig.DOChannels[i].ShowChannel = 1;
+        Channels.push_back(TChanConfig{ckDO, static_cast<std::int32_t>(i), 1});
+    }
+}
+
+std::string TScoringSession::ChannelText(std::size_t entry, bool names) const {
+    if (entry >= Channels.size()) return {};
+    const TChanConfig& e = Channels[entry];
+    const auto index = static_cast<std::size_t>(e.Index);
+    if (e.Kind == ckAD && index < FileConfig.ADChannels.size()) {
+        const auto& c = FileConfig.ADChannels[index];
+        return names ? c.Name.Str() : c.TypeName.Str();
+    }
+    if (e.Kind == ckDO && index < FileConfig.DOChannels.size()) return FileConfig.DOChannels[index].Name.Str();
+    return {};
+}
+
+void TScoringSession::SetChannelShown(std::size_t entry, bool shown) {
+    if (entry >= Channels.size()) return;
+    TChanConfig& e = Channels[entry];
+    const auto index = static_cast<std::size_t>(e.Index);
+    if (e.Kind == ckAD && index < FileConfig.ADChannels.size()) FileConfig.ADChannels[index].ShowChannel = shown;
+    if (e.Kind == ckDO && index < FileConfig.DOChannels.size()) FileConfig.DOChannels[index].ShowChannel = shown;
+    e.Selected = shown ? 1 : 0;
+}
+
+std::int32_t TScoringSession::ShownChannelCount() const {
+    return static_cast<std::int32_t>(
+        std::count_if(Channels.begin(), Channels.end(), [](const TChanConfig& e) { return e.Selected != 0; }));
+}
+
+// ------------------------------------------------------------------ texts
+
+std::string TScoringSession::ElapsedTimeText(std::int64_t s) {
+    return std::to_string(s / 86400) + " Day " + std::to_string((s / 3600) % 24) + " Hour " +
+           std::to_string((s / 60) % 60) + " Mim " + std::to_string(s % 60) + " Sec";
+}
+
+std::string TScoringSession::ElapsedTimeText() const {
+    return ElapsedTimeText(Current * static_cast<std::int64_t>(RecordSeconds()));
+}
+
+double TScoringSession::ClockBase() const {
+    return FileConfig.Info.StartDate + FileConfig.Info.StartTime +
+           static_cast<double>(Current * static_cast<std::int64_t>(RecordSeconds())) / 86400.0;
+}
+
+std::array<std::int64_t, 3> TScoringSession::EpochNumbers(bool withinHour) const {
+    std::int64_t base = Current;
+    const std::int64_t perHour = RecordSeconds() > 0 ? 3600 / RecordSeconds() : 0;
+    if (withinHour && perHour > 0) base = Current % perHour;
+    return {base, base + 1, base + 2};
+}
+
+}  // namespace korvalin

@@ -1,0 +1,263 @@
+// One Score window's recording and scoring, without the window: the
+// recording reader with its channel records and three-page buffers, the
+// score file with its epoch states, the event log, the video files, the
+// scoring range and current epoch, the scoring keys, the hourly summary
+// and the time texts. The window forwards its key presses and track-bar
+// moves here, draws from the page buffers and the score, and redraws when
+// an observer call tells it what changed.
+//
+// Scores are never lost: the score file is saved at every page start the
+// keys reach, at the end of the range, before another recording or range
+// replaces the current one and when the session closes (saves only ever
+// write in place; the file is never shortened).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/BinaryFile.h"
+#include "common/Prompt.h"
+#include "common/Result.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+#include "recording/StimulationData.h"
+#include "scoring/CompanionFiles.h"
+#include "scoring/HourlySummary.h"
+#include "scoring/PageData.h"
+#include "scoring/ScoreFile.h"
+#include "scoring/ScoreKeys.h"
+
+namespace korvalin {
+
+class TScoringSession;
+class TSessionRegistry;
+
+// What a window learns from its session. Every call comes after the
+// session's state is consistent.
+class IScoringObserver {
+public:
+    virtual ~IScoringObserver() = default;
+    // A recording and its companions are open (caption, score configuration).
+    virtual void RecordingOpened(TScoringSession& /*session*/) {}
+    // Scoring started: range read, buffers sized, channel list rebuilt,
+    // first page loaded (track bars, channel buttons, full redraw).
+    virtual void ScoringStarted(TScoringSession& /*session*/) {}
+    // The page buffers were refilled (lay out, redraw overview and traces).
+    virtual void PageLoaded(TScoringSession& /*session*/) {}
+    // The states of epochs [first, end) changed (redraw their cells).
+    virtual void EpochsChanged(TScoringSession& /*session*/, std::int64_t /*first*/, std::int64_t /*end*/) {}
+    // The current epoch moved from `previous` (cursor cell, traces,
+    // epoch labels, track bars, time text, detail view).
+    virtual void CurrentSegmentChanged(TScoringSession& /*session*/, std::int64_t /*previous*/) {}
+    // The hourly summary was recounted.
+    virtual void SummaryChanged(TScoringSession& /*session*/) {}
+    virtual void ScoreSaved(TScoringSession& /*session*/) {}
+    // The last epoch of the range was scored (after the message).
+    virtual void ScoringFinished(TScoringSession& /*session*/) {}
+    // The session saves and closes its files now.
+    virtual void SessionClosing(TScoringSession& /*session*/) {}
+};
+
+class TScoringSession {
+public:
+    static constexpr std::int32_t kJumpSegments = 12;
+
+    // `prompt` must outlive the session. With a registry the session is
+    // registered as the newest one until it closes.
+    TScoringSession(IPrompt& prompt, std::int32_t screenWidth, TSessionRegistry* registry = nullptr);
+    ~TScoringSession();
+    TScoringSession(const TScoringSession&) = delete;
+    TScoringSession& operator=(const TScoringSession&) = delete;
+
+    // ------------------------------------------------------------ files
+
+    // Opens a recording with its score file (created when missing), event
+    // log and video marker. A recording that cannot be opened is reported
+    // ("Error message") and changes nothing. Otherwise an open recording is
+    // saved and closed first, then replaced.
+    TResult OpenRecording(const std::string& path);
+    // Saves unsaved scores, closes every file and leaves the registry.
+    // Called when the window closes; the session keeps nothing open and
+    // opens nothing afterwards (the destructor closes too).
+    void Close();
+
+    bool HasRecording() const { return RecordingOpen; }
+    // A writable score file is open: the keys may score.
+    bool CanScore() const { return ScoreFile.IsOpen(); }
+    const TCompanionFiles& Companions() const { return Files; }
+    const std::string& RecordingPath() const { return Files.RecordingPath(); }
+    const std::string& BasePath() const { return Files.BasePath(); }
+    // "Score -- " + the recording's path.
+    std::string Caption() const;
+    // Recorded seconds (days, hours, minutes, seconds of the header): the
+    // default end of the scoring range.
+    std::int64_t RecordingSeconds() const;
+    // Saves the score file (header and the scored extent) now; a failure
+    // is reported once per save.
+    TResult SaveScoreFile();
+
+    // The open recording's records and buffers (the review windows read
+    // them directly; the page buffers are TFileConfig's History16 or
+    // History of each analog channel and History of each digital output).
+    TRecordingConfig RecordingConfig;
+    TFileConfig FileConfig;
+    // The score file: Header (RecordCount, RecordSeconds, ...) and Score.
+    TScoreFile ScoreFile;
+    TStimulationData Events;
+    bool EventsLoaded = false;
+    THourlySummary Summary;
+    // An automatic analysis was started: every later summary makes the
+    // next save write the whole range.
+    bool AutoRun = false;
+    std::int32_t AutoChannelType = 1;
+
+    // ------------------------------------------------------------ range
+
+    // Seconds of a day, hour, minute, second position of the range edits.
+    static std::int64_t RangeSeconds(std::int64_t days, std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
+        return days * 86400 + hours * 3600 + minutes * 60 + seconds;
+    }
+    // Reads the range [startSecond, endSecond) in epochs and puts the
+    // current epoch at its start.
+    void ReadScoreTimeRange(std::int64_t startSecond, std::int64_t endSecond);
+    // The "Manual Score" start: refuses a start at or after the end with
+    // "Start time is greater than recording length!" (nothing changes);
+    // saves unsaved scores, reads the range, sizes the page buffers and the
+    // summary, rebuilds the channel list and loads the first page. Refused
+    // without a message when no score file is open (the open said so).
+    TResult StartScoring(std::int64_t startSecond, std::int64_t endSecond);
+    bool ScoringActive() const { return Started; }
+
+    std::int32_t PageSegments() const { return Segments; }
+    std::int64_t PageSeconds() const { return PageBuffers.PageSeconds(); }
+    std::uint32_t RecordSeconds() const { return ScoreFile.Header.RecordSeconds; }
+    std::int32_t JumpSegments() const { return kJumpSegments; }
+    std::int64_t StartSegment() const { return Start; }
+    std::int64_t EndSegment() const { return End; }
+    std::int64_t CurrentSegment() const { return Current; }
+    std::int64_t ScoredExtent() const { return Extent; }
+    std::int64_t RecordCount() const { return ScoreFile.Header.RecordCount; }
+    // The byte of an epoch; unscored for epochs the score does not hold.
+    TScoreSegment EpochScore(std::int64_t epoch) const {
+        return epoch >= 0 && epoch < static_cast<std::int64_t>(ScoreFile.Score.size()) ? ScoreFile.Score[epoch]
+                                                                                        : TScoreSegment{};
+    }
+    std::int32_t PagePosition() const { return static_cast<std::int32_t>(Current % Segments); }
+    std::int32_t CurrentPage() const { return static_cast<std::int32_t>(Current / Segments); }
+    // Pages of the range (the page track bar runs 0 .. PageCount() - 1).
+    std::int32_t PageCount() const;
+
+    // ------------------------------------------------------------ moves
+
+    // A key press (Qt key code and modifiers). Returns the plan carried
+    // out; Acts is false when the key did nothing.
+    TKeyPlan KeyDown(int key, int modifiers);
+    // Epoch track bar: the epoch at `position` of the current page.
+    void SelectEpochInPage(std::int32_t position);
+    // Page track bar: forward lands on the page's first epoch, back on its
+    // last; the page is loaded.
+    void SelectPage(std::int32_t page);
+    // Moves the current epoch (review windows) and loads its page when it
+    // is not the loaded one. False before scoring started.
+    bool GoToSegment(std::int64_t epoch);
+    // Reloads the pages around the current epoch (after an operation list
+    // or derived channel changed).
+    bool LoadPageData();
+    // Recounts the hourly summary over the range.
+    void ShowHourlySummary();
+    // Scores of epochs [first, end) were changed outside the keys (the
+    // automatic scorer, a review window): the scored extent grows to
+    // cover them, the next save or the close writes them, and the windows
+    // redraw them.
+    void ScoresChanged(std::int64_t first, std::int64_t end);
+
+    // ------------------------------------------------------ page buffers
+
+    const TPageData& Pages() const { return PageBuffers; }
+    // The buffer slot of an epoch (-1 when not loaded).
+    std::int32_t SlotOf(std::int64_t epoch) const { return PageBuffers.SlotOf(epoch); }
+    // `epochs` epochs of samples from `slot` on; empty when outside the
+    // buffer or of the other sample type.
+    std::span<const std::int16_t> Samples16(std::size_t adChannel, std::int32_t slot, std::int32_t epochs = 1) const;
+    std::span<const float> SamplesFloat(std::size_t adChannel, std::int32_t slot, std::int32_t epochs = 1) const;
+    std::span<const std::uint8_t> OutputStates(std::size_t doChannel, std::int32_t slot, std::int32_t epochs = 1) const;
+    bool IsFloatChannel(std::size_t adChannel) const;
+
+    // ------------------------------------------------------ channel list
+
+    // Entries of the channel list: every analog channel (derived ones
+    // included), then every digital output.
+    const std::vector<TChanConfig>& ChannelList() const { return Channels; }
+    // An entry's text: the type name (or, with names, the name) of an
+    // analog channel; the name of a digital output.
+    std::string ChannelText(std::size_t entry, bool names) const;
+    // "Show Ch" / "Hide Ch".
+    void SetChannelShown(std::size_t entry, bool shown);
+    std::int32_t ShownChannelCount() const;
+
+    // ------------------------------------------------------------ texts
+
+    // s / 86400 " Day " (s / 3600) mod 24 " Hour " (s / 60) mod 60 " Mim " s mod 60 " Sec".
+    static std::string ElapsedTimeText(std::int64_t seconds);
+    // The elapsed text of the current epoch's start.
+    std::string ElapsedTimeText() const;
+    // Recording start plus the current epoch's offset, in days since
+    // 1899-12-30 (the window formats it in the user's date format).
+    double ClockBase() const;
+    // The epoch-number labels: the one-based numbers of the previous,
+    // current and next epoch, counted from the start or within the hour.
+    std::array<std::int64_t, 3> EpochNumbers(bool withinHour) const;
+
+    // ------------------------------------------------------------ video
+
+    // The recording has video and its marker file opened.
+    bool VideoAvailable() const { return MarkerFile.IsOpen(); }
+    const std::string& VideoPath() const { return Video; }
+    const std::string& MarkerPath() const { return Marker; }
+    TBinaryFile& MarkerStream() { return MarkerFile; }
+
+    // ------------------------------------------------------------ others
+
+    // Opens another reader of this recording with this session's derived
+    // channels and operation lists, for runs over the whole recording
+    // (spectra, automatic scoring) that must not disturb the page.
+    TResult OpenOwnReader(TRecordingConfig& config, TFileConfig& reader) const;
+
+    // Observers must be removed before they are destroyed (or outlive the
+    // session: its close tells them).
+    void AddObserver(IScoringObserver& observer);
+    void RemoveObserver(IScoringObserver& observer);
+
+private:
+    template <class F>
+    void Tell(F f);
+    void CloseFiles();
+    void ApplyKeyPlan(const TKeyPlan& plan);
+    void MoveTo(std::int64_t epoch);
+    void BuildChannelList();
+    bool RangeFromSeconds(std::int64_t startSecond, std::int64_t endSecond, std::int64_t& start,
+                          std::int64_t& end) const;
+
+    IPrompt& Prompt;
+    TSessionRegistry* Registry;
+    std::vector<IScoringObserver*> Observers;
+    TCompanionFiles Files;
+    TPageData PageBuffers;
+    std::vector<TChanConfig> Channels;
+    TBinaryFile MarkerFile;
+    std::string Video, Marker;
+    std::int32_t Segments;
+    std::int64_t Start = 0;
+    std::int64_t End = 86400 / 10;
+    std::int64_t Current = 0;
+    std::int64_t Extent = 0;
+    bool RecordingOpen = false;
+    bool Started = false;
+    bool Dirty = false;
+    bool Closed = false;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,29 @@
+// The texts the Score window shows: messages, captions and dialog settings.
+#pragma once
+
+namespace korvalin {
+
+inline constexpr const char* kCreatingScoreFileText = "Creating a new Score file";
+inline constexpr const char* kCannotOpenScoreFileText = "Cannot open Score file";
+inline constexpr const char* kCannotSaveScoreFileText = "Cannot save Score file";
+inline constexpr const char* kCannotOpenDataFileText = "Cannot open data file";
+inline constexpr const char* kCannotOpenVmkFileText = "Cannot open VMK file";
+inline constexpr const char* kStartAfterEndText = "Start time is greater than recording length!";
+inline constexpr const char* kRangeTooLongText = "The scoring range is longer than a Score file can hold.";
+inline constexpr const char* kScoreFinishedText = "Congratulations! Score has finished!";
+inline constexpr const char* kSummaryCopiedText = "Summary data have been copied to the clipboard";
+
+// Window caption: this prefix and the recording's path.
+inline constexpr const char* kScoreCaptionPrefix = "Score -- ";
+// The recording open dialog.
+inline constexpr const char* kRecordingDefaultExtension = "*.odf";
+inline constexpr const char* kRecordingFilter = "Config file (*.odf)|*.odf";
+// The summary save dialog.
+inline constexpr const char* kSummaryDefaultExtension = "*.xls";
+inline constexpr const char* kSummaryFilter = "Microsoft Excel File (*.xls)|*.xls";
+
+// Time button captions.
+inline constexpr const char* kElapsedCaption = "Elapse";
+inline constexpr const char* kRealCaption = "Real";
+
+}  // namespace korvalin
