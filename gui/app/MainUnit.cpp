@@ -1,10 +1,186 @@
 #include "app/MainUnit.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/AboutUnit.h"
+#include "app/TimerUnit.h"
+#include "common/Clock.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessagePrompt.h"
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle("Korvalin");
+    setObjectName("MainForm");
+    setWindowTitle(DesignedCaption);
     Mdi = new QMdiArea(this);
+    Mdi->setObjectName("MdiArea");
     setCentralWidget(Mdi);
     resize(1280, 800);
+
+    Prompt = std::make_unique<TMessagePrompt>(this);
+    Clock = std::make_unique<korvalin::TSystemClock>();
+    OpenDlg = std::make_unique<TFileDialog>(TFileDialog::TKind::Open, this);
+    SaveDlg = std::make_unique<TFileDialog>(TFileDialog::TKind::Save, this);
+
+    BuildMenus();
+    CreateHiddenForms();
+
+    Context.Prompt = Prompt.get();
+    Context.Clock = Clock.get();
+    Context.BoardSeed = QRandomGenerator::global()->generate64();
+    Context.DaqTimer = Timers->DaqTimer();
+    Context.CalibrationTimer = Timers->CalibrationTimer();
+
+    // The product title replaces the designed caption two seconds after start.
+    Caption = new QTimer(this);
+    Caption->setSingleShot(true);
+    Caption->setInterval(kCaptionDelayMs);
+    connect(Caption, &QTimer::timeout, this, &TMainForm::CaptionTimerFired);
+    Caption->start();
+}
+
+TMainForm::~TMainForm() {
+    // Task windows go first: they use the prompt, the clock and the timers.
+    // A Record window still recording closes its files as it goes.
+    // Closed ones may still wait for their deletion.
+    for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete About;
+    delete Timers;
+}
+
+void TMainForm::CreateHiddenForms() {
+    // Created in this order; each lives until the main window closes.
+    Timers = new TTimerForm(this);
+    // SDForm, RecordChartForm, PlotConfigForm, StimSumForm, FilterForm and
+    // CalibrationForm are created here, in this order, as they are built.
+    About = new TAboutForm(this);
+    // ScoringConfigForm, RelayFrame, FocusForm, OriginalDataListForm,
+    // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
+    // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
+    // follow here, in this order.
+    Timers->hide();
+    About->hide();
+}
+
+void TMainForm::BuildMenus() {
+    auto action = [this](const QString& caption, const QString& name, const QString& hint = QString()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(name);
+        if (!hint.isEmpty()) {
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
+        }
+        return a;
+    };
+    // Windows that later issues bring: shown, not yet available.
+    auto later = [](QAction* a) {
+        a->setEnabled(false);
+        return a;
+    };
+
+    QAction* open = action("Open", "FileOpenAction", "Open File");
+    QAction* save = action("Save", "FileSaveAction", "Save");
+    QAction* saveAs = action("Save As", "FileSaveAsAction");
+    QAction* close = action("Close", "FileCloseAction");
+    connect(open, &QAction::triggered, this, &TMainForm::FileOpen);
+    connect(save, &QAction::triggered, this, &TMainForm::FileSave);
+    connect(saveAs, &QAction::triggered, this, &TMainForm::FileSaveAs);
+
+    QMenu* file = menuBar()->addMenu("File");
+    file->addAction(open);
+    file->addAction(save);
+    file->addAction(saveAs);
+    file->addAction(close);
+
+    QAction* record = action("&Record", "RecordAction");
+    connect(record, &QAction::triggered, this, &TMainForm::RecordClick);
+    menuBar()->addAction(record);
+    menuBar()->addAction(later(action("&Score", "ScoreAction")));
+    QMenu* group = menuBar()->addMenu("Group");
+    group->addAction(later(action("Sleep", "GroupSleepAction")));
+    group->addAction(later(action("FFT", "GroupFFTAction")));
+    QMenu* utility = menuBar()->addMenu("Utility");
+    utility->addAction(later(action("Original Data", "OriginalDataAction")));
+    utility->addAction(later(action("Score List", "ScoreListAction")));
+    utility->addAction(later(action("Stimulation Data", "StimulationDataAction")));
+    utility->addAction(later(action("SEF List", "SEFListAction")));
+    QAction* about = action("&About", "AboutAction");
+    connect(about, &QAction::triggered, this, &TMainForm::AboutClick);
+    menuBar()->addAction(about);
+
+    QToolBar* tools = addToolBar("Tools");
+    tools->setObjectName("ToolBar");
+    tools->addAction(open);
+    tools->addAction(save);
+    tools->addSeparator();
+    tools->addAction(later(action("Channel Operation", "ChannelOperationAction", "Channel Operation")));
+    tools->addAction(later(action("Correlation", "CorrelationAction", "Correlation")));
+    tools->addAction(later(action("Filter", "FilterAction", "Filter")));
+    tools->addSeparator();
+    tools->addAction(action("Copy Chart", "CopyChartAction", "Copy Chart"));
+    tools->addAction(action("Print Chart", "PrintChartAction", "Print Chart"));
+}
+
+QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::CaptionTimerFired() {
+    Title = ProductName;
+    setWindowTitle(Title);
+    About->SetProductTitle(Title);
+    Caption->stop();
+}
+
+QWidget* TMainForm::ActiveTaskWindow() const {
+    QMdiSubWindow* active = Mdi->activeSubWindow();
+    return active ? active->widget() : nullptr;
+}
+
+void TMainForm::FileOpen() {
+    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) RecordForm->LoadConfig(*OpenDlg);
+}
+
+void TMainForm::FileSave() {
+    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) RecordForm->SaveConfig(*SaveDlg);
+}
+
+void TMainForm::FileSaveAs() {
+    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) RecordForm->SaveConfig(*SaveDlg);
+}
+
+void TMainForm::RecordClick() {
+    showMaximized();
+    if (RecordOpen()) return;
+    auto* form = new TDaqForm(Context);
+    RecordForm = form;
+    // A closed Record window is no longer routed to, even before it is gone.
+    connect(form, &TDaqForm::Closed, this, [this] { RecordForm.clear(); });
+    QMdiSubWindow* sub = Mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    sub->showMaximized();
+    Mdi->setActiveSubWindow(sub);
+}
+
+void TMainForm::AboutClick() {
+    About->show();
+    About->raise();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Every task window is asked first; one that stays keeps the program open.
+    Mdi->closeAllSubWindows();
+    if (!Mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    Timers->DaqTimer()->stop();
+    Timers->CalibrationTimer()->stop();
+    About->close();
+    event->accept();
 }

@@ -1,16 +1,90 @@
-// The main window: a multi-document frame that holds the task windows.
+// The main window: a maximised multi-document frame with the menu and tool
+// bar from which every task window is opened. File Open, Save and Save As go
+// to the task window that is active. The hidden single-instance windows are
+// created with it and live until it closes.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
 
+#include "recording/DaqUnit.h"
+
+class QAction;
 class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class TAboutForm;
+class TFileDialog;
+class TMessagePrompt;
+class TTimerForm;
+
+namespace korvalin {
+class TSystemClock;
+}
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr const char* DesignedCaption = "Tardenix ";
+    static constexpr const char* ProductName = "Korvalin";
+    static constexpr int kCaptionDelayMs = 2000;
+
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
     QMdiArea* MdiArea() const { return Mdi; }
+    QString ProductTitle() const { return Title; }
+
+    // ---- open flags: a window of the kind exists
+    bool RecordOpen() const { return !RecordForm.isNull(); }
+    bool ScoreOpen() const { return false; }
+    bool SleepOpen() const { return false; }
+    bool FFTOpen() const { return false; }
+
+    // ---- the menu's commands
+    void FileOpen();
+    void FileSave();
+    void FileSaveAs();
+    void RecordClick();
+    void AboutClick();
+
+    // ---- hidden single-instance windows
+    TTimerForm* TimerForm() const { return Timers; }
+    TAboutForm* AboutForm() const { return About; }
+    TDaqForm* RecordWindow() const { return RecordForm.data(); }
+
+    // The shared file dialogs; tests script the paths they return.
+    TFileDialog& OpenDialog() { return *OpenDlg; }
+    TFileDialog& SaveDialog() { return *SaveDlg; }
+
+    // What the next Record window is made with; tests replace the prompt,
+    // the clock or the board before "&Record".
+    TRecordContext& RecordContext() { return Context; }
+
+    QAction* Action(const QString& objectName) const;
+    QTimer* CaptionTimer() const { return Caption; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildMenus();
+    void CreateHiddenForms();
+    void CaptionTimerFired();
+    // The task window of the active MDI child, if any.
+    QWidget* ActiveTaskWindow() const;
+
     QMdiArea* Mdi = nullptr;
+    QTimer* Caption = nullptr;
+    QString Title = DesignedCaption;
+    std::unique_ptr<TMessagePrompt> Prompt;
+    std::unique_ptr<korvalin::TSystemClock> Clock;
+    std::unique_ptr<TFileDialog> OpenDlg;
+    std::unique_ptr<TFileDialog> SaveDlg;
+    TRecordContext Context;
+
+    TTimerForm* Timers = nullptr;
+    TAboutForm* About = nullptr;
+    QPointer<TDaqForm> RecordForm;
 };

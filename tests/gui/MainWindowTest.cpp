@@ -1,20 +1,174 @@
-// The main window opens and closes cleanly.
+// The main window: caption timer, hidden windows, menus and the routing of
+// File Open / Save / Save As to the active task window.
+#include <QAction>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QtTest>
 
+#include "../core/common/ScriptedPrompt.h"
+#include "../core/common/TempDir.h"
+#include "app/AboutUnit.h"
 #include "app/MainUnit.h"
+#include "app/TimerUnit.h"
+#include "common/Clock.h"
+#include "recording/RecordSetup.h"
+#include "widgets/FileDialog.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void OpensAndCloses() {
-        auto* form = new TMainForm;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        QCOMPARE(form->windowTitle(), QString("Korvalin"));
-        QVERIFY(form->MdiArea() != nullptr);
-        QVERIFY(form->close());
-        delete form;
+    void CaptionTurnsToProductTitleAfterTwoSeconds() {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.windowTitle(), QString("Tardenix "));
+        QVERIFY(form.CaptionTimer()->isSingleShot());
+        QCOMPARE(form.CaptionTimer()->interval(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), QString("Korvalin"), 4000);
+        QCOMPARE(form.ProductTitle(), QString("Korvalin"));
+        QCOMPARE(form.AboutForm()->TextLine(), QString("Korvalin") + TAboutForm::MakerStatement);
+        QVERIFY(!form.CaptionTimer()->isActive());
+        QVERIFY(form.MdiArea() != nullptr);
+    }
+
+    void HiddenWindowsExistWithTheirTimers() {
+        TMainForm form;
+        QVERIFY(form.TimerForm() != nullptr);
+        QVERIFY(form.AboutForm() != nullptr);
+        QVERIFY(!form.TimerForm()->isVisible());
+        QVERIFY(!form.AboutForm()->isVisible());
+        for (QTimer* t : {form.TimerForm()->DaqTimer(), form.TimerForm()->CalibrationTimer()}) {
+            QCOMPARE(t->interval(), 100);
+            QVERIFY(!t->isActive());
+        }
+        // The timer window is created before the information window.
+        const QObjectList children = form.children();
+        QVERIFY(children.indexOf(form.TimerForm()) < children.indexOf(form.AboutForm()));
+    }
+
+    void AboutWindowKeepsItsSize() {
+        TMainForm form;
+        form.AboutClick();
+        QVERIFY(form.AboutForm()->isVisible());
+        form.AboutForm()->resize(800, 700);
+        QCOMPARE(form.AboutForm()->size(), QSize(430, 300));
+        form.AboutForm()->close();
+    }
+
+    void MenusCarryTheirCaptions() {
+        TMainForm form;
+        const QStringList names = {"FileOpenAction", "FileSaveAction", "FileSaveAsAction", "FileCloseAction",
+                                   "RecordAction",   "ScoreAction",    "AboutAction"};
+        const QStringList captions = {"Open", "Save", "Save As", "Close", "&Record", "&Score", "&About"};
+        for (int i = 0; i < names.size(); ++i) {
+            QAction* a = form.Action(names[i]);
+            QVERIFY2(a != nullptr, qPrintable(names[i]));
+            QCOMPARE(a->text(), captions[i]);
+        }
+        QCOMPARE(form.Action("FileOpenAction")->toolTip(), QString("Open File"));
+        QVERIFY(form.Action("CopyChartAction") != nullptr);
+        QVERIFY(form.Action("PrintChartAction") != nullptr);
+    }
+
+    void FileSaveWithoutATaskWindowDoesNothing() {
+        TMainForm form;
+        form.FileSave();
+        form.FileSaveAs();
+        form.FileOpen();
+        QCOMPARE(form.SaveDialog().ExecuteCount(), 0);
+        QCOMPARE(form.OpenDialog().ExecuteCount(), 0);
+    }
+
+    void RecordOpensOnceAndItsCloseClearsTheFlag() {
+        TMainForm form;
+        TScriptedPrompt prompt;
+        TManualClock clock;
+        form.RecordContext().Prompt = &prompt;
+        form.RecordContext().Clock = &clock;
+        form.show();
+        QVERIFY(!form.RecordOpen());
+        form.RecordClick();
+        QVERIFY(form.RecordOpen());
+        QTDaqFormCheck(form);
+        form.RecordClick();  // a second "&Record" does nothing
+        QCOMPARE(form.MdiArea()->subWindowList().size(), 1);
+        QVERIFY(form.MdiArea()->subWindowList().first()->isMaximized());
+
+        form.MdiArea()->subWindowList().first()->close();
+        QVERIFY(!form.RecordOpen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.MdiArea()->subWindowList().size(), 0);
+        // Routing no longer reaches the closed window.
+        form.FileSave();
+        QCOMPARE(form.SaveDialog().ExecuteCount(), 0);
+        // A new one can be opened.
+        form.RecordClick();
+        QVERIFY(form.RecordOpen());
+    }
+
+    void FileCommandsReachTheRecordWindowOnlyWhenItIsActive() {
+        TTempDir dir;
+        TMainForm form;
+        TScriptedPrompt prompt;
+        TManualClock clock;
+        form.RecordContext().Prompt = &prompt;
+        form.RecordContext().Clock = &clock;
+        form.show();
+        form.RecordClick();
+        const QString path = QString::fromStdString(dir.File("routed.cfg"));
+        form.SaveDialog().ScriptNextPath(path);
+        form.FileSaveAs();
+        QCOMPARE(form.SaveDialog().ExecuteCount(), 1);
+        QVERIFY(QFileInfo::exists(path));
+        // The dialog was set up by the Record window.
+        QCOMPARE(form.SaveDialog().Filter, QString(TRecordSetup::ConfigSaveFilter));
+        QCOMPARE(form.SaveDialog().DefaultExt, QString(TRecordSetup::ConfigDefaultExtension));
+
+        // Another child active: nothing is routed to the Record window.
+        auto* other = form.MdiArea()->addSubWindow(new QWidget);
+        other->show();
+        form.MdiArea()->setActiveSubWindow(other);
+        form.FileSave();
+        form.FileOpen();
+        QCOMPARE(form.SaveDialog().ExecuteCount(), 1);
+        QCOMPARE(form.OpenDialog().ExecuteCount(), 0);
+    }
+
+    void ACancelledDialogChangesNothing() {
+        TMainForm form;
+        TScriptedPrompt prompt;
+        TManualClock clock;
+        form.RecordContext().Prompt = &prompt;
+        form.RecordContext().Clock = &clock;
+        form.show();
+        form.RecordClick();
+        form.OpenDialog().ScriptNextPath(QString());
+        form.FileOpen();
+        QCOMPARE(form.OpenDialog().ExecuteCount(), 1);
+        QVERIFY(prompt.Asked.empty());
+    }
+
+    void DialogFiltersFollowTheCoreTexts() {
+        QCOMPARE(TFileDialog::NameFilters("Config file (*.cfg)|*.cfg"), QStringList{"Config file (*.cfg)"});
+        QCOMPARE(TFileDialog::NameFilters("A (*.a)|*.a|All (*.*)|*.*"), (QStringList{"A (*.a)", "All (*.*)"}));
+        QCOMPARE(TFileDialog::Suffix("*.cfg"), QString("cfg"));
+        QCOMPARE(TFileDialog::Suffix(".ODF"), QString("ODF"));
+        // A saved name without extension gets the default one.
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        save.DefaultExt = "*.cfg";
+        save.ScriptNextPath("/tmp/name");
+        QVERIFY(save.Execute());
+        QCOMPARE(save.FileName, QString("/tmp/name.cfg"));
+    }
+
+private:
+    static void QTDaqFormCheck(TMainForm& form) {
+        QVERIFY(form.RecordWindow() != nullptr);
+        QCOMPARE(form.MdiArea()->activeSubWindow()->widget(), static_cast<QWidget*>(form.RecordWindow()));
     }
 };
 

@@ -1,0 +1,173 @@
+// The Record window: set-up of subjects and channels ("Configuration"),
+// experiment names, folder, length and timing ("Experiment"), the
+// configuration file commands the main window routes here, Run / Stop / Cal
+// with the acquisition engine driven by the 100 ms acquisition timer, and
+// the live pages with one panel per subject.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording/AcquisitionEngine.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TFileDialog;
+
+namespace korvalin {
+class IClock;
+class IPrompt;
+class TBoardDriver;
+class TRecordSetup;
+class TSimulatedBoard;
+}  // namespace korvalin
+
+namespace korvalin::gui {
+class TDaqConfigurationPage;
+class TDaqExperimentPage;
+class TLiveDisplay;
+}  // namespace korvalin::gui
+
+// What the Record window works with; the main window fills it, tests inject
+// their own clock, prompt and board.
+struct TRecordContext {
+    korvalin::IPrompt* Prompt = nullptr;        // required
+    korvalin::IClock* Clock = nullptr;          // required
+    korvalin::TBoardDriver* Board = nullptr;    // none: the window's own simulated board
+    std::uint64_t BoardSeed = 1;                // seed of the window's own simulated board
+    QTimer* DaqTimer = nullptr;                 // none: the window's own 100 ms timer
+    QTimer* CalibrationTimer = nullptr;
+};
+
+class TDaqForm : public QWidget, private korvalin::IAcquisitionListener {
+    Q_OBJECT
+public:
+    explicit TDaqForm(const TRecordContext& context, QWidget* parent = nullptr);
+    ~TDaqForm() override;
+
+    // ---- the main window's File Open, Save and Save As
+    void LoadConfig(TFileDialog& openDialog);
+    void SaveConfig(TFileDialog& saveDialog);
+    bool LoadConfigFile(const std::string& path);
+    bool SaveConfigFile(const std::string& path);
+
+    // ---- buttons and timer steps
+    void RunButtonClick();
+    void StopButtonClick();
+    void CalibrateButtonClick();
+    // The acquisition timer's step: one engine tick; the live display is
+    // drawn once when it processed new seconds.
+    void StepAcquisition();
+    void StepCalibration();
+
+    // ---- the live panels' controls
+    void OnButtonClick(int subject);
+    void OffButtonClick(int subject);
+    void StimBoxClick(int subject, bool checked);
+    void ImageClick(int subject);
+    void ImageDoubleClick(int subject);
+    // "Stim": logs the output change of a subject in its event file.
+    void ToggleStimulation(int subject, bool on);
+
+    // Digital-output stimulation as the protocol chooses it: the "Stim" boxes
+    // show, and the next run drives the outputs.
+    void SetStimulationOn(bool on);
+    bool StimulationOn() const { return Stimulation; }
+
+    // Notices of the engine ("Recording has finished.", overruns, failed
+    // writes) are shown without blocking; tests replace the way.
+    using TNoticeHandler = std::function<void(const QString& title, const QString& text)>;
+    void SetNoticeHandler(TNoticeHandler handler) { NoticeHandler = std::move(handler); }
+    const std::vector<std::string>& Notices() const { return NoticeLog; }
+
+    // ---- state and parts, for the main window and tests
+    korvalin::TRecordSetup& Setup() { return *SetupModel; }
+    korvalin::TAcquisitionEngine& Engine() { return *AcquisitionEngine; }
+    korvalin::TBoardDriver& Board() { return *BoardDriver; }
+    korvalin::TSimulatedBoard* SimulatedBoard() const { return Simulated; }
+    korvalin::gui::TDaqConfigurationPage* ConfigurationPage() const { return ConfigPage; }
+    korvalin::gui::TDaqExperimentPage* ExperimentPage() const { return ExpPage; }
+    korvalin::gui::TLiveDisplay* LiveDisplay() const { return Live; }
+    QTabWidget* PageControl() const { return Pages; }
+    QPushButton* RunButton() const { return Run; }
+    QPushButton* StopButton() const { return Stop; }
+    QPushButton* CalButton() const { return Cal; }
+    QTimer* DaqTimer() const { return AcquisitionTimer; }
+    QSpinBox* PageSpinner() const { return PageCount; }
+    QLabel* BoardLabel() const { return BoardName; }
+    QSpinBox* ShowLengthSpinner() const { return ShowLength; }
+    QRadioButton* ColumnButton(int columns) const;  // 1-4, 0 = auto
+    int DrawCount() const { return Draws; }
+    bool Recording() const;
+    bool Calibrating() const;
+
+signals:
+    // The live chart window: reset at each scan start, asked to show a
+    // subject (double click on its traces), redrawn after every drawing.
+    void LiveChartReset();
+    void LiveChartRequested(int subject);
+    void LiveChartRedraw(int subject);
+    // Recording or calibration started or stopped.
+    void ScanStateChanged();
+    // The window accepted its close.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // IAcquisitionListener
+    void SecondsProcessed(int count) override;
+    void Notice(const std::string& title, const std::string& text) override;
+    void SubjectChanged(int subject) override;
+
+    QWidget* BuildButtonBar();
+    void SubjectsRebuilt();
+    void SelectionChanged();
+    void WireSimulatedBoard();
+    void ScanStarted();
+    void ScanStopped();
+    void SetPagesEnabled(bool enabled);
+    void ShowPageCount(int pages);
+
+    TRecordContext Context;
+    std::unique_ptr<korvalin::TSimulatedBoard> OwnBoard;
+    korvalin::TBoardDriver* BoardDriver = nullptr;
+    korvalin::TSimulatedBoard* Simulated = nullptr;
+    std::unique_ptr<korvalin::TRecordSetup> SetupModel;
+    std::unique_ptr<korvalin::TAcquisitionEngine> AcquisitionEngine;
+
+    QTabWidget* Pages = nullptr;
+    korvalin::gui::TDaqConfigurationPage* ConfigPage = nullptr;
+    korvalin::gui::TDaqExperimentPage* ExpPage = nullptr;
+    korvalin::gui::TLiveDisplay* Live = nullptr;
+    QPushButton* Run = nullptr;
+    QPushButton* Stop = nullptr;
+    QPushButton* Cal = nullptr;
+    QLabel* BoardName = nullptr;
+    QComboBox* ScaleType = nullptr;
+    QPushButton* FFTButton = nullptr;
+    QPushButton* SEFButton = nullptr;
+    QSpinBox* PageCount = nullptr;
+    QSpinBox* ShowLength = nullptr;
+    std::vector<QRadioButton*> ColumnButtons;
+    // The timers may belong to the timer window, which can go first.
+    QPointer<QTimer> AcquisitionTimer;
+    QPointer<QTimer> CalTimer;
+
+    bool Stimulation = false;
+    TNoticeHandler NoticeHandler;
+    std::vector<std::string> NoticeLog;
+    int Draws = 0;
+};

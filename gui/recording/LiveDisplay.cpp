@@ -1,0 +1,159 @@
+#include "recording/LiveDisplay.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QWidget>
+#include <algorithm>
+
+#include "recording/AcquisitionEngine.h"
+#include "recording/RecordSetup.h"
+
+namespace korvalin::gui {
+
+TLiveDisplay::TLiveDisplay(TRecordSetup& setup, TAcquisitionEngine& engine, QWidget* pageParent)
+    : QObject(pageParent), Setup(setup), Engine(engine) {
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* panel = new QWidget(pageParent);
+        panel->setObjectName(QString("DisplayPanel%1").arg(i + 1));
+        panel->setAutoFillBackground(true);
+        DisplayPanels.push_back(panel);
+    }
+    DisplayPanels[0]->installEventFilter(this);
+    Trace.ShowSeconds = Setup.Timing.ShowLengthSeconds();
+}
+
+bool TLiveDisplay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DisplayPanels[0] && event->type() == QEvent::Resize) LayoutDisplayPanels();
+    return QObject::eventFilter(watched, event);
+}
+
+void TLiveDisplay::CreateDisplayPanels() {
+    for (TSubjectPanel* p : Panels) delete p;
+    Panels.clear();
+    const int n = Setup.SubjectCount();
+    Panels.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto* panel = new TSubjectPanel(i, DisplayPanels[0]);
+        connect(panel, &TSubjectPanel::OnClicked, this, &TLiveDisplay::OnClicked);
+        connect(panel, &TSubjectPanel::OffClicked, this, &TLiveDisplay::OffClicked);
+        connect(panel, &TSubjectPanel::StimClicked, this, &TLiveDisplay::StimClicked);
+        connect(panel, &TSubjectPanel::ImageClicked, this, &TLiveDisplay::ImageClicked);
+        connect(panel, &TSubjectPanel::ImageDoubleClicked, this, &TLiveDisplay::ImageDoubleClicked);
+        panel->SetSEFShown(SEFShown);
+        panel->show();
+        Panels.push_back(panel);
+    }
+    LayoutDisplayPanels();
+}
+
+void TLiveDisplay::LayoutDisplayPanels() {
+    const int n = static_cast<int>(Panels.size());
+    LastGrid = ComputePanelGrid(n, Pages, Columns);
+    const int w = DisplayPanels[0]->width();
+    const int h = DisplayPanels[0]->height();
+    for (int i = 0; i < n; ++i) {
+        const TPanelPlace place = PlacePanel(LastGrid, i, w, h);
+        TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
+        QWidget* page = DisplayPanels[static_cast<std::size_t>(std::clamp(place.Page, 0, kPageCount - 1))];
+        if (panel->parentWidget() != page) {
+            panel->setParent(page);
+            panel->show();
+        }
+        panel->Place(QRect(place.Left, place.Top, place.Width, place.Height), StimShown);
+    }
+    DrawTraces();
+}
+
+void TLiveDisplay::ResetForScan() {
+    Trace.YZoom = kStartYZoom;
+    Trace.XZoom = 1.0f;
+    Trace.ShowFFT = true;
+}
+
+QString TLiveDisplay::StatusText(const TFileConfig& s) {
+    const std::int32_t t = std::max(s.SecondsRecorded, 0);
+    return QString::fromUtf8(s.Info.SubjectName.Str().c_str()) + (s.RecordingActive ? " On   " : " Off   ") +
+           QString::number(t / 86400) + " day " + QString::number(t / 3600 % 24) + ":" +
+           QString::number(t / 60 % 60) + ":" + QString::number(t % 60);
+}
+
+void TLiveDisplay::RefreshStatus(int subject) {
+    if (subject < 0 || subject >= PanelCount() || subject >= Setup.SubjectCount()) return;
+    Panels[static_cast<std::size_t>(subject)]->SetStatusText(
+        StatusText(Setup.Subjects()[static_cast<std::size_t>(subject)]));
+}
+
+void TLiveDisplay::RefreshAllStatus() {
+    for (int i = 0; i < PanelCount(); ++i) RefreshStatus(i);
+}
+
+void TLiveDisplay::DrawTraces() {
+    const auto& subjects = Setup.Subjects();
+    const int n = std::min(PanelCount(), static_cast<int>(subjects.size()));
+    Trace.Recording = Engine.Recording();
+    for (int i = 0; i < n; ++i) {
+        TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
+        panel->DrawTraces(subjects[static_cast<std::size_t>(i)], Trace);
+        panel->SetStatusText(StatusText(subjects[static_cast<std::size_t>(i)]));
+        if (SEFShown && Engine.Recording()) panel->SetSEFText(QString::fromStdString(Engine.SEFLabel(i)));
+        panel->Image()->update();
+    }
+}
+
+// ------------------------------------------------------------------ options
+
+void TLiveDisplay::ScaleY(float factor, const QString& type) {
+    const std::string typeName = type.toStdString();
+    const bool all = type == "ALL";
+    bool oldSubject = false;
+    for (auto& s : Setup.Subjects()) {
+        if (s.Info.VersionCode <= 2100) {
+            oldSubject = true;
+            continue;
+        }
+        for (auto& ch : s.ADChannels)
+            if (all || ch.TypeName.Str() == typeName) ch.ShowScale *= factor;
+    }
+    if (oldSubject) Trace.YZoom *= factor;
+    DrawTraces();
+}
+
+void TLiveDisplay::ScaleX(float factor) {
+    Trace.XZoom *= factor;
+    DrawTraces();
+}
+
+void TLiveDisplay::SetShowFFT(bool show) {
+    Trace.ShowFFT = show;
+    DrawTraces();
+}
+
+void TLiveDisplay::SetShowSEF(bool show) {
+    SEFShown = show;
+    Engine.SetShowSEF(show);
+    for (TSubjectPanel* p : Panels) p->SetSEFShown(show);
+}
+
+void TLiveDisplay::SetPageCount(int pages) {
+    Pages = std::clamp(pages, 1, kPageCount);
+    emit PageCountChanged(Pages);
+    LayoutDisplayPanels();
+}
+
+void TLiveDisplay::SetColumnChoice(int columns) {
+    Columns = columns >= 1 && columns <= 4 ? columns : kAutoColumns;
+    LayoutDisplayPanels();
+}
+
+void TLiveDisplay::SetShowSeconds(int seconds) {
+    Trace.ShowSeconds = std::clamp(seconds, 1, 60);
+    DrawTraces();
+}
+
+void TLiveDisplay::SetStimulationShown(bool shown) {
+    if (StimShown == shown) return;
+    StimShown = shown;
+    LayoutDisplayPanels();
+}
+
+}  // namespace korvalin::gui

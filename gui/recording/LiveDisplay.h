@@ -1,0 +1,95 @@
+// The Record window's live pages: up to four display pages holding one
+// live panel per subject, laid out by the page count and the column choice,
+// and drawn once per tick that processed new seconds.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "recording/PanelLayout.h"
+#include "recording/SubjectPanel.h"
+
+class QWidget;
+
+namespace korvalin {
+class TRecordSetup;
+class TAcquisitionEngine;
+}  // namespace korvalin
+
+namespace korvalin::gui {
+
+class TLiveDisplay : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageCount = 4;
+    static constexpr float kStartYZoom = 200.0f;
+
+    TLiveDisplay(TRecordSetup& setup, TAcquisitionEngine& engine, QWidget* pageParent);
+
+    // DisplayPanel1 ... DisplayPanel4: the client areas of the display pages.
+    QWidget* DisplayPanel(int page) const { return DisplayPanels[static_cast<std::size_t>(page)]; }
+
+    // Rebuilds one panel per subject (after the subject list changed).
+    void CreateDisplayPanels();
+    // Places the panels on the pages; clears and redraws them.
+    void LayoutDisplayPanels();
+    // Every panel's traces, bars, status line and SEF line.
+    void DrawTraces();
+    // The status line of one subject, or of every subject.
+    void RefreshStatus(int subject);
+    void RefreshAllStatus();
+
+    // The scan's start: vertical scale 200, horizontal scale 1, spectra on.
+    void ResetForScan();
+
+    // ---- display options
+    int PanelCount() const { return static_cast<int>(Panels.size()); }
+    TSubjectPanel* Panel(int subject) const { return Panels.at(static_cast<std::size_t>(subject)); }
+    const TPanelGrid& Grid() const { return LastGrid; }
+    const TTraceOptions& Options() const { return Trace; }
+    int PageCount() const { return Pages; }
+    int ColumnChoice() const { return Columns; }
+    bool ShowSEF() const { return SEFShown; }
+    bool StimulationShown() const { return StimShown; }
+    // "Y ++" (0.95) and "Y --" (1.05): the common scale of subjects of old
+    // files, and the show scale of every channel of the type (or of every
+    // channel for "ALL") of the others.
+    void ScaleY(float factor, const QString& type);
+    void ScaleX(float factor);  // "X ++" 1.025, "X --" 0.975
+    void SetShowFFT(bool show);
+    void SetShowSEF(bool show);
+    void SetPageCount(int pages);  // 1-4
+    void SetColumnChoice(int columns);  // 1-4 or kAutoColumns
+    void SetShowSeconds(int seconds);   // 1-60
+    void SetStimulationShown(bool shown);
+
+    // The status line of a subject: its name, " On   " or " Off   " and the
+    // time recorded as "d day h:m:s".
+    static QString StatusText(const TFileConfig& subject);
+
+signals:
+    void PageCountChanged(int pages);
+    void OnClicked(int subject);
+    void OffClicked(int subject);
+    void StimClicked(int subject, bool checked);
+    void ImageClicked(int subject);
+    void ImageDoubleClicked(int subject);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TRecordSetup& Setup;
+    TAcquisitionEngine& Engine;
+    std::vector<QWidget*> DisplayPanels;
+    std::vector<TSubjectPanel*> Panels;
+    TTraceOptions Trace;
+    TPanelGrid LastGrid;
+    int Pages = 1;
+    int Columns = 2;
+    bool SEFShown = false;
+    bool StimShown = false;
+};
+
+}  // namespace korvalin::gui

@@ -1,0 +1,128 @@
+#include "widgets/ChartPictures.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <qcustomplot.h>
+
+namespace {
+
+QSize ChartSize(const QCustomPlot* chart) {
+    // A chart that was never laid out still gets a usable picture.
+    const int w = chart->width() > 0 ? chart->width() : 640;
+    const int h = chart->height() > 0 ? chart->height() : 480;
+    return {w, h};
+}
+
+}  // namespace
+
+std::optional<TChartPictures::TFormat> TChartPictures::FormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "png") return TFormat::Png;
+    if (suffix == "bmp") return TFormat::Bmp;
+    if (suffix == "svg") return TFormat::Svg;
+    return std::nullopt;
+}
+
+QString TChartPictures::Suffix(TFormat format) {
+    switch (format) {
+        case TFormat::Png: return QStringLiteral("png");
+        case TFormat::Bmp: return QStringLiteral("bmp");
+        case TFormat::Svg: return QStringLiteral("svg");
+    }
+    return {};
+}
+
+QImage TChartPictures::Image(QCustomPlot* chart) {
+    if (chart == nullptr) return {};
+    const QSize size = ChartSize(chart);
+    return chart->toPixmap(size.width(), size.height()).toImage();
+}
+
+QByteArray TChartPictures::Svg(QCustomPlot* chart) {
+    if (chart == nullptr) return {};
+    const QSize size = ChartSize(chart);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(chart->window() != nullptr ? chart->window()->windowTitle() : QString());
+    QCPPainter painter;
+    if (!painter.begin(&generator)) return {};
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    chart->toPainter(&painter, size.width(), size.height());
+    painter.end();
+    buffer.close();
+    return bytes;
+}
+
+bool TChartPictures::Save(QCustomPlot* chart, const QString& path, TFormat format) {
+    if (chart == nullptr || path.isEmpty()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    bool written = false;
+    if (format == TFormat::Svg) {
+        const QByteArray svg = Svg(chart);
+        written = !svg.isEmpty() && file.write(svg) == svg.size();
+    } else {
+        const QImage image = Image(chart);
+        written = !image.isNull() && image.save(&file, format == TFormat::Png ? "PNG" : "BMP");
+    }
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool TChartPictures::SaveAs(QCustomPlot* chart, const QString& path, TFormat fallback) {
+    return Save(chart, path, FormatOf(path).value_or(fallback));
+}
+
+void TChartPictures::CopyToClipboard(QCustomPlot* chart) {
+    if (chart == nullptr) return;
+    auto* data = new QMimeData;
+    data->setImageData(Image(chart));
+    data->setData(QStringLiteral("image/svg+xml"), Svg(chart));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool TChartPictures::Print(QCustomPlot* chart, QPrinter& printer, QPageLayout::Orientation orientation) {
+    if (chart == nullptr) return false;
+    const QPageLayout::Orientation previous = printer.pageLayout().orientation();
+    printer.setPageOrientation(orientation);
+    bool printed = false;
+    {
+        QCPPainter painter;
+        if (painter.begin(&printer)) {
+            painter.setMode(QCPPainter::pmVectorized);
+            painter.setMode(QCPPainter::pmNoCaching);
+            const QSize size = ChartSize(chart);
+            const QRect page = painter.viewport();
+            const double scale =
+                std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
+            painter.translate(page.x() + (page.width() - size.width() * scale) / 2, page.y());
+            painter.scale(scale, scale);
+            chart->toPainter(&painter, size.width(), size.height());
+            printed = painter.end();
+        }
+    }
+    printer.setPageOrientation(previous);
+    return printed;
+}
+
+bool TChartPictures::AskPrinter(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,47 @@
+#include "widgets/FileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+QStringList TFileDialog::NameFilters(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList names;
+    for (int i = 0; i + 1 < parts.size(); i += 2) names << parts[i];
+    if (parts.size() % 2 == 1 && !parts.back().isEmpty()) names << parts.back();
+    return names;
+}
+
+QString TFileDialog::Suffix(const QString& defaultExt) {
+    QString s = defaultExt;
+    if (s.startsWith("*")) s.remove(0, 1);
+    if (s.startsWith(".")) s.remove(0, 1);
+    return s;
+}
+
+bool TFileDialog::Execute() {
+    ++Executed;
+    QString chosen;
+    if (Scripted) {
+        chosen = *Scripted;
+        Scripted.reset();
+    } else {
+        QFileDialog dialog(Parent);
+        dialog.setAcceptMode(Kind == TKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(Kind == TKind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        const QStringList filters = NameFilters(Filter);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            const int index = FilterIndex >= 1 && FilterIndex <= filters.size() ? FilterIndex - 1 : 0;
+            dialog.selectNameFilter(filters[index]);
+        }
+        dialog.setDefaultSuffix(Suffix(DefaultExt));
+        if (!FileName.isEmpty()) dialog.selectFile(FileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        chosen = dialog.selectedFiles().first();
+    }
+    if (chosen.isEmpty()) return false;
+    const QString suffix = Suffix(DefaultExt);
+    if (Kind == TKind::Save && !suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += "." + suffix;
+    FileName = chosen;
+    return true;
+}

@@ -1,0 +1,42 @@
+// The main window's shared open and save dialogs. A task window sets the
+// file name, default extension, filter and filter index before each use,
+// as the core's texts give them ("Config file (*.cfg)|*.cfg"), then calls
+// Execute. Tests hand the dialog the path it returns instead of showing it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+class TFileDialog {
+public:
+    enum class TKind { Open, Save };
+
+    TFileDialog(TKind kind, QWidget* parent) : Kind(kind), Parent(parent) {}
+
+    QString FileName;       // suggested before, chosen after Execute
+    QString DefaultExt;     // "*.cfg" or "cfg": added to a name without extension
+    QString Filter;         // "Text (*.a)|*.a|All (*.*)|*.*"
+    int FilterIndex = 1;    // 1-based, as the filter's pairs count
+
+    // Shows the dialog; false when the user cancels.
+    bool Execute();
+
+    // Tests: the next Execute returns this path (or cancels when empty)
+    // without showing anything.
+    void ScriptNextPath(const QString& path) { Scripted = path; }
+    int ExecuteCount() const { return Executed; }
+
+    // "Text (*.a)|*.a|All (*.*)|*.*" -> {"Text (*.a)", "All (*.*)"}.
+    static QStringList NameFilters(const QString& filter);
+    // The extension without "*." ("*.cfg" -> "cfg").
+    static QString Suffix(const QString& defaultExt);
+
+private:
+    TKind Kind;
+    QWidget* Parent;
+    std::optional<QString> Scripted;
+    int Executed = 0;
+};
