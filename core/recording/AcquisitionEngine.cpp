@@ -559,14 +559,14 @@ void TAcquisitionEngine::CheckFinished() {
         if (!done) return;
     }
     FinishedShownFlag = true;
-    if (Listener) Listener->Notice(kMessageTitle, "Recording has finished.");
+    if (Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
 }
 
 // ------------------------------------------------------- per-subject buttons
 
 void TAcquisitionEngine::StartSubject(int a) {
     if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
-    if (Prompt.Ask(kMessageTitle, "Over write recording timing?", TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+    if (Prompt.Ask(kMessageTitle, kOverwriteTimingQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return;
     Config.CurrentSubject = static_cast<std::int16_t>(a);
     if (EngineState == TEngineState::Recording && Phases[static_cast<std::size_t>(a)] == TSubjectPhase::Waiting &&
@@ -584,6 +584,31 @@ void TAcquisitionEngine::CloseSubjectFiles(int a) {
     if (static_cast<std::size_t>(a) < StimData.size()) StimData[static_cast<std::size_t>(a)].CloseEventFile();
     if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;
     if (Listener) Listener->SubjectChanged(a);
+}
+
+void TAcquisitionEngine::ToggleStimulation(int a, bool on) {
+    if (EngineState != TEngineState::Recording || !RunSettings.StimulationOn) return;
+    if (a < 0 || a >= static_cast<int>(Subjects.size()) || a >= static_cast<int>(StimData.size())) return;
+    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
+    const std::uint8_t state = on ? 1 : 0;
+    if (log.Header.OutputStateCopy == state) return;
+    log.CurrentEvent.Second = Subjects[static_cast<std::size_t>(a)].SecondsRecorded;
+    log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
+    log.CurrentEvent.State = state;
+    LastError = Board.SetBit(BoardNum, kPortA, a, state);
+    log.Header.OutputState = log.Header.OutputStateCopy = state;
+    if (log.FileOpen && !log.WriteEvent() && Listener)
+        Listener->Notice(kErrorTitle, "Cannot write the event file of " +
+                                          Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + ".");
+    ++(on ? log.Header.OnEventCount : log.Header.OffEventCount);
+    ++log.Header.EventCount;
+}
+
+const std::string& TAcquisitionEngine::SEFLabel(int subject) const {
+    static const std::string none;
+    return subject >= 0 && static_cast<std::size_t>(subject) < SEFLabels.size()
+               ? SEFLabels[static_cast<std::size_t>(subject)]
+               : none;
 }
 
 void TAcquisitionEngine::DeactivateSubjects() {
@@ -604,7 +629,7 @@ void TAcquisitionEngine::StopBoard() {
 
 bool TAcquisitionEngine::Stop() {
     if (EngineState == TEngineState::Recording) {
-        if (Prompt.Ask(kMessageTitle, "Recording has not finished. Turn Off?", TPromptButtons::OkCancel) !=
+        if (Prompt.Ask(kMessageTitle, kTurnOffQuestion, TPromptButtons::OkCancel) !=
             TPromptAnswer::Ok)
             return false;
         if (Control) Control->StopAllMotors();
@@ -621,7 +646,7 @@ bool TAcquisitionEngine::Stop() {
 bool TAcquisitionEngine::RequestClose() {
     if (EngineState == TEngineState::Idle) return true;
     if (EngineState == TEngineState::Calibrating) return Stop();
-    if (Prompt.Ask(kMessageTitle, "Recording has not finished. Quit?", TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+    if (Prompt.Ask(kMessageTitle, kQuitQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return false;
     return Stop();
 }

@@ -73,6 +73,12 @@ public:
 
 enum class TEngineState { Idle, Recording, Calibrating };
 
+// The questions of a running recording.
+inline constexpr const char* kTurnOffQuestion = "Recording has not finished. Turn Off?";
+inline constexpr const char* kQuitQuestion = "Recording has not finished. Quit?";
+inline constexpr const char* kOverwriteTimingQuestion = "Over write recording timing?";
+inline constexpr const char* kFinishedNotice = "Recording has finished.";
+
 class TAcquisitionEngine {
 public:
     TAcquisitionEngine(TRecordingConfig& config, std::vector<TFileConfig>& subjects, TBoardDriver& board,
@@ -100,6 +106,9 @@ public:
     void StartSubject(int subject);
     void CloseSubjectFiles(int subject);
     void DeactivateSubjects();
+    // The live panel's "Stim" button: switches the subject's output bit and
+    // logs the change in its event file, while a recording with stimulation runs.
+    void ToggleStimulation(int subject, bool on);
 
     // Reads the board's name (when the subject list is built).
     std::string ReadBoardName();
@@ -125,7 +134,8 @@ public:
     std::int32_t CalibrationRate() const { return CalRate; }
 
     // The SEF line of a subject's live panel (while the SEF display is on).
-    const std::string& SEFLabel(int subject) const { return SEFLabels.at(static_cast<std::size_t>(subject)); }
+    // (empty before a recording or for an unknown subject).
+    const std::string& SEFLabel(int subject) const;
     void SetShowSEF(bool show) { RunSettings.ShowSEF = show; }
 
     // The per-subject event logs (one per subject).

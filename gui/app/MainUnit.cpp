@@ -6,12 +6,16 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRandomGenerator>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
+#include "recording/PlotConfigUnit.h"
+#include "recording/RecordChartUnit.h"
+#include "recording/RecordSetup.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -50,6 +54,8 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete PlotConfig;
+    delete RecordChart;
     delete About;
     delete Timers;
 }
@@ -57,15 +63,45 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateHiddenForms() {
     // Created in this order; each lives until the main window closes.
     Timers = new TTimerForm(this);
-    // SDForm, RecordChartForm, PlotConfigForm, StimSumForm, FilterForm and
-    // CalibrationForm are created here, in this order, as they are built.
+    // SDForm is created here when it is built.
+    RecordChart = new TRecordChartForm(this);
+    PlotConfig = new TPlotConfigForm(this);
+    // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     // ScoringConfigForm, RelayFrame, FocusForm, OriginalDataListForm,
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
     // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
     // follow here, in this order.
+    RecordChart->SetPlotConfigForm(PlotConfig);
+    RecordChart->SetSaveDialog(SaveDlg.get());
+    RecordChart->SetPrompt(Prompt.get());
     Timers->hide();
+    RecordChart->hide();
+    PlotConfig->hide();
     About->hide();
+}
+
+void TMainForm::ConnectLiveChart(TDaqForm* form) {
+    TRecordChartFeed feed;
+    feed.Owner = form;
+    feed.Subject = [form](int i) -> const korvalin::TFileConfig* {
+        const auto& subjects = form->Setup().Subjects();
+        return i >= 0 && i < static_cast<int>(subjects.size()) ? &subjects[static_cast<std::size_t>(i)] : nullptr;
+    };
+    feed.CurrentSubject = [form] { return form->Setup().CurrentSubject(); };
+    feed.ShownSeconds = [form] { return form->ShowLengthSpinner()->value(); };
+    RecordChart->SetFeed(feed);
+    connect(form, &TDaqForm::LiveChartReset, RecordChart, &TRecordChartForm::PrepareSeries);
+    connect(form, &TDaqForm::LiveChartRedraw, RecordChart, [this] { RecordChart->RefreshChart(); });
+    connect(form, &TDaqForm::LiveChartRequested, RecordChart, [this, form](int subject) {
+        const auto& subjects = form->Setup().Subjects();
+        if (subject < 0 || subject >= static_cast<int>(subjects.size())) return;
+        RecordChart->setWindowTitle(
+            QString::fromStdString(subjects[static_cast<std::size_t>(subject)].Info.FileName.Str()));
+        RecordChart->show();
+        RecordChart->raise();
+        RecordChart->ShowSubject(subject);
+    });
 }
 
 void TMainForm::BuildMenus() {
@@ -160,6 +196,7 @@ void TMainForm::RecordClick() {
     RecordForm = form;
     // A closed Record window is no longer routed to, even before it is gone.
     connect(form, &TDaqForm::Closed, this, [this] { RecordForm.clear(); });
+    ConnectLiveChart(form);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());

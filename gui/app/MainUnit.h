@@ -17,6 +17,8 @@ class QTimer;
 class TAboutForm;
 class TFileDialog;
 class TMessagePrompt;
+class TPlotConfigForm;
+class TRecordChartForm;
 class TTimerForm;
 
 namespace korvalin {
@@ -52,6 +54,8 @@ public:
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
     TAboutForm* AboutForm() const { return About; }
+    TRecordChartForm* RecordChartForm() const { return RecordChart; }
+    TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -71,6 +75,8 @@ protected:
 private:
     void BuildMenus();
     void CreateHiddenForms();
+    // The live chart follows the Record window's subjects while it exists.
+    void ConnectLiveChart(TDaqForm* form);
     void CaptionTimerFired();
     // The task window of the active MDI child, if any.
     QWidget* ActiveTaskWindow() const;
@@ -85,6 +91,8 @@ private:
     TRecordContext Context;
 
     TTimerForm* Timers = nullptr;
+    TRecordChartForm* RecordChart = nullptr;
+    TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
     QPointer<TDaqForm> RecordForm;
 };

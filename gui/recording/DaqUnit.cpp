@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr int kFirstDisplayTab = 2;  // after "Configuration" and "Experiment"
-constexpr const char* kTurnOffText = "Recording has not finished. Turn Off?";
 // The calibration window comes with its own issue; until then "Cal" stays off.
 constexpr bool kCalibrationAvailable = false;
 
@@ -378,7 +377,7 @@ void TDaqForm::OnButtonClick(int subject) {
 }
 
 void TDaqForm::OffButtonClick(int subject) {
-    if (Context.Prompt->Ask(kMessageTitle, kTurnOffText, TPromptButtons::OkCancel) == TPromptAnswer::Ok)
+    if (Context.Prompt->Ask(kMessageTitle, kTurnOffQuestion, TPromptButtons::OkCancel) == TPromptAnswer::Ok)
         AcquisitionEngine->CloseSubjectFiles(subject);
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
@@ -408,22 +407,4 @@ void TDaqForm::SetStimulationOn(bool on) {
     Live->SetStimulationShown(on);
 }
 
-void TDaqForm::ToggleStimulation(int subject, bool on) {
-    auto& logs = AcquisitionEngine->Stimulation();
-    auto& subjects = SetupModel->Subjects();
-    if (subject < 0 || subject >= static_cast<int>(logs.size()) || subject >= static_cast<int>(subjects.size())) return;
-    TStimulationData& log = logs[static_cast<std::size_t>(subject)];
-    log.CurrentEvent.Second = subjects[static_cast<std::size_t>(subject)].SecondsRecorded;
-    log.CurrentEvent.Millisecond = static_cast<std::int32_t>(log.Header.MillisecondCounter & 0xFFFFFFFF);
-    if (!AcquisitionEngine->Recording() || !AcquisitionEngine->Settings().StimulationOn) return;
-    const std::uint8_t state = on ? 1 : 0;
-    if (log.Header.OutputStateCopy == state) return;
-    std::int32_t& counter = on ? log.Header.OnEventCount : log.Header.OffEventCount;
-    BoardDriver->SetBit(0, kPortA, subject, state);
-    log.Header.OutputStateCopy = state;
-    log.Header.OutputState = state;
-    log.CurrentEvent.State = state;
-    if (log.FileOpen) log.WriteEvent();
-    ++counter;
-    ++log.Header.EventCount;
-}
+void TDaqForm::ToggleStimulation(int subject, bool on) { AcquisitionEngine->ToggleStimulation(subject, on); }

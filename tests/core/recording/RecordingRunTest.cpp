@@ -334,3 +334,39 @@ TEST(RecordingRun, DeprivationHistoryCoversEverySecondThatCanBeRecorded) {
     EXPECT_EQ(days[1].Blocks.size(), 16u);
     run.Engine->Stop();
 }
+
+TEST(RecordingRun, StimButtonSwitchesTheOutputAndLogsEachChange) {
+    TRun run(2, 600, 10);
+    run.Settings.StimulationOn = true;
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(5000);
+    run.Board.Bits.clear();
+    run.Engine->ToggleStimulation(1, true);
+    run.Engine->ToggleStimulation(1, true);  // already on: nothing more
+    run.RunFor(2000);
+    run.Engine->ToggleStimulation(1, false);
+    ASSERT_EQ(run.Board.Bits.size(), 2u);
+    EXPECT_EQ(run.Board.Bits[0].Port, kPortA);
+    EXPECT_EQ(run.Board.Bits[0].Bit, 1);
+    EXPECT_EQ(run.Board.Bits[0].Value, 1);
+    EXPECT_EQ(run.Board.Bits[1].Value, 0);
+    const auto& header = run.Engine->Stimulation()[1].Header;
+    EXPECT_EQ(header.OnEventCount, 1);
+    EXPECT_EQ(header.OffEventCount, 1);
+    EXPECT_EQ(header.EventCount, 2);
+    run.Engine->Stop();
+    TStimulationData log;
+    ASSERT_TRUE(log.LoadEventFile(run.Dir.File("Subject2.EVE")));
+    ASSERT_EQ(log.Events.size(), 2u);
+    EXPECT_EQ(log.Events[0].State, 1);
+    EXPECT_EQ(log.Events[0].Second, 4);  // seconds 0..3 taken after 5 s (one second of margin)
+    EXPECT_EQ(log.Events[1].State, 0);
+    EXPECT_EQ(log.Events[1].Second, 6);
+    EXPECT_EQ(log.Events[1].Millisecond - log.Events[0].Millisecond, 2000);
+    // Without stimulation the button does nothing.
+    TRun plain(1, 600, 10);
+    ASSERT_TRUE(plain.Engine->StartRecording(plain.Settings).Ok);
+    plain.Engine->ToggleStimulation(0, true);
+    EXPECT_TRUE(plain.Board.Bits.empty());
+    plain.Engine->Stop();
+}
