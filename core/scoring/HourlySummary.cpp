@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace korvalin {
@@ -73,6 +74,21 @@ std::vector<std::vector<std::string>> THourlySummary::Grid(bool percent) const {
                         FormatValue(r.Values[2]), std::to_string(r.ScoredSeconds), "", ""});
     }
     return grid;
+}
+
+TXlsxTable THourlySummary::Table(bool percent) const {
+    TXlsxTable table("Summary");
+    const auto grid = Grid(percent);
+    table.AddTextRow(grid.front());
+    for (const TRow& r : Rows(percent)) {
+        auto& row = table.AddRow();
+        row.push_back(TXlsxCell::FromNumber(r.Hour));
+        // The shown text's value, so the sheet holds what the grid shows.
+        for (const double v : r.Values)
+            row.push_back(TXlsxCell::FromNumber(std::strtod(FormatValue(v).c_str(), nullptr), "0.00"));
+        row.push_back(TXlsxCell::FromNumber(r.ScoredSeconds));
+    }
+    return table;
 }
 
 std::string THourlySummary::GridText(bool percent) const {

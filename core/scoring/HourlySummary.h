@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/XlsxTable.h"
 #include "scoring/ScoreFile.h"
 
 namespace korvalin {
@@ -64,6 +65,10 @@ public:
     // left out), for the clipboard and the command line.
     std::string GridText(bool percent) const;
     static std::string FormatValue(double value);
+    // The grid as a spreadsheet sheet "Summary": the header texts, then per
+    // hour its number, the three values as numbers of two decimals (the
+    // values shown, format "0.00") and the scored seconds.
+    TXlsxTable Table(bool percent) const;
 
 private:
     std::int32_t RecordSeconds = 10;

@@ -25,15 +25,31 @@ std::int32_t TScoreLayout::CellFactor(std::int32_t screenWidth, bool wide) {
     return 12;
 }
 
-TOverviewGeometry TScoreLayout::Overview(std::int32_t imageWidth, std::int32_t pageSegments,
-                                         std::int32_t screenWidth, bool wide) {
+namespace {
+
+TOverviewGeometry OverviewOfFactor(std::int32_t imageWidth, std::int32_t pageSegments, std::int32_t factor) {
     TOverviewGeometry g;
-    g.Factor = CellFactor(screenWidth, wide);
+    g.Factor = factor;
     if (pageSegments <= 0) return g;
     g.Spare = static_cast<std::int32_t>(static_cast<double>(imageWidth) - static_cast<double>(pageSegments) * g.Factor);
     g.Left = static_cast<float>(g.Spare / 2);
     g.CellWidth = static_cast<float>(imageWidth - g.Spare) / static_cast<float>(pageSegments);
     return g;
+}
+
+}  // namespace
+
+TOverviewGeometry TScoreLayout::Overview(std::int32_t imageWidth, std::int32_t pageSegments,
+                                         std::int32_t screenWidth, bool wide) {
+    return OverviewOfFactor(imageWidth, pageSegments, CellFactor(screenWidth, wide));
+}
+
+TOverviewGeometry TScoreLayout::FittedOverview(std::int32_t imageWidth, std::int32_t pageSegments,
+                                               std::int32_t screenWidth, bool wide) {
+    std::int32_t factor = CellFactor(screenWidth, wide);
+    if (pageSegments > 0 && static_cast<std::int64_t>(pageSegments) * factor > imageWidth)
+        factor = std::max(imageWidth / pageSegments, 1);
+    return OverviewOfFactor(imageWidth, pageSegments, factor);
 }
 
 std::int32_t TScoreLayout::GridLineX(const TOverviewGeometry& g, std::int32_t i) {

@@ -45,6 +45,11 @@ public:
     static std::int32_t CellFactor(std::int32_t screenWidth, bool wide);
     static TOverviewGeometry Overview(std::int32_t imageWidth, std::int32_t pageSegments, std::int32_t screenWidth,
                                       bool wide);
+    // Overview() for an image narrower than a page of cells at the table's
+    // factor: the factor shrinks to what fits (at least 1 pixel), so that
+    // every epoch of the page stays on the image.
+    static TOverviewGeometry FittedOverview(std::int32_t imageWidth, std::int32_t pageSegments,
+                                            std::int32_t screenWidth, bool wide);
     // x of grid line i (i = 0 .. PageSegments); major every 12th.
     static std::int32_t GridLineX(const TOverviewGeometry& g, std::int32_t i);
     static bool IsMajorGridLine(std::int32_t i) { return i % kMajorGridEvery == 0; }

@@ -362,6 +362,44 @@ std::int32_t TScoringSession::ShownChannelCount() const {
         std::count_if(Channels.begin(), Channels.end(), [](const TChanConfig& e) { return e.Selected != 0; }));
 }
 
+bool TScoringSession::AdjustTrace(std::size_t entry, TTraceAdjust adjust) {
+    if (entry >= Channels.size()) return false;
+    const TChanConfig& e = Channels[entry];
+    const auto index = static_cast<std::size_t>(e.Index);
+    const bool up = adjust == TTraceAdjust::Up, down = adjust == TTraceAdjust::Down;
+    if (e.Kind == ckDO && index < FileConfig.DOChannels.size()) {
+        if (!up && !down) return false;
+        FileConfig.DOChannels[index].Offset += up ? 2.0f : -2.0f;
+        return true;
+    }
+    if (e.Kind != ckAD || index >= FileConfig.ADChannels.size()) return false;
+    TADChannelConfig& c = FileConfig.ADChannels[index];
+    switch (adjust) {
+        case TTraceAdjust::ZoomIn: c.TraceGain *= 1.1f; break;
+        case TTraceAdjust::ZoomOut: c.TraceGain *= 0.9f; break;
+        case TTraceAdjust::Double: c.TraceGain *= 2.0f; break;
+        case TTraceAdjust::Halve: c.TraceGain *= 0.5f; break;
+        case TTraceAdjust::Up: c.TraceOffset += 2.0f; break;
+        case TTraceAdjust::Down: c.TraceOffset -= 2.0f; break;
+    }
+    return true;
+}
+
+float TScoringSession::TraceScale(std::size_t adChannel) const {
+    if (adChannel >= FileConfig.ADChannels.size()) return 0.0f;
+    const TADChannelConfig& c = FileConfig.ADChannels[adChannel];
+    return c.ChannelType == ctRSP || c.ChannelType == ctPZA ? c.TraceGain * 0.01f : c.TraceGain;
+}
+
+float TScoringSession::EntryOffset(std::size_t entry) const {
+    if (entry >= Channels.size()) return 0.0f;
+    const TChanConfig& e = Channels[entry];
+    const auto index = static_cast<std::size_t>(e.Index);
+    if (e.Kind == ckAD && index < FileConfig.ADChannels.size()) return FileConfig.ADChannels[index].TraceOffset;
+    if (e.Kind == ckDO && index < FileConfig.DOChannels.size()) return FileConfig.DOChannels[index].Offset;
+    return 0.0f;
+}
+
 // ------------------------------------------------------------------ texts
 
 std::string TScoringSession::ElapsedTimeText(std::int64_t s) {

@@ -35,6 +35,11 @@ namespace korvalin {
 class TScoringSession;
 class TSessionRegistry;
 
+// The channel list's display buttons: zoom in (x 1.1), zoom out (x 0.9),
+// "++ Ch" (x 2), "-- Ch" (x 0.5) on an analog channel's gain; up (+2) and
+// down (-2) pixels on the band's offset.
+enum class TTraceAdjust { ZoomIn, ZoomOut, Double, Halve, Up, Down };
+
 // What a window learns from its session. Every call comes after the
 // session's state is consistent.
 class IScoringObserver {
@@ -197,6 +202,15 @@ public:
     // "Show Ch" / "Hide Ch".
     void SetChannelShown(std::size_t entry, bool shown);
     std::int32_t ShownChannelCount() const;
+    // A display button on an entry: gains change analog channels only, the
+    // offset buttons move an analog channel's TraceOffset or a digital
+    // output's Offset. False when the entry has no such setting.
+    bool AdjustTrace(std::size_t entry, TTraceAdjust adjust);
+    // The vertical scale of an analog channel's trace and overview: its
+    // TraceGain, x 0.01 for RSP and PZA channels.
+    float TraceScale(std::size_t adChannel) const;
+    // The pixel offset of an entry's band (0 for an unknown entry).
+    float EntryOffset(std::size_t entry) const;
 
     // ------------------------------------------------------------ texts
 

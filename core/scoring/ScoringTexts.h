@@ -15,12 +15,13 @@ inline constexpr const char* kSummaryCopiedText = "Summary data have been copied
 
 // Window caption: this prefix and the recording's path.
 inline constexpr const char* kScoreCaptionPrefix = "Score -- ";
-// The recording open dialog.
+// The recording open dialog (names are case-sensitive here: recordings
+// are written with ".ODF").
 inline constexpr const char* kRecordingDefaultExtension = "*.odf";
-inline constexpr const char* kRecordingFilter = "Config file (*.odf)|*.odf";
-// The summary save dialog.
-inline constexpr const char* kSummaryDefaultExtension = "*.xls";
-inline constexpr const char* kSummaryFilter = "Microsoft Excel File (*.xls)|*.xls";
+inline constexpr const char* kRecordingFilter = "Config file (*.odf *.ODF)|*.odf;*.ODF";
+// The summary save dialog (the summary is written as an .xlsx workbook).
+inline constexpr const char* kSummaryDefaultExtension = "*.xlsx";
+inline constexpr const char* kSummaryFilter = "Microsoft Excel File (*.xlsx)|*.xlsx";
 
 // Time button captions.
 inline constexpr const char* kElapsedCaption = "Elapse";

@@ -1,0 +1,209 @@
+#include "common/XlsxTable.h"
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace korvalin {
+
+namespace {
+
+std::string Failure(const std::string& path, const std::string& reason) {
+    return "Cannot save spreadsheet file " + path + ": " + reason;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode.
+        if ((n == 1 && code < 0x80) || (n == 2 && code < 0x800) || (n == 3 && code < 0x10000) ||
+            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string SheetNameProblem(const std::string& name) {
+    if (name.empty()) return "the sheet name is empty";
+    if (!IsValidUtf8(name)) return "the sheet name is not valid UTF-8";
+    std::size_t characters = 0;
+    for (const char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > TXlsxTable::kMaxSheetName) return "the sheet name \"" + name + "\" is longer than 31 characters";
+    if (name.find_first_of("[]:*?/\\") != std::string::npos)
+        return "the sheet name \"" + name + "\" holds one of []:*?/\\";
+    if (name.front() == '\'' || name.back() == '\'')
+        return "the sheet name \"" + name + "\" begins or ends with an apostrophe";
+    return {};
+}
+
+// The text a non-finite number is written as.
+std::string NonFiniteText(double v) {
+    if (std::isnan(v)) return "nan";
+    return v > 0 ? "inf" : "-inf";
+}
+
+// A name beside `path`, not taken yet, that the workbook is written to
+// first (created by the writer with the usual permissions).
+std::string TemporaryBeside(const std::string& path) {
+    const std::filesystem::path target(path);
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string stem = "." + target.filename().string() + "." + std::to_string(getpid()) + ".";
+    for (int n = 0;; ++n) {
+        std::filesystem::path candidate = dir / (stem + std::to_string(n) + ".partial");
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate.string();
+        if (ec || n > 1000) return {};
+    }
+}
+
+}  // namespace
+
+void TXlsxTable::AddTextRow(const std::vector<std::string>& texts) {
+    auto& row = AddRow();
+    row.reserve(texts.size());
+    for (const auto& t : texts) row.push_back(t.empty() ? TXlsxCell::Empty() : TXlsxCell::FromText(t));
+}
+
+std::string TXlsxTable::Problem() const {
+    if (std::string p = SheetNameProblem(SheetName); !p.empty()) return p;
+    if (static_cast<std::int64_t>(Rows.size()) > kMaxRows) return "more rows than a worksheet holds";
+    if (static_cast<std::int64_t>(ColumnWidths.size()) > kMaxColumns) return "more columns than a worksheet holds";
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        if (static_cast<std::int64_t>(Rows[r].size()) > kMaxColumns) return "more columns than a worksheet holds";
+        for (const TXlsxCell& cell : Rows[r]) {
+            if (cell.Kind == TXlsxCell::TKind::Text) {
+                if (cell.Text.size() > kMaxTextBytes)
+                    return "a text of row " + std::to_string(r + 1) + " is longer than a cell holds";
+                if (!IsValidUtf8(cell.Text)) return "a text of row " + std::to_string(r + 1) + " is not valid UTF-8";
+            }
+            if (cell.Kind == TXlsxCell::TKind::Number && !IsValidUtf8(cell.NumberFormat))
+                return "a number format of row " + std::to_string(r + 1) + " is not valid UTF-8";
+        }
+    }
+    return {};
+}
+
+TResult TXlsxTable::Save(const std::string& path) const { return SaveWorkbook(path, std::span(this, 1)); }
+
+TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables) {
+    if (path.empty()) return TResult::Failure(Failure(path, "no file name"));
+    if (tables.empty()) return TResult::Failure(Failure(path, "no table to write"));
+    std::set<std::string> names;
+    for (const TXlsxTable& t : tables) {
+        if (std::string p = t.Problem(); !p.empty()) return TResult::Failure(Failure(path, p));
+        if (!names.insert(Lower(t.SheetName)).second)
+            return TResult::Failure(Failure(path, "the sheet name \"" + t.SheetName + "\" is used twice"));
+    }
+    if (std::filesystem::is_directory(path)) return TResult::Failure(Failure(path, "it is a folder"));
+
+    const std::string temporary = TemporaryBeside(path);
+    if (temporary.empty()) return TResult::Failure(Failure(path, "its folder cannot be read"));
+    auto discard = [&](const std::string& reason) {
+        std::remove(temporary.c_str());
+        return TResult::Failure(Failure(path, reason));
+    };
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    options.tmpdir = nullptr;
+    options.use_zip64 = LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(temporary.c_str(), &options);
+    if (!book) return discard("the workbook could not be created");
+
+    lxw_error written = LXW_NO_ERROR;
+    std::map<std::string, lxw_format*> formats;
+    for (const TXlsxTable& t : tables) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, t.SheetName.c_str());
+        if (!sheet) {
+            written = LXW_ERROR_SHEETNAME_ALREADY_USED;
+            break;
+        }
+        for (std::size_t c = 0; c < t.ColumnWidths.size(); ++c) {
+            if (t.ColumnWidths[c] <= 0) continue;
+            const auto col = static_cast<lxw_col_t>(c);
+            if (const lxw_error e = worksheet_set_column(sheet, col, col, t.ColumnWidths[c], nullptr)) written = e;
+        }
+        for (std::size_t r = 0; r < t.Rows.size() && written == LXW_NO_ERROR; ++r) {
+            const auto row = static_cast<lxw_row_t>(r);
+            for (std::size_t c = 0; c < t.Rows[r].size() && written == LXW_NO_ERROR; ++c) {
+                const TXlsxCell& cell = t.Rows[r][c];
+                const auto col = static_cast<lxw_col_t>(c);
+                switch (cell.Kind) {
+                    case TXlsxCell::TKind::Empty:
+                        break;
+                    case TXlsxCell::TKind::Text:
+                        written = worksheet_write_string(sheet, row, col, cell.Text.c_str(), nullptr);
+                        break;
+                    case TXlsxCell::TKind::Number: {
+                        if (!std::isfinite(cell.Number)) {
+                            const std::string text = NonFiniteText(cell.Number);
+                            written = worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+                            break;
+                        }
+                        lxw_format* format = nullptr;
+                        if (!cell.NumberFormat.empty()) {
+                            auto [it, added] = formats.try_emplace(cell.NumberFormat, nullptr);
+                            if (added) {
+                                it->second = workbook_add_format(book);
+                                if (it->second) format_set_num_format(it->second, cell.NumberFormat.c_str());
+                            }
+                            format = it->second;
+                        }
+                        written = worksheet_write_number(sheet, row, col, cell.Number, format);
+                        break;
+                    }
+                }
+            }
+        }
+        if (written != LXW_NO_ERROR) break;
+    }
+
+    // Closing writes the file and frees the workbook, also after an error.
+    const lxw_error closed = workbook_close(book);
+    if (written != LXW_NO_ERROR) return discard(lxw_strerror(written));
+    if (closed != LXW_NO_ERROR) return discard(lxw_strerror(closed));
+
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) return discard(ec.message());
+    return TResult::Success();
+}
+
+}  // namespace korvalin
