@@ -16,6 +16,8 @@
 #include "recording/PlotConfigUnit.h"
 #include "recording/RecordChartUnit.h"
 #include "recording/RecordSetup.h"
+#include "scoring/ScoringUnit.h"
+#include "scoring/SessionRegistry.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -28,6 +30,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     resize(1280, 800);
 
     Prompt = std::make_unique<TMessagePrompt>(this);
+    Sessions = std::make_unique<korvalin::TSessionRegistry>();
     Clock = std::make_unique<korvalin::TSystemClock>();
     OpenDlg = std::make_unique<TFileDialog>(TFileDialog::TKind::Open, this);
     SaveDlg = std::make_unique<TFileDialog>(TFileDialog::TKind::Save, this);
@@ -137,7 +140,9 @@ void TMainForm::BuildMenus() {
     QAction* record = action("&Record", "RecordAction");
     connect(record, &QAction::triggered, this, &TMainForm::RecordClick);
     menuBar()->addAction(record);
-    menuBar()->addAction(later(action("&Score", "ScoreAction")));
+    QAction* score = action("&Score", "ScoreAction");
+    connect(score, &QAction::triggered, this, &TMainForm::ScoreClick);
+    menuBar()->addAction(score);
     QMenu* group = menuBar()->addMenu("Group");
     group->addAction(later(action("Sleep", "GroupSleepAction")));
     group->addAction(later(action("FFT", "GroupFFTAction")));
@@ -178,7 +183,37 @@ QWidget* TMainForm::ActiveTaskWindow() const {
 }
 
 void TMainForm::FileOpen() {
-    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) RecordForm->LoadConfig(*OpenDlg);
+    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) {
+        RecordForm->LoadConfig(*OpenDlg);
+        return;
+    }
+    TScoringForm* newest = NewestScoreWindow();
+    if (newest && ActiveTaskWindow() == newest) newest->OpenRecordingDialog();
+}
+
+bool TMainForm::ScoreOpen() const { return NewestScoreWindow() != nullptr; }
+
+TScoringForm* TMainForm::NewestScoreWindow() const {
+    for (auto it = ScoreForms.rbegin(); it != ScoreForms.rend(); ++it)
+        if (!it->isNull()) return it->data();
+    return nullptr;
+}
+
+void TMainForm::ScoreClick() {
+    showMaximized();
+    // Windows closed since are forgotten.
+    std::erase_if(ScoreForms, [](const QPointer<TScoringForm>& f) { return f.isNull(); });
+    auto* form = new TScoringForm(nullptr, *Context.Prompt, *Sessions);
+    form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
+    QPointer<TScoringForm> guard(form);
+    ScoreForms.push_back(guard);
+    QMdiSubWindow* sub = Mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    sub->showMaximized();
+    Mdi->setActiveSubWindow(sub);
+    // A cancelled open closes the new window.
+    if (!guard.isNull()) guard->OpenRecordingDialog();
 }
 
 void TMainForm::FileSave() {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 #include "recording/DaqUnit.h"
 
@@ -19,9 +20,11 @@ class TFileDialog;
 class TMessagePrompt;
 class TPlotConfigForm;
 class TRecordChartForm;
+class TScoringForm;
 class TTimerForm;
 
 namespace korvalin {
+class TSessionRegistry;
 class TSystemClock;
 }
 
@@ -40,7 +43,7 @@ public:
 
     // ---- open flags: a window of the kind exists
     bool RecordOpen() const { return !RecordForm.isNull(); }
-    bool ScoreOpen() const { return false; }
+    bool ScoreOpen() const;
     bool SleepOpen() const { return false; }
     bool FFTOpen() const { return false; }
 
@@ -49,6 +52,10 @@ public:
     void FileSave();
     void FileSaveAs();
     void RecordClick();
+    // "&Score": a new Score window that asks for a recording.
+    void ScoreClick();
+    // The newest Score window still open, if any.
+    TScoringForm* NewestScoreWindow() const;
     void AboutClick();
 
     // ---- hidden single-instance windows
@@ -95,4 +102,6 @@ private:
     TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
     QPointer<TDaqForm> RecordForm;
+    std::unique_ptr<korvalin::TSessionRegistry> Sessions;
+    std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
 };

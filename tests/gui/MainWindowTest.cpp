@@ -13,7 +13,9 @@
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
 #include "recording/RecordSetup.h"
+#include "scoring/ScoringUnit.h"
 #include "widgets/FileDialog.h"
+#include "ScoreWindowRig.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -163,6 +165,42 @@ private slots:
         save.ScriptNextPath("/tmp/name");
         QVERIFY(save.Execute());
         QCOMPARE(save.FileName, QString("/tmp/name.cfg"));
+    }
+
+    void ScoreOpensWindowsAndFileOpenReachesTheNewestWhenActive() {
+        TTempDir dir;
+        const std::string path = dir.File("Rat1.ODF");
+        QVERIFY(WriteScoreRecording(path, 600));
+        TScriptedPrompt prompt;
+        TMainForm form;
+        form.RecordContext().Prompt = &prompt;
+        QVERIFY(!form.ScoreOpen());
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        form.ScoreClick();
+        QVERIFY(form.ScoreOpen());
+        TScoringForm* first = form.NewestScoreWindow();
+        QVERIFY(first != nullptr);
+        QVERIFY(first->Session().CanScore());
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        form.ScoreClick();
+        TScoringForm* second = form.NewestScoreWindow();
+        QVERIFY(second != nullptr && second != first);
+        QCOMPARE(form.MdiArea()->subWindowList().size(), 2);
+        // File Open goes to the newest window when it is the active one.
+        const int before = form.OpenDialog().ExecuteCount();
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        form.FileOpen();
+        QCOMPARE(form.OpenDialog().ExecuteCount(), before + 1);
+        // Closing the newest leaves the first as the newest: nothing stale.
+        form.MdiArea()->activeSubWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.NewestScoreWindow(), first);
+        // A cancelled open closes the new window.
+        form.OpenDialog().ScriptNextPath(QString());
+        form.ScoreClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.NewestScoreWindow(), first);
+        QCOMPARE(form.MdiArea()->subWindowList().size(), 1);
     }
 
 private:
