@@ -14,6 +14,8 @@ int InfoCommand(const TArgs& args);
 int SpectrumCommand(const TArgs& args);
 int RecordCommand(const TArgs& args);
 int HourlyCommand(const TArgs& args);
+int SpectraCommand(const TArgs& args);
+int AutoscoreCommand(const TArgs& args);
 
 // Reports a failure on standard error; returns the exit code for it.
 int Fail(const std::string& message);

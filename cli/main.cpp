@@ -21,7 +21,11 @@ int Usage() {
         "                                    averaged power spectrum and SEFs of the samples in FILE\n"
         "  record CONFIG.cfg --seconds N --out DIR [--seed S]\n"
         "                                    record N simulated seconds of every subject into DIR\n"
-        "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n",
+        "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n"
+        "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W]\n"
+        "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
+        "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S]\n"
+        "                                    score the whole recording automatically into REC.slp\n",
         stderr);
     return 2;
 }
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
         {"spectrum", SpectrumCommand},
         {"record", RecordCommand},
         {"hourly", HourlyCommand},
+        {"spectra", SpectraCommand},
+        {"autoscore", AutoscoreCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -1,0 +1,105 @@
+// autoscore: the "Auto EMG" / "Auto Act" of the score configuration
+// without the window: the whole recording scored automatically into Wake
+// and NREMS from its EMG (--type EMG) or piezo motion (--type ACT)
+// channels, saved in the recording's score file (".slp", created when
+// missing). The epoch length is the score file's; --epoch-seconds sets it
+// only for a score that holds no states yet.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Commands.h"
+#include "Json.h"
+#include "recording/TypeNameTable.h"
+#include "scoring/AnalysisTexts.h"
+#include "scoring/AutoScorer.h"
+#include "scoring/ScoringSession.h"
+#include "scoring/SpectraRun.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
+
+bool ParseWhole(const std::string& text, long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
+}
+
+// Tells standard error what the session says; questions are not asked
+// here (the epoch length is checked before the session could ask).
+class TNoticePrompt : public IPrompt {
+public:
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return TPromptAnswer::Ok;
+    }
+};
+
+}  // namespace
+
+int AutoscoreCommand(const TArgs& args) {
+    long seconds = 0;
+    std::string typeName = "EMG", path;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--type" && hasValue) {
+            typeName = args[++i];
+        } else if (a == "--epoch-seconds" && hasValue) {
+            if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+    std::int32_t type = 0;
+    if (typeName == "EMG") type = ctEMG;        // "Auto EMG"
+    else if (typeName == "ACT") type = ctPZA;   // "Auto Act": the piezo motion sensor
+    else return Fail("--type must be EMG or ACT");
+    if (seconds != 0 && (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds))))
+        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+
+    TNoticePrompt prompt;
+    TScoringSession session(prompt, kWideScreen);
+    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
+    if (!session.CanScore()) return Fail("Cannot open Score file");
+    if (seconds != 0 && static_cast<std::uint32_t>(seconds) != session.RecordSeconds()) {
+        if (TSpectraRun::HoldsStates(session.ScoreFile))
+            return Fail(EpochLengthQuestionText(session.RecordSeconds(), static_cast<std::uint32_t>(seconds)) +
+                        " Not changed here: run without --epoch-seconds or clear the Score file.");
+        session.ScoreFile.Header.RecordSeconds = static_cast<std::uint32_t>(seconds);
+    }
+
+    TAutoScorer scorer;
+    const TAutoScoreOutcome out = scorer.Start(session, type, 0, session.RecordingSeconds(), prompt);
+    if (!out.Complete()) return Fail(out.Result.Message);
+    const std::string scorePath = session.ScoreFile.Path();
+    const std::uint32_t epochSeconds = session.RecordSeconds();
+    session.Close();
+
+    TJson j;
+    j.BeginObject()
+        .Field("path", scorePath)
+        .Field("type", typeName)
+        .Field("epochSeconds", static_cast<std::int64_t>(epochSeconds))
+        .Field("epochs", out.End - out.First)
+        .Field("wake", out.Wake)
+        .Field("nrems", out.NREMS)
+        .Field("pass1Nrems", out.NREMSCount)
+        .Field("nremsMeanAverage", out.NREMSMeanAverage)
+        .Field("nremsMaxAverage", out.NREMSMaxAverage);
+    j.Key("channels").BeginArray();
+    for (std::int32_t c : out.Channels) j.Int(c + 1);
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,143 @@
+// spectra: the "Auto FFT" of the score configuration without the window:
+// the epoch spectra of a recording written to its spectral file (".PDD"),
+// with the dialog's settings. Defaults: the score file's epoch length (10 s
+// without one), "Hanning", 256-sample windows, each channel's stored band;
+// the channels computed are those whose records have spectra.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Commands.h"
+#include "Json.h"
+#include "recording/SpectrumSettings.h"
+#include "recording/TypeNameTable.h"
+#include "scoring/AnalysisTexts.h"
+#include "scoring/CompanionFiles.h"
+#include "scoring/EpochSpectra.h"
+#include "scoring/ScoreFile.h"
+#include "scoring/SpectraRun.h"
+#include "scoring/SpectraSettings.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+bool ParseWhole(const std::string& text, long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
+}
+
+// Tells standard error and answers OK to notices; no question is asked here.
+class TNoticePrompt : public IPrompt {
+public:
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return TPromptAnswer::Ok;
+    }
+};
+
+}  // namespace
+
+int SpectraCommand(const TArgs& args) {
+    long seconds = 0, size = 256;
+    std::string windowName = "Hanning", path;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--epoch-seconds" && hasValue) {
+            if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
+        } else if (a == "--window" && hasValue) {
+            windowName = args[++i];
+        } else if (a == "--size" && hasValue) {
+            if (!ParseWhole(args[++i], size)) return Fail("--size needs a whole number");
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+    const std::int32_t window = TTypeNameTable::FFTWindowId(windowName);
+    if (window < 0 || window > fwiTriangle)
+        return Fail("unknown window " + windowName + " (Blackman, Hanning, Gauss, Hamming, Rectangle, Triangle)");
+    bool sizeListed = false;
+    for (std::int32_t w : TSpectraSettings::kWindowSizes) sizeListed |= w == size;
+    if (!sizeListed) return Fail("--size must be 64, 128, 256, 512 or 1024");
+
+    TRecordingConfig config;
+    TFileConfig reader;
+    if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message + " (" + path + ")");
+
+    // The epoch length is the score file's unless another is asked for; a
+    // score that holds states keeps its epoch length.
+    const TCompanionFiles files(path);
+    const bool hasScore = files.Exists(kScoreExtension);
+    TScoreFile score;
+    if (hasScore)
+        if (TResult r = score.Read(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+    if (seconds == 0) seconds = hasScore ? static_cast<long>(score.Header.RecordSeconds) : 10;
+    if (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds)))
+        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+    const auto epochSeconds = static_cast<std::uint32_t>(seconds);
+    const bool relabel = hasScore && epochSeconds != score.Header.RecordSeconds;
+    if (relabel && TSpectraRun::HoldsStates(score))
+        return Fail(EpochLengthQuestionText(score.Header.RecordSeconds, epochSeconds) +
+                    " Not changed here: run without --epoch-seconds or clear the Score file.");
+
+    // The dialog's options with each channel's own band.
+    TSpectraSettings settings;
+    settings.FillChannelGrid(reader, static_cast<std::int32_t>(epochSeconds));
+    settings.Options.WindowId = window;
+    settings.Options.Size = static_cast<std::int32_t>(size);
+    for (TSpectraRow& row : settings.Rows)
+        row.Apply = reader.ADChannels[static_cast<std::size_t>(row.Channel)].OnlineAnalysis != 0;
+    settings.ApplyWindowRule();
+    for (TSpectraRow& row : settings.Rows) {
+        row.Low = reader.ADChannels[static_cast<std::size_t>(row.Channel)].FFTLow;
+        row.High = reader.ADChannels[static_cast<std::size_t>(row.Channel)].FFTHigh;
+    }
+    settings.ApplyToChannels(reader);
+
+    TEpochSpectra spectra;
+    const TSpectraOutcome out =
+        spectra.Compute(reader, config, static_cast<std::int32_t>(epochSeconds), files.Find(kSpectraExtension));
+    for (const std::string& notice : out.Notices) std::fprintf(stderr, "%s\n", notice.c_str());
+    if (!out.Complete()) return Fail(out.Result.Message);
+
+    if (relabel) {
+        // A score without states takes the new epoch length, so that the
+        // Score window pairs it with this spectral file.
+        TNoticePrompt prompt;
+        score.Reset();
+        if (TResult r = score.Open(files.Find(kScoreExtension), prompt); !r) return Fail(r.Message);
+        score.Header.RecordSeconds = epochSeconds;
+        if (TResult r = score.Save(score.EpochsInFile()); !r) return Fail(r.Message);
+        score.Close();
+    }
+
+    TJson j;
+    j.BeginObject()
+        .Field("path", out.Path)
+        .Field("epochSeconds", out.EpochSeconds)
+        .Field("epochs", out.Epochs)
+        .Field("recordBytes", out.RecordBytes);
+    j.Key("channels").BeginArray();
+    for (const TSpectraChannel& c : out.Channels) {
+        j.BeginObject()
+            .Field("channel", c.Channel + 1)
+            .Field("low", c.Low)
+            .Field("high", c.High)
+            .Field("windows", c.WindowCount)
+            .Field("step", c.Step)
+            .Field("resolution", c.Resolution)
+            .EndObject();
+    }
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace korvalin::cli

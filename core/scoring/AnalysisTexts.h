@@ -1,0 +1,61 @@
+// The texts of the epoch spectra, the spectral file and the automatic
+// scorer: message-line texts, notices and questions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvalin {
+
+// Message line of the score configuration dialog.
+inline constexpr const char* kFFTFileMissingText = "FFT file does not exist";
+inline constexpr const char* kFFTFileOpenedText = "FFT file is opened for processing";
+inline constexpr const char* kCannotCreateFFTFileText = "Cannot create FFT file";
+inline constexpr const char* kCannotWriteFFTFileText = "Cannot write FFT file";
+inline constexpr const char* kCannotReadDataText = "Cannot read data file";
+inline constexpr const char* kFFTCancelledText = "FFT cancelled; the FFT file is unchanged";
+inline constexpr const char* kAutoScoreCancelledText = "Auto Scoring cancelled; the Score file is unchanged";
+inline constexpr const char* kNoFFTChannelText = "No channel is set to \"Apply FFT\"";
+
+// Progress texts: the hour (from 1) follows.
+inline constexpr const char* kFFTProgressText = "Please wait. Performing FFT on data from hour ";
+inline constexpr const char* kAutoScoreProgressText = "Please wait. Auto Scoring: working on hour ";
+
+inline std::string FFTProgressText(std::int64_t hour) { return kFFTProgressText + std::to_string(hour); }
+inline std::string AutoScoreProgressText(std::int64_t hour) { return kAutoScoreProgressText + std::to_string(hour); }
+
+// A spectral file that cannot be used with the open recording.
+inline std::string FFTFileMismatchText(const std::string& why) {
+    return "The FFT file does not fit this recording (" + why + "). Run Auto FFT again.";
+}
+inline std::string DamagedFFTFileText(const std::string& path, const std::string& why) {
+    return "Damaged FFT file " + path + ": " + why + ".";
+}
+
+// A channel left out of the spectra.
+inline std::string WindowTooLongText(std::int32_t channel, const std::string& name, std::int64_t samples,
+                                     std::int32_t window) {
+    return "Channel " + std::to_string(channel + 1) + " (" + name + "): an epoch holds " + std::to_string(samples) +
+           " samples, fewer than one FFT window of " + std::to_string(window) + "; it gets no spectra.";
+}
+inline std::string BadWindowSizeText(std::int32_t channel, const std::string& name, std::int32_t window) {
+    return "Channel " + std::to_string(channel + 1) + " (" + name + "): FFT window size " + std::to_string(window) +
+           " is not a power of 2 from 2 to 1024; it gets no spectra.";
+}
+
+// Asked before the epoch length of a score file that holds states changes.
+inline std::string EpochLengthQuestionText(std::uint32_t stored, std::uint32_t chosen) {
+    return "The Score file holds states of " + std::to_string(stored) + "-second epochs. Changing the epoch length to " +
+           std::to_string(chosen) + " seconds places every stored state at another time. Change it?";
+}
+
+// Automatic scoring notices.
+inline std::string NoChannelOfTypeText(const std::string& typeName) {
+    return "No " + typeName + " channel in this recording: no epoch was classified.";
+}
+inline std::string FloatChannelSkippedText(std::int32_t channel, const std::string& name) {
+    return "Channel " + std::to_string(channel + 1) + " (" + name +
+           ") holds 32-bit float samples; automatic scoring reads 16-bit channels only and leaves it out.";
+}
+
+}  // namespace korvalin
