@@ -23,23 +23,6 @@ namespace {
 
 constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
 
-bool ParseWhole(const std::string& text, long& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
-}
-
-// Tells standard error what the session says; questions are not asked
-// here (the epoch length is checked before the session could ask).
-class TNoticePrompt : public IPrompt {
-public:
-    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-        return TPromptAnswer::Ok;
-    }
-};
-
 }  // namespace
 
 int AutoscoreCommand(const TArgs& args) {
@@ -66,7 +49,7 @@ int AutoscoreCommand(const TArgs& args) {
     if (seconds != 0 && (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds))))
         return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
 
-    TNoticePrompt prompt;
+    TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
     if (!session.CanScore()) return Fail("Cannot open Score file");

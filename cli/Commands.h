@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Prompt.h"
+
 namespace korvalin::cli {
 
 using TArgs = std::vector<std::string>;
@@ -16,6 +18,17 @@ int RecordCommand(const TArgs& args);
 int HourlyCommand(const TArgs& args);
 int SpectraCommand(const TArgs& args);
 int AutoscoreCommand(const TArgs& args);
+
+// A whole decimal number, the whole text and nothing else.
+bool ParseWhole(const std::string& text, long long& value);
+bool ParseWhole(const std::string& text, long& value);
+
+// Answers every question with OK and tells standard error what was asked
+// or noticed.
+class TStderrPrompt : public IPrompt {
+public:
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons buttons) override;
+};
 
 // Reports a failure on standard error; returns the exit code for it.
 int Fail(const std::string& message);

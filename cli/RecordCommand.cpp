@@ -16,31 +16,12 @@ namespace {
 
 constexpr int kTruthEpochSeconds = 10;
 
-// Answers every question with OK and tells standard error what was asked.
-class TBatchPrompt : public IPrompt {
-public:
-    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-        return TPromptAnswer::Ok;
-    }
-};
-
 class TPrintingListener : public IAcquisitionListener {
 public:
     void Notice(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
 };
-
-bool ParseWhole(const std::string& text, long long& value) {
-    try {
-        std::size_t used = 0;
-        value = std::stoll(text, &used);
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
 
 // The state most seconds of an epoch were in (the earlier state on a tie).
 int EpochState(TSimulatedBoard& board, int subject, std::int64_t epoch) {
@@ -87,7 +68,7 @@ int RecordCommand(const TArgs& args) {
     TSimulatedBoard board(clock, static_cast<std::uint64_t>(seed));
     for (std::size_t s = 0; s < subjects.size(); ++s)
         for (const auto& ch : subjects[s].ADChannels) board.ConnectChannel(static_cast<int>(s), ch);
-    TBatchPrompt prompt;
+    TStderrPrompt prompt;
     TPrintingListener listener;
     TAcquisitionEngine engine(config, subjects, board, clock, prompt);
     engine.SetListener(&listener);

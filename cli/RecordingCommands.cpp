@@ -23,16 +23,6 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
-bool ParseInt(const std::string& text, long& value) {
-    try {
-        std::size_t used = 0;
-        value = std::stol(text, &used);
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
-}
-
 void WriteChannels(TJson& j, const TFileConfig& s) {
     j.Key("channels").BeginArray();
     for (std::int32_t c = 0; c < s.Info.ADCount; ++c) {
@@ -143,7 +133,7 @@ int NewConfigCommand(const TArgs& args) {
     std::string out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--subjects" && i + 1 < args.size()) {
-            if (!ParseInt(args[++i], subjects)) return Fail("--subjects needs a whole number");
+            if (!ParseWhole(args[++i], subjects)) return Fail("--subjects needs a whole number");
         } else if (out.empty() && !args[i].starts_with("--")) {
             out = args[i];
         } else {

@@ -21,26 +21,6 @@
 
 namespace korvalin::cli {
 
-namespace {
-
-bool ParseWhole(const std::string& text, long& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
-}
-
-// Tells standard error and answers OK to notices; no question is asked here.
-class TNoticePrompt : public IPrompt {
-public:
-    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-        return TPromptAnswer::Ok;
-    }
-};
-
-}  // namespace
-
 int SpectraCommand(const TArgs& args) {
     long seconds = 0, size = 256;
     std::string windowName = "Hanning", path;
@@ -110,7 +90,7 @@ int SpectraCommand(const TArgs& args) {
     if (relabel) {
         // A score without states takes the new epoch length, so that the
         // Score window pairs it with this spectral file.
-        TNoticePrompt prompt;
+        TStderrPrompt prompt;
         score.Reset();
         if (TResult r = score.Open(files.Find(kScoreExtension), prompt); !r) return Fail(r.Message);
         score.Header.RecordSeconds = epochSeconds;

@@ -24,13 +24,6 @@ namespace {
 constexpr std::int32_t kDefaultRate = 128;
 constexpr std::int32_t kDefaultSEFBins = 81;
 
-bool ParseWhole(const std::string& text, long& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
-}
-
 bool ParseReal(const std::string& text, double& value) {
     errno = 0;
     char* end = nullptr;

@@ -1,11 +1,34 @@
 // korvalin-cli: the core without windows, for tests, benchmarks and batch checks.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "Commands.h"
 
 namespace korvalin::cli {
+
+bool ParseWhole(const std::string& text, long long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && errno == 0 && end == text.c_str() + text.size();
+}
+
+bool ParseWhole(const std::string& text, long& value) {
+    long long wide = 0;
+    if (!ParseWhole(text, wide) || wide < std::numeric_limits<long>::min() || wide > std::numeric_limits<long>::max())
+        return false;
+    value = static_cast<long>(wide);
+    return true;
+}
+
+TPromptAnswer TStderrPrompt::Ask(const std::string& title, const std::string& text, TPromptButtons) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    return TPromptAnswer::Ok;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "korvalin-cli: %s\n", message.c_str());
