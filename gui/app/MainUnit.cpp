@@ -16,6 +16,7 @@
 #include "recording/PlotConfigUnit.h"
 #include "recording/RecordChartUnit.h"
 #include "recording/RecordSetup.h"
+#include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
 #include "widgets/FileDialog.h"
@@ -57,6 +58,7 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
     delete About;
@@ -71,7 +73,8 @@ void TMainForm::CreateHiddenForms() {
     PlotConfig = new TPlotConfigForm(this);
     // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
-    // ScoringConfigForm, RelayFrame, FocusForm, OriginalDataListForm,
+    ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
+    // RelayFrame, FocusForm, OriginalDataListForm,
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
     // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
     // follow here, in this order.
@@ -82,6 +85,7 @@ void TMainForm::CreateHiddenForms() {
     RecordChart->hide();
     PlotConfig->hide();
     About->hide();
+    ScoringConfig->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -205,6 +209,8 @@ void TMainForm::ScoreClick() {
     std::erase_if(ScoreForms, [](const QPointer<TScoringForm>& f) { return f.isNull(); });
     auto* form = new TScoringForm(nullptr, *Context.Prompt, *Sessions);
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
+    // Each opened recording shows the score configuration.
+    ScoringConfig->Attach(*form);
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
@@ -254,5 +260,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     Timers->DaqTimer()->stop();
     Timers->CalibrationTimer()->stop();
     About->close();
+    ScoringConfig->hide();
     event->accept();
 }

@@ -20,6 +20,7 @@ class TFileDialog;
 class TMessagePrompt;
 class TPlotConfigForm;
 class TRecordChartForm;
+class TScoringConfigForm;
 class TScoringForm;
 class TTimerForm;
 
@@ -61,6 +62,7 @@ public:
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
     TAboutForm* AboutForm() const { return About; }
+    TScoringConfigForm* ScoringConfigForm() const { return ScoringConfig; }
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
@@ -101,6 +103,7 @@ private:
     TRecordChartForm* RecordChart = nullptr;
     TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
+    TScoringConfigForm* ScoringConfig = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation

@@ -26,6 +26,8 @@
 #include <cmath>
 
 #include "common/Prompt.h"
+#include "scoring/AnalysisTexts.h"
+#include "scoring/CompanionFiles.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoreColourPage.h"
 #include "scoring/ScoreImage.h"
@@ -33,6 +35,7 @@
 #include "scoring/ScoreSummaryPage.h"
 #include "scoring/ScoringTexts.h"
 #include "scoring/SessionRegistry.h"
+#include "scoring/SpectraDrawing.h"
 #include "widgets/ChartColorBox.h"
 #include "widgets/FileDialog.h"
 
@@ -261,12 +264,18 @@ void TScoringForm::ConnectControls() {
     click(c->NameRadioButton, [this] { SetChannelNames(true); });
     click(c->ShowSEFButton, [this] { ShowSEFLabels(true); });
     click(c->HideSEFButton, [this] { ShowSEFLabels(false); });
-    // The spectra, the review windows and the video come with their own
-    // windows; until then their controls stay disabled.
-    for (QWidget* w : {static_cast<QWidget*>(c->FFTZoomInButton), static_cast<QWidget*>(c->FFTZoomOutButton),
-                       static_cast<QWidget*>(c->ShowFFTButton), static_cast<QWidget*>(c->HideFFTButton),
-                       static_cast<QWidget*>(c->FFTBinsUpDown), static_cast<QWidget*>(c->StageBitBtn),
-                       static_cast<QWidget*>(c->EventDataButton), static_cast<QWidget*>(c->VideoOnBitBtn)})
+    click(c->FFTZoomInButton, [this] { FFTZoomClick(true); });
+    click(c->FFTZoomOutButton, [this] { FFTZoomClick(false); });
+    click(c->ShowFFTButton, [this] { ShowFFTClick(true); });
+    click(c->HideFFTButton, [this] { ShowFFTClick(false); });
+    connect(c->FFTBinsUpDown, &QSpinBox::valueChanged, this, [this](int bins) { FFTBinsChange(bins); });
+    // The bins follow the selected channel once a spectral file is open.
+    c->FFTBinsUpDown->setValue(0);
+    c->FFTBinsUpDown->setEnabled(false);
+    // The review windows and the video come with their own windows; until
+    // then their controls stay disabled.
+    for (QWidget* w : {static_cast<QWidget*>(c->StageBitBtn), static_cast<QWidget*>(c->EventDataButton),
+                       static_cast<QWidget*>(c->VideoOnBitBtn)})
         w->setEnabled(false);
 
     click(Colours->ChangeButton, [this] { ChangeColours(); });
@@ -337,7 +346,13 @@ void TScoringForm::CloseWindow() {
 }
 
 void TScoringForm::closeEvent(QCloseEvent* event) {
+    // An analysis running on this window finishes or is cancelled first.
+    if (Busy) {
+        event->ignore();
+        return;
+    }
     Scoring->Close();  // saves unsaved scores and closes every file
+    Spectral.Close();
     event->accept();
 }
 
@@ -346,6 +361,9 @@ void TScoringForm::closeEvent(QCloseEvent* event) {
 void TScoringForm::RecordingOpened(TScoringSession& session) {
     setWindowTitle(QString::fromStdString(session.Caption()));
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(windowTitle());
+    // Edge frequencies belong to the recording they were computed on.
+    Spectra.Reset();
+    OpenSpectraFile();
     RebuildChannelList();
     ShowTrackBars();
     ShowEpochLabels();
@@ -355,7 +373,9 @@ void TScoringForm::RecordingOpened(TScoringSession& session) {
 
 void TScoringForm::ScoringStarted(TScoringSession&) {
     Selected = 0;
+    if (Spectral.IsOpen()) Spectral.ReadPage(Scoring->CurrentSegment(), Scoring->PageSegments());
     RebuildChannelList();
+    ShowFFTBins();
     ShowTrackBars();
     LayoutPanels();
     RedrawPage();
@@ -363,7 +383,10 @@ void TScoringForm::ScoringStarted(TScoringSession&) {
     ShowTimeText();
 }
 
-void TScoringForm::PageLoaded(TScoringSession&) { RedrawPage(); }
+void TScoringForm::PageLoaded(TScoringSession&) {
+    if (Spectral.IsOpen()) Spectral.ReadPage(Scoring->CurrentSegment(), Scoring->PageSegments());
+    RedrawPage();
+}
 
 bool TScoringForm::OnCurrentPage(std::int64_t epoch) const {
     const std::int32_t segments = Scoring->PageSegments();
@@ -392,6 +415,7 @@ void TScoringForm::CurrentSegmentChanged(TScoringSession& session, std::int64_t 
         Painter.RedrawCell(Overview->Canvas(), session.CurrentSegment());
         Overview->update();
         DrawTraces();
+        DrawSpectra();
     }
     ShowEpochLabels();
     ShowTrackBars();
@@ -477,7 +501,7 @@ void TScoringForm::LayoutPanels() {
 
     Painter.LayoutOverview(Overview->Canvas());
     Painter.DrawTraceFrame(Traces->Canvas());
-    Painter.ClearSpectrum(Spectrum->Canvas());
+    DrawSpectra();
     DrawnPage = -1;
     RefreshImages();
 }
@@ -509,6 +533,7 @@ void TScoringForm::RedrawPage() {
     Painter.DrawPage(Overview->Canvas());
     DrawnPage = Scoring->CurrentPage();
     DrawTraces();
+    DrawSpectra();
     RefreshImages();
 }
 
@@ -643,9 +668,7 @@ void TScoringForm::RebuildChannelList() {
 void TScoringForm::ChannelListClick(int entry) {
     if (entry < 0 || entry >= static_cast<int>(Scoring->ChannelList().size())) return;
     Selected = entry;
-    // The spectra's bins: no spectra are computed in this window yet.
-    Channels->FFTBinsUpDown->setValue(0);
-    Channels->FFTBinsUpDown->setEnabled(false);
+    ShowFFTBins();
 }
 
 void TScoringForm::ShowChannelClick(bool show) {
@@ -701,4 +724,99 @@ bool TScoringForm::SaveSummaryTo(const QString& path) {
     const TResult r = Scoring->Summary.Table(Summary->Percent()).Save(path.toStdString());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
+}
+
+// ------------------------------------------------------------------ spectra
+
+void TScoringForm::OpenSpectraFile() {
+    Spectral.Close();
+    const TResult r =
+        Spectral.Open(Scoring->Companions().Find(kSpectraExtension), Scoring->FileConfig, Scoring->RecordSeconds());
+    SpectraLine = QString::fromStdString(r ? std::string(kFFTFileOpenedText) : r.Message);
+    if (r && Scoring->ScoringActive()) Spectral.ReadPage(Scoring->CurrentSegment(), Scoring->PageSegments());
+    ShowFFTBins();
+    DrawSpectra();
+}
+
+TSpectraOutcome TScoringForm::ComputeSpectra(const TSpectraSettings& settings, const TProgressCallback& progress) {
+    TSpectraOutcome out = Spectra.Run(*Scoring, settings, Spectral, Prompt, progress);
+    SpectraLine = QString::fromStdString(out.MessageLine);
+    ShowFFTBins();
+    DrawSpectra();
+    return out;
+}
+
+void TScoringForm::ReadSpectraPage() {
+    if (Spectral.IsOpen() && Scoring->ScoringActive())
+        Spectral.ReadPage(Scoring->CurrentSegment(), Scoring->PageSegments());
+    DrawSpectra();
+}
+
+void TScoringForm::DrawSpectra() {
+    QImage& image = Spectrum->Canvas();
+    std::array<std::string, 4> labels{};
+    if (!image.isNull()) {
+        Painter.ClearSpectrum(image);
+        if (Scoring->ScoringActive() && Spectral.IsOpen()) {
+            const std::int64_t epoch = Scoring->CurrentSegment();
+            const auto lines =
+                TSpectraDrawing::Lines(Spectral, epoch, image.width(), image.height(), Options.TraceMargin());
+            QPainter p(&image);
+            p.setPen(ToQColor(Options.Colours.SpectrumPen));
+            for (const TSpectrumLine& l : lines) p.drawLine(l.X, l.Base, l.X, l.Top);
+            labels = TSpectraDrawing::EdgeLabels(Spectra.Last(), Spectral, epoch);
+        }
+    }
+    for (std::size_t i = 0; i < SEFLabels.size(); ++i) {
+        SEFLabels[i]->setText(QString::fromStdString(labels[i]));
+        SEFLabels[i]->adjustSize();
+    }
+    Spectrum->update();
+}
+
+int TScoringForm::ADChannelOf(int entry) const {
+    const auto& list = Scoring->ChannelList();
+    if (entry < 0 || entry >= static_cast<int>(list.size())) return -1;
+    const TChanConfig& c = list[static_cast<std::size_t>(entry)];
+    return c.Kind == ckAD ? c.Index : -1;
+}
+
+void TScoringForm::ShowFFTBins() {
+    QSpinBox* bins = Channels->FFTBinsUpDown;
+    const QSignalBlocker blocker(bins);
+    const std::int32_t k = Spectral.IsOpen() ? Spectral.ChannelIndexOf(ADChannelOf(Selected)) : -1;
+    if (k < 0) {
+        bins->setValue(0);
+        bins->setEnabled(false);
+        return;
+    }
+    const TSpectralChannel& c = Spectral.Channels()[static_cast<std::size_t>(k)];
+    bins->setRange(0, c.Bins);
+    bins->setValue(c.ShownBins);
+    bins->setEnabled(true);
+}
+
+void TScoringForm::FFTZoomClick(bool in) {
+    for (TSpectralChannel& c : Spectral.Channels()) c.Scale *= in ? 1.1f : 0.9f;
+    DrawSpectra();
+}
+
+void TScoringForm::ShowFFTClick(bool show) {
+    const std::int32_t k = Spectral.ChannelIndexOf(ADChannelOf(Selected));
+    if (k < 0) return;
+    Spectral.Channels()[static_cast<std::size_t>(k)].Shown = show;
+    DrawSpectra();
+}
+
+void TScoringForm::FFTBinsChange(int bins) {
+    const std::int32_t k = Spectral.ChannelIndexOf(ADChannelOf(Selected));
+    if (k < 0) return;
+    Spectral.Channels()[static_cast<std::size_t>(k)].ShownBins = bins;
+    DrawSpectra();
+}
+
+void TScoringForm::SetBusy(bool busy) {
+    Busy = busy;
+    // No keys, moves or clicks reach the session while a run works on it.
+    setEnabled(!busy);
 }

@@ -20,6 +20,8 @@
 
 #include "scoring/ScorePainter.h"
 #include "scoring/ScoringSession.h"
+#include "scoring/SpectraRun.h"
+#include "scoring/SpectralFile.h"
 
 class QCheckBox;
 class QFrame;
@@ -69,6 +71,7 @@ public:
     bool StartScoring(std::int64_t startSecond, std::int64_t endSecond);
 
     korvalin::TScoringSession& Session() { return *Scoring; }
+    korvalin::IPrompt& MessagePrompt() { return Prompt; }
     const TScoreViewOptions& View() const { return Options; }
     const korvalin::TOverviewGeometry& OverviewGeometry() const { return Painter.Geometry(); }
     int ScreenWidth() const { return Screen; }
@@ -97,6 +100,28 @@ public:
     void SetChannelNames(bool names);  // "Name" / "Type"
     void ShowSEFLabels(bool shown);
     void ChannelButtonClick(int entry);
+
+    // ---- spectra
+    korvalin::TSpectralFile& SpectralFile() { return Spectral; }
+    const korvalin::TSpectraRun& SpectraRun() const { return Spectra; }
+    // The score configuration's message line about the spectral file.
+    QString SpectraMessage() const { return SpectraLine; }
+    // Opens the recording's spectral file for reading.
+    void OpenSpectraFile();
+    // "Auto FFT" with the configuration's settings; the new file is opened
+    // and drawn.
+    korvalin::TSpectraOutcome ComputeSpectra(const korvalin::TSpectraSettings& settings,
+                                             const korvalin::TProgressCallback& progress);
+    // The spectra of the loaded pages, then the drawing.
+    void ReadSpectraPage();
+    // The spectra of the previous, current and next epoch and the SEF labels.
+    void DrawSpectra();
+    void FFTZoomClick(bool in);        // x 1.1 / x 0.9 for every channel
+    void ShowFFTClick(bool show);      // "Show FFT" / "Hide FFT" of the selected channel
+    void FFTBinsChange(int bins);      // "FFT Bins" of the selected channel
+    // A long analysis works on this window: it takes no input and stays open.
+    void SetBusy(bool busy);
+    bool IsBusy() const { return Busy; }
     int SelectedChannel() const { return Selected; }
 
     // ---- hourly summary
@@ -164,6 +189,9 @@ private:
     void SegmentTrackBarChange(int position);
     void PageTrackBarChange(int page);
     void Refocus();
+    // The analog channel of a channel-list entry; -1 for other entries.
+    int ADChannelOf(int entry) const;
+    void ShowFFTBins();
 
     korvalin::IPrompt& Prompt;
     int Screen;
@@ -178,6 +206,10 @@ private:
     int Selected = 0;
     bool ElapsedShown = true;
     QString LastTimeText;
+    korvalin::TSpectralFile Spectral;
+    korvalin::TSpectraRun Spectra;
+    QString SpectraLine;
+    bool Busy = false;
 
     // controls
     TScoreImage* Overview = nullptr;

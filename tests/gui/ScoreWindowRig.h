@@ -32,8 +32,9 @@ inline std::int16_t EMGSample(std::int64_t k) {
     return static_cast<std::int16_t>(std::lround(100.0 * std::sin(2.0 * M_PI * static_cast<double>(k) / 8.0)));
 }
 
-// Writes `seconds` seconds (a multiple of 10); returns false on a fault.
-inline bool WriteScoreRecording(const std::string& path, std::int64_t seconds) {
+// Writes `seconds` seconds (a multiple of 10) with EEG and EMG at `rate`
+// samples per second; returns false on a fault.
+inline bool WriteScoreRecording(const std::string& path, std::int64_t seconds, std::int32_t rate = 64) {
     constexpr std::int32_t kBlock = 10;
     TRecordingConfig config;
     config.SubjectCount = 1;
@@ -46,8 +47,8 @@ inline bool WriteScoreRecording(const std::string& path, std::int64_t seconds) {
     f.Info.StartDate = 45000.0;  // 15 March 2023
     f.Info.StartTime = 0.25;     // 06:00
     f.SetADNumber(3);
-    SetChannelType(f.ADChannels[0], ctEEG).Rate = 64;
-    SetChannelType(f.ADChannels[1], ctEMG).Rate = 64;
+    SetChannelType(f.ADChannels[0], ctEEG).Rate = rate;
+    SetChannelType(f.ADChannels[1], ctEMG).Rate = rate;
     SetChannelType(f.ADChannels[2], ctTMP).Rate = 2;
     f.SetDONumber(1);
     auto& d = f.DOChannels[0];

@@ -1,0 +1,358 @@
+// The "Score Config" window with a Score window, offscreen: the recording's
+// lengths and the channel grid at open, the window rule's texts, "OK" into
+// the current row, "Manual Score" and its refusal, "Auto FFT" with the
+// spectra drawn and a cancelled run, "Auto EMG", and the dialog following
+// the newest Score window.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "ScoreWindowRig.h"
+#include "scoring/ScoreChannelPage.h"
+#include "scoring/ScoreImage.h"
+#include "scoring/ScoreLayout.h"
+#include "scoring/ScoringConfigUnit.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+// A Score window with the dialog attached.
+struct TConfigRig : TScoreRig {
+    TScoringConfigForm Dialog{nullptr, Prompt, Registry};
+
+    explicit TConfigRig(std::int64_t seconds = 7200, std::int32_t rate = 64) : TScoreRig(seconds) {
+        if (rate != 64) {
+            Recording = Dir.File("Rat2.ODF");
+            if (!WriteScoreRecording(Recording, seconds, rate)) qFatal("the test recording could not be written");
+        }
+        Dialog.Attach(*Form);
+    }
+    std::string SpectraPath() const {
+        return Dir.File(QFileInfo(QString::fromStdString(Recording)).completeBaseName().toStdString() + ".PDD");
+    }
+    QString Cell(int row, int column) const {
+        QTableWidgetItem* item = Dialog.FileSG->item(row, column);
+        return item ? item->text() : QString();
+    }
+};
+
+// Pixels of `colour` in the columns [left, right) of the image inside its
+// one-pixel frame.
+int CountColour(const QImage& image, int left, int right, const QColor& colour) {
+    int n = 0;
+    for (int y = 1; y < image.height() - 1; ++y)
+        for (int x = std::max(left, 1); x < std::min(right, image.width() - 1); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
+}  // namespace
+
+class ScoreConfigTest : public QObject {
+    Q_OBJECT
+private slots:
+    void OpeningShowsTheLengthsAndTheGrid_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("endDay");
+        QTest::addColumn<int>("endHour");
+        QTest::newRow("2 h") << qint64(7200) << "0 Day 2 H 0 M 0 S " << 0 << 2;
+        QTest::newRow("24 h") << qint64(86400) << "1 Day 0 H 0 M 0 S " << 1 << 0;
+    }
+    void OpeningShowsTheLengthsAndTheGrid() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, length);
+        QFETCH(int, endDay);
+        QFETCH(int, endHour);
+        TConfigRig rig(seconds);
+        QVERIFY(!rig.Dialog.isVisible());
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        // The dialog replaces the automatic start of scoring.
+        QVERIFY(d.isVisible());
+        QVERIFY(!rig.Form->Session().ScoringActive());
+        QCOMPARE(d.windowTitle(), QString("Score Config"));
+        QCOMPARE(d.RawDataFileEdit->text(), QString::fromStdString(rig.Recording));
+        QCOMPARE(d.RawDataLengthText->text(), length);
+        QCOMPARE(d.StartDayEdit->value() + d.StartHourEdit->value() + d.StartMinEdit->value() + d.StartSecEdit->value(), 0);
+        QCOMPARE(d.EndDayEdit->value(), endDay);
+        QCOMPARE(d.EndHourEdit->value(), endHour);
+        QCOMPARE(d.EndMinEdit->value(), 0);
+        QCOMPARE(d.EndSecEdit->value(), 0);
+        QCOMPARE(d.RecordSegmentLengthEdit->text(), QString("10"));
+        QVERIFY(!d.RecordSegmentLengthEdit->isEnabled());
+        QCOMPARE(d.ScoreSegmentLengthComboBox->currentText(), QString("10"));
+        QCOMPARE(d.FFTWindowTypeComboBox->currentText(), QString("Hanning"));
+        QCOMPARE(d.WindowSizeComboBox->currentText(), QString("256"));
+        QVERIFY(d.FFTCheckBox->isChecked());
+        QCOMPARE(d.MessageStaticText->text(), QString("FFT file does not exist"));
+        QCOMPARE(d.OutDataFileEdit->text(), QString::fromStdString(rig.ScorePath()));
+        // Disabled commands.
+        QVERIFY(!d.AutoTempButton->isEnabled());
+        QVERIFY(!d.AutoECGButton->isEnabled());
+        QVERIFY(d.ManualScoreButton->isEnabled() && d.AutoEMGButton->isEnabled() && d.AutoActButton->isEnabled());
+        // The grid: 15 columns, one row per analog channel.
+        QCOMPARE(d.ChannelGroup->title(), QString("File Information: 3 AD Channels 1 DO Channels"));
+        QCOMPARE(d.FileSG->columnCount(), 15);
+        const QStringList header = {"Channel", "Type", "Name", "Rate", "FFT", "Window", "W Size", "W Num",
+                                    "Bin Size", "Low ", "High", "Show", "Window Index", "Overlap", "Non-Overlap"};
+        for (int c = 0; c < 15; ++c) QCOMPARE(d.FileSG->horizontalHeaderItem(c)->text(), header[c]);
+        QCOMPARE(d.FileSG->rowCount(), 3);
+        QCOMPARE(rig.Cell(0, 0), QString("1"));
+        QCOMPARE(rig.Cell(0, 3), QString("64"));
+        QCOMPARE(rig.Cell(0, 4), QString("Yes"));  // EEG has spectra
+        QCOMPARE(rig.Cell(0, 11), QString("true"));
+        QCOMPARE(rig.Cell(2, 0), QString("3"));
+        QCOMPARE(rig.Cell(2, 3), QString("2"));
+        QCOMPARE(rig.Cell(2, 4), QString("No"));  // temperature has none
+    }
+
+    // Window counts worked out by hand: n = rate x 10 samples per epoch.
+    // 1280 / 256 is whole: 2 x 5 - 1 = 9 windows, overlap 128. 640 / 256 is
+    // not: from 3 windows, (640 - 256) / 2 = 192 step, overlap 64.
+    void WindowRuleTexts_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("overlap");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("resolution");
+        QTest::newRow("128 Hz") << 128 << "9" << "128" << "128" << "0.5";
+        QTest::newRow("64 Hz") << 64 << "3" << "64" << "192" << "0.25";
+    }
+    void WindowRuleTexts() {
+        QFETCH(int, rate);
+        QFETCH(QString, number);
+        QFETCH(QString, overlap);
+        QFETCH(QString, step);
+        QFETCH(QString, resolution);
+        TConfigRig rig(600, rate);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        // Choosing another size and then 256 again applies the rule anew.
+        d.WindowSizeComboBox->setCurrentText("512");
+        QCOMPARE(d.HighFrequencyUpDown->maximum(), 255);
+        d.WindowSizeComboBox->setCurrentText("256");
+        QCOMPARE(d.WindowNumberStaticText->text(), number);
+        QCOMPARE(d.OverlapStaticText->text(), overlap);
+        QCOMPARE(d.ResolutionStaticText->text(), resolution);
+        QCOMPARE(d.HighFrequencyUpDown->maximum(), 127);
+        QCOMPARE(rig.Cell(0, 6), QString("256"));
+        QCOMPARE(rig.Cell(0, 7), number);
+        QCOMPARE(rig.Cell(0, 8), resolution);
+        QCOMPARE(rig.Cell(0, 13), overlap);
+        QCOMPARE(rig.Cell(0, 14), step);
+    }
+
+    void TriangleAndOKWriteFiveIntoTheCurrentRow() {
+        TConfigRig rig(600);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        QCOMPARE(rig.Cell(0, 12), QString("1"));
+        d.FFTWindowTypeComboBox->setCurrentText("Triangle");
+        QCOMPARE(rig.Cell(0, 12), QString("1"));  // nothing before "OK"
+        QTest::mouseClick(d.FFTOKButton, Qt::LeftButton);
+        QCOMPARE(d.FileSG->currentRow(), 0);
+        QCOMPARE(rig.Cell(0, 12), QString("5"));
+        QCOMPARE(rig.Cell(0, 5), QString("Triangle"));
+        // Another row selected shows its "Apply FFT"; unchecked "OK" says "No".
+        d.FileSG->setCurrentCell(1, 0);
+        d.FFTCheckBox->setChecked(false);
+        QTest::mouseClick(d.FFTOKButton, Qt::LeftButton);
+        QCOMPARE(rig.Cell(1, 4), QString("No"));
+        d.FileSG->setCurrentCell(0, 0);
+        QVERIFY(d.FFTCheckBox->isChecked());
+    }
+
+    void ManualScoreChecksTheRange() {
+        TConfigRig rig(7200);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        // Start = end: refused, nothing starts, the dialog stays.
+        d.StartHourEdit->setValue(2);
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        QVERIFY(rig.Prompt.WasAsked("Start time is greater than recording length!"));
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Message"));
+        QVERIFY(!rig.Form->Session().ScoringActive());
+        QVERIFY(d.isVisible());
+        // 0:30 to 1:30: epochs 180 to 540.
+        d.SetRange(1800, 5400);
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        TScoringSession& s = rig.Form->Session();
+        QVERIFY(s.ScoringActive());
+        QCOMPARE(s.StartSegment(), std::int64_t(180));
+        QCOMPARE(s.EndSegment(), std::int64_t(540));
+        QVERIFY(!d.isVisible());
+    }
+
+    void AutoFFTWritesTheFileAndTheWindowDrawsIt() {
+        TConfigRig rig(7200);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        double last = -1;
+        bool barShown = false;
+        d.OnProgress = [&](double f) {
+            QVERIFY(f >= last);
+            last = f;
+            barShown = barShown || d.RunProgressBar->isVisible();
+            QVERIFY(!rig.Form->isEnabled());  // the window takes no input meanwhile
+        };
+        QTest::mouseClick(d.FFTButton, Qt::LeftButton);
+        QVERIFY(barShown);
+        QVERIFY(!d.RunProgressBar->isVisible());
+        QVERIFY(rig.Form->isEnabled());
+        QCOMPARE(d.MessageStaticText->text(), QString("FFT file is opened for processing"));
+        QCOMPARE(d.FFTDataFileEdit->text(), QString::fromStdString(rig.SpectraPath()));
+        QCOMPARE(d.FFTDataLengthText->text(), QString("0 Day 2 H 0 M 0 S "));
+        // 720 epochs of the EEG's bins 0 .. 100: 404 bytes each, after the
+        // 1224-byte configuration and a header of 1496 + 3 x 512 + 128 bytes.
+        QCOMPARE(QFileInfo(QString::fromStdString(rig.SpectraPath())).size(), qint64(1224 + 1496 + 3 * 512 + 128 + 720 * 404));
+
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        TScoringForm* form = rig.Form;
+        QVERIFY(form->Session().ScoringActive());
+        const QImage& image = form->FFTImage()->Canvas();
+        const QColor pen = ToQColor(form->View().Colours.SpectrumPen);
+        const int margin = static_cast<int>(TScoreLayout::TraceMargin(false));
+        const int column = (image.width() - margin) / 3;
+        // Epoch 0: the current and the next epoch only (middle, right).
+        QCOMPARE(CountColour(image, margin + 1, margin + column, pen), 0);
+        QVERIFY(CountColour(image, margin + column, margin + 2 * column, pen) > 0);
+        QVERIFY(CountColour(image, margin + 2 * column, image.width() - 1, pen) > 0);
+        // The EEG is a 4 Hz sine: its median frequency lies within a bin of 4 Hz.
+        const QString sef50 = form->SEFLabel(0)->text();
+        QVERIFY2(sef50.startsWith("SEF50: ") && sef50.endsWith("Hz"), qPrintable(sef50));
+        const double hz = sef50.mid(7, sef50.size() - 9).toDouble();
+        QVERIFY2(hz >= 3.75 && hz <= 4.25, qPrintable(sef50));
+        QVERIFY(form->SEFLabel(3)->text().startsWith("SEF95: "));
+        // A move draws the previous epoch too.
+        rig.Key(Qt::Key_Space);
+        QVERIFY(CountColour(image, margin + 1, margin + column, pen) > 0);
+
+        // The spectrum controls of the selected channel (EEG).
+        TScoreChannelPage* page = form->ChannelPage();
+        QVERIFY(page->FFTBinsUpDown->isEnabled());
+        QCOMPARE(page->FFTBinsUpDown->value(), 41);
+        QCOMPARE(page->FFTBinsUpDown->maximum(), 101);
+        const int full = CountColour(image, 0, image.width(), pen);
+        QTest::mouseClick(page->HideFFTButton, Qt::LeftButton);
+        QCOMPARE(CountColour(image, 0, image.width(), pen), 0);
+        QTest::mouseClick(page->ShowFFTButton, Qt::LeftButton);
+        QCOMPARE(CountColour(image, 0, image.width(), pen), full);
+        const float scale = form->SpectralFile().Channels()[0].Scale;
+        QTest::mouseClick(page->FFTZoomInButton, Qt::LeftButton);
+        QCOMPARE(form->SpectralFile().Channels()[0].Scale, scale * 1.1f);
+        QTest::mouseClick(page->FFTZoomOutButton, Qt::LeftButton);
+        QCOMPARE(form->SpectralFile().Channels()[0].Scale, scale * 1.1f * 0.9f);
+        page->FFTBinsUpDown->setValue(10);
+        QCOMPARE(form->SpectralFile().Channels()[0].ShownBins, 10);
+        QVERIFY(CountColour(image, 0, image.width(), pen) < full);
+        QTest::mouseClick(page->HideSEFButton, Qt::LeftButton);
+        QVERIFY(!form->SEFLabel(0)->isVisible());
+
+        // Reopening the recording reads the file back; no edges before a run.
+        QVERIFY(rig.Open());
+        QCOMPARE(d.MessageStaticText->text(), QString("FFT file is opened for processing"));
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        QVERIFY(CountColour(form->FFTImage()->Canvas(), 0, image.width(), pen) > 0);
+        QCOMPARE(form->SEFLabel(0)->text(), QString());
+    }
+
+    void CancelledAutoFFTLeavesTheFileAsItWas() {
+        TConfigRig rig(7200);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        int pages = 0;
+        d.OnProgress = [&](double) {
+            if (++pages == 2) d.CancelButton->click();
+        };
+        QTest::mouseClick(d.FFTButton, Qt::LeftButton);
+        QVERIFY(!QFile::exists(QString::fromStdString(rig.SpectraPath())));
+        QCOMPARE(d.MessageStaticText->text(), QString("FFT cancelled; the FFT file is unchanged"));
+        QVERIFY(rig.Form->isEnabled() && !d.Running());
+        // Nothing else is left beside the recording either.
+        QCOMPARE(QDir(QString::fromStdString(rig.Dir.Path())).entryList(QDir::Files).size(), 2);  // .ODF, .slp
+
+        // A complete run, then a cancelled one with another window size.
+        d.OnProgress = {};
+        QTest::mouseClick(d.FFTButton, Qt::LeftButton);
+        QFile file(QString::fromStdString(rig.SpectraPath()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        pages = 0;
+        d.OnProgress = [&](double) {
+            if (++pages == 2) d.CancelRun();
+        };
+        d.WindowSizeComboBox->setCurrentText("128");
+        QTest::mouseClick(d.FFTButton, Qt::LeftButton);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(rig.Form->SpectralFile().IsOpen());
+    }
+
+    void AutoEMGScoresTheRange() {
+        TConfigRig rig(1800);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        TScoringForm* form = rig.Form;
+        QTest::mouseClick(d.AutoEMGButton, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        TScoringSession& s = form->Session();
+        QVERIFY(s.ScoringActive());
+        QCOMPARE(s.AutoChannelType, 1);
+        // The EMG is a steady sine: every epoch is quiet, so NREMS (2),
+        // with the automatic nibble equal to the state.
+        for (std::int64_t e = 0; e < 180; ++e) QCOMPARE(int(s.EpochScore(e).Byte), 2 * 17);
+        TScoreFile saved;
+        QVERIFY(saved.Read(rig.ScorePath()).Ok);
+        QVERIFY(saved.Score.size() >= 180);
+        for (std::int64_t e = 0; e < 180; ++e) QCOMPARE(int(saved.Score[static_cast<std::size_t>(e)].Byte), 2 * 17);
+        // The overview shows the page's cells in the NREMS colour.
+        const QColor nrems = ToQColor(form->View().Colours.StateColour(2));
+        const TOverviewGeometry& g = form->OverviewGeometry();
+        for (int p : {1, 100, 179}) {
+            const QRect cell(TScoreLayout::FilledCellLeft(g, p), 1, TScoreLayout::FilledCellWidth(g),
+                             form->CompressedImage()->Canvas().height() - 2);
+            QVERIFY(HasColour(form->CompressedImage()->Canvas(), cell, nrems));
+        }
+    }
+
+    void TheDialogFollowsTheNewestWindow() {
+        TConfigRig rig(600);
+        QVERIFY(rig.Open());
+        TScoringForm* first = rig.Form;
+        QCOMPARE(rig.Dialog.Target(), first);
+        QPointer<TScoringForm> second = rig.NewForm();
+        rig.Dialog.Attach(*second);
+        QVERIFY(rig.Open(second));
+        QCOMPARE(rig.Dialog.Target(), second.data());
+        // Closing the dialog closes the newest window; the first remains.
+        rig.Dialog.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(second.isNull());
+        QCOMPARE(rig.Dialog.Target(), first);
+        QVERIFY(!first->Session().ScoringActive());
+        // With no window open the commands do nothing.
+        rig.Dialog.show();
+        rig.Dialog.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(rig.Form.isNull());
+        QCOMPARE(rig.Dialog.Target(), static_cast<TScoringForm*>(nullptr));
+        QTest::mouseClick(rig.Dialog.ManualScoreButton, Qt::LeftButton);
+        QTest::mouseClick(rig.Dialog.FFTButton, Qt::LeftButton);
+    }
+};
+
+QTEST_MAIN(ScoreConfigTest)
+#include "ScoreConfigTest.moc"
