@@ -16,6 +16,7 @@ cmake --build build-asan -j "$jobs"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs" -R '^gui_'
+# Window tests one at a time: one of them measures the tick and drawing time.
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -R '^gui_'
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
