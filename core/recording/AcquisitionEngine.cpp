@@ -44,6 +44,9 @@ TAcquisitionEngine::TAcquisitionEngine(TRecordingConfig& config, std::vector<TFi
     : Config(config), Subjects(subjects), Board(board), Clock(clock), Prompt(prompt) {}
 
 TAcquisitionEngine::~TAcquisitionEngine() {
+    // The owner's listener and control may be gone already: tell them nothing.
+    Listener = nullptr;
+    Control = nullptr;
     if (EngineState != TEngineState::Idle) {
         for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
         StopBoard();
@@ -144,6 +147,12 @@ TResult TAcquisitionEngine::StartCalibration(std::int32_t calibrationRate) {
         return TResult::Failure("The calibration cannot start: " + fault + ".");
     if (calibrationRate < 1 || Config.FrequencyBase % calibrationRate != 0)
         return TResult::Failure("The calibration rate must divide the frequency base.");
+    // Every channel is read from its board input: an input outside the scan would read past it.
+    for (std::size_t s = 0; s < Subjects.size(); ++s)
+        for (const auto& ch : Subjects[s].ADChannels)
+            if (ch.ADPort < 0 || ch.ADPort >= kMaxADInputs)
+                return TResult::Failure("Subject " + std::to_string(s + 1) + " has a channel on board input " +
+                                        std::to_string(ch.ADPort) + ", outside 0-63.");
     RunSettings = TAcquisitionSettings{};
     RunSettings.Timing = TTimingMode::NoTiming;
     CalRate = calibrationRate;

@@ -370,3 +370,13 @@ TEST(RecordingRun, StimButtonSwitchesTheOutputAndLogsEachChange) {
     EXPECT_TRUE(plain.Board.Bits.empty());
     plain.Engine->Stop();
 }
+
+TEST(RecordingRun, CalibrationRefusesInputsOutsideTheScan) {
+    TRun run(1, 60, 2);
+    run.Subjects[0].ADChannels[1].ADPort = 70;
+    const TResult r = run.Engine->StartCalibration(64);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("board input 70"), std::string::npos) << r.Message;
+    EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+    EXPECT_TRUE(run.Board.Calls.empty());
+}
