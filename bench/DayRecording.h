@@ -11,6 +11,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "recording/FileConfig.h"
 
@@ -71,5 +72,17 @@ private:
         f.CloseFile();
     }
 };
+
+// The reference both day benchmarks report against: reading the whole file
+// in 1 MB pieces. Returns the bytes read.
+inline std::size_t ReadWholeFile(const std::string& path) {
+    static std::vector<char> buffer(1 << 20);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::size_t total = 0;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) total += n;
+    std::fclose(f);
+    return total;
+}
 
 }  // namespace korvalin::bench

@@ -50,14 +50,7 @@ void BM_SpectraDay(benchmark::State& state) {
 
 // Reading the whole recording file in 1 MB pieces.
 void BM_ReadDay(benchmark::State& state) {
-    std::vector<char> buffer(1 << 20);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(Day().Path.c_str(), "rb");
-        std::size_t total = 0;
-        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) total += n;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::ReadWholeFile(Day().Path));
 }
 
 BENCHMARK(BM_SpectraDay)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
