@@ -10,8 +10,8 @@
 
 #include "common/Clock.h"
 #include "common/Prompt.h"
-#include "recording/AcquisitionEngine.h"
-#include "recording/SubjectSetup.h"
+#include "acquisition/AcquisitionEngine.h"
+#include "acquisition/SubjectSetup.h"
 
 using namespace korvalin;
 

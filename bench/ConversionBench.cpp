@@ -10,8 +10,8 @@
 #include <string>
 
 #include "RatioReporter.h"
-#include "recording/Conversion.h"
-#include "recording/SampleRounding.h"
+#include "signal/Conversion.h"
+#include "signal/SampleRounding.h"
 
 using namespace korvalin;
 

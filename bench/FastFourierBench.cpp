@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "recording/FastFourier.h"
+#include "signal/FastFourier.h"
 
 using namespace korvalin;
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Commands.h"
-#include "recording/AcquisitionEngine.h"
+#include "acquisition/AcquisitionEngine.h"
 #include "recording/ConfigurationFile.h"
-#include "recording/SimulatedBoard.h"
+#include "simulation/SimulatedBoard.h"
 
 namespace korvalin::cli {
 

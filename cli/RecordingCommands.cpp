@@ -8,7 +8,7 @@
 #include "Json.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/StimulationData.h"
-#include "recording/SubjectSetup.h"
+#include "acquisition/SubjectSetup.h"
 
 namespace korvalin::cli {
 

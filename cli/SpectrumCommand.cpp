@@ -12,10 +12,11 @@
 #include "Commands.h"
 #include "Json.h"
 #include "recording/ChannelParts.h"
-#include "recording/FastFourier.h"
+#include "signal/FastFourier.h"
 #include "recording/SpectrumSettings.h"
+#include "signal/WeightingWindows.h"
 #include "recording/TypeNameTable.h"
-#include "recording/WindowedSpectrum.h"
+#include "signal/WindowedSpectrum.h"
 
 namespace korvalin::cli {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "recording/ChannelOperations.h"
-#include "recording/Statistics.h"
+#include "signal/ChannelOperations.h"
+#include "signal/Statistics.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/PageData.h"

@@ -4,6 +4,7 @@
 
 #include "common/ByteImage.h"
 #include "recording/SpectrumSettings.h"
+#include "signal/WeightingWindows.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/SpectraSettings.h"
 

@@ -29,7 +29,7 @@
 
 #include "common/Result.h"
 #include "recording/ChannelParts.h"
-#include "recording/FastFourier.h"
+#include "signal/FastFourier.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "scoring/AnalysisProgress.h"

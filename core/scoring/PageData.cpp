@@ -4,7 +4,7 @@
 #include <limits>
 #include <span>
 
-#include "recording/ChannelOperations.h"
+#include "signal/ChannelOperations.h"
 
 namespace korvalin {
 

@@ -15,7 +15,7 @@
 #include "common/Clock.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/RecordChartUnit.h"
-#include "recording/RecordSetup.h"
+#include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"

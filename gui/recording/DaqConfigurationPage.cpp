@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/Prompt.h"
-#include "recording/RecordSetup.h"
+#include "acquisition/RecordSetup.h"
 
 namespace korvalin::gui {
 

@@ -22,7 +22,7 @@
 
 #include "common/Clock.h"
 #include "common/Prompt.h"
-#include "recording/RecordSetup.h"
+#include "acquisition/RecordSetup.h"
 
 namespace korvalin::gui {
 

@@ -15,12 +15,12 @@
 #include <QVBoxLayout>
 
 #include "common/Prompt.h"
-#include "recording/BoardDriver.h"
+#include "acquisition/BoardDriver.h"
 #include "recording/DaqConfigurationPage.h"
 #include "recording/DaqExperimentPage.h"
 #include "recording/LiveDisplay.h"
-#include "recording/RecordSetup.h"
-#include "recording/SimulatedBoard.h"
+#include "acquisition/RecordSetup.h"
+#include "simulation/SimulatedBoard.h"
 #include "widgets/FileDialog.h"
 
 using namespace korvalin;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/AcquisitionEngine.h"
+#include "acquisition/AcquisitionEngine.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "recording/AcquisitionEngine.h"
-#include "recording/RecordSetup.h"
+#include "acquisition/AcquisitionEngine.h"
+#include "acquisition/RecordSetup.h"
 
 namespace korvalin::gui {
 

@@ -12,7 +12,7 @@
 #include "app/MainUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
-#include "recording/RecordSetup.h"
+#include "acquisition/RecordSetup.h"
 #include "scoring/ScoringUnit.h"
 #include "widgets/FileDialog.h"
 #include "ScoreWindowRig.h"

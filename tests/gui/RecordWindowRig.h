@@ -17,7 +17,7 @@
 #include "recording/DaqExperimentPage.h"
 #include "recording/DaqUnit.h"
 #include "recording/LiveDisplay.h"
-#include "recording/RecordSetup.h"
+#include "acquisition/RecordSetup.h"
 
 namespace korvalin::test {
 

@@ -15,7 +15,7 @@
 #include "RecordWindowRig.h"
 #include "app/TimerUnit.h"
 #include "recording/FileConfig.h"
-#include "recording/SimulatedBoard.h"
+#include "simulation/SimulatedBoard.h"
 #include "recording/StimulationData.h"
 #include "widgets/FileDialog.h"
 

@@ -15,7 +15,7 @@
 
 #include "RecordWindowRig.h"
 #include "recording/PanelLayout.h"
-#include "recording/SimulatedBoard.h"
+#include "simulation/SimulatedBoard.h"
 #include "recording/SubjectPanel.h"
 #include "widgets/FileDialog.h"
 

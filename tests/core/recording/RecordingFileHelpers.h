@@ -18,7 +18,7 @@
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
-#include "recording/SubjectSetup.h"
+#include "acquisition/SubjectSetup.h"
 
 namespace korvalin::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScoringFixtures.h"
-#include "recording/ChannelOperations.h"
+#include "signal/ChannelOperations.h"
 #include "scoring/PageData.h"
 #include "scoring/RecordingReader.h"
 

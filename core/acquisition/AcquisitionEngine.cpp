@@ -1,0 +1,663 @@
+#include "acquisition/AcquisitionEngine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <set>
+#include <sys/stat.h>
+
+#include "signal/Conversion.h"
+#include "recording/SpectrumSettings.h"
+
+namespace korvalin {
+
+namespace {
+
+constexpr float kDriverRevision = 5.91f;
+constexpr int kScanOptions = 11;
+constexpr int kStoppingSeconds = 3;  // seconds a stopped subject keeps its files open
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A base name may not lead out of the destination folder.
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+TAcquisitionEngine::TAcquisitionEngine(TRecordingConfig& config, std::vector<TFileConfig>& subjects,
+                                       TBoardDriver& board, IClock& clock, IPrompt& prompt)
+    : Config(config), Subjects(subjects), Board(board), Clock(clock), Prompt(prompt) {}
+
+TAcquisitionEngine::~TAcquisitionEngine() {
+    // The owner's listener and control may be gone already: tell them nothing.
+    Listener = nullptr;
+    Control = nullptr;
+    if (EngineState != TEngineState::Idle) {
+        for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
+        StopBoard();
+    }
+}
+
+std::string TAcquisitionEngine::ReadBoardName() {
+    BoardNum = 0;
+    std::string name;
+    LastError = Board.BoardName(BoardNum, name);
+    Rate = Config.FrequencyBase;
+    return name;
+}
+
+std::string TAcquisitionEngine::DataPath(int subject) const {
+    const std::string base = Subjects.at(static_cast<std::size_t>(subject)).Info.FileName.Str();
+    return RunSettings.Folder.empty() ? base + ".ODF" : RunSettings.Folder + "/" + base + ".ODF";
+}
+
+// ------------------------------------------------------------------ start
+
+TResult TAcquisitionEngine::CheckSetUp() const {
+    if (Config.SubjectCount != static_cast<std::int32_t>(Subjects.size()) || Subjects.empty())
+        return TResult::Failure("The subject list does not match the configuration.");
+    if (std::string fault = Config.Validate(); !fault.empty())
+        return TResult::Failure("The recording cannot start: " + fault + ".");
+    if (!RunSettings.Folder.empty() && !IsFolder(RunSettings.Folder))
+        return TResult::Failure("The folder " + RunSettings.Folder + " does not exist.");
+    std::vector<std::string> portOwner(kMaxADInputs);
+    std::set<std::string> names;
+    for (std::size_t s = 0; s < Subjects.size(); ++s) {
+        const auto& subject = Subjects[s];
+        const std::string who = "Subject " + std::to_string(s + 1);
+        const std::string name = subject.Info.FileName.Str();
+        if (!IsPlainFileName(name)) return TResult::Failure(who + " has no usable file name.");
+        if (!names.insert(Lower(name)).second)
+            return TResult::Failure("Two subjects have the file name " + name + ".");
+        for (std::int32_t c = 0; c < subject.Info.ADCount; ++c) {
+            const auto& ch = subject.ADChannels.at(static_cast<std::size_t>(c));
+            const std::string where = who + ", channel " + std::to_string(c + 1);
+            if (std::string fault = ch.Validate(Config.FrequencyBase); !fault.empty())
+                return TResult::Failure(where + ": " + fault + ".");
+            auto& owner = portOwner[static_cast<std::size_t>(ch.ADPort)];
+            if (!owner.empty())
+                return TResult::Failure("Board input " + std::to_string(ch.ADPort) + " is used by " + owner +
+                                        " and by " + where + ".");
+            owner = where;
+        }
+    }
+    return TResult::Success();
+}
+
+TResult TAcquisitionEngine::ConfirmOverwrite() {
+    std::vector<std::string> existing;
+    for (std::size_t s = 0; s < Subjects.size(); ++s) {
+        const std::string path = DataPath(static_cast<int>(s));
+        if (Exists(path)) existing.push_back(path);
+    }
+    if (existing.empty()) return TResult::Success();
+    std::string text = existing.size() == 1 ? "The recording " + existing[0] + " exists."
+                                            : std::to_string(existing.size()) + " recordings exist, " + existing[0] +
+                                                  " among them.";
+    text += " Overwrite?";
+    if (Prompt.Ask(kMessageTitle, text, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return TResult::Failure("");
+    return TResult::Success();
+}
+
+TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings) {
+    if (EngineState != TEngineState::Idle) return TResult::Failure("A scan is already running.");
+    RunSettings = settings;
+    if (TResult r = CheckSetUp(); !r) return r;
+    const std::int64_t total = static_cast<std::int64_t>(Config.LengthDays) * 86400 +
+                               static_cast<std::int64_t>(Config.LengthHours) * 3600 +
+                               static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
+    if (total < Config.SaveSegSeconds)
+        return TResult::Failure("The recording is shorter than one save segment.");
+    if (TResult r = ConfirmOverwrite(); !r) return r;
+
+    EngineState = TEngineState::Recording;
+    RunDateTime = Clock.NowDateTime();
+    Phases.assign(Subjects.size(), TSubjectPhase::Waiting);
+    WriteFailed.assign(Subjects.size(), 0);
+    if (StimData.size() != Subjects.size()) StimData = std::vector<TStimulationData>(Subjects.size());
+    SEFLabels.assign(Subjects.size(), std::string());
+    if (TResult r = StartScan(); !r) {
+        EngineState = TEngineState::Idle;
+        return r;
+    }
+    PrepareRecording();
+    ActivateSubjects();
+    return TResult::Success();
+}
+
+TResult TAcquisitionEngine::StartCalibration(std::int32_t calibrationRate) {
+    if (EngineState != TEngineState::Idle) return TResult::Failure("A scan is already running.");
+    if (std::string fault = Config.Validate(); !fault.empty())
+        return TResult::Failure("The calibration cannot start: " + fault + ".");
+    if (calibrationRate < 1 || Config.FrequencyBase % calibrationRate != 0)
+        return TResult::Failure("The calibration rate must divide the frequency base.");
+    // Every channel is read from its board input: an input outside the scan would read past it.
+    for (std::size_t s = 0; s < Subjects.size(); ++s)
+        for (const auto& ch : Subjects[s].ADChannels)
+            if (ch.ADPort < 0 || ch.ADPort >= kMaxADInputs)
+                return TResult::Failure("Subject " + std::to_string(s + 1) + " has a channel on board input " +
+                                        std::to_string(ch.ADPort) + ", outside 0-63.");
+    RunSettings = TAcquisitionSettings{};
+    RunSettings.Timing = TTimingMode::NoTiming;
+    CalRate = calibrationRate;
+    EngineState = TEngineState::Calibrating;
+    Phases.assign(Subjects.size(), TSubjectPhase::Waiting);
+    WriteFailed.assign(Subjects.size(), 0);
+    if (TResult r = StartScan(); !r) {
+        EngineState = TEngineState::Idle;
+        return r;
+    }
+    PrepareCalibration();
+    return TResult::Success();
+}
+
+TResult TAcquisitionEngine::StartScan() {
+    BoardNum = 0;
+    Rate = Config.FrequencyBase;
+    SaveSeg = Config.SaveSegSeconds;
+    BufferSecs = 2 * SaveSeg;
+    PointsPerSecond = static_cast<std::int64_t>(Rate) * kScanEntries;
+    BufferPts = PointsPerSecond * BufferSecs;
+    for (auto& s : Subjects) s.Info.BlockSeconds = SaveSeg;
+    for (auto& s : Subjects)
+        for (auto& ch : s.ADChannels) ch.SamplesPerBlock = ch.Rate * SaveSeg;
+    for (auto& d : StimData) d.Header.Clear();
+
+    ScanBuffer = Board.AllocateScanBuffer(BufferPts);
+    if (!ScanBuffer) return TResult::Failure("The board could not allocate its scan buffer.");
+
+    // Scan lists: entry = board input; each input gets the range of the channel on it.
+    TScanList channels{}, types{}, gains{};
+    for (int e = 0; e < kMaxADInputs; ++e) channels[e] = static_cast<std::int16_t>(e);
+    for (const auto& s : Subjects)
+        for (const auto& ch : s.ADChannels)
+            if (ch.ADPort >= 0 && ch.ADPort < kMaxADInputs) gains[ch.ADPort] = GainCode(ch.AIRange);
+    LastError = Board.DeclareRevision(kDriverRevision);
+    if (RunSettings.StimulationOn) {
+        LastError = Board.ConfigurePort(BoardNum, kPortA, kPortOutput);
+        LastError = Board.ConfigurePort(BoardNum, kPortB, kPortOutput);
+        ClearSubjectOutputs();
+    } else {
+        channels[64] = kPortA;
+        types[64] = 2;
+        gains[64] = -1;
+        channels[65] = kPortB;
+        types[65] = 1;
+        gains[65] = -1;
+        LastError = Board.ConfigurePort(BoardNum, kPortA, kPortInput);
+    }
+    LastError = Board.SetupCounter(BoardNum);
+    std::int32_t rate = Rate;
+    std::int32_t preTrigger = 0;
+    std::int64_t points = BufferPts;
+    LastError = Board.StartBackgroundScan(BoardNum, channels, types, gains, kScanEntries, rate, preTrigger, points,
+                                          ScanBuffer, kScanOptions);
+    std::string fault;
+    if (LastError != kBoardNoError)
+        fault = "The board did not start the scan (error " + std::to_string(LastError) + ").";
+    else if (rate != Rate)
+        fault = "The board changed the scan rate from " + std::to_string(Rate) + " to " + std::to_string(rate) +
+                " Hz; the recording was not started.";
+    else if (points != BufferPts)
+        fault = "The board changed the scan buffer from " + std::to_string(BufferPts) + " to " +
+                std::to_string(points) + " points; the recording was not started.";
+    if (!fault.empty()) {
+        StopBoard();
+        return TResult::Failure(fault);
+    }
+    NextRingSecond = 0;
+    ProcessedTotal = 0;
+    LostTotal = 0;
+    ScanStoppedReported = false;
+    LastTickMs = Clock.MonotonicMs();
+    return TResult::Success();
+}
+
+void TAcquisitionEngine::ClearSubjectOutputs() {
+    for (std::size_t s = 0; s < Subjects.size(); ++s)
+        LastError = Board.SetBit(BoardNum, kPortA, static_cast<int>(s), 0);
+    for (int bit = 0; bit < 16; ++bit) LastError = Board.SetBit(BoardNum, kPortB, bit, 0);
+    for (auto& d : StimData) d.Header.OutputState = d.Header.OutputStateCopy = 0;
+}
+
+void TAcquisitionEngine::PrepareRecording() {
+    const std::int64_t total = static_cast<std::int64_t>(Config.LengthDays) * 86400 +
+                               static_cast<std::int64_t>(Config.LengthHours) * 3600 +
+                               static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
+    Config.SaveSegCount = static_cast<std::int32_t>(total / SaveSeg);
+    const std::int32_t historyBlocks = 1440 / std::max(RunSettings.HistoryBlockMinutes, 1);
+    // Every second that can be recorded has its day and block.
+    const std::size_t days = static_cast<std::size_t>(total / 86400 + 1);
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        auto& s = Subjects[i];
+        s.SecondsRecorded = 0;
+        s.BlocksWritten = 0;
+        s.RotationsSinceTurn = 0;
+        s.MotorDirection = -1;
+        s.RecordingState = 0;
+        s.Segments.assign(static_cast<std::size_t>(Config.SaveSegCount), THistorySegment{});
+        s.HistoryDay.BlocksPerDay = s.Info.SDBlocksPerDay;
+        s.HistoryDay.Blocks.assign(static_cast<std::size_t>(std::max(historyBlocks, 1)), THistoryBlock{});
+        const std::int32_t blockSeconds = std::max(s.Info.SDBlockSeconds, 1);
+        const std::size_t blocksPerDay = static_cast<std::size_t>((86400 + blockSeconds - 1) / blockSeconds);
+        s.Days.assign(days, THistoryDay{});
+        for (auto& d : s.Days) {
+            d.BlocksPerDay = s.Info.SDBlocksPerDay;
+            d.Blocks.assign(blocksPerDay, THistoryBlock{});
+        }
+        s.Events.assign(1, TEventConfig{});
+        for (auto& ch : s.ADChannels) {
+            const auto perBlock = static_cast<std::size_t>(ch.Rate) * static_cast<std::size_t>(SaveSeg);
+            const auto perHistory = static_cast<std::size_t>(ch.Rate) * kHistorySeconds;
+            ch.Raw.assign(perBlock, kZeroVoltCount);
+            ch.Work.assign(perBlock, 0.0f);
+            ch.History16.assign(perHistory, 0);
+            ch.History.assign(perHistory, 0.0f);
+            if (ch.OnlineAnalysis) {
+                ch.Spectrum.assign(static_cast<std::size_t>(kMaxSpectrumSize), 0.0);
+                if (TOnlineSpectrum::HasOnlineSpectrum(ch)) Online.Reserve(ch);
+            }
+            ch.SegmentReady = 0;
+            ch.LastValue = 0;
+        }
+        // Exactly one "Stim" output channel while stimulation is on, none otherwise.
+        if (RunSettings.StimulationOn) {
+            s.SetDONumber(1);
+            auto& stim = s.DOChannels[0];
+            stim = TDOChannelConfig{};
+            stim.Name = "Stim";
+            stim.SetRate(1);
+            stim.BlockSeconds = SaveSeg;
+            stim.SamplesPerBlock = SaveSeg;
+            stim.ShowChannel = 1;
+            stim.SetHistoryLength(kHistorySeconds);
+        } else {
+            s.SetDONumber(0);
+        }
+        s.ChannelCountAll = s.CountChannels();
+    }
+    OpenRecordingFiles();
+    for (auto& s : Subjects) {
+        s.BlocksWritten = 0;
+        s.DayIndex = 0;
+        s.BlockIndex = 0;
+        s.SecondsRecorded = 0;
+        s.RotationCount = 0;
+        if (s.SDWindowStart > 0) s.SDDayFlag = s.SDTimeFlag = 0;
+        s.MotorOn = 0;
+    }
+    if (Control) Control->InitOnlineControl();
+    Config.CurrentSubject = 0;
+    Config.CurrentChannel = 0;
+}
+
+void TAcquisitionEngine::OpenRecordingFiles() {
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        auto& s = Subjects[i];
+        const std::string path = DataPath(static_cast<int>(i));
+        const std::string base = path.substr(0, path.size() - 4);
+        s.FileOpen = 0;
+        if (TResult r = CreateRecordingFile(path, Config, s); !r) {
+            s.CloseFile();
+            Prompt.Notify(kErrorTitle, "Cannot open data file");
+        }
+        if (RunSettings.StimulationOn) {
+            auto& d = StimData[i];
+            if (d.OpenEventFile(base + ".EVE") && !d.WriteHeader()) d.CloseEventFile();
+        }
+        if (s.Info.AutoScoreFile) {
+            TBinaryFile csr;
+            if (!csr.Open(base + ".CSR", "wb")) Prompt.Notify(kErrorTitle, "Cannot open auto score file");
+        }
+    }
+}
+
+void TAcquisitionEngine::ActivateSubjects() {
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        auto& s = Subjects[i];
+        const bool start = RunSettings.Timing == TTimingMode::Instant && s.FileOpen;
+        Phases[i] = start ? TSubjectPhase::Recording : TSubjectPhase::Waiting;
+        s.RecordingActive = start ? 1 : 0;
+        s.SecondsRecorded = 0;
+        s.BlocksWritten = 0;
+    }
+}
+
+void TAcquisitionEngine::PrepareCalibration() {
+    Config.SaveSegCount = 86400 / SaveSeg;
+    for (auto& s : Subjects)
+        for (auto& ch : s.ADChannels) {
+            const auto perBlock = static_cast<std::size_t>(CalRate) * static_cast<std::size_t>(SaveSeg);
+            const auto perHistory = static_cast<std::size_t>(CalRate) * kHistorySeconds;
+            ch.Raw.assign(perBlock, kZeroVoltCount);
+            ch.Work.assign(perBlock, 0.0f);
+            ch.History16.assign(perHistory, 0);
+            ch.History.assign(perHistory, 0.0f);
+        }
+    Config.CurrentSubject = 0;
+    Config.CurrentChannel = 0;
+}
+
+// ------------------------------------------------------------------ ticks
+
+int TAcquisitionEngine::PollNewSeconds() {
+    std::int16_t status = 0;
+    std::int64_t count = 0;
+    std::int64_t index = -1;
+    LastError = Board.ScanStatus(BoardNum, status, count, index);
+    if (status != kScanRunning && !ScanStoppedReported) {
+        ScanStoppedReported = true;
+        if (Listener)
+            Listener->Notice(kErrorTitle, "The board has stopped scanning. No data arrive since second " +
+                                              std::to_string(ProcessedTotal) + " of the scan.");
+    }
+    if (index < 0 || count <= 0 || PointsPerSecond <= 0) return 0;
+    const auto cur = static_cast<std::int32_t>((index % BufferPts) / PointsPerSecond);
+    int fresh = ((cur - NextRingSecond) % BufferSecs + BufferSecs) % BufferSecs;
+    // The driver's running count tells how many seconds truly passed: more than
+    // the ring holds means the oldest were overwritten before we came to them.
+    const std::int64_t waiting = (count - 1) / PointsPerSecond - ProcessedTotal;
+    if (waiting > BufferSecs - 1) {
+        const std::int64_t lost = waiting - (BufferSecs - 1);
+        LostTotal += lost;
+        ProcessedTotal += lost;
+        NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);
+        fresh = BufferSecs - 1;
+        if (Listener)
+            Listener->Notice(kErrorTitle, "The recording fell behind the board: " + std::to_string(lost) +
+                                              " seconds of data were overwritten before they could be saved.");
+    }
+    return fresh;
+}
+
+void TAcquisitionEngine::AdvanceMillisecondCounters() {
+    const std::int64_t now = Clock.MonotonicMs();
+    const std::int64_t elapsed = std::max<std::int64_t>(now - LastTickMs, 0);
+    LastTickMs = now;
+    if (!RunSettings.StimulationOn) return;
+    for (std::size_t i = 0; i < Subjects.size() && i < StimData.size(); ++i)
+        if (Phases[i] == TSubjectPhase::Recording) StimData[i].Header.MillisecondCounter += elapsed;
+}
+
+void TAcquisitionEngine::Tick() {
+    if (EngineState == TEngineState::Calibrating) {
+        const int fresh = PollNewSeconds();
+        for (int k = 0; k < fresh; ++k) ProcessCalibrationSecond();
+        if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
+        return;
+    }
+    if (EngineState != TEngineState::Recording) return;
+    CheckScheduledStart();
+    if (Control) Control->StepMotors();
+    const int fresh = PollNewSeconds();
+    AdvanceMillisecondCounters();
+    if (fresh == 0) return;
+    for (int k = 0; k < fresh; ++k) ProcessSecond();
+    if (Listener) Listener->SecondsProcessed(fresh);
+    CheckFinished();
+}
+
+void TAcquisitionEngine::ExtractChannel(const TADChannelConfig& ch, std::int32_t rate, std::uint16_t* raw) const {
+    const std::int64_t stride = PointsPerSecond / rate;
+    const std::uint16_t* p = ScanBuffer + static_cast<std::int64_t>(NextRingSecond) * PointsPerSecond + ch.ADPort;
+    for (std::int32_t j = 0; j < rate; ++j) raw[j] = p[j * stride];
+}
+
+void TAcquisitionEngine::ProcessSecond() {
+    const std::int32_t secondInHalf = NextRingSecond % SaveSeg;
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        auto& s = Subjects[i];
+        const bool recording = Phases[i] == TSubjectPhase::Recording;
+        if (recording) {
+            s.SegmentReady = 1;
+            for (auto& ch : s.ADChannels) ch.SegmentReady = 1;
+        }
+        for (auto& ch : s.ADChannels) {
+            const std::int32_t start = ch.Rate * secondInHalf;
+            ExtractChannel(ch, ch.Rate, ch.Raw.data() + start);
+            ConvertBlock(ch, start, 1, ch.AIRange, true);
+            if (ch.OnlineAnalysis && ch.DataType == kDataInt16 && Online.UpdateChannel(ch) && RunSettings.ShowSEF)
+                TOnlineSpectrum::ComputeOnlineSEF(ch, SEFLabels[i]);
+        }
+        for (auto& d : s.DOChannels)
+            if (d.History.size() > 1) std::copy(d.History.begin() + 1, d.History.end(), d.History.begin());
+        if (Control) Control->ScoreSubject(static_cast<int>(i));
+        StepSubjectClock(static_cast<int>(i));
+        if (recording && Control) Control->StepSubjectControl(static_cast<int>(i));
+        WriteSegment(static_cast<int>(i));
+        if (Control) Control->ShowSubjectStatus(static_cast<int>(i));
+        if (s.SegmentReady) {
+            s.SegmentReady = 0;
+            for (auto& ch : s.ADChannels) ch.SegmentReady = 0;
+        }
+    }
+    ++ProcessedTotal;
+    NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);
+}
+
+void TAcquisitionEngine::ProcessCalibrationSecond() {
+    const std::int32_t secondInHalf = NextRingSecond % SaveSeg;
+    for (auto& s : Subjects)
+        for (auto& ch : s.ADChannels) {
+            if (ch.CalibrationSkip) continue;
+            const std::int32_t start = CalRate * secondInHalf;
+            ExtractChannel(ch, CalRate, ch.Raw.data() + start);
+            ConvertCalibrationBlock(ch, start, 1, CalRate, ch.AIRange);
+        }
+    ++ProcessedTotal;
+    NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);
+}
+
+void TAcquisitionEngine::StepSubjectClock(int a) {
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    switch (Phases[static_cast<std::size_t>(a)]) {
+        case TSubjectPhase::Recording: {
+            s.RecordingState = 0;
+            const std::int32_t sec = ++s.SecondsRecorded;
+            const std::int32_t blockSeconds = std::max(s.Info.SDBlockSeconds, 1);
+            const std::int32_t blocksPerDay = std::max(86400 / blockSeconds, 1);
+            s.DayIndex = sec / 86400;
+            s.BlockIndex = static_cast<std::int32_t>(static_cast<std::uint32_t>(sec / blockSeconds) %
+                                                     static_cast<std::uint32_t>(blocksPerDay));
+            if (s.DayIndex < static_cast<std::int32_t>(s.Days.size())) {
+                auto& blocks = s.Days[static_cast<std::size_t>(s.DayIndex)].Blocks;
+                if (s.BlockIndex < static_cast<std::int32_t>(blocks.size())) {
+                    auto& b = blocks[static_cast<std::size_t>(s.BlockIndex)];
+                    ++b.Seconds;
+                    if (s.OnlineState >= 0 && s.OnlineState < static_cast<std::int32_t>(b.StateSeconds.size()))
+                        ++b.StateSeconds[static_cast<std::size_t>(s.OnlineState)];
+                }
+            }
+            const bool inWindow = s.SDWindowStart <= sec && sec < s.SDWindowStart + s.SDWindowSeconds;
+            s.SDDayFlag = s.SDTimeFlag = inWindow ? 1 : 0;
+            break;
+        }
+        case TSubjectPhase::Stopping:
+            if (s.RecordingState < kStoppingSeconds && ++s.RecordingState == kStoppingSeconds) CloseSubjectFiles(a);
+            break;
+        case TSubjectPhase::Waiting:
+        case TSubjectPhase::Finished:
+            break;
+    }
+}
+
+void TAcquisitionEngine::WriteSegment(int a) {
+    if (EngineState != TEngineState::Recording) return;
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    if (Phases[static_cast<std::size_t>(a)] != TSubjectPhase::Recording || !s.FileOpen || s.SecondsRecorded == 0)
+        return;
+    if (s.SecondsRecorded % SaveSeg != 0) return;
+    if (!s.WriteBlock()) {
+        // Keep every whole block written so far; stop this subject cleanly.
+        s.DataFile.Truncate(s.BlockOffset(s.BlocksWritten));
+        if (!WriteFailed[static_cast<std::size_t>(a)]) {
+            WriteFailed[static_cast<std::size_t>(a)] = 1;
+            if (Listener)
+                Listener->Notice(kErrorTitle, "Cannot write data file " + DataPath(a) + ". The recording of " +
+                                                  s.Info.SubjectName.Str() + " stopped after " +
+                                                  std::to_string(s.BlocksWritten) +
+                                                  " blocks; every block written before is kept.");
+        }
+        s.RecordingActive = 0;
+        s.RecordingState = 0;
+        Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Stopping;
+        CloseSubjectFiles(a);
+        return;
+    }
+    ++s.BlocksWritten;
+    if (s.BlocksWritten >= Config.SaveSegCount) {
+        s.RecordingActive = 0;
+        s.FileOpen = 0;
+        s.RecordingState = 0;
+        Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Stopping;
+        if (Listener) Listener->SubjectChanged(a);
+    }
+}
+
+void TAcquisitionEngine::CheckScheduledStart() {
+    if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade) return;
+    const double now = Clock.NowDateTime();
+    const double runSecond = std::floor(RunDateTime * 86400.0 + 1e-6);
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        if (Phases[i] != TSubjectPhase::Waiting || !Subjects[i].FileOpen) continue;
+        const auto& info = Subjects[i].Info;
+        const double start = std::floor(info.StartDate) + (info.StartTime - std::floor(info.StartTime));
+        const double startSecond = std::floor(start * 86400.0 + 1e-6);
+        // Starts at the first tick at or after its time; a time already past at Run never comes.
+        if (startSecond >= runSecond && now * 86400.0 + 1e-6 >= startSecond) BeginSubject(static_cast<int>(i));
+    }
+}
+
+void TAcquisitionEngine::BeginSubject(int a) {
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    s.RecordingActive = 1;
+    s.BlocksWritten = 0;
+    s.DayIndex = 0;
+    s.BlockIndex = 0;
+    s.SecondsRecorded = 0;
+    s.RotationCount = 0;
+    s.RecordingState = 0;
+    if (s.SDWindowStart != 0) s.SDDayFlag = s.SDTimeFlag = 0;
+    Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Recording;
+    ScheduleStartedFlag = true;
+    FinishedShownFlag = false;
+    if (Listener) Listener->SubjectChanged(a);
+}
+
+void TAcquisitionEngine::CheckFinished() {
+    if (!ScheduleStartedFlag || FinishedShownFlag) return;
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        const bool done = Phases[i] == TSubjectPhase::Finished ||
+                          (Phases[i] == TSubjectPhase::Waiting && !Subjects[i].FileOpen);
+        if (!done) return;
+    }
+    FinishedShownFlag = true;
+    if (Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
+}
+
+// ------------------------------------------------------- per-subject buttons
+
+void TAcquisitionEngine::StartSubject(int a) {
+    if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
+    if (Prompt.Ask(kMessageTitle, kOverwriteTimingQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return;
+    Config.CurrentSubject = static_cast<std::int16_t>(a);
+    if (EngineState == TEngineState::Recording && Phases[static_cast<std::size_t>(a)] == TSubjectPhase::Waiting &&
+        Subjects[static_cast<std::size_t>(a)].FileOpen)
+        BeginSubject(a);
+}
+
+void TAcquisitionEngine::CloseSubjectFiles(int a) {
+    if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    Config.CurrentSubject = static_cast<std::int16_t>(a);
+    s.RecordingActive = 0;
+    s.FileOpen = 0;
+    s.CloseFile();
+    if (static_cast<std::size_t>(a) < StimData.size()) StimData[static_cast<std::size_t>(a)].CloseEventFile();
+    if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;
+    if (Listener) Listener->SubjectChanged(a);
+}
+
+void TAcquisitionEngine::ToggleStimulation(int a, bool on) {
+    if (EngineState != TEngineState::Recording || !RunSettings.StimulationOn) return;
+    if (a < 0 || a >= static_cast<int>(Subjects.size()) || a >= static_cast<int>(StimData.size())) return;
+    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
+    const std::uint8_t state = on ? 1 : 0;
+    if (log.Header.OutputStateCopy == state) return;
+    log.CurrentEvent.Second = Subjects[static_cast<std::size_t>(a)].SecondsRecorded;
+    log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
+    log.CurrentEvent.State = state;
+    LastError = Board.SetBit(BoardNum, kPortA, a, state);
+    log.Header.OutputState = log.Header.OutputStateCopy = state;
+    if (log.FileOpen && !log.WriteEvent() && Listener)
+        Listener->Notice(kErrorTitle, "Cannot write the event file of " +
+                                          Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + ".");
+    ++(on ? log.Header.OnEventCount : log.Header.OffEventCount);
+    ++log.Header.EventCount;
+}
+
+const std::string& TAcquisitionEngine::SEFLabel(int subject) const {
+    static const std::string none;
+    return subject >= 0 && static_cast<std::size_t>(subject) < SEFLabels.size()
+               ? SEFLabels[static_cast<std::size_t>(subject)]
+               : none;
+}
+
+void TAcquisitionEngine::DeactivateSubjects() {
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        Subjects[i].RecordingActive = 0;
+        if (EngineState != TEngineState::Calibrating && Control) Control->ShowSubjectStatus(static_cast<int>(i));
+    }
+}
+
+// ------------------------------------------------------------------- stop
+
+void TAcquisitionEngine::StopBoard() {
+    if (RunSettings.StimulationOn) ClearSubjectOutputs();
+    LastError = Board.StopBackground(BoardNum);
+    if (ScanBuffer) LastError = Board.ReleaseScanBuffer(ScanBuffer);
+    ScanBuffer = nullptr;
+}
+
+bool TAcquisitionEngine::Stop() {
+    if (EngineState == TEngineState::Recording) {
+        if (Prompt.Ask(kMessageTitle, kTurnOffQuestion, TPromptButtons::OkCancel) !=
+            TPromptAnswer::Ok)
+            return false;
+        if (Control) Control->StopAllMotors();
+        DeactivateSubjects();
+        for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
+    } else if (EngineState == TEngineState::Idle) {
+        return true;
+    }
+    StopBoard();
+    EngineState = TEngineState::Idle;
+    return true;
+}
+
+bool TAcquisitionEngine::RequestClose() {
+    if (EngineState == TEngineState::Idle) return true;
+    if (EngineState == TEngineState::Calibrating) return Stop();
+    if (Prompt.Ask(kMessageTitle, kQuitQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return false;
+    return Stop();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,203 @@
+// The acquisition engine: starts the board's continuous background scan,
+// takes every new whole second out of the ring buffer on a 100 ms tick,
+// distributes it to every subject's channels, runs the online spectra and the
+// per-second control, writes one block per save segment to each recording
+// subject's original-data file, and stops the scan. One thread: the owner
+// calls Tick() from its timer; the engine never blocks, never asks the user
+// anything during a tick, and allocates nothing per tick.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/Prompt.h"
+#include "common/Result.h"
+#include "acquisition/BoardDriver.h"
+#include "recording/FileConfig.h"
+#include "signal/OnlineSpectrum.h"
+#include "recording/RecordingConfig.h"
+#include "recording/StimulationData.h"
+
+namespace korvalin {
+
+enum class TTimingMode { Synchronized, Cascade, NoTiming, Instant };
+
+// Where a subject stands in a recording.
+enum class TSubjectPhase {
+    Waiting,    // not started yet (scheduled, or waiting for its "On")
+    Recording,  // recording seconds and writing blocks
+    Stopping,   // stopped; its files close after three more seconds
+    Finished,   // files closed
+};
+
+// What the Record window decides for one run.
+struct TAcquisitionSettings {
+    TTimingMode Timing = TTimingMode::Synchronized;
+    std::string Folder;                 // destination folder; empty: the current folder
+    bool StimulationOn = false;         // digital-output stimulation chosen in the protocol
+    std::int32_t HistoryBlockMinutes = 60;  // the protocol's history block size
+    std::int32_t TickMs = 100;          // the acquisition timer's interval
+    bool ShowSEF = false;               // the SEF line is computed (live display)
+};
+
+// The online control of the deprivation and stimulation protocol, called by
+// the engine at its fixed points. The engine itself keeps each subject's
+// clock, day, block, history and phase.
+class IOnlineControl {
+public:
+    virtual ~IOnlineControl() = default;
+    virtual void InitOnlineControl() {}
+    virtual void StepMotors() {}
+    // Online scoring of the subject's new second, before its clock advances.
+    virtual void ScoreSubject(int /*subject*/) {}
+    // Rotation and stimulation decisions of a recording second.
+    virtual void StepSubjectControl(int /*subject*/) {}
+    virtual void ShowSubjectStatus(int /*subject*/) {}
+    virtual void StopAllMotors() {}
+};
+
+// What the engine tells its owner without asking anything.
+class IAcquisitionListener {
+public:
+    virtual ~IAcquisitionListener() = default;
+    // Once per tick that processed any second: redraw the live display once.
+    virtual void SecondsProcessed(int /*count*/) {}
+    // A notice for the user: overruns, stopped scans, failed writes,
+    // "Recording has finished.". Shown without blocking the tick.
+    virtual void Notice(const std::string& /*title*/, const std::string& /*text*/) {}
+    virtual void SubjectChanged(int /*subject*/) {}
+};
+
+enum class TEngineState { Idle, Recording, Calibrating };
+
+// The questions of a running recording.
+inline constexpr const char* kTurnOffQuestion = "Recording has not finished. Turn Off?";
+inline constexpr const char* kQuitQuestion = "Recording has not finished. Quit?";
+inline constexpr const char* kOverwriteTimingQuestion = "Over write recording timing?";
+inline constexpr const char* kFinishedNotice = "Recording has finished.";
+
+class TAcquisitionEngine {
+public:
+    TAcquisitionEngine(TRecordingConfig& config, std::vector<TFileConfig>& subjects, TBoardDriver& board,
+                       IClock& clock, IPrompt& prompt);
+    ~TAcquisitionEngine();
+
+    void SetOnlineControl(IOnlineControl* control) { Control = control; }
+    void SetListener(IAcquisitionListener* listener) { Listener = listener; }
+
+    // "Run": checks the set-up, starts the scan and opens every subject's files.
+    // Fails (back to idle, nothing created) with the reason when the set-up is
+    // unusable, the user declines to overwrite, or the board refuses.
+    TResult StartRecording(const TAcquisitionSettings& settings);
+    // "Cal": a calibration scan at `calibrationRate` samples per second per channel.
+    TResult StartCalibration(std::int32_t calibrationRate);
+    // One timer tick (100 ms): the recording or calibration step.
+    void Tick();
+    // "Stop": asks "Recording has not finished. Turn Off?" while recording;
+    // true when the scan was stopped.
+    bool Stop();
+    // Closing the Record window: true when it may close.
+    bool RequestClose();
+
+    // The live display's per-subject buttons.
+    void StartSubject(int subject);
+    void CloseSubjectFiles(int subject);
+    void DeactivateSubjects();
+    // The live panel's "Stim" button: switches the subject's output bit and
+    // logs the change in its event file, while a recording with stimulation runs.
+    void ToggleStimulation(int subject, bool on);
+
+    // Reads the board's name (when the subject list is built).
+    std::string ReadBoardName();
+
+    TEngineState State() const { return EngineState; }
+    bool Recording() const { return EngineState == TEngineState::Recording; }
+    bool Calibrating() const { return EngineState == TEngineState::Calibrating; }
+    TSubjectPhase Phase(int subject) const { return Phases.at(static_cast<std::size_t>(subject)); }
+    const TAcquisitionSettings& Settings() const { return RunSettings; }
+
+    // Scan bookkeeping, for the live display and tests.
+    std::int32_t ScanRate() const { return Rate; }
+    std::int32_t BufferSeconds() const { return BufferSecs; }
+    std::int64_t BufferPoints() const { return BufferPts; }
+    std::int32_t NextSecond() const { return NextRingSecond; }
+    std::int32_t BufferHalf() const { return SaveSeg > 0 ? NextRingSecond / SaveSeg : 0; }
+    std::int32_t SecondInHalf() const { return SaveSeg > 0 ? NextRingSecond % SaveSeg : 0; }
+    std::int64_t SecondsProcessedTotal() const { return ProcessedTotal; }
+    std::int64_t SecondsLost() const { return LostTotal; }
+    bool ScheduleStarted() const { return ScheduleStartedFlag; }
+    bool FinishedShown() const { return FinishedShownFlag; }
+    std::int32_t ScanError() const { return LastError; }
+    std::int32_t CalibrationRate() const { return CalRate; }
+
+    // The SEF line of a subject's live panel (while the SEF display is on).
+    // (empty before a recording or for an unknown subject).
+    const std::string& SEFLabel(int subject) const;
+    void SetShowSEF(bool show) { RunSettings.ShowSEF = show; }
+
+    // The per-subject event logs (one per subject).
+    std::vector<TStimulationData>& Stimulation() { return StimData; }
+    // The ".ODF" path of a subject for this run.
+    std::string DataPath(int subject) const;
+
+private:
+    TResult CheckSetUp() const;
+    TResult ConfirmOverwrite();
+    TResult StartScan();
+    void PrepareRecording();
+    void PrepareCalibration();
+    void OpenRecordingFiles();
+    void ActivateSubjects();
+    void StopBoard();
+    void ClearSubjectOutputs();
+    void CheckScheduledStart();
+    void BeginSubject(int subject);
+    // New whole seconds since the last tick (0 when none); detects overruns.
+    int PollNewSeconds();
+    void ProcessSecond();
+    void ProcessCalibrationSecond();
+    void ExtractChannel(const TADChannelConfig& channel, std::int32_t rate, std::uint16_t* raw) const;
+    void StepSubjectClock(int subject);
+    void WriteSegment(int subject);
+    void CheckFinished();
+    void AdvanceMillisecondCounters();
+
+    TRecordingConfig& Config;
+    std::vector<TFileConfig>& Subjects;
+    TBoardDriver& Board;
+    IClock& Clock;
+    IPrompt& Prompt;
+    IOnlineControl* Control = nullptr;
+    IAcquisitionListener* Listener = nullptr;
+
+    TAcquisitionSettings RunSettings;
+    TEngineState EngineState = TEngineState::Idle;
+    std::vector<TSubjectPhase> Phases;
+    std::vector<std::uint8_t> WriteFailed;
+    std::vector<TStimulationData> StimData;
+
+    int BoardNum = 0;
+    std::int32_t LastError = kBoardNoError;
+    std::int32_t Rate = 0;          // scans per second (= frequency base)
+    std::int32_t SaveSeg = 0;       // seconds per half of the ring
+    std::int32_t BufferSecs = 0;
+    std::int64_t BufferPts = 0;
+    std::int64_t PointsPerSecond = 0;
+    std::uint16_t* ScanBuffer = nullptr;
+    std::int32_t NextRingSecond = 0;  // ring second of the next unprocessed second
+    std::int64_t ProcessedTotal = 0;  // seconds processed since the scan started
+    std::int64_t LostTotal = 0;       // seconds overwritten before they were processed
+    bool ScanStoppedReported = false;
+    bool ScheduleStartedFlag = false;
+    bool FinishedShownFlag = false;
+    double RunDateTime = 0;           // when Run was pressed
+    std::int64_t LastTickMs = 0;
+    std::int32_t CalRate = 0;
+    TOnlineSpectrum Online;              // one transform for every channel's online spectrum
+    std::vector<std::string> SEFLabels;  // per subject
+};
+
+}  // namespace korvalin

@@ -1,0 +1,160 @@
+// The signals of the simulated board: for every wired analog input, a
+// physiologically plausible signal of its channel type that follows its
+// subject's vigilance-state script, converted to board counts through the
+// input's calibration and range, and written scan by scan in the board's
+// interleaved order (66 entries per scan: 64 inputs and the two digital
+// port entries).
+//
+// Every generator advances one internal sample at a time from a seeded
+// start, so the samples depend only on the seed, the wiring and the scan
+// number: never on how the scans are split into calls. Above 2048 scans per
+// second the models run at rate / D samples per second (D = ceil(rate /
+// 2048)) and are interpolated linearly to the scan rate.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "simulation/SimulatedRandom.h"
+#include "simulation/SimulatedSleepScript.h"
+
+namespace korvalin {
+
+inline constexpr int kSimulatedInputs = 64;    // analog inputs of the board
+inline constexpr int kSimulatedSubjects = 64;  // subject numbers an input may belong to
+
+// What is plugged into one analog input.
+struct TSimulatedInput {
+    int Subject = 0;        // 0 .. kSimulatedSubjects - 1
+    int ChannelType = 0;    // ctEEG .. ctPZA
+    double InLow = 0.0;     // calibration: board µV = OutLow + (value - InLow) x Slope
+    double OutLow = 0.0;
+    double Slope = 1.0;
+    std::int32_t Range = 5000000;  // input range in ±µV
+    bool Constant = false;  // test signal: the physical value ConstantValue at every sample
+    double ConstantValue = 0.0;
+};
+
+class TSimulatedSignals {
+public:
+    static constexpr int kBlockScans = 512;  // most scans rendered by one call
+
+    explicit TSimulatedSignals(std::uint64_t seed);
+
+    // Wiring; false for a port, subject, channel type, range or slope out of bounds.
+    bool Connect(int port, const TSimulatedInput& input);
+    void Disconnect(int port);
+    bool Wired(int port) const;
+    const TSimulatedInput& Input(int port) const { return Inputs[static_cast<std::size_t>(port)]; }
+
+    // Keeps a subject in one state (1, 2 or 3) instead of its script; 0 follows the script again.
+    bool HoldState(int subject, int state);
+    // The scripted state (1 wake, 2 NREM, 3 REM) of a subject at a second from the scan start.
+    int StateAt(int subject, std::int64_t second);
+
+    // Starts the signals at scan 0 for `rate` scans per second. Allocates
+    // what rendering needs; rendering allocates nothing.
+    void Start(std::int32_t rate);
+    // Renders the next `scans` scans (at most kBlockScans) into `stage`
+    // (scans x 66 points), or, with a null stage, only advances the signals
+    // over them (data lost by the board).
+    void Render(int scans, std::uint16_t* stage, std::uint16_t portA, std::uint16_t portB);
+    std::int64_t ScansRendered() const { return Scans; }
+    // An evoked response of the subject's ERP inputs begins one model
+    // sample after the scans rendered so far.
+    void Trigger(int subject);
+
+    // Counts of a physical value (exact conversion, double precision).
+    static std::uint16_t CountOf(double value, double inLow, double outLow, double slope, std::int32_t range);
+
+private:
+    // The running physiology of one subject (plain values, copied into
+    // locals while samples are made).
+    struct TBody {
+        TSimulatedRandom Random;
+        // traits
+        float EEGFactor = 1, HeartFactor = 1, BreathFactor = 1, TempOffset = 0;
+        // state
+        int State = kStateWake;
+        std::int64_t BoutEnd = 0;      // first model sample after the current bout
+        float W = 1, N = 0, R = 0, WakeSlow = 0.45f;
+        bool Moving = false;
+        std::int64_t MoveLeft = 1;
+        float Intensity = 0, Move = 0;
+        std::int64_t TwitchLeft = 1;
+        float Twitch = 0;
+        bool RemBurst = false;
+        std::int64_t RemBurstLeft = 1, SaccadeLeft = 1;
+        float EyeTarget = 0, Eye = 0, EyeBase = 0;
+        float HeartVar = 0, HeartPhase = 0;
+        float BreathJitter = 0, BreathPhase = 0, TidalVar = 0;
+        float TempNoise = 0;
+        double DayPhase = 0;           // phase of the daily temperature cycle
+        std::int64_t EvokedOnset = -1;
+    };
+
+    struct TSubject {
+        bool Used = false;
+        int Held = 0;
+        TSimulatedSleepScript Script;  // read by the signals, forward only
+        TSimulatedSleepScript Query;   // read by StateAt
+        std::vector<int> Ports;        // wired ports of this subject, ascending
+        TBody Body;
+    };
+
+    // Per-sample values of the subject being made, shared by its inputs.
+    struct TFrame {
+        std::vector<float> W, N, R, Move, Twitch, Eye, Heart, Breath, Tidal, WakeSlow, Day, Temp, HeartVar, Evoked;
+        void Resize(std::size_t n);
+    };
+
+    struct TInputState {
+        TSimulatedRandom Random;
+        float Pink[3]{};
+        float Delta[4]{}, WakeTheta[2]{}, Gamma[2]{};
+        float ThetaPhase = 0, ThetaFreq = 0, ThetaAmp = 0;
+        float Noise = 0, MoveNoise = 0;
+        float Tail[2]{};     // count values of the last two model samples
+        float C0 = 32768, C1 = 0;  // count = C0 + C1 x value
+    };
+
+    // Filter and smoothing coefficients for the model sample interval.
+    struct TCoefficients {
+        float StateAlpha = 0, SlowAlpha = 0, MoveAlpha = 0, TwitchDecay = 0, EyeAlpha = 0, EyeBaseAlpha = 0;
+        float HeartVarA = 0, HeartVarG = 0, BreathJitterA = 0, BreathJitterG = 0, TidalVarA = 0, TidalVarG = 0;
+        float TempNoiseA = 0, TempNoiseG = 0, ThetaFreqA = 0, ThetaFreqG = 0, ThetaAmpA = 0, ThetaAmpG = 0;
+        float PinkA[3]{}, PinkG[3]{};
+        float DeltaA1 = 0, DeltaA2 = 0, DeltaG = 0, DeltaScale = 1;
+        float ThetaA1 = 0, ThetaA2 = 0, ThetaG = 0;
+        float GammaA1 = 0, GammaA2 = 0, GammaG = 0;
+        float NoiseA = 0, NoiseG = 0;  // EMG-like noise
+        float MoveNoiseA = 0, MoveNoiseG = 0;
+    };
+
+    void StartSubject(int subject);
+    void MakeSubject(TSubject& s, std::int64_t first, int count);
+    void MakeInput(int port, int count, float* out);
+    void Stage(int port, std::int64_t firstScan, int scans, std::int64_t firstModel, const float* values, std::uint16_t* stage) const;
+
+    std::uint64_t Seed;
+    std::array<TSimulatedInput, kSimulatedInputs> Inputs{};
+    std::array<bool, kSimulatedInputs> IsWired{};
+    std::array<TInputState, kSimulatedInputs> States{};
+    std::array<TSubject, kSimulatedSubjects> Subjects{};
+
+    std::int32_t Rate = 1024;
+    int Decimation = 1;          // D: scans per model sample
+    double Dt = 1.0 / 1024.0;    // seconds per model sample
+    std::int64_t Scans = 0;      // scans rendered since the start
+    std::int64_t Made = 0;       // model samples made since the start
+    std::vector<float> Fractions;  // j / D for j < D
+    std::vector<float> Values;     // count values of one input over a block
+    TFrame Frame;
+    std::vector<std::uint16_t> Row;  // the 66 points of a scan before the inputs are written
+    std::vector<int> UsedSubjects;
+    std::vector<int> Unwired;
+    TCoefficients K;
+};
+
+}  // namespace korvalin
