@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "deprivation/FloatText.h"
 #include "deprivation/ParameterKinds.h"
 #include "recording/TypeNameTable.h"
 #include "signal/OnlineSpectrum.h"
@@ -22,7 +23,7 @@ std::string Format(const char* format, double v) {
 }
 
 // Plain float text, "." whatever the locale.
-std::string PlainFloat(float v) { return FormatGeneral(static_cast<double>(v)); }
+std::string PlainFloat(float v) { return PlainFloatText(v); }
 
 // The spectrum holds power in bins 0 .. last when it was computed online
 // with enough bins.

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to every header reader: as a configuration, as an
-// original-data file (with a few block reads) and as an event log.
+// original-data file (with a few block reads), as an event log and as a
+// score-criteria file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "deprivation/CriteriaFile.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
 #include "recording/StimulationData.h"
@@ -44,5 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     korvalin::TStimulationData events;
     events.LoadEventFile(path);
+
+    std::vector<korvalin::TFileConfig> criteria(2);
+    (void)korvalin::TCriteriaFile::Load(path, criteria);
     return 0;
 }
