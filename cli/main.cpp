@@ -48,7 +48,14 @@ int Usage() {
         "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W]\n"
         "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
         "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S]\n"
-        "                                    score the whole recording automatically into REC.slp\n",
+        "                                    score the whole recording automatically into REC.slp\n"
+        "  protocol CONFIG.cfg [--type none|tsd|rsd|fragmentation|wake-stim|nrems-stim|rems-stim|sleep-stim]\n"
+        "           [--block-minutes B] [--control-window-minutes C] [--allowance-mode time|baseline]\n"
+        "           [--allowance P | P1,P2,...] [--latency D:H:M] [--duration D:H:M] [--motor-length N]\n"
+        "           [--direction random|semi-random|left|right] [--pairs default | 1:sd:2,2:control:1,...]\n"
+        "           [--do-mode 1|2] [--pulse-ms N] [--timeout-s N] [--override 3,5] [--criteria FILE.ASC]\n"
+        "           [--scoring eeg|activity]\n"
+        "                                    apply a deprivation or stimulation protocol to CONFIG.cfg\n",
         stderr);
     return 2;
 }
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"protocol", ProtocolCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();
