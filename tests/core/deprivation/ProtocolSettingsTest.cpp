@@ -165,3 +165,68 @@ TEST(ProtocolSettings, ChoicesSetTheDeprivationMode) {
 
 }  // namespace
 }  // namespace korvalin
+
+#include "../acquisition/PatternBoard.h"
+#include "deprivation/ProtocolCommands.h"
+
+namespace korvalin {
+namespace {
+
+TEST(ProtocolCommands, ChoicesResetLabelsAndFrames) {
+    TRecordingConfig config;
+    config.SubjectCount = 4;
+    config.LengthDays = 2;
+    config.LengthHours = 5;
+    auto subjects = BuildSubjects(config);
+    TManualClock clock;
+    test::TPatternBoard board(clock);
+    TSeededRandom random(1);
+    TRelayPanel relay(board, random);
+    std::vector<TStimulationData> stim(4);
+    TProtocolSettings p;
+    TProtocolCommands commands(p, config, subjects, relay, stim);
+    subjects[2].RotationsSinceTurn = 5;
+    subjects[2].MotorDirection = -1;
+    ASSERT_TRUE(commands.Choose(TProtocolType::RSD));
+    EXPECT_EQ(config.SDMode, 2);
+    EXPECT_EQ(relay.Mode, TRelayMode::SDTrigger);
+    EXPECT_EQ(subjects[2].RotationsSinceTurn, 0);
+    EXPECT_EQ(subjects[2].MotorDirection, 1);
+    EXPECT_EQ(subjects[3].Info.Reserved504, 16);
+    ASSERT_TRUE(commands.Choose(TProtocolType::Fragmentation));
+    EXPECT_EQ(config.SDMode, 2);  // left as it was
+    const auto frame = commands.StateHistoryFrame();
+    ASSERT_EQ(frame.size(), 1u + 3 * 12);  // 2 days 5 hours: 3 days of 12 blocks
+    EXPECT_EQ(frame[0][9], "MotorOn");
+    EXPECT_EQ(frame[1][1], "Baseline");
+    EXPECT_EQ(frame[13][1], "SD");
+    EXPECT_EQ(frame[13][4], "60");
+    EXPECT_EQ(frame[13][5], "12 min");
+    EXPECT_EQ(frame[25][1], "Recovery");
+    EXPECT_EQ(frame[25][5], "NA");
+    ASSERT_TRUE(commands.Choose(TProtocolType::REMSStim));
+    EXPECT_TRUE(commands.StimulationOn);
+    EXPECT_EQ(commands.StimulationTypeLabel(), "Stimulation Type: On during REM Sleep");
+    EXPECT_EQ(stim[3].Header.StimulationType2, 3);
+    EXPECT_EQ(subjects[3].Info.StimulationFlag, 1);
+    commands.ApplyDigitalOut(board);
+    EXPECT_EQ(stim[0].Header.DOMode, 2);
+    EXPECT_EQ(stim[0].Header.TimeOut, 2);
+    const auto grid = commands.DigitalOutGrid();
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_EQ(grid[2][1], "Subject2");
+    EXPECT_EQ(grid[2][2], "1");
+    ASSERT_TRUE(commands.Choose(TProtocolType::NoSD));
+    EXPECT_EQ(config.SDMode, 0);
+    EXPECT_FALSE(commands.StimulationOn);
+    EXPECT_EQ(relay.Mode, TRelayMode::ManualTest);
+    // A bad cell: the choice is refused and nothing is written.
+    ASSERT_TRUE(commands.Choose(TProtocolType::TSD));
+    p.Pairs[1].Partner = 1;
+    subjects[1].Info.PairedSubject = 0;
+    EXPECT_FALSE(commands.Choose(TProtocolType::TSD));
+    EXPECT_EQ(subjects[1].Info.PairedSubject, 0);
+}
+
+}  // namespace
+}  // namespace korvalin
