@@ -17,6 +17,8 @@ out = sys.argv[1]
 names = sorted({f[:-len(".truth.txt")] for f in os.listdir(out) if f.endswith(".truth.txt")},
                key=lambda n: (len(n), n))
 total_agree = total_epochs = 0
+nrem_of = {}
+rotations_of = {}
 print("subject epochs wake/sleep-agreement exact-agreement truth-NREM-s rotations-by-true-state events")
 for name in names:
     base = os.path.join(out, name)
@@ -37,25 +39,38 @@ for name in names:
         epochs += 1
         agree += (o == 1) == (t == 1)
         exact += o == t
-    # True state of each second from the truth epochs is too coarse: use the
-    # per-second truth written by the tool when present.
+    # The truth is kept per 10-s epoch: a rotation counts in the state of the
+    # epoch that holds the second before it.
     per_second = []
-    if os.path.exists(base + ".truth-seconds.txt"):
-        per_second = [int(x) for x in open(base + ".truth-seconds.txt").read().split()]
     rot = collections.Counter()
     for line in open(base + ".rotations.txt"):
         sec = int(line.split()[0])
-        state = per_second[sec - 1] if per_second and sec - 1 < len(per_second) else truth[min((sec - 1) // 10, len(truth) - 1)]
+        state = truth[min(max(sec - 2, 0) // 10, len(truth) - 1)]
         rot[state] += 1
-    nrem = sum(1 for s in per_second if s == 2) if per_second else 10 * sum(1 for s in truth if s == 2)
+    nrem = 10 * sum(1 for s in truth if s == 2)
     events = ""
     if os.path.exists(base + ".EVE"):
         data = open(base + ".EVE", "rb").read()[512:]
         ev = [struct.unpack_from("<iiB", data, i) for i in range(0, len(data) - len(data) % 16, 16)]
         alternate = all(ev[k][2] == (1 if k % 2 == 0 else 0) for k in range(len(ev)))
-        events = f"{len(ev)} events, alternating {alternate}"
+        stimulated = collections.Counter()
+        for k in range(0, len(ev) - 1, 2):
+            for sec in range(ev[k][0], ev[k + 1][0]):
+                stimulated[truth[min((sec - 1) // 10, len(truth) - 1)]] += 1
+        on_total = sum(stimulated.values())
+        share = 100.0 * stimulated[2] / on_total if on_total else 0.0
+        events = f"{len(ev)} events, alternating {alternate}, stimulated {on_total} s, {share:.1f}% in true NREM"
+    nrem_of[name] = nrem
+    rotations_of[name] = sum(rot.values())
     total_agree += agree
     total_epochs += epochs
     print(f"{name} {epochs} {100.0 * agree / max(epochs, 1):.1f}% {100.0 * exact / max(epochs, 1):.1f}% {nrem} "
           f"W:{rot[1]} N:{rot[2]} R:{rot[3]} {events}")
 print(f"all {total_epochs} epochs: wake/sleep agreement {100.0 * total_agree / max(total_epochs, 1):.1f}%")
+# Default pairs: subjects 1 and 2, 3 and 4, ...: the first of each is deprived.
+if any(rotations_of.values()):
+    print("pair deprived-NREM-s control-NREM-s NREM-lost-s deprived-rotations control-rotations")
+    for k in range(0, len(names) - 1, 2):
+        sd, control = names[k], names[k + 1]
+        print(f"{sd}/{control} {nrem_of[sd]} {nrem_of[control]} {nrem_of[control] - nrem_of[sd]} "
+              f"{rotations_of[sd]} {rotations_of[control]}")
