@@ -149,6 +149,11 @@ void TProtocolSettings::ApplyDayConditions(const TRecordingConfig& config, std::
 TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileConfig>& subjects) const {
     const int n = static_cast<int>(subjects.size());
     if (TResult r = Validate(n); !r) return r;
+    // The block arrays of a running recording are sized for its block length.
+    if (Recording)
+        for (const auto& s : subjects)
+            if (s.Info.SDBlockSeconds != BlockMinutes * 60)
+                return TResult::Failure("The SD block cannot change while recording.");
 
     const bool sd = Type == TProtocolType::TSD || Type == TProtocolType::RSD;
     if (Type == TProtocolType::TSD) config.SDMode = 1;

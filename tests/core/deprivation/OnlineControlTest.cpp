@@ -225,6 +225,19 @@ TEST(OnlineControl, SleepStimulationCountsNremAndRemAsSleep) {
     t.RunTo(21);
     EXPECT_EQ(t.Rig.Engine->Stimulation()[0].Header.EventCount, 2);
     EXPECT_EQ(t.Rig.Engine->Stimulation()[0].Header.OffEventCount, 1);
+    // Stimulation switched off while the output is on: a logged switch-off.
+    t.Protocol.SimulatedState = kOnlineNREMS;
+    t.RunTo(25);
+    EXPECT_EQ(t.Rig.Engine->Stimulation()[0].Header.OutputStateCopy, 1);
+    t.Protocol.Type = TProtocolType::NoSD;
+    t.RunTo(26);
+    EXPECT_EQ(t.Rig.Engine->Stimulation()[0].Header.OutputStateCopy, 0);
+    EXPECT_EQ(t.Rig.Engine->Stimulation()[0].Header.EventCount, 4);
+    EXPECT_EQ(t.Rig.Subjects[0].DOChannels[0].History.back(), 0);
+    // The block length is locked while recording.
+    EXPECT_FALSE(t.Protocol.SetBlockMinutes(60));
+    t.Protocol.BlockMinutes = 60;
+    EXPECT_FALSE(t.Protocol.Update(t.Rig.Config, t.Rig.Subjects));
 }
 
 TEST(OnlineControl, OutputsOnlyForTheFirstSixteenAndMotorsForTheFirstEight) {
