@@ -721,7 +721,7 @@ void TScoringForm::SaveSummary() {
 }
 
 bool TScoringForm::SaveSummaryTo(const QString& path) {
-    const TResult r = Scoring->Summary.Table(Summary->Percent()).Save(path.toStdString());
+    const TResult r = Scoring->Summary.Table(Summary->Percent(), Scoring->RecordingPath()).Save(path.toStdString());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
 }
