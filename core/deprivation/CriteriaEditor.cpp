@@ -74,6 +74,14 @@ void TCriteriaEditor::ApplyDefaults(TFileConfig& s) {
     }
 }
 
+void TCriteriaEditor::UpdateParameterHistory(std::vector<TFileConfig>& subjects, std::int32_t secondsPerPoint) {
+    for (auto& s : subjects)
+        for (auto& column : s.AutoScores) {
+            column.SetSecPerPoint(static_cast<std::int16_t>(secondsPerPoint));
+            column.Reset();
+        }
+}
+
 bool TCriteriaEditor::SelectSubject(std::int32_t subject, std::int32_t count) {
     if (subject < 1 || subject > count) return false;
     Subject = subject;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "deprivation/CriteriaEditor.h"
 #include "deprivation/FloatText.h"
 
 namespace korvalin {
@@ -43,14 +44,9 @@ void TOnlineControl::InitOnlineControl() {
     for (auto& sc : Scores)
         if (static_cast<int>(sc.Scores.size()) < kOnlineStateCount) sc.SetStateCount(kOnlineStateCount);
     StatusLines.assign(Subjects.size(), std::string());
-    for (auto& s : Subjects) {
-        s.MotorOn = 0;
-        // The seconds-per-point choice restarts every parameter history.
-        for (auto& column : s.AutoScores) {
-            column.SetSecPerPoint(static_cast<std::int16_t>(Protocol.SecPerPoint));
-            column.Reset();
-        }
-    }
+    for (auto& s : Subjects) s.MotorOn = 0;
+    // The seconds-per-point choice restarts every parameter history.
+    TCriteriaEditor::UpdateParameterHistory(Subjects, Protocol.SecPerPoint);
     TProtocolSettings::ApplyDayConditions(Config, Subjects);
     Protocol.Recording = true;
     const int n = static_cast<int>(Subjects.size());

@@ -150,3 +150,42 @@ TEST(EndToEnd, StimulationEventsMatchTheStateTransitions) {
 
 }  // namespace
 }  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+// The figures of a 24-hour, 8-subject total deprivation (4 deprived, 4 yoked
+// controls) with the true state of every second. Slow (minutes): run by hand
+// with --gtest_also_run_disabled_tests --gtest_filter='*DayOfTotalDeprivation*'.
+TEST(EndToEnd, DISABLED_DayOfTotalDeprivation) {
+    constexpr std::int32_t kDay = 86400;
+    TSimRig t(8, kDay + 60);
+    t.Protocol.Type = TProtocolType::TSD;
+    t.Run(kDay);
+    for (int a = 0; a < 8; ++a) {
+        const auto& online = t.Log.States[a];
+        std::array<int, 4> byState{};  // true state in the second before the rotation
+        int onsets = 0, onsetsInNrem = 0, previous = -100;
+        for (std::int32_t s : t.Log.Rotations[a]) {
+            const int truth = t.Board.StateAt(a, s - 2);  // second s - 1, counted from 0
+            ++byState[static_cast<std::size_t>(truth)];
+            if (s - previous > 30) {
+                ++onsets;
+                onsetsInNrem += truth == 2;
+            }
+            previous = s;
+        }
+        int nrem = 0, agree = 0;
+        for (int s = 0; s < kDay; ++s) {
+            nrem += t.Board.StateAt(a, s) == 2;
+            agree += (online[static_cast<std::size_t>(s)] != 1) == t.Asleep(a, s);
+        }
+        std::printf("subject %d: rotations %zu (true state before: wake %d, NREM %d, REM %d); onsets %d, %d in NREM; "
+                    "true NREM %d s; online wake/sleep agreement per second %.1f%%\n",
+                    a + 1, t.Log.Rotations[a].size(), byState[1], byState[2], byState[3], onsets, onsetsInNrem, nrem,
+                    100.0 * agree / kDay);
+    }
+}
+
+}  // namespace
+}  // namespace korvalin
