@@ -163,7 +163,8 @@ void TOnlineScorer::AddHistoryPoint(TAutoScore& column, std::int32_t state) {
 
 void TOnlineScorer::ShowOnlineScoreGrid(const TFileConfig& s, const TSubjectScore& score,
                                         const TProtocolSettings& protocol, TGrid& grid) {
-    grid.assign(kGridRows, std::vector<std::string>(kGridColumns));
+    // Reused from second to second: sized once.
+    if (grid.size() != static_cast<std::size_t>(kGridRows)) grid.assign(kGridRows, std::vector<std::string>(kGridColumns));
     static const char* headers[kGridColumns] = {"State ID", "State", "Channel", "Parameter", "Pmin", "Pmax",
                                                 "Value",    "SP Fit", "State Fit", "Sum", "Score"};
     for (int c = 0; c < kGridColumns; ++c) grid[0][static_cast<std::size_t>(c)] = headers[c];

@@ -120,6 +120,19 @@ TEST(EndToEnd, TotalDeprivationRotatesInNremAfterTheAllowanceAndControlsCatchUp)
     EXPECT_LT(kept, scripted);
 }
 
+// The simulated signals of each state fall in the default criteria's ranges.
+TEST(EndToEnd, DefaultCriteriaScoreEachHeldState) {
+    TSimRig t(3, 200);
+    for (int a = 0; a < 3; ++a) t.Board.HoldState(a, a + 1);  // wake, NREM, REM
+    t.Run(180);
+    for (int a = 0; a < 3; ++a) {
+        const auto& online = t.Log.States[a];
+        int hits = 0;
+        for (std::size_t s = 20; s < 180; ++s) hits += online[s] == a + 1;
+        EXPECT_GE(hits, 160 * 9 / 10) << "state " << a + 1;
+    }
+}
+
 TEST(EndToEnd, StimulationEventsMatchTheStateTransitions) {
     TSimRig t(1, 1900);
     t.Protocol.Type = TProtocolType::NREMSStim;
