@@ -48,7 +48,12 @@ int Usage() {
         "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W]\n"
         "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
         "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S]\n"
-        "                                    score the whole recording automatically into REC.slp\n",
+        "                                    score the whole recording automatically into REC.slp\n"
+        "  sleep-summary --length-minutes T --block-minutes D [--delay-minutes X]\n"
+        "                [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
+        "                [--out FILE] [--json]\n"
+        "                                    group sleep summary of score files (the summary\n"
+        "                                    table as text, or every value as JSON)\n",
         stderr);
     return 2;
 }
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"sleep-summary", SleepSummaryCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();
