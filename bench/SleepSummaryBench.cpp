@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     const double ours = reporter.Time("BM_SleepSummary16Days/iterations:10/repeats:3") * 1e-9;
     const double read = reporter.Time("BM_Read16Files/iterations:10/repeats:3") * 1e-9;
     std::printf("\nsleep summary of %d day-long score files (1-h blocks, with its tables): %.2f ms\n", kFiles, ours * 1e3);
-    std::printf("plain read of the same files:                                      %.3f ms (ratio %.1f)\n", read,
+    std::printf("plain read of the same files:                                      %.3f ms (ratio %.1f)\n", read * 1e3,
                 read > 0 ? ours / read : 0.0);
     benchmark::Shutdown();
     return 0;
