@@ -143,9 +143,10 @@ QWidget* TSleepFilePage::BuildOptions() {
     GroupSG->setHorizontalHeaderLabels({"Index", "Treatment", "  n", "Delay (d)", "Delay (h)", "Delay (m)"});
     GroupSG->verticalHeader()->hide();
     GroupSG->verticalHeader()->setDefaultSectionSize(20);
-    GroupSG->setColumnWidth(0, 48);
-    GroupSG->setColumnWidth(1, 140);
-    for (int c = 2; c < 6; ++c) GroupSG->setColumnWidth(c, 64);
+    GroupSG->setColumnWidth(0, 44);
+    GroupSG->setColumnWidth(1, 120);
+    GroupSG->setColumnWidth(2, 36);
+    for (int c = 3; c < 6; ++c) GroupSG->setColumnWidth(c, 66);
     treatments->addWidget(EnableIndividualizedDelayCheckBox);
     treatments->addLayout(count);
     treatments->addWidget(GroupSG, 1);
@@ -234,7 +235,8 @@ void TSleepFilePage::SetCell(QTableWidget* grid, int row, int column, const QStr
         grid->setItem(row, column, item);
     }
     if (item->text() != text) item->setText(text);
-    if (column == 0) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // Row numbers and the treatments' file counts are not typed.
+    if (column == 0 || (grid == GroupSG && column == 2)) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }
 
 void TSleepFilePage::NumberRows() {
