@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to every header reader: as a configuration, as an
-// original-data file (with a few block reads) and as an event log.
+// original-data file (with a few block reads), as an event log and as a
+// score file read by the group sleep summary.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
 #include "recording/StimulationData.h"
+#include "summaries/SleepSummary.h"
 
 namespace {
 
@@ -44,5 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     korvalin::TStimulationData events;
     events.LoadEventFile(path);
+
+    // The sleep summary: 2 h in blocks of 30 min after a delay of 5 min.
+    korvalin::TSleepSummaryParameters sleep;
+    sleep.AnalysisMinutes = 120;
+    sleep.BlockMinutes = 30;
+    sleep.Treatments = {"T"};
+    const korvalin::TSubjectRecord record = sleep.MakeRecord("", path, 0, 1, 0, 0, 5);
+    korvalin::TSummary::TSubjectBlocks blocks;
+    (void)korvalin::TSummary::AnalyseSubject(record, sleep, blocks);
     return 0;
 }
