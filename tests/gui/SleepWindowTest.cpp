@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
@@ -222,12 +223,20 @@ private slots:
         QCOMPARE(form.Charts[1]->graph(0)->data()->at(1)->value, nremsPercent);
         QCOMPARE(form.Charts[1]->graph(0)->data()->at(1)->key, 3.0);
 
-        // The chart dialog opens on the NREMS chart with code 8.
+        // The chart dialog opens on the NREMS chart with code 8 and lists
+        // one series per group.
         TPlotConfigForm dialog;
         TSleepForm withDialog(prompt, &save, &dialog);
         withDialog.ChartDblClick(1);
         QCOMPARE(dialog.ChartSource, 8);
         QCOMPARE(dialog.SeriesListBox->count(), 0);  // no results yet
+        FillReferenceRun(withDialog, folder.Path());
+        QVERIFY(withDialog.StartButtonClick());
+        withDialog.ChartDblClick(2);
+        QCOMPARE(dialog.ChartSource, 9);
+        QCOMPARE(dialog.SeriesListBox->count(), 2);
+        QCOMPARE(dialog.SeriesListBox->item(1)->text(), QString("Treated"));
+        QVERIFY(dialog.Series == withDialog.Charts[2]->graph(0));
     }
 
     void CloseAsksUntilBothTablesAreSaved() {
