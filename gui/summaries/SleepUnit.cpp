@@ -92,6 +92,7 @@ TSleepForm::TSleepForm(IPrompt& prompt, TFileDialog* save, TPlotConfigForm* plot
     StatModel->SetMinimumSize(2000, 50);
     const int titleWidth = ResultsSG->fontMetrics().horizontalAdvance(" Out-Cluster ") + 8;
     ResultsSG->setColumnWidth(0, titleWidth);  // "Out-Cluster"
+    NewDataSG->setColumnWidth(0, titleWidth);
     StatSG->setColumnWidth(0, titleWidth);
     StatSG->setColumnWidth(1, titleWidth);
 
