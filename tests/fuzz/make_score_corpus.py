@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes score-file (".slp") seeds of the header-reader fuzz target: a
+"""Writes score-file (".slp") seeds of the header-reader fuzz target into
+corpus-score/ (replayed with corpus/ by the test command): a
 520-byte header with the epoch length at offset 472, then one byte per
 epoch. Valid files of several epoch lengths and the malformed ones the
 readers must refuse or handle (epoch length 0 or 7, a header cut short, a
@@ -10,7 +11,7 @@ header only, a file ending in the middle of a block). Run from anywhere:
 import os
 import struct
 
-HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus-score")
 
 
 def score_file(seconds, epochs):
