@@ -316,6 +316,26 @@ private slots:
         QCOMPARE(form.Summary().Groups[0].SubjectRecords[3].DelayMinutes, 30);
     }
 
+    void DayInHourBlocksGivesTwentyFourBlocks() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        FillReferenceRun(form, folder.Path());
+        form.FilePage->TotalDayEdit->setValue(1);
+        form.FilePage->TotalHourEdit->setValue(0);
+        form.FilePage->BlocksizeHourEdit->setValue(1);
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().BlockCount, 24);
+        QCOMPARE(form.Charts[0]->xAxis->range().lower, 0.0);
+        QCOMPARE(form.Charts[0]->xAxis->range().upper, 25.0);
+        // The files hold 6 h at most: later blocks are not valid and not drawn.
+        QCOMPARE(form.Charts[1]->graph(0)->dataCount(), 6);
+        // 7-h blocks: 3 of them, the last 3 h left out.
+        form.FilePage->BlocksizeHourEdit->setValue(7);
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().BlockCount, 3);
+    }
+
     void DeleteAndClearRows() {
         TFixtureFolder folder;
         TScriptedPrompt prompt;
