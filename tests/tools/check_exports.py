@@ -261,8 +261,14 @@ def main():
     stim = os.path.join(FIXTURES, "stim.ODF")
     plain = os.path.join(FIXTURES, "plain.ODF")
     old = os.path.join(FIXTURES, "v19.ODF")
-    recs = {p: read_odf(p) for p in (stim, plain, old)}
+    # A simulated recording as the acquisition engine writes it.
+    os.mkdir(out("sim"))
+    cli("new-config", "--subjects", "1", out("sim.cfg"))
+    cli("record", out("sim.cfg"), "--seconds", "120", "--out", out("sim"))
+    simulated = out("sim/Subject1.ODF")
+    recs = {p: read_odf(p) for p in (stim, plain, old, simulated)}
     sources = {p: digest(p) for p in recs}
+    check(recs[simulated]["start_date"] > 40000, "the simulated recording carries its start")
 
     cases = [  # (file, channels from 1, from, to, first block, block count)
         (stim, [1, 2, 3], None, None, 0, 6),
@@ -272,6 +278,8 @@ def main():
         (plain, [2], "0:0:0:10", "0:0:0:30", 1, 2),
         (old, [1, 2], "0:0:0:5", "0:0:0:20", 1, 3),
         (old, [2], None, None, 0, 5),
+        (simulated, [1, 2], None, None, 0, 120),
+        (simulated, [2], "0:0:0:30", "0:0:1:30", 30, 60),
     ]
     for n, (src, chans1, t0, t1, first, count) in enumerate(cases):
         rec = recs[src]
