@@ -20,6 +20,7 @@
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
 #include "summaries/SleepUnit.h"
+#include "summaries/OriginalDataListUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -59,6 +60,7 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete OriginalDataList;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -75,7 +77,8 @@ void TMainForm::CreateHiddenForms() {
     // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame, FocusForm, OriginalDataListForm,
+    // RelayFrame and FocusForm are created here when they are built.
+    OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
     // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
     // follow here, in this order.
@@ -87,6 +90,7 @@ void TMainForm::CreateHiddenForms() {
     PlotConfig->hide();
     About->hide();
     ScoringConfig->hide();
+    OriginalDataList->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -154,7 +158,9 @@ void TMainForm::BuildMenus() {
     group->addAction(sleep);
     group->addAction(later(action("FFT", "GroupFFTAction")));
     QMenu* utility = menuBar()->addMenu("Utility");
-    utility->addAction(later(action("Original Data", "OriginalDataAction")));
+    QAction* originalData = action("Original Data", "OriginalDataAction");
+    connect(originalData, &QAction::triggered, this, &TMainForm::OriginalDataClick);
+    utility->addAction(originalData);
     utility->addAction(later(action("Score List", "ScoreListAction")));
     utility->addAction(later(action("Stimulation Data", "StimulationDataAction")));
     utility->addAction(later(action("SEF List", "SEFListAction")));
@@ -176,6 +182,12 @@ void TMainForm::BuildMenus() {
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::OriginalDataClick() {
+    OriginalDataList->show();
+    OriginalDataList->raise();
+    OriginalDataList->activateWindow();
+}
 
 void TMainForm::CaptionTimerFired() {
     Title = ProductName;
