@@ -357,6 +357,17 @@ private slots:
         page->AddBtnClick();
         QCOMPARE(page->CountFiles(), 7);
         QCOMPARE(CellText(page->StringGrid, 1, TSleepFilePage::fcFileName), QString("a3.slp"));
+        // Dragging a row moves it; the rows are renumbered.
+        // Before: the added file in row 1, then a3, b1, b2, B3.SLP, bad.slp.
+        const QString moved = CellText(page->StringGrid, 0, TSleepFilePage::fcFileName);
+        page->StringGrid->verticalHeader()->moveSection(0, 0);
+        QCOMPARE(CellText(page->StringGrid, 0, TSleepFilePage::fcFileName), moved);
+        page->StringGrid->verticalHeader()->moveSection(0, 3);
+        QCOMPARE(CellText(page->StringGrid, 3, TSleepFilePage::fcFileName), moved);
+        QCOMPARE(CellText(page->StringGrid, 0, TSleepFilePage::fcFileName), QString("a3.slp"));
+        QCOMPARE(CellText(page->StringGrid, 3, 0), QString("4"));
+        QCOMPARE(page->StringGrid->verticalHeader()->visualIndex(3), 3);
+        QCOMPARE(form.FilePage->Table().Rows[3].FileName, moved.toStdString());
         page->ClearBtnClick();
         QCOMPARE(page->CountFiles(), 0);
         QCOMPARE(CellText(page->StringGrid, 5, 0), QString("6"));
