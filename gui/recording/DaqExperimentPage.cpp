@@ -164,8 +164,15 @@ QWidget* TDaqExperimentPage::BuildLengthBox() {
         auto* s = new QSpinBox(box);
         s->setRange(0, max);
         s->setSingleStep(step);
-        connect(s, &QSpinBox::valueChanged, this, [this, s, set](int v) {
+        // A typed value counts once it is complete (Enter or leaving the box),
+        // not digit by digit; seconds go down to a whole step.
+        s->setKeyboardTracking(false);
+        connect(s, &QSpinBox::valueChanged, this, [this, s, set, step](int v) {
             if (Filling) return;
+            if (v % step != 0) {
+                s->setValue(v - v % step);
+                return;
+            }
             // A value the spinner may not hold goes back to the stored one.
             if (!(Setup.Timing.*set)(v)) Refresh();
         });
@@ -306,9 +313,16 @@ void TDaqExperimentPage::ShowRecordingColumns() {
 
 // ------------------------------------------------------------------ actions
 
-void TDaqExperimentPage::SetFolder(const QString& folder) {
-    Setup.Timing.SetFolder(folder.toStdString());
-    if (Folder->text() != folder) Folder->setText(folder);
+bool TDaqExperimentPage::SetFolder(const QString& folder) {
+    if (folder.toStdString() == Setup.Timing.Folder()) {
+        if (Folder->text() != folder) Folder->setText(folder);
+        return true;
+    }
+    const TResult r = Setup.Timing.ChooseFolder(folder.toStdString());
+    if (!r) Prompt.Notify(kErrorTitle, r.Message);
+    const QString shown = Q(Setup.Timing.Folder());
+    if (Folder->text() != shown) Folder->setText(shown);
+    return r.Ok;
 }
 
 void TDaqExperimentPage::SetTimingMode(int mode) {
@@ -332,6 +346,7 @@ bool TDaqExperimentPage::EditGridName(int row, const QString& name) {
     const TResult r = Setup.Timing.SetGridName(row, name.toStdString());
     if (!r) Prompt.Notify(kErrorTitle, r.Message);
     RefreshGrid();
+    if (r) emit SubjectNamesChanged();
     return r.Ok;
 }
 

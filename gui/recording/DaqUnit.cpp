@@ -92,7 +92,13 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
 
     connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);
     connect(ConfigPage, &TDaqConfigurationPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
+    connect(ConfigPage, &TDaqConfigurationPage::TestStateChanged, this,
+            [this](int state) { AcquisitionEngine->SetForcedOnlineState(state); });
     connect(ExpPage, &TDaqExperimentPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
+    connect(ExpPage, &TDaqExperimentPage::SubjectNamesChanged, this, [this] {
+        Live->RefreshAllStatus();
+        emit LiveChartRedraw(SetupModel->CurrentSubject());
+    });
     connect(ExpPage, &TDaqExperimentPage::ShowSecondsChanged, this, [this](int s) { ShowLength->setValue(s); });
     connect(Live, &TLiveDisplay::PageCountChanged, this, &TDaqForm::ShowPageCount);
     connect(Live, &TLiveDisplay::OnClicked, this, &TDaqForm::OnButtonClick);
