@@ -93,43 +93,11 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     for (int n : {8, 16, 24, 32}) {
         auto* set = new QPushButton(QString("Set %1").arg(n), SubjectGroup);
         set->setObjectName(QString("Set%1Button").arg(n));
+        set->setMaximumWidth(64);
         connect(set, &QPushButton::clicked, this, [this, n] { SetSubjects(n); });
         buttons->addWidget(set);
     }
-    buttons->addSpacing(8);
-    // The protocol window and the video come later: their buttons are shown, not yet available.
-    SD = new QPushButton("SD", SubjectGroup);
-    SD->setObjectName("SDButton");
-    SD->setEnabled(false);
-    SD->setToolTip("The deprivation protocol window is not built yet");
-    Video = new QPushButton("Video", SubjectGroup);
-    Video->setObjectName("VideoButton");
-    Video->setEnabled(false);
-    Video->setToolTip("Video recording is not built yet");
-    for (QPushButton* b : {SD, Video}) {
-        b->setMaximumWidth(52);
-        buttons->addWidget(b);
-    }
-    TestBox = new QCheckBox("Test", SubjectGroup);
-    TestBox->setObjectName("TestCheckBox");
-    TestBox->setChecked(Setup.TestBoxChecked());
-    connect(TestBox, &QCheckBox::clicked, this, &TDaqConfigurationPage::TestBoxClick);
-    buttons->addWidget(TestBox);
-    TestChoices = new QWidget(SubjectGroup);
-    TestChoices->setObjectName("TestPanel");
-    auto* choices = new QHBoxLayout(TestChoices);
-    choices->setContentsMargins(0, 0, 0, 0);
-    TestStates = new QButtonGroup(TestChoices);
-    for (int k = 0; k < static_cast<int>(TRecordSetup::TestStateCaptions.size()); ++k) {
-        auto* b = new QRadioButton(Q(TRecordSetup::TestStateCaptions[static_cast<std::size_t>(k)]), TestChoices);
-        b->setObjectName(QString("%1RadioButton").arg(Q(TRecordSetup::TestStateCaptions[static_cast<std::size_t>(k)])));
-        TestStates->addButton(b, k + 1);
-        choices->addWidget(b);
-    }
-    connect(TestStates, &QButtonGroup::idClicked, this, &TDaqConfigurationPage::TestStateClick);
-    TestChoices->setVisible(Setup.TestBoxChecked());
-    buttons->addWidget(TestChoices);
-    buttons->addSpacing(8);
+    buttons->addStretch();
     buttons->addWidget(new QLabel("Subject", SubjectGroup));
     SubjectText = new QLineEdit(SubjectGroup);
     SubjectText->setReadOnly(true);
@@ -140,7 +108,6 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     ChannelCountText->setReadOnly(true);
     ChannelCountText->setMaximumWidth(40);
     buttons->addWidget(ChannelCountText);
-    buttons->addStretch();
     box->addLayout(buttons);
 
     SubjectGrid = NewGrid(2, kSubjectColumns, SubjectGroup);
@@ -175,19 +142,55 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     connect(delChannel, &QPushButton::clicked, this, &TDaqConfigurationPage::DeleteChannelClick);
     types->addWidget(AddChannel);
     types->addWidget(delChannel);
-    types->addSpacing(24);
-    types->addWidget(new QLabel(TRecordSetup::FrequencyBaseCaption, SubjectGroup));
+    types->addStretch();
+    box->addLayout(types);
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(new QLabel(TRecordSetup::FrequencyBaseCaption, SubjectGroup));
     FrequencyBase = new QComboBox(SubjectGroup);
     FrequencyBase->setObjectName("FrequencyBaseList");
     for (auto item : TRecordSetup::FrequencyBaseItems) FrequencyBase->addItem(Q(item));
     connect(FrequencyBase, &QComboBox::activated, this, &TDaqConfigurationPage::FrequencyBaseSelected);
-    types->addWidget(FrequencyBase);
+    tools->addWidget(FrequencyBase);
     SetAsDefault = new QPushButton("Set As Default", SubjectGroup);
     SetAsDefault->setObjectName("SetAsDefaultButton");
     connect(SetAsDefault, &QPushButton::clicked, this, &TDaqConfigurationPage::SetAsDefaultClick);
-    types->addWidget(SetAsDefault);
-    types->addStretch();
-    box->addLayout(types);
+    tools->addWidget(SetAsDefault);
+    tools->addSpacing(16);
+    // The protocol window and the video come later: their buttons are shown, not yet available.
+    SD = new QPushButton("SD", SubjectGroup);
+    SD->setObjectName("SDButton");
+    SD->setEnabled(false);
+    SD->setToolTip("The deprivation protocol window is not built yet");
+    Video = new QPushButton("Video", SubjectGroup);
+    Video->setObjectName("VideoButton");
+    Video->setEnabled(false);
+    Video->setToolTip("Video recording is not built yet");
+    for (QPushButton* b : {SD, Video}) {
+        b->setMaximumWidth(52);
+        tools->addWidget(b);
+    }
+    TestBox = new QCheckBox("Test", SubjectGroup);
+    TestBox->setObjectName("TestCheckBox");
+    TestBox->setChecked(Setup.TestBoxChecked());
+    connect(TestBox, &QCheckBox::clicked, this, &TDaqConfigurationPage::TestBoxClick);
+    tools->addWidget(TestBox);
+    TestChoices = new QWidget(SubjectGroup);
+    TestChoices->setObjectName("TestPanel");
+    auto* choices = new QHBoxLayout(TestChoices);
+    choices->setContentsMargins(0, 0, 0, 0);
+    TestStates = new QButtonGroup(TestChoices);
+    for (int k = 0; k < static_cast<int>(TRecordSetup::TestStateCaptions.size()); ++k) {
+        auto* b = new QRadioButton(Q(TRecordSetup::TestStateCaptions[static_cast<std::size_t>(k)]), TestChoices);
+        b->setObjectName(QString("%1RadioButton").arg(Q(TRecordSetup::TestStateCaptions[static_cast<std::size_t>(k)])));
+        TestStates->addButton(b, k + 1);
+        choices->addWidget(b);
+    }
+    connect(TestStates, &QButtonGroup::idClicked, this, &TDaqConfigurationPage::TestStateClick);
+    TestChoices->setVisible(Setup.TestBoxChecked());
+    tools->addWidget(TestChoices);
+    tools->addStretch();
+    box->addLayout(tools);
     return SubjectGroup;
 }
 

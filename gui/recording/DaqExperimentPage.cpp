@@ -75,10 +75,9 @@ TDaqExperimentPage::TDaqExperimentPage(TRecordSetup& setup, IPrompt& prompt, QWi
     layout->addLayout(names);
 
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(BuildTimingBox());
+    boxes->addWidget(BuildTimingBox(), 1);
     boxes->addWidget(BuildLengthBox());
     boxes->addWidget(BuildSegmentBox());
-    boxes->addStretch();
     layout->addLayout(boxes);
 
     Grid = new QTableWidget(0, kGridColumns, this);
@@ -116,6 +115,7 @@ QWidget* TDaqExperimentPage::BuildTimingBox() {
     ScheduleSubject = new QSpinBox(box);
     ScheduleSubject->setObjectName("ScheduleSpinner");
     ScheduleSubject->setMinimum(1);
+    ScheduleSubject->setMaximumWidth(70);
     connect(ScheduleSubject, &QSpinBox::valueChanged, this, [this](int v) {
         if (!Filling) ScheduleSubjectReleased(v);
     });
@@ -147,13 +147,25 @@ QWidget* TDaqExperimentPage::BuildTimingBox() {
     connect(LightOff, &QTimeEdit::timeChanged, this, [this](const QTime& t) {
         if (!Filling) Setup.Timing.SetLightOffTime(DateTimeOf(t));
     });
+    // The pickers show their whole date and time.
+    StartDate->setMinimumWidth(StartDate->fontMetrics().horizontalAdvance("2026-12-12") + 48);
+    for (QTimeEdit* t : {StartTime, LightOn, LightOff})
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance("08:00:00") + 36);
     auto* start = new QHBoxLayout;
     start->addWidget(StartDate);
     start->addWidget(StartTime);
+    start->addStretch();
     pickers->addRow("Recording Start", start);
-    pickers->addRow("Light On", LightOn);
-    pickers->addRow("Light Off", LightOff);
-    grid->addLayout(pickers, 0, 2, 4, 1);
+    auto* light = new QHBoxLayout;
+    light->addWidget(LightOn);
+    light->addSpacing(12);
+    light->addWidget(new QLabel("Light Off", box));
+    light->addWidget(LightOff);
+    light->addStretch();
+    pickers->addRow("Light On", light);
+    // Below the modes: the box stays narrow enough for a 1024-pixel screen.
+    grid->addLayout(pickers, 4, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
     return box;
 }
 
@@ -167,6 +179,7 @@ QWidget* TDaqExperimentPage::BuildLengthBox() {
         // A typed value counts once it is complete (Enter or leaving the box),
         // not digit by digit; seconds go down to a whole step.
         s->setKeyboardTracking(false);
+        s->setMaximumWidth(80);
         connect(s, &QSpinBox::valueChanged, this, [this, s, set, step](int v) {
             if (Filling) return;
             if (v % step != 0) {
