@@ -762,6 +762,8 @@ std::string TAcquisitionEngine::StatusLine(int a) const {
                                               : DateTimeText(Schedule[i]));
             else
                 state = "Waiting for On";
+            // Nothing recorded yet: the line names what it waits for, whole in a narrow panel.
+            if (s.SecondsRecorded == 0) return name + " " + state;
             break;
     }
     return StatusLineText(name, state, s.SecondsRecorded);

@@ -196,7 +196,9 @@ void TSubjectPanel::PlaceLabels() {
 }
 
 void TSubjectPanel::SetStatusText(const QString& text) {
-    if (Status->text() != text) Status->setText(text);
+    if (Status->text() == text) return;
+    Status->setText(text);
+    Status->setToolTip(text);  // whole, where a narrow panel cuts the line
 }
 
 void TSubjectPanel::SetSEFText(const QString& text) {

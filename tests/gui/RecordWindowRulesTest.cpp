@@ -72,11 +72,11 @@ private slots:
         if (!ok) return;
         rig.Advance(3000);
         TLiveDisplay* live = rig.Daq->LiveDisplay();
-        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Waiting for On   0 day 0:0:0"));
+        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Waiting for On"));
         live->Panel(1)->OnButton()->click();
         rig.Advance(2000);
         QCOMPARE(live->Panel(1)->StatusLabel()->text(), QString("Subject2 On   0 day 0:0:2"));
-        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Waiting for On   0 day 0:0:0"));
+        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Waiting for On"));
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         rig.Daq->StopButtonClick();
     }
@@ -281,6 +281,24 @@ private slots:
             rig.Prompt.Answers = {TPromptAnswer::Ok};
             rig.Daq->StopButtonClick();
         }
+        // 32 subjects waiting for a start at 10:00, two of them started by hand.
+        TRecordRig rig(32);
+        QMdiSubWindow* sub = rig.Main->MdiArea()->subWindowList().first();
+        sub->showNormal();
+        sub->resize(1024, 700);
+        rig.Prepare(60, TRecordRig::kSynchronized);
+        rig.Daq->ExperimentPage()->StartTimePicker()->setTime(QTime(10, 0, 0));
+        rig.Daq->ExperimentPage()->ScheduleOkClick();
+        rig.Daq->ColumnButton(kAutoColumns)->click();
+        rig.Daq->RunButtonClick();
+        rig.Advance(2000);
+        rig.Daq->OnButtonClick(0);
+        rig.Daq->OnButtonClick(5);
+        rig.Advance(5000);
+        QVERIFY(rig.Daq->LiveDisplay()->Panel(1)->StatusLabel()->text().startsWith("Subject2 Waiting for 10:00:00"));
+        SaveShot(rig.Daq, "record-live-32-waiting-1024x700.png");
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        rig.Daq->StopButtonClick();
     }
 
 private:

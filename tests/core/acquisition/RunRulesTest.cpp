@@ -193,7 +193,7 @@ TEST(RunRules, AStartAlreadyPastIsAskedOnceAtRun) {
                 ASSERT_TRUE(r.Ok);
                 run.RunFor(3000);
                 EXPECT_EQ(run.Engine->Phase(1), TSubjectPhase::Waiting);
-                EXPECT_EQ(run.Engine->StatusLine(1), "Subject2 Waiting for On   0 day 0:0:0");
+                EXPECT_EQ(run.Engine->StatusLine(1), "Subject2 Waiting for On");
                 run.Engine->Stop();
             }
         }
@@ -209,9 +209,9 @@ TEST(RunRules, TheStatusLineTellsWaitingRecordingAndFinishedApart) {
     run.Schedule(2, 32400);  // past
     EXPECT_EQ(run.Engine->StatusLine(0), "Subject1 Off   0 day 0:0:0");  // no scan
     ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
-    EXPECT_EQ(run.Engine->StatusLine(0), "Subject1 Waiting for 10:00:00   0 day 0:0:0");
-    EXPECT_EQ(run.Engine->StatusLine(1), "Subject2 Waiting for 2026-12-13 10:00:00   0 day 0:0:0");
-    EXPECT_EQ(run.Engine->StatusLine(2), "Subject3 Waiting for On   0 day 0:0:0");
+    EXPECT_EQ(run.Engine->StatusLine(0), "Subject1 Waiting for 10:00:00");
+    EXPECT_EQ(run.Engine->StatusLine(1), "Subject2 Waiting for 2026-12-13 10:00:00");
+    EXPECT_EQ(run.Engine->StatusLine(2), "Subject3 Waiting for On");
     run.RunFor(15000);
     EXPECT_EQ(run.Engine->StatusLine(0), "Subject1 On   0 day 0:0:5");  // began at 10:00:00
     run.RunFor(10000);
