@@ -170,9 +170,9 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
     }
     if (TResult r = PrepareRecording(); !r) {
         // No subject could record: nothing runs.
+        EngineState = TEngineState::Idle;
         for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
         StopBoard();
-        EngineState = TEngineState::Idle;
         RestorePlannedStarts();
         return r;
     }

@@ -300,6 +300,7 @@ void TDaqForm::RunButtonClick() {
     if (!r) {
         // An empty message: the user declined to overwrite.
         if (!r.Message.empty()) Context.Prompt->Notify(kErrorTitle, r.Message);
+        Live->RefreshAllStatus();
         return;
     }
     Live->ResetForScan();
