@@ -51,7 +51,12 @@ int Usage() {
         "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S] [--yes]\n"
         "                                    score the whole recording automatically into REC.slp\n"
         "                                    --yes answers OK to the questions the Score window asks\n"
-        "                                    (a new epoch length, hand scoring replaced)\n",
+        "                                    (a new epoch length, hand scoring replaced)\n"
+        "  extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S] [--to D:H:M:S]\n"
+        "          [--channels 1,3] --out FILE\n"
+        "                                    write a range and channels of a recording out\n"
+        "  append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]\n"
+        "                                    add a range and channels of a recording to TARGET.ODF\n",
         stderr);
     return 2;
 }
@@ -69,6 +74,8 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"extract", ExtractCommand},
+        {"append", AppendCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -19,6 +19,7 @@
 #include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
+#include "summaries/OriginalDataListUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -58,6 +59,7 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete OriginalDataList;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -74,7 +76,8 @@ void TMainForm::CreateHiddenForms() {
     // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame, FocusForm, OriginalDataListForm,
+    // RelayFrame and FocusForm are created here when they are built.
+    OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
     // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
     // follow here, in this order.
@@ -86,6 +89,7 @@ void TMainForm::CreateHiddenForms() {
     PlotConfig->hide();
     About->hide();
     ScoringConfig->hide();
+    OriginalDataList->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -149,7 +153,9 @@ void TMainForm::BuildMenus() {
     group->addAction(later(action("Sleep", "GroupSleepAction")));
     group->addAction(later(action("FFT", "GroupFFTAction")));
     QMenu* utility = menuBar()->addMenu("Utility");
-    utility->addAction(later(action("Original Data", "OriginalDataAction")));
+    QAction* originalData = action("Original Data", "OriginalDataAction");
+    connect(originalData, &QAction::triggered, this, &TMainForm::OriginalDataClick);
+    utility->addAction(originalData);
     utility->addAction(later(action("Score List", "ScoreListAction")));
     utility->addAction(later(action("Stimulation Data", "StimulationDataAction")));
     utility->addAction(later(action("SEF List", "SEFListAction")));
@@ -171,6 +177,12 @@ void TMainForm::BuildMenus() {
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::OriginalDataClick() {
+    OriginalDataList->show();
+    OriginalDataList->raise();
+    OriginalDataList->activateWindow();
+}
 
 void TMainForm::CaptionTimerFired() {
     Title = ProductName;

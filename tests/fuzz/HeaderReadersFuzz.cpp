@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to every header reader: as a configuration, as an
-// original-data file (with a few block reads) and as an event log.
+// original-data file (with a few block reads and every extraction output)
+// and as an event log.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "exports/OriginalDataExport.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
 #include "recording/StimulationData.h"
@@ -18,6 +20,13 @@ const std::string& ScratchPath(int& fd) {
     static int scratch = memfd_create("korvalin-fuzz", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(scratch);
     fd = scratch;
+    return path;
+}
+
+// A second in-memory file that the extractions write.
+const std::string& OutputPath() {
+    static int scratch = memfd_create("korvalin-fuzz-output", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(scratch);
     return path;
 }
 
@@ -40,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.ReadBlocks(0, file.Info.BlockSeconds);
         file.ReadBlocks(static_cast<std::int64_t>(file.Info.BlockSeconds) * 3, file.Info.BlockSeconds * 2);
         file.ReadBlocksAt(0, file.Info.BlockSeconds * 2, 1);  // buffer too small: must refuse
+    }
+
+    korvalin::TOriginalDataExport extraction;
+    if (extraction.Open(path)) {
+        std::vector<int> all;
+        for (std::int32_t i = 0; i < extraction.File().Info.ADCount; ++i) all.push_back(i);
+        const korvalin::TExportTime from{}, to = extraction.RecordedLength();
+        const std::string& out = OutputPath();
+        (void)extraction.ExtractToOdf(out, from, to, all);
+        (void)extraction.WriteHeaderOnly(out, all);
+        (void)extraction.ExtractToDat(out, from, to, all);
+        (void)extraction.ExtractToText(out, from, to, all);
+        (void)extraction.ExtractToRsp(out, from, to, {0});
+        (void)extraction.ExtractToEdf(out, from, to, all);
     }
 
     korvalin::TStimulationData events;
