@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "OnlineRecording.h"
 #include "acquisition/AcquisitionEngine.h"
 #include "recording/ConfigurationFile.h"
 #include "simulation/SimulatedBoard.h"
@@ -92,14 +93,20 @@ int RecordCommand(const TArgs& args) {
     TSimulatedBoard board(clock, static_cast<std::uint64_t>(seed));
     for (std::size_t s = 0; s < subjects.size(); ++s)
         for (const auto& ch : subjects[s].ADChannels) board.ConnectChannel(static_cast<int>(s), ch);
+    // The protocol held in the configuration (and CONFIG.cfg.protocol) runs online.
+    TOnlineRecording online(config, subjects, board, clock, static_cast<std::uint64_t>(seed));
+    if (TResult r = online.Prepare(configPath); !r) return Fail(r.Message);
     TStderrPrompt prompt;
     TPrintingListener listener;
-    TAcquisitionEngine engine(config, subjects, board, clock, prompt);
+    TAcquisitionEngine engine(config, subjects, online.Driver(), clock, prompt);
     engine.SetListener(&listener);
+    online.Attach(engine);
     TAcquisitionSettings settings;
     settings.Timing = TTimingMode::Instant;
     settings.Folder = out;
+    settings.StimulationOn = online.StimulationOn();
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
+    if (TResult r = online.OpenFiles(engine, out); !r) return Fail(r.Message);
 
     // Every subject has finished once its last block is written and its files closed.
     auto finished = [&] {
@@ -115,8 +122,12 @@ int RecordCommand(const TArgs& args) {
         engine.Tick();
     }
     engine.Stop();
-
     int failures = 0;
+    if (TResult r = online.Finish(out); !r) {
+        std::fprintf(stderr, "%s\n", r.Message.c_str());
+        ++failures;
+    }
+
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string path = engine.DataPath(static_cast<int>(s));
         // A subject stopped by a failure (a full disk) keeps its whole blocks, but the run failed.

@@ -269,7 +269,8 @@ TResult TAcquisitionEngine::StartScan() {
 }
 
 void TAcquisitionEngine::ClearSubjectOutputs() {
-    for (std::size_t s = 0; s < Subjects.size(); ++s)
+    // Output bits exist for the first 16 subjects only.
+    for (std::size_t s = 0; s < Subjects.size() && s < 16; ++s)
         LastError = Board.SetBit(BoardNum, kPortA, static_cast<int>(s), 0);
     for (int bit = 0; bit < 16; ++bit) LastError = Board.SetBit(BoardNum, kPortB, bit, 0);
     for (auto& d : StimData) d.Header.OutputState = d.Header.OutputStateCopy = 0;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every header reader: as a configuration, as an
-// original-data file (with a few block reads and every extraction output)
-// and as an event log.
+// original-data file (with a few block reads and every extraction output),
+// as an event log, as a score file read by the group sleep summary and as
+// a score-criteria file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,10 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "deprivation/CriteriaFile.h"
 #include "exports/OriginalDataExport.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
 #include "recording/StimulationData.h"
+#include "summaries/SleepSummary.h"
 
 namespace {
 
@@ -67,5 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     korvalin::TStimulationData events;
     events.LoadEventFile(path);
+
+    std::vector<korvalin::TFileConfig> criteria(2);
+    (void)korvalin::TCriteriaFile::Load(path, criteria);
+    // The sleep summary: 2 h in blocks of 30 min after a delay of 5 min.
+    korvalin::TSleepSummaryParameters sleep;
+    sleep.AnalysisMinutes = 120;
+    sleep.BlockMinutes = 30;
+    sleep.Treatments = {"T"};
+    const korvalin::TSubjectRecord record = sleep.MakeRecord("", path, 0, 1, 0, 0, 5);
+    korvalin::TSummary::TSubjectBlocks blocks;
+    (void)korvalin::TSummary::AnalyseSubject(record, sleep, blocks);
     return 0;
 }
