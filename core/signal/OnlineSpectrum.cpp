@@ -100,7 +100,7 @@ bool TOnlineSpectrum::ComputeOnlineSEF(TADChannelConfig& c, std::string& label) 
 bool TOnlineSpectrum::Reserve(const TADChannelConfig& c) {
     if (!IsValidSpectrumSize(c.FFTSize) || c.Rate <= 0) return false;
     try {
-        Windows.Reserve(2 * c.Rate, c.FFTSize);
+        Windows.Reserve(2 * c.Rate, c.FFTSize, fwCos2);
         FFT.SetNumData(c.FFTSize);  // builds the tables of this length, keeps the largest buffer
     } catch (const std::exception&) {
         return false;
