@@ -8,11 +8,84 @@
 
 namespace korvalin {
 
+namespace {
+
+bool IsFloat(const TADChannelConfig& c) { return c.DataType == kDataFloat32; }
+
+bool HasOperations(const TADChannelConfig& c) { return c.OperationCount > 0 && !c.Operations.empty(); }
+
+template <class T>
+void Move(std::vector<T>& buffer, std::int32_t rate, std::int64_t from, std::int64_t seconds, std::int64_t to) {
+    const std::int64_t r = std::max(rate, 0);
+    const auto size = static_cast<std::int64_t>(buffer.size());
+    if (r == 0 || seconds <= 0 || std::max(from, to) * r + seconds * r > size) return;
+    std::copy_n(buffer.data() + from * r, seconds * r, buffer.data() + to * r);  // forwards
+}
+
+template <class T>
+void MoveBackwards(std::vector<T>& buffer, std::int32_t rate, std::int64_t from, std::int64_t seconds,
+                   std::int64_t to) {
+    const std::int64_t r = std::max(rate, 0);
+    const auto size = static_cast<std::int64_t>(buffer.size());
+    if (r == 0 || seconds <= 0 || std::max(from, to) * r + seconds * r > size) return;
+    std::copy_backward(buffer.data() + from * r, buffer.data() + (from + seconds) * r,
+                       buffer.data() + (to + seconds) * r);
+}
+
+}  // namespace
+
 void TPageData::Configure(std::int32_t pageSegments, std::int32_t recordSeconds) {
     Segments = std::max(pageSegments, 0);
     EpochSeconds = std::max(recordSeconds, 0);
     Page = -1;
     Data = 0;
+}
+
+void TPageData::MoveSeconds(std::int64_t from, std::int64_t seconds, std::int64_t to) {
+    auto move = [&](auto& buffer, std::int32_t rate) {
+        if (to < from) Move(buffer, rate, from, seconds, to);
+        else MoveBackwards(buffer, rate, from, seconds, to);
+    };
+    const auto recorded = std::min(static_cast<std::size_t>(std::max(File->Info.ADCount, 0)), File->ADChannels.size());
+    for (std::size_t i = 0; i < recorded; ++i) {
+        auto& c = File->ADChannels[i];
+        if (IsFloat(c)) move(c.History, c.Rate);
+        else move(c.History16, c.Rate);
+    }
+    for (auto& c : File->DIChannels) move(c.Samples, c.Rate);
+    for (auto& c : File->DOChannels) move(c.History, c.Rate);
+}
+
+std::int64_t TPageData::ReadPages(std::int32_t page, std::int64_t origin) {
+    const std::int64_t pageSeconds = PageSeconds();
+    const std::int64_t all = BufferSeconds();
+    const std::int64_t shift = (static_cast<std::int64_t>(page) - Page) * pageSeconds;  // buffer seconds moved back
+    // New buffer seconds [a, b) are old ones [a + shift, b + shift), held
+    // when they lie within [0, Kept).
+    std::int64_t a = std::max<std::int64_t>(0, -shift);
+    std::int64_t b = std::min<std::int64_t>(all, Kept - shift);
+    const auto recorded = std::min(static_cast<std::size_t>(std::max(File->Info.ADCount, 0)), File->ADChannels.size());
+    bool slide = Page >= 0 && a < b && Loaded.size() == recorded;
+    for (std::size_t i = 0; slide && i < recorded; ++i)
+        slide = Loaded[i].empty() || Loaded[i].size() == File->ADChannels[i].History16.size();
+    if (!slide) return Reader.ReadSpan(*File, origin, all, 0);
+
+    // The samples as loaded, before their operation lists changed them.
+    for (std::size_t i = 0; i < recorded; ++i)
+        if (!Loaded[i].empty()) std::copy(Loaded[i].begin(), Loaded[i].end(), File->ADChannels[i].History16.begin());
+    if (shift != 0) MoveSeconds(a + shift, b - a, a);
+    // The pages the loaded ones do not hold.
+    if (a > 0) {
+        const std::int64_t got = Reader.ReadSpan(*File, origin, a, 0);
+        if (got < a) {  // cannot happen for data before data that was read; read afresh
+            return Reader.ReadSpan(*File, origin, all, 0);
+        }
+    }
+    if (b < all) {
+        const std::int64_t got = Reader.ReadSpan(*File, origin + b, all - b, b);
+        return got < 0 ? got : b + got;
+    }
+    return all;
 }
 
 void TPageData::SizeBuffers() {
@@ -38,13 +111,23 @@ bool TPageData::Load(std::int32_t segment, std::int32_t endSegment) {
     const std::int32_t page = segment / Segments;
     // Recording second of the buffer's first sample (negative for page 0).
     const std::int64_t origin = (static_cast<std::int64_t>(page) - 1) * pageSeconds;
-    Data = Reader.ReadSpan(*File, origin, BufferSeconds(), 0);
+    Data = ReadPages(page, origin);
+    Page = -1;
     if (Data < 0) return false;
     // Nothing of the range's end onwards is shown.
     const std::int64_t rangeEnd = static_cast<std::int64_t>(endSegment) * EpochSeconds - origin;
     if (rangeEnd < BufferSeconds()) TRecordingReader::ZeroSeconds(*File, std::max<std::int64_t>(rangeEnd, 0), BufferSeconds());
 
+    // Keep the loaded samples that the operation lists are about to change.
+    const auto recorded = std::min(static_cast<std::size_t>(std::max(File->Info.ADCount, 0)), File->ADChannels.size());
+    Loaded.resize(recorded);
+    for (std::size_t i = 0; i < recorded; ++i) {
+        const TADChannelConfig& c = File->ADChannels[i];
+        if (HasOperations(c) && !IsFloat(c)) Loaded[i].assign(c.History16.begin(), c.History16.end());
+        else Loaded[i].clear();
+    }
     ApplyChannelOperations(*File, pageSeconds, EpochSeconds);
+    Kept = std::clamp<std::int64_t>(std::min(Data, rangeEnd), 0, BufferSeconds());
     Page = page;
     return true;
 }
