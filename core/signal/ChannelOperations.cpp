@@ -259,6 +259,49 @@ void SetDifference(TADChannelConfig& ch, std::span<const std::int16_t> a, std::s
     SetCombination(ch, a, b, count, -1);
 }
 
+namespace {
+
+// A difference with lag `lag` followed by a running sum of n, on int16
+// samples, in one pass: the same results as Difference then MovingSum
+// (the sums of int16 values are exact integers in double precision, so an
+// integer sum rounds the same way). False, with nothing done, where the
+// pass does not apply (lag or n outside 1 .. 63, an invalid range, a range
+// of no full window).
+bool DifferenceThenSum(std::vector<std::int16_t>& x, std::int32_t start, std::int32_t end, std::int32_t lag,
+                       std::int32_t n) {
+    constexpr std::int32_t kRing = 64;
+    if (lag < 1 || lag >= kRing || n < 1 || n >= kRing || !ValidRange(x, start, end) ||
+        static_cast<std::int64_t>(start) + n >= end)
+        return false;
+    std::int16_t original[kRing];  // the unchanged samples of the last lag positions
+    std::int32_t difference[kRing];  // the differences of the last n positions
+    const std::int32_t s = std::max(start, lag);
+    std::int64_t sum = 0;
+    std::int16_t* v = x.data();
+    for (std::int32_t i = start; i < end; ++i) {
+        const std::int16_t xi = v[i];
+        std::int32_t d = xi;
+        if (i >= s) {
+            const std::int32_t back = i - lag;
+            const std::int16_t xb = back < start ? v[back] : original[back % kRing];
+            d = SaturateToInt16((static_cast<std::int64_t>(xi) - xb) / lag);
+        }
+        original[i % kRing] = xi;
+        difference[i % kRing] = d;
+        sum += d;
+        if (i < start + n) {
+            v[i] = 0;
+            continue;
+        }
+        sum -= difference[(i - n) % kRing];
+        // trunc(sum + 0.5) of an integer sum
+        v[i] = SaturateToInt16(sum >= 0 ? sum : sum + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
 void ExecuteOperationList(std::span<TADChannelConfig> channels, std::int32_t channel, std::int32_t start,
                           std::int32_t end) {
     if (channel < 0 || static_cast<std::size_t>(channel) >= channels.size()) return;
@@ -285,7 +328,15 @@ void ExecuteOperationList(std::span<TADChannelConfig> channels, std::int32_t cha
             case coSquareRoot: Sqrt(ch, s, start, end); break;
             case coDelayShift: ShiftRight(ch, s, start, end, n); break;
             case coAdvanceShift: ShiftLeft(ch, s, start, end, n); break;
-            case coDerivative: Difference(ch, s, start, end, n); break;
+            case coDerivative:
+                // Followed by a running sum (the automatic scorer's list): one pass.
+                if (e + 1 < count && ch.Operations[e + 1].Type == coIntegral &&
+                    DifferenceThenSum(ch.History16, start, end, n, TruncToInt32(ch.Operations[e + 1].Value))) {
+                    ++e;
+                    break;
+                }
+                Difference(ch, s, start, end, n);
+                break;
             case coIntegral: MovingSum(ch, s, start, end, n); break;
             case coMovingAverage: Smooth(ch, s, start, end, n); break;
             case coSum: static_cast<void>(Sum(ch, s, start, end)); break;  // computed, changes nothing
