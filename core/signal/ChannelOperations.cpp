@@ -270,32 +270,63 @@ namespace {
 bool DifferenceThenSum(std::vector<std::int16_t>& x, std::int32_t start, std::int32_t end, std::int32_t lag,
                        std::int32_t n) {
     constexpr std::int32_t kRing = 64;
+    constexpr std::int32_t kChunk = 1024;
     if (lag < 1 || lag >= kRing || n < 1 || n >= kRing || !ValidRange(x, start, end) ||
         static_cast<std::int64_t>(start) + n >= end)
         return false;
-    std::int16_t original[kRing];  // the unchanged samples of the last lag positions
-    std::int32_t difference[kRing];  // the differences of the last n positions
+    // The samples go by in chunks: the differences of a chunk are formed
+    // from its unchanged samples (and the saved last `lag` ones of the
+    // chunk before) into diff, behind the last kRing differences of the
+    // chunk before, and then the chunk's sums are written over it.
+    std::int16_t tail[kRing];  // unchanged samples of the previous chunk's last lag positions
+    std::int32_t diff[kRing + kChunk];
     const std::int32_t s = std::max(start, lag);
-    std::int64_t sum = 0;
     std::int16_t* v = x.data();
-    for (std::int32_t i = start; i < end; ++i) {
-        const std::int16_t xi = v[i];
-        std::int32_t d = xi;
-        if (i >= s) {
+    std::int64_t sum = 0;
+    for (std::int32_t c0 = start; c0 < end; c0 += kChunk) {
+        const std::int32_t c1 = std::min(end, c0 + kChunk);
+        std::int32_t* d = diff + kRing - c0;  // d[i] for i in [c0 - kRing, c1)
+        // Samples before the first difference stay; the first lag ones
+        // reach back before the chunk; the rest lie within it.
+        const std::int32_t unchanged = std::min(c1, std::max(c0, s));
+        const std::int32_t reaching = std::min(c1, std::max(unchanged, c0 + lag));
+        for (std::int32_t i = c0; i < unchanged; ++i) d[i] = v[i];
+        for (std::int32_t i = unchanged; i < reaching; ++i) {
             const std::int32_t back = i - lag;
-            const std::int16_t xb = back < start ? v[back] : original[back % kRing];
-            d = SaturateToInt16((static_cast<std::int64_t>(xi) - xb) / lag);
+            const std::int16_t xb = back >= c0 || back < start ? v[back] : tail[back - (c0 - kRing)];
+            // The difference of two int16 samples fits 32 bits.
+            d[i] = SaturateToInt16((static_cast<std::int32_t>(v[i]) - xb) / lag);
         }
-        original[i % kRing] = xi;
-        difference[i % kRing] = d;
-        sum += d;
-        if (i < start + n) {
+        if (lag == 1)  // the automatic scorer's: no division
+            for (std::int32_t i = reaching; i < c1; ++i)
+                d[i] = SaturateToInt16(static_cast<std::int32_t>(v[i]) - v[i - 1]);
+        else
+            for (std::int32_t i = reaching; i < c1; ++i)
+                d[i] = SaturateToInt16((static_cast<std::int32_t>(v[i]) - v[i - lag]) / lag);
+        // The unchanged samples the next chunk's differences reach back to.
+        for (std::int32_t i = std::max(c0, c1 - lag); i < c1; ++i) tail[i - (c1 - kRing)] = v[i];
+        // The first n samples of the range become 0, the others the sum of
+        // the n differences ending there.
+        const std::int32_t zero = std::min(c1, std::max(c0, start + n));
+        for (std::int32_t i = c0; i < zero; ++i) {
+            sum += d[i];
             v[i] = 0;
-            continue;
         }
-        sum -= difference[(i - n) % kRing];
-        // trunc(sum + 0.5) of an integer sum
-        v[i] = SaturateToInt16(sum >= 0 ? sum : sum + 1);
+        if (n == 4) {  // the automatic scorer's window: each sum formed anew, no chain from sample to sample
+            for (std::int32_t i = zero; i < c1; ++i) {
+                const std::int32_t t = d[i] + d[i - 1] + d[i - 2] + d[i - 3];
+                // trunc(t + 0.5) of an integer sum
+                v[i] = static_cast<std::int16_t>(std::clamp(t >= 0 ? t : t + 1, -32768, 32767));
+            }
+        } else {
+            for (std::int32_t i = zero; i < c1; ++i) {
+                sum += d[i];
+                sum -= d[i - n];
+                v[i] = SaturateToInt16(sum >= 0 ? sum : sum + 1);
+            }
+        }
+        // The last kRing differences lead the next chunk.
+        std::copy(diff + (c1 - c0), diff + (c1 - c0) + kRing, diff);
     }
     return true;
 }

@@ -34,10 +34,12 @@ TEST(OperationPass, DifferenceThenRunningSumEqualsTheTwoOperations) {
         {63, 7, 0, 500},  {64, 4, 0, 500},  {1, 64, 0, 500}, {1, 4, 0, 4},     {1, 4, 10, 12},
         {7, 2, 3, 3},     {1, 4, 0, 501},   {0, 4, 0, 500},  {1, 0, 0, 500},   {-1, 4, 0, 500},
         {1, 4, 400, 300}, {10, 10, 5, 500},
+        // ranges of several thousand samples
+        {1, 4, 20, 4990}, {3, 5, 100, 5000}, {63, 63, 0, 3000}, {2, 9, 1023, 2049},
     };
     for (int extreme = 0; extreme < 2; ++extreme)
         for (const TCase& c : cases) {
-            std::vector<std::int16_t> x(500);
+            std::vector<std::int16_t> x(5000);
             for (auto& v : x) v = static_cast<std::int16_t>(extreme ? sample(random) : small(random));
             TADChannelConfig listed = WithSamples(x), stepwise = WithSamples(x);
             TChOperation difference, sum;
