@@ -62,7 +62,8 @@ BENCHMARK(BM_ReadDay)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions
 
 // Seconds reported by the Python reference, or -1.
 std::pair<double, double> WelchReference() {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "welch_reference.py").string();
+    // The script's folder as the build knows it (__FILE__ may be relative to the build folder).
+    const std::string script = std::string(KORVALIN_BENCH_DIR) + "/welch_reference.py";
     const std::string command = "/usr/bin/python3 '" + script + "' '" + Day().Path + "' '" + Day().Folder +
                                 "/welch.bin' 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");

@@ -42,12 +42,21 @@ void Measure(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, flo
     for (std::int32_t d = 0; d < m; ++d) {
         const std::int32_t a = d * rate / 2;
         const std::int32_t b = (d + 1) * rate / 2;
+        // The sub-window's maximum covers its first `span` samples (all but
+        // at most one); each loop is a plain reduction.
         std::int64_t sum = 0;
         std::int32_t top = std::numeric_limits<std::int32_t>::min();
-        for (std::int32_t i = a; i < b; ++i) {
+        const std::int32_t split = std::min(b, a + span);
+        for (std::int32_t i = a; i < split; ++i) {
             const std::int32_t v = value(x[i]);
             sum += v;
-            if (i - a < span) top = std::max(top, v);
+            top = std::max(top, v);
+            low = std::min(low, v);
+        }
+        high = std::max(high, top);
+        for (std::int32_t i = split; i < b; ++i) {
+            const std::int32_t v = value(x[i]);
+            sum += v;
             low = std::min(low, v);
             high = std::max(high, v);
         }

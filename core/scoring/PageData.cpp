@@ -44,13 +44,21 @@ void TPageData::Configure(std::int32_t pageSegments, std::int32_t recordSeconds)
 void TPageData::MoveSeconds(std::int64_t from, std::int64_t seconds, std::int64_t to) {
     auto move = [&](auto& buffer, std::int32_t rate) {
         if (to < from) Move(buffer, rate, from, seconds, to);
-        else MoveBackwards(buffer, rate, from, seconds, to);
+        else if (to > from) MoveBackwards(buffer, rate, from, seconds, to);
     };
     const auto recorded = std::min(static_cast<std::size_t>(std::max(File->Info.ADCount, 0)), File->ADChannels.size());
     for (std::size_t i = 0; i < recorded; ++i) {
         auto& c = File->ADChannels[i];
-        if (IsFloat(c)) move(c.History, c.Rate);
-        else move(c.History16, c.Rate);
+        if (IsFloat(c)) {
+            move(c.History, c.Rate);
+        } else if (!Loaded[i].empty()) {
+            // The loaded samples move in their copy and come back from it.
+            move(Loaded[i], c.Rate);
+            const std::int64_t r = std::max(c.Rate, 0);
+            std::copy_n(Loaded[i].begin() + to * r, seconds * r, c.History16.begin() + to * r);
+        } else {
+            move(c.History16, c.Rate);
+        }
     }
     for (auto& c : File->DIChannels) move(c.Samples, c.Rate);
     for (auto& c : File->DOChannels) move(c.History, c.Rate);
@@ -68,16 +76,19 @@ std::int64_t TPageData::ReadPages(std::int32_t page, std::int64_t origin) {
     bool slide = Page >= 0 && a < b && Loaded.size() == recorded;
     for (std::size_t i = 0; slide && i < recorded; ++i)
         slide = Loaded[i].empty() || Loaded[i].size() == File->ADChannels[i].History16.size();
+    ReusedFrom = ReusedTo = 0;
     if (!slide) return Reader.ReadSpan(*File, origin, all, 0);
 
-    // The samples as loaded, before their operation lists changed them.
-    for (std::size_t i = 0; i < recorded; ++i)
-        if (!Loaded[i].empty()) std::copy(Loaded[i].begin(), Loaded[i].end(), File->ADChannels[i].History16.begin());
-    if (shift != 0) MoveSeconds(a + shift, b - a, a);
+    // The kept seconds into their new places; the samples that operation
+    // lists changed come from the copy of the samples as loaded.
+    MoveSeconds(a + shift, b - a, a);
+    ReusedFrom = a;
+    ReusedTo = b;
     // The pages the loaded ones do not hold.
     if (a > 0) {
         const std::int64_t got = Reader.ReadSpan(*File, origin, a, 0);
         if (got < a) {  // cannot happen for data before data that was read; read afresh
+            ReusedFrom = ReusedTo = 0;
             return Reader.ReadSpan(*File, origin, all, 0);
         }
     }
@@ -113,6 +124,7 @@ bool TPageData::Load(std::int32_t segment, std::int32_t endSegment) {
     const std::int64_t origin = (static_cast<std::int64_t>(page) - 1) * pageSeconds;
     Data = ReadPages(page, origin);
     Page = -1;
+    if (Data < 0) ReusedFrom = ReusedTo = 0;
     if (Data < 0) return false;
     // Nothing of the range's end onwards is shown.
     const std::int64_t rangeEnd = static_cast<std::int64_t>(endSegment) * EpochSeconds - origin;
@@ -120,11 +132,22 @@ bool TPageData::Load(std::int32_t segment, std::int32_t endSegment) {
 
     // Keep the loaded samples that the operation lists are about to change.
     const auto recorded = std::min(static_cast<std::size_t>(std::max(File->Info.ADCount, 0)), File->ADChannels.size());
+    // The copy of a channel that slid already holds the kept seconds up to
+    // the range's end; the rest is taken from the buffer.
+    const std::int64_t keptTo = std::clamp<std::int64_t>(std::min(ReusedTo, rangeEnd), ReusedFrom, ReusedTo);
     Loaded.resize(recorded);
     for (std::size_t i = 0; i < recorded; ++i) {
         const TADChannelConfig& c = File->ADChannels[i];
-        if (HasOperations(c) && !IsFloat(c)) Loaded[i].assign(c.History16.begin(), c.History16.end());
-        else Loaded[i].clear();
+        std::vector<std::int16_t>& copy = Loaded[i];
+        if (!HasOperations(c) || IsFloat(c)) {
+            copy.clear();
+        } else if (copy.size() == c.History16.size() && keptTo > ReusedFrom) {
+            const std::int64_t r = std::max(c.Rate, 0);
+            std::copy_n(c.History16.begin(), ReusedFrom * r, copy.begin());
+            std::copy(c.History16.begin() + keptTo * r, c.History16.end(), copy.begin() + keptTo * r);
+        } else {
+            copy.assign(c.History16.begin(), c.History16.end());
+        }
     }
     ApplyChannelOperations(*File, pageSeconds, EpochSeconds);
     Kept = std::clamp<std::int64_t>(std::min(Data, rangeEnd), 0, BufferSeconds());

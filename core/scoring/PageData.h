@@ -101,6 +101,9 @@ private:
     // The loaded int16 samples of the recorded channels whose operation
     // lists changed them, by channel (empty for the others).
     std::vector<std::vector<std::int16_t>> Loaded;
+    // Buffer seconds [ReusedFrom, ReusedTo) of the last load were kept
+    // from the load before (none when all were read).
+    std::int64_t ReusedFrom = 0, ReusedTo = 0;
 };
 
 }  // namespace korvalin

@@ -299,7 +299,7 @@ bool DifferenceThenSum(std::vector<std::int16_t>& x, std::int32_t start, std::in
         }
         if (lag == 1)  // the automatic scorer's: no division
             for (std::int32_t i = reaching; i < c1; ++i)
-                d[i] = SaturateToInt16(static_cast<std::int32_t>(v[i]) - v[i - 1]);
+                d[i] = std::clamp(static_cast<std::int32_t>(v[i]) - v[i - 1], -32768, 32767);
         else
             for (std::int32_t i = reaching; i < c1; ++i)
                 d[i] = SaturateToInt16((static_cast<std::int32_t>(v[i]) - v[i - lag]) / lag);

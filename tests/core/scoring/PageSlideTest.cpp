@@ -62,7 +62,8 @@ std::string Differences(const TFileConfig& a, const TFileConfig& b) {
 
 TEST(PageSlide, AnyOrderOfPagesGivesWhatAFreshLoadGives) {
     // 4-s epochs, 30-epoch pages (120 s) over 3600 s in 7-s blocks (blocks
-    // that do not divide a page): 30 pages; the range end moves now and then.
+    // that do not divide a page): 30 pages; the range end moves now and
+    // then, and channel 0's list is switched off and on.
     TTempDir dir;
     TTestRecording setup;
     setup.BlockSeconds = 7;
@@ -77,7 +78,10 @@ TEST(PageSlide, AnyOrderOfPagesGivesWhatAFreshLoadGives) {
     std::mt19937 random(23);
     std::int32_t page = 0;
     std::int32_t end = 899;
-    for (int step = 0; step < 200; ++step) {
+    std::int32_t listed = 2;  // entries of channel 0's list in use; now and then none
+    for (int step = 0; step < 300; ++step) {
+        if (step % 13 == 7) listed = 2 - listed;
+        sliding.ADChannels[0].OperationCount = listed;
         const int move = std::uniform_int_distribution<int>(-3, 3)(random);
         page = std::clamp(page + move, 0, 29);
         if (step % 17 == 5) end = std::uniform_int_distribution<int>(100, 950)(random);
@@ -86,6 +90,7 @@ TEST(PageSlide, AnyOrderOfPagesGivesWhatAFreshLoadGives) {
 
         TFileConfig fresh = Open(path);
         SetUpChannels(fresh);
+        fresh.ADChannels[0].OperationCount = listed;
         TPageData once(fresh);
         once.Configure(30, 4);
         once.SizeBuffers();
