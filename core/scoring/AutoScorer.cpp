@@ -6,6 +6,7 @@
 
 #include "signal/ChannelOperations.h"
 #include "signal/Statistics.h"
+#include "signal/VectorClones.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/PageData.h"
@@ -32,7 +33,7 @@ namespace {
 // through `value` (as it is, or its absolute value). Sums of int16 values
 // are exact in 64-bit integers, so the means are those of a double sum.
 template <class F>
-void Measure(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means, float* maxima,
+[[gnu::always_inline]] inline void Measure(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means, float* maxima,
              float& mean, float& max, float& min, F value) {
     const std::int32_t n = rate * seconds;
     const std::int32_t m = 2 * seconds;
@@ -43,23 +44,41 @@ void Measure(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, flo
         const std::int32_t a = d * rate / 2;
         const std::int32_t b = (d + 1) * rate / 2;
         // The sub-window's maximum covers its first `span` samples (all but
-        // at most one); each loop is a plain reduction.
+        // at most one); each loop is a plain reduction, summed in 32 bits
+        // where no sum can overflow them.
         std::int64_t sum = 0;
         std::int32_t top = std::numeric_limits<std::int32_t>::min();
         const std::int32_t split = std::min(b, a + span);
-        for (std::int32_t i = a; i < split; ++i) {
-            const std::int32_t v = value(x[i]);
-            sum += v;
-            top = std::max(top, v);
-            low = std::min(low, v);
+        if (b - a <= 65536) {
+            std::int32_t part = 0;
+            for (std::int32_t i = a; i < split; ++i) {
+                const std::int32_t v = value(x[i]);
+                part += v;
+                top = std::max(top, v);
+                low = std::min(low, v);
+            }
+            for (std::int32_t i = split; i < b; ++i) {
+                const std::int32_t v = value(x[i]);
+                part += v;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            sum = part;
+        } else {
+            for (std::int32_t i = a; i < split; ++i) {
+                const std::int32_t v = value(x[i]);
+                sum += v;
+                top = std::max(top, v);
+                low = std::min(low, v);
+            }
+            for (std::int32_t i = split; i < b; ++i) {
+                const std::int32_t v = value(x[i]);
+                sum += v;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
         }
         high = std::max(high, top);
-        for (std::int32_t i = split; i < b; ++i) {
-            const std::int32_t v = value(x[i]);
-            sum += v;
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
         total += sum;
         maxima[d] = span > 0 ? static_cast<float>(top) : 0.0f;
         means[d] = b > a ? static_cast<float>(static_cast<std::int64_t>(static_cast<double>(sum) / (b - a))) : 0.0f;
@@ -67,6 +86,12 @@ void Measure(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, flo
     max = n > 0 ? static_cast<float>(high) : 0.0f;
     min = n > 0 ? static_cast<float>(low) : 0.0f;
     mean = n > 0 ? static_cast<float>(static_cast<double>(total) / n) : 0.0f;
+}
+
+KORVALIN_VECTOR_CLONES void MeasureAbsolute(const std::int16_t* x, std::int32_t rate, std::int32_t seconds,
+                                            float* means, float* maxima, float& mean, float& max, float& min) {
+    Measure(x, rate, seconds, means, maxima, mean, max, min,
+            [](std::int16_t v) { return std::min(std::abs(std::int32_t{v}), 32767); });
 }
 
 }  // namespace
@@ -78,8 +103,7 @@ void TAutoScorer::MeasureEpoch(const std::int16_t* x, std::int32_t rate, std::in
 
 void TAutoScorer::MeasureAbsoluteEpoch(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means,
                                        float* maxima, float& mean, float& max, float& min) {
-    Measure(x, rate, seconds, means, maxima, mean, max, min,
-            [](std::int16_t v) { return std::min(std::abs(std::int32_t{v}), 32767); });
+    MeasureAbsolute(x, rate, seconds, means, maxima, mean, max, min);
 }
 
 std::uint8_t TAutoScorer::Pass1State(std::span<const float> maxima, std::span<const float> means, float epochMean) {

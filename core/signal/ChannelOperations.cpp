@@ -6,6 +6,7 @@
 
 #include "signal/SampleRounding.h"
 #include "signal/Statistics.h"
+#include "signal/VectorClones.h"
 
 namespace korvalin {
 
@@ -267,7 +268,7 @@ namespace {
 // integer sum rounds the same way). False, with nothing done, where the
 // pass does not apply (lag or n outside 1 .. 63, an invalid range, a range
 // of no full window).
-bool DifferenceThenSum(std::vector<std::int16_t>& x, std::int32_t start, std::int32_t end, std::int32_t lag,
+KORVALIN_VECTOR_CLONES bool DifferenceThenSum(std::vector<std::int16_t>& x, std::int32_t start, std::int32_t end, std::int32_t lag,
                        std::int32_t n) {
     constexpr std::int32_t kRing = 64;
     constexpr std::int32_t kChunk = 1024;

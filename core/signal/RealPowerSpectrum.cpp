@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "signal/VectorClones.h"
+
 namespace korvalin {
 
 namespace {
@@ -193,21 +195,15 @@ template <class T>
     SplitPowers(re, im, plan.Reverse.data(), plan.Split.data(), lines, power);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define KORVALIN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KORVALIN_CLONES
-#endif
-
-KORVALIN_CLONES void TransformInt16(const std::int16_t* x, const double* f, const TRealPowerSpectrum::TPlan& plan,
+KORVALIN_VECTOR_CLONES void TransformInt16(const std::int16_t* x, const double* f, const TRealPowerSpectrum::TPlan& plan,
                                     double* re, double* im, double* power) {
     Transform(x, f, plan, re, im, power);
 }
-KORVALIN_CLONES void TransformFloat(const float* x, const double* f, const TRealPowerSpectrum::TPlan& plan, double* re,
+KORVALIN_VECTOR_CLONES void TransformFloat(const float* x, const double* f, const TRealPowerSpectrum::TPlan& plan, double* re,
                                     double* im, double* power) {
     Transform(x, f, plan, re, im, power);
 }
-KORVALIN_CLONES void TransformDouble(const double* x, const double* f, const TRealPowerSpectrum::TPlan& plan,
+KORVALIN_VECTOR_CLONES void TransformDouble(const double* x, const double* f, const TRealPowerSpectrum::TPlan& plan,
                                      double* re, double* im, double* power) {
     Transform(x, f, plan, re, im, power);
 }
