@@ -32,6 +32,27 @@ void MoveBackwards(std::vector<T>& buffer, std::int32_t rate, std::int64_t from,
                        buffer.data() + (to + seconds) * r);
 }
 
+// The copy of a channel's loaded samples is a ring of the buffer's length
+// addressed by recording second: second t lies at (t mod seconds) x rate.
+// Copies recording seconds [t, t + count) between a buffer (from its
+// sample `at`) and the ring, in at most two pieces.
+template <bool ToRing>
+void RingCopy(std::vector<std::int16_t>& ring, std::int16_t* buffer, std::int32_t rate, std::int64_t ringSeconds,
+              std::int64_t t, std::int64_t count) {
+    const std::int64_t r = std::max(rate, 0);
+    if (r == 0 || ringSeconds <= 0 || count <= 0) return;
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t slot = ((t + done) % ringSeconds + ringSeconds) % ringSeconds;
+        const std::int64_t n = std::min(count - done, ringSeconds - slot);
+        std::int16_t* ringPart = ring.data() + slot * r;
+        std::int16_t* bufferPart = buffer + done * r;
+        if constexpr (ToRing) std::copy_n(bufferPart, n * r, ringPart);
+        else std::copy_n(ringPart, n * r, bufferPart);
+        done += n;
+    }
+}
+
 }  // namespace
 
 void TPageData::Configure(std::int32_t pageSegments, std::int32_t recordSeconds) {
@@ -52,10 +73,7 @@ void TPageData::MoveSeconds(std::int64_t from, std::int64_t seconds, std::int64_
         if (IsFloat(c)) {
             move(c.History, c.Rate);
         } else if (!Loaded[i].empty()) {
-            // The loaded samples move in their copy and come back from it.
-            move(Loaded[i], c.Rate);
-            const std::int64_t r = std::max(c.Rate, 0);
-            std::copy_n(Loaded[i].begin() + to * r, seconds * r, c.History16.begin() + to * r);
+            // Comes back from the copy of the samples as loaded (ReadPages).
         } else {
             move(c.History16, c.Rate);
         }
@@ -82,6 +100,11 @@ std::int64_t TPageData::ReadPages(std::int32_t page, std::int64_t origin) {
     // The kept seconds into their new places; the samples that operation
     // lists changed come from the copy of the samples as loaded.
     MoveSeconds(a + shift, b - a, a);
+    for (std::size_t i = 0; i < recorded; ++i) {
+        TADChannelConfig& c = File->ADChannels[i];
+        if (!Loaded[i].empty())
+            RingCopy<false>(Loaded[i], c.History16.data() + a * std::max(c.Rate, 0), c.Rate, all, origin + a, b - a);
+    }
     ReusedFrom = a;
     ReusedTo = b;
     // The pages the loaded ones do not hold.
@@ -124,8 +147,10 @@ bool TPageData::Load(std::int32_t segment, std::int32_t endSegment) {
     const std::int64_t origin = (static_cast<std::int64_t>(page) - 1) * pageSeconds;
     Data = ReadPages(page, origin);
     Page = -1;
-    if (Data < 0) ReusedFrom = ReusedTo = 0;
-    if (Data < 0) return false;
+    if (Data < 0) {
+        ReusedFrom = ReusedTo = 0;
+        return false;
+    }
     // Nothing of the range's end onwards is shown.
     const std::int64_t rangeEnd = static_cast<std::int64_t>(endSegment) * EpochSeconds - origin;
     if (rangeEnd < BufferSeconds()) TRecordingReader::ZeroSeconds(*File, std::max<std::int64_t>(rangeEnd, 0), BufferSeconds());
@@ -136,21 +161,33 @@ bool TPageData::Load(std::int32_t segment, std::int32_t endSegment) {
     // the range's end; the rest is taken from the buffer.
     const std::int64_t keptTo = std::clamp<std::int64_t>(std::min(ReusedTo, rangeEnd), ReusedFrom, ReusedTo);
     Loaded.resize(recorded);
+    bool restorable = true;
     for (std::size_t i = 0; i < recorded; ++i) {
-        const TADChannelConfig& c = File->ADChannels[i];
+        TADChannelConfig& c = File->ADChannels[i];
         std::vector<std::int16_t>& copy = Loaded[i];
         if (!HasOperations(c) || IsFloat(c)) {
             copy.clear();
-        } else if (copy.size() == c.History16.size() && keptTo > ReusedFrom) {
-            const std::int64_t r = std::max(c.Rate, 0);
-            std::copy_n(c.History16.begin(), ReusedFrom * r, copy.begin());
-            std::copy(c.History16.begin() + keptTo * r, c.History16.end(), copy.begin() + keptTo * r);
         } else {
-            copy.assign(c.History16.begin(), c.History16.end());
+            const std::int64_t r = std::max(c.Rate, 0);
+            const std::int64_t all = BufferSeconds();
+            if (static_cast<std::int64_t>(c.History16.size()) != all * r) {
+                // A buffer of another size: nothing can be kept for the next load.
+                copy.clear();
+                restorable = false;
+                continue;
+            }
+            const bool fresh = copy.size() != c.History16.size();
+            if (fresh) copy.assign(c.History16.size(), 0);
+            if (!fresh && keptTo > ReusedFrom) {  // the kept seconds are in the ring already
+                RingCopy<true>(copy, c.History16.data(), c.Rate, all, origin, ReusedFrom);
+                RingCopy<true>(copy, c.History16.data() + keptTo * r, c.Rate, all, origin + keptTo, all - keptTo);
+            } else {
+                RingCopy<true>(copy, c.History16.data(), c.Rate, all, origin, all);
+            }
         }
     }
     ApplyChannelOperations(*File, pageSeconds, EpochSeconds);
-    Kept = std::clamp<std::int64_t>(std::min(Data, rangeEnd), 0, BufferSeconds());
+    Kept = restorable ? std::clamp<std::int64_t>(std::min(Data, rangeEnd), 0, BufferSeconds()) : 0;
     Page = page;
     return true;
 }

@@ -99,7 +99,8 @@ private:
     // gives (after the restore below).
     std::int64_t Kept = 0;
     // The loaded int16 samples of the recorded channels whose operation
-    // lists changed them, by channel (empty for the others).
+    // lists changed them, by channel (empty for the others), each a ring
+    // of the buffer's length addressed by recording second.
     std::vector<std::vector<std::int16_t>> Loaded;
     // Buffer seconds [ReusedFrom, ReusedTo) of the last load were kept
     // from the load before (none when all were read).
