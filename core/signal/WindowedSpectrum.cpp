@@ -62,6 +62,24 @@ bool TFFT::PowerSpectra(TFastFourier& fft, std::int32_t bins) {
     return true;
 }
 
+bool TFFT::PowerSpectraOf(const std::int16_t* samples, std::int32_t length, TFastFourier& fft, std::int32_t bins) {
+    if (samples == nullptr || length != DataLength) return PowerSpectra(fft, bins);  // nothing to load
+    if (!TFastFourier::IsValidLength(WindowSize)) {
+        LoadWindows(samples, length);
+        return false;
+    }
+    if (fft.SpectrumSize() != WindowSize) fft.SetNumData(WindowSize);
+    const std::int32_t kept = std::clamp(bins, 0, WindowSize);
+    const std::int32_t powered = std::min(kept, WindowSize / 2 + 1);
+    if (Powers.size() < static_cast<std::size_t>(WindowSize / 2 + 1)) Powers.resize(static_cast<std::size_t>(WindowSize / 2 + 1));
+    for (TWindowNumber& w : Windows) {
+        Real.Compute(samples + w.Start, w.Size, fft.WeightingWindow(), Powers.data());
+        std::copy_n(Powers.begin(), powered, w.Data.begin());
+        std::fill(w.Data.begin() + powered, w.Data.end(), 0.0);
+    }
+    return true;
+}
+
 TFFT& TFFT::AverageWindows() {
     if (WindowCount <= 0) return *this;
     Average.assign(static_cast<std::size_t>(WindowSize), 0.0);

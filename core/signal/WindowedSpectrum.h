@@ -63,6 +63,9 @@ public:
     // transform (TRealPowerSpectrum). False, with nothing changed, when
     // WindowSize is no valid transform length.
     bool PowerSpectra(TFastFourier& fft, std::int32_t bins);
+    // LoadWindows(samples, length) then PowerSpectra(fft, bins) in one go:
+    // each window's powers come straight from its samples.
+    bool PowerSpectraOf(const std::int16_t* samples, std::int32_t length, TFastFourier& fft, std::int32_t bins);
     // Average[j] = the mean over the windows of Data[j], j < WindowSize.
     // Without windows nothing changes.
     TFFT& AverageWindows();

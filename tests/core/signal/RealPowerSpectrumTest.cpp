@@ -1,13 +1,16 @@
 // The real-input power spectrum against numpy and the complex transform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <random>
 #include <vector>
 
 #include "NumericFixtures.h"
 #include "signal/FastFourier.h"
 #include "signal/RealPowerSpectrum.h"
+#include "signal/WindowedSpectrum.h"
 
 using namespace korvalin;
 using korvalin::test::MaxAbs;
@@ -114,5 +117,26 @@ TEST(RealPowerSpectrum, InvalidLengthsAreRefusedAsByTheTransform) {
         } catch (const TFastFourierError& e) {
             EXPECT_STREQ(e.what(), "FFT data length must be power of 2");
         }
+    }
+}
+
+TEST(RealPowerSpectrum, WindowsTransformedFromTheirSamplesEqualLoadedWindows) {
+    std::mt19937 random(19);
+    std::uniform_int_distribution<int> counts(-32768, 32767);
+    TFastFourier fft;
+    fft.SetWgtWin(fwCos2);
+    for (const auto& [length, size] : {std::pair{256, 256}, {512, 256}, {40000, 1024}, {1000, 64}}) {
+        std::vector<std::int16_t> x(static_cast<std::size_t>(length));
+        for (auto& v : x) v = static_cast<std::int16_t>(counts(random));
+        TFFT loaded, direct;
+        ASSERT_GT(loaded.Setup(length, size), 0);
+        direct.Setup(length, size);
+        loaded.LoadWindows(x.data(), length);
+        ASSERT_TRUE(loaded.PowerSpectra(fft, size / 2));
+        ASSERT_TRUE(direct.PowerSpectraOf(x.data(), length, fft, size / 2));
+        for (std::size_t w = 0; w < loaded.Windows.size(); ++w)
+            ASSERT_TRUE(std::equal(loaded.Windows[w].Data.begin(), loaded.Windows[w].Data.end(),
+                                   direct.Windows[w].Data.begin()))
+                << length << "/" << size << " window " << w;
     }
 }
