@@ -154,7 +154,9 @@ template <class T>
     power[0] = (r0 + i0) * (r0 + i0) / n;
     power[lines] = 2.0 * ((r0 - i0) * (r0 - i0)) / n;
     const std::size_t half = lines / 2;
-    for (std::size_t k = 1; k <= half; ++k) {
+    // Lines k and N/2 - k from the same pair of half-length lines; the
+    // line N/4, its own partner, last.
+    auto pair = [&](std::size_t k, double& pk, double& pm) {
         const std::size_t a = rev[k], b = rev[lines - k];
         const double zkr = re[a], zki = im[a], zmr = re[b], zmi = im[b];
         // Twice the even and the odd samples' spectra at k.
@@ -163,11 +165,14 @@ template <class T>
         const double c = split[2 * k], s = split[2 * k + 1];
         const double tr = c * orr - s * oi, ti = c * oi + s * orr;
         const double pr = er + tr, pi = ei + ti;
-        power[k] = (pr * pr + pi * pi) * scale;
-        if (k != lines - k) {
-            const double qr = er - tr, qi = ei - ti;
-            power[lines - k] = (qr * qr + qi * qi) * scale;
-        }
+        const double qr = er - tr, qi = ei - ti;
+        pk = (pr * pr + pi * pi) * scale;
+        pm = (qr * qr + qi * qi) * scale;
+    };
+    for (std::size_t k = 1; k < half; ++k) pair(k, power[k], power[lines - k]);
+    if (half >= 1) {
+        double same = 0;
+        pair(half, power[half], same);
     }
 }
 
