@@ -18,6 +18,7 @@ int RecordCommand(const TArgs& args);
 int HourlyCommand(const TArgs& args);
 int SpectraCommand(const TArgs& args);
 int AutoscoreCommand(const TArgs& args);
+int ProtocolCommand(const TArgs& args);
 int SleepSummaryCommand(const TArgs& args);
 int ExtractCommand(const TArgs& args);
 int AppendCommand(const TArgs& args);
