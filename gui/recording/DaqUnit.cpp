@@ -16,6 +16,7 @@
 
 #include "common/Prompt.h"
 #include "acquisition/BoardDriver.h"
+#include "recording/CalibrationUnit.h"
 #include "recording/DaqConfigurationPage.h"
 #include "recording/DaqExperimentPage.h"
 #include "recording/LiveDisplay.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr int kFirstDisplayTab = 2;  // after "Configuration" and "Experiment"
-// The calibration window comes with its own issue; until then "Cal" stays off.
-constexpr bool kCalibrationAvailable = false;
 
 const char* const kScaleTypes[] = {"ALL", "EEG", "EMG", "TMP", "ACT", "EOG", "ECG", "BLP", "RSP", "PZA"};
 
@@ -133,7 +132,6 @@ QWidget* TDaqForm::BuildButtonBar() {
     Stop->setObjectName("StopButton");
     Cal->setObjectName("CalButton");
     Stop->setEnabled(false);
-    Cal->setEnabled(kCalibrationAvailable);
     connect(Run, &QPushButton::clicked, this, &TDaqForm::RunButtonClick);
     connect(Stop, &QPushButton::clicked, this, &TDaqForm::StopButtonClick);
     connect(Cal, &QPushButton::clicked, this, &TDaqForm::CalibrateButtonClick);
@@ -300,7 +298,34 @@ void TDaqForm::RunButtonClick() {
 }
 
 void TDaqForm::CalibrateButtonClick() {
-    // The calibration window that sets the rate and shows the scan comes later.
+    if (AcquisitionEngine->State() != TEngineState::Idle || !CalibrationForm) return;
+    WireSimulatedBoard();
+    // The calibration window is prepared and shown; it tells the rate to scan at.
+    const int rate = CalibrationForm->PrepareCalibration();
+    CalibrationForm->show();
+    CalibrationForm->raise();
+    const TResult r = AcquisitionEngine->StartCalibration(rate);
+    if (!r) {
+        Context.Prompt->Notify(kErrorTitle, r.Message);
+        return;
+    }
+    Live->ResetForScan();
+    CalibrationForm->SetPanelEnabled(true);
+    ScanStarted();
+    CalibrationForm->StartScan();
+}
+
+void TDaqForm::SetCalibrationForm(TCalibrationForm* form) { CalibrationForm = form; }
+TCalibrationForm* TDaqForm::CalibrationWindow() const { return CalibrationForm; }
+
+void TDaqForm::RefreshSubjectGrids() {
+    ConfigPage->RefreshGrids();
+    ExpPage->RefreshGrid();
+}
+
+void TDaqForm::SelectChannel(int subject, int channel) {
+    if (!SetupModel->SelectChannel(subject, channel)) return;
+    ConfigPage->ShowSelection();
 }
 
 void TDaqForm::ScanStarted() {
@@ -321,8 +346,9 @@ void TDaqForm::ScanStopped() {
     if (AcquisitionTimer) AcquisitionTimer->stop();
     if (CalTimer) CalTimer->stop();
     Run->setEnabled(true);
-    Cal->setEnabled(kCalibrationAvailable);
+    Cal->setEnabled(true);
     Stop->setEnabled(false);
+    if (CalibrationForm) CalibrationForm->SetPanelEnabled(false);
     SetPagesEnabled(true);
     Live->RefreshAllStatus();
     emit ScanStateChanged();
@@ -357,6 +383,8 @@ void TDaqForm::closeEvent(QCloseEvent* event) {
 void TDaqForm::SecondsProcessed(int) {
     Live->DrawTraces();
     ++Draws;
+    // The calibration trace runs on until a stretch is captured.
+    if (Calibrating() && CalibrationForm && !CalibrationForm->Calibrator().Captured()) CalibrationForm->DrawScan();
     emit LiveChartRedraw(SetupModel->CurrentSubject());
 }
 
@@ -374,6 +402,7 @@ void TDaqForm::OnButtonClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
     Live->RefreshStatus(subject);
+    if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
 }
 
 void TDaqForm::OffButtonClick(int subject) {
@@ -393,6 +422,7 @@ void TDaqForm::StimBoxClick(int subject, bool checked) {
 void TDaqForm::ImageClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
+    if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
 }
 
 void TDaqForm::ImageDoubleClick(int subject) {

@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TCalibrationForm;
 class TFileDialog;
 
 namespace korvalin {
@@ -79,6 +80,15 @@ public:
     void ImageDoubleClick(int subject);
     // "Stim": logs the output change of a subject in its event file.
     void ToggleStimulation(int subject, bool on);
+
+    // The calibration window "Cal" opens (it lives as long as the main window).
+    void SetCalibrationForm(TCalibrationForm* form);
+    TCalibrationForm* CalibrationWindow() const;
+    // The channel grids after a channel's calibration changed elsewhere.
+    void RefreshSubjectGrids();
+    // Makes a channel the current one, in the set-up and its grids.
+    void SelectChannel(int subject, int channel);
+    korvalin::IPrompt& Prompt() const { return *Context.Prompt; }
 
     // Digital-output stimulation as the protocol chooses it: the "Stim" boxes
     // show, and the next run drives the outputs.
@@ -165,6 +175,7 @@ private:
     // The timers may belong to the timer window, which can go first.
     QPointer<QTimer> AcquisitionTimer;
     QPointer<QTimer> CalTimer;
+    QPointer<TCalibrationForm> CalibrationForm;
 
     bool Stimulation = false;
     TNoticeHandler NoticeHandler;
