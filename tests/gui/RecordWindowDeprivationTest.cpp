@@ -3,6 +3,7 @@
 // choices forcing the online state; motors stopped with the recording;
 // "Stim" boxes following the outputs the control switches.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -120,6 +121,26 @@ private slots:
         rig.Daq->ConfigurationPage()->TestStateClick(1);
         rig.Advance(6000);
         QVERIFY(!rig.Daq->LiveDisplay()->Panel(0)->StimBox()->isChecked());
+        rig.Daq->StopButtonClick();
+    }
+
+    void ScreenshotsOfADeprivationRun() {
+        const QByteArray dir = qgetenv("KORVALIN_SHOTS");
+        if (dir.isEmpty()) QSKIP("KORVALIN_SHOTS names the folder for the pictures");
+        TRecordRig rig(4);
+        rig.Prepare(600, TRecordRig::kInstant);
+        SetProtocol(rig, TProtocolType::TSD, 0.0f);
+        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
+        rig.Daq->RunButtonClick();
+        rig.Advance(15000);
+        QDir().mkpath(QString::fromUtf8(dir));
+        for (QSize size : {QSize(1024, 700), QSize(1600, 1000)}) {
+            rig.Main->showNormal();
+            rig.Main->resize(size);
+            QCoreApplication::processEvents();
+            rig.Advance(1000);
+            rig.Main->grab().save(QString::fromUtf8(dir) + QString("/record-tsd-%1.png").arg(size.width()));
+        }
         rig.Daq->StopButtonClick();
     }
 };
