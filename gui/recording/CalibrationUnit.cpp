@@ -309,6 +309,8 @@ void TCalibrationForm::StartScan() {
     ScrollBar->blockSignals(false);
     Capture->setEnabled(true);
     ShowLabel();
+    // The Record window's current channel is the one calibrated.
+    if (Daq) Daq->SelectChannel(Cal.Subject(), Cal.Channel());
 }
 
 // ------------------------------------------------------------------ drawing
