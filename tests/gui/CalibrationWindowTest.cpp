@@ -16,6 +16,8 @@
 #include "app/TimerUnit.h"
 #include "recording/CalibrationUnit.h"
 #include "simulation/SimulatedBoard.h"
+#include "recording/ADChannelConfig.h"
+#include "signal/Conversion.h"
 
 using namespace korvalin;
 using namespace korvalin::gui;
@@ -219,6 +221,48 @@ private slots:
         QCOMPARE(channels->item(0, 9)->text(), QString("100"));
         rig.Daq->StopButtonClick();
         QVERIFY(!rig.Daq->Calibrating());
+    }
+
+    void ATemperatureChannelIsCalibratedWithTwoKnownInputs() {
+        TRecordRig rig(2);
+        TCalibrationForm* cal = rig.Main->CalibrationForm();
+        // Subject 1's second channel becomes a temperature probe of the type's
+        // defaults: 30 degrees at 0 µV, 200000 / 12 µV per degree, ±5 V.
+        auto& ch = rig.Setup().Subjects()[0].ADChannels[1];
+        SetChannelType(ch, ctTMP);
+        rig.Setup().SelectChannel(0, 1);
+        rig.Daq->CalButton()->click();
+        QCOMPARE(cal->SubjectChLabel()->text().right(3), QString("TMP"));
+        auto* board = rig.Daq->SimulatedBoard();
+        cal->ChoiceButton(TCalibrationChoice::Mean)->click();
+        // The probe in a 37 degree bath: 7 x 16666.67 µV = 764.6 counts, 765 on the board.
+        board->SetConstantInput(ch.ADPort, 37.0);
+        Scan(rig, 13000);
+        cal->CaptureButton()->click();
+        QCOMPARE(cal->OutputEdit()->text(), QString("116730"));  // 765 x 152.587890625 = 116729.74
+        cal->InputEdit()->setText("37");
+        cal->LowPairButton()->click();
+        // Then at 40 degrees: 1092.3 counts, 1092 on the board.
+        cal->ScanButton()->click();
+        board->SetConstantInput(ch.ADPort, 40.0);
+        Scan(rig, 13000);
+        cal->CaptureButton()->click();
+        QCOMPARE(cal->OutputEdit()->text(), QString("166626"));  // 1092 x 152.587890625 = 166625.98
+        cal->InputEdit()->setText("40");
+        cal->HighPairButton()->click();
+        QVERIFY(rig.Prompt.Asked.empty());
+        QCOMPARE(ch.InLow, 37.0);
+        QCOMPARE(ch.OutLow, 116730.0);
+        QCOMPARE(ch.InHigh, 40.0);
+        QCOMPARE(ch.OutHigh, 166626.0);
+        QCOMPARE(ch.Slope, (166626.0 - 116730.0) / 3.0);  // 16632 µV per degree
+        QCOMPARE(cal->CalibrationSG()->item(2, 8)->text(), QString("16632"));
+        QCOMPARE(rig.Daq->ConfigurationPage()->ADConfigSG()->item(1, 12)->text(), QString("16632"));
+        // A recording then reads the probe in degrees: 38.5 degrees on the board
+        // (8.5 x 16666.67 µV = 928.4 counts, 928) reads 37 + (141601.56 - 116730) / 16632 = 38.4954.
+        const float reading = ConvertCount(ch, 32768 + 928, ch.AIRange);
+        QVERIFY2(qAbs(reading - 38.4954f) < 1e-3f, qPrintable(QString::number(reading, 'f', 5)));
+        rig.Daq->StopButtonClick();
     }
 
     void ScreenshotsWhileScanning() {
