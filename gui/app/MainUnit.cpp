@@ -14,6 +14,7 @@
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
 #include "recording/PlotConfigUnit.h"
+#include "recording/CalibrationUnit.h"
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
@@ -64,6 +65,7 @@ TMainForm::~TMainForm() {
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
+    delete Calibration;
     delete About;
     delete Timers;
 }
@@ -74,7 +76,8 @@ void TMainForm::CreateHiddenForms() {
     // SDForm is created here when it is built.
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
+    // StimSumForm and FilterForm follow here, in this order.
+    Calibration = new TCalibrationForm(this);
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
     // RelayFrame and FocusForm are created here when they are built.
@@ -88,6 +91,7 @@ void TMainForm::CreateHiddenForms() {
     Timers->hide();
     RecordChart->hide();
     PlotConfig->hide();
+    Calibration->hide();
     About->hide();
     ScoringConfig->hide();
     OriginalDataList->hide();
@@ -286,6 +290,8 @@ void TMainForm::RecordClick() {
     // A closed Record window is no longer routed to, even before it is gone.
     connect(form, &TDaqForm::Closed, this, [this] { RecordForm.clear(); });
     ConnectLiveChart(form);
+    form->SetCalibrationForm(Calibration);
+    Calibration->Attach(form);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());
@@ -308,6 +314,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     Timers->DaqTimer()->stop();
     Timers->CalibrationTimer()->stop();
     About->close();
+    Calibration->hide();
     ScoringConfig->hide();
     event->accept();
 }

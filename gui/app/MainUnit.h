@@ -20,6 +20,7 @@ class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
 class TPlotConfigForm;
+class TCalibrationForm;
 class TRecordChartForm;
 class TScoringConfigForm;
 class TScoringForm;
@@ -72,6 +73,7 @@ public:
     TAboutForm* AboutForm() const { return About; }
     TScoringConfigForm* ScoringConfigForm() const { return ScoringConfig; }
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
+    TCalibrationForm* CalibrationForm() const { return Calibration; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
@@ -110,6 +112,7 @@ private:
 
     TTimerForm* Timers = nullptr;
     TRecordChartForm* RecordChart = nullptr;
+    TCalibrationForm* Calibration = nullptr;
     TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;

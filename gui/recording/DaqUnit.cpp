@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "common/Prompt.h"
+#include "deprivation/CriteriaEditor.h"
 #include "acquisition/BoardDriver.h"
+#include "recording/CalibrationUnit.h"
 #include "recording/DaqConfigurationPage.h"
 #include "recording/DaqExperimentPage.h"
 #include "recording/LiveDisplay.h"
@@ -31,8 +33,6 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr int kFirstDisplayTab = 2;  // after "Configuration" and "Experiment"
-// The calibration window comes with its own issue; until then "Cal" stays off.
-constexpr bool kCalibrationAvailable = false;
 
 const char* const kScaleTypes[] = {"ALL", "EEG", "EMG", "TMP", "ACT", "EOG", "ECG", "BLP", "RSP", "PZA"};
 
@@ -52,6 +52,15 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     AcquisitionEngine = std::make_unique<TAcquisitionEngine>(SetupModel->Config(), SetupModel->Subjects(),
                                                              *BoardDriver, *Context.Clock, *Context.Prompt);
     AcquisitionEngine->SetListener(this);
+    Random = std::make_unique<TSeededRandom>(Context.BoardSeed ^ 0x5d5d5d5dULL);
+    OwnProtocol = std::make_unique<TProtocolSettings>();
+    OwnRelay = std::make_unique<TRelayPanel>(*BoardDriver, *Random);
+    ProtocolModel = OwnProtocol.get();
+    RelayModel = OwnRelay.get();
+    Control = std::make_unique<TOnlineControl>(*ProtocolModel, SetupModel->Config(), SetupModel->Subjects(),
+                                               *AcquisitionEngine, *BoardDriver, *RelayModel, *Random, *Context.Clock);
+    Control->SetListener(this);
+    AcquisitionEngine->SetOnlineControl(this);
 
     AcquisitionTimer = Context.DaqTimer;
     if (!AcquisitionTimer) {
@@ -84,6 +93,14 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     ConfigPage = new TDaqConfigurationPage(*SetupModel, *Context.Prompt, Pages);
     ExpPage = new TDaqExperimentPage(*SetupModel, *Context.Prompt, Pages);
     Live = new TLiveDisplay(*SetupModel, *AcquisitionEngine, Pages);
+    // While a subject records, its line is the online control's: state, role, partner, motor, rotations.
+    Live->SetStatusSource([this](int subject) -> std::string {
+        if (!AcquisitionEngine->Recording() || subject < 0 || subject >= SetupModel->SubjectCount() ||
+            AcquisitionEngine->Phase(subject) != TSubjectPhase::Recording)
+            return {};
+        Control->ShowSubjectStatus(subject);  // fresh after an "On" or "Off" between seconds
+        return Control->Status(subject);
+    });
     Pages->addTab(ConfigPage, "Configuration");
     Pages->addTab(ExpPage, "Experiment");
     for (int p = 0; p < TLiveDisplay::kPageCount; ++p)
@@ -94,7 +111,10 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);
     connect(ConfigPage, &TDaqConfigurationPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
     connect(ConfigPage, &TDaqConfigurationPage::TestStateChanged, this,
-            [this](int state) { AcquisitionEngine->SetForcedOnlineState(state); });
+            [this](int state) {
+                AcquisitionEngine->SetForcedOnlineState(state);
+                ProtocolModel->SimulatedState = state;
+            });
     connect(ExpPage, &TDaqExperimentPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
     connect(ExpPage, &TDaqExperimentPage::SubjectNamesChanged, this, [this] {
         Live->RefreshAllStatus();
@@ -117,6 +137,9 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
 TDaqForm::~TDaqForm() {
     // The engine closes what is still open; nothing of the window may hear of it.
     AcquisitionEngine->SetListener(nullptr);
+    // Motors still turning stop with the window; then the control goes before the engine.
+    if (AcquisitionEngine->Recording()) Control->StopAllMotors();
+    AcquisitionEngine->SetOnlineControl(nullptr);
     for (QTimer* t : {AcquisitionTimer.data(), CalTimer.data()})
         if (t) {
             t->stop();
@@ -149,7 +172,6 @@ QWidget* TDaqForm::BuildButtonBar() {
     Stop->setObjectName("StopButton");
     Cal->setObjectName("CalButton");
     Stop->setEnabled(false);
-    Cal->setEnabled(kCalibrationAvailable);
     connect(Run, &QPushButton::clicked, this, &TDaqForm::RunButtonClick);
     connect(Stop, &QPushButton::clicked, this, &TDaqForm::StopButtonClick);
     connect(Cal, &QPushButton::clicked, this, &TDaqForm::CalibrateButtonClick);
@@ -305,6 +327,8 @@ void TDaqForm::RunButtonClick() {
     settings.TickMs = AcquisitionTimer ? AcquisitionTimer->interval() : kTickMs;
     settings.ShowSEF = Live->ShowSEF();
     WireSimulatedBoard();
+    PrepareOnlineControl();
+    settings.StimulationOn = Stimulation;
     const TResult r = AcquisitionEngine->StartRecording(settings);
     if (!r) {
         // An empty message: the user declined to overwrite.
@@ -321,7 +345,88 @@ void TDaqForm::RunButtonClick() {
 }
 
 void TDaqForm::CalibrateButtonClick() {
-    // The calibration window that sets the rate and shows the scan comes later.
+    if (AcquisitionEngine->State() != TEngineState::Idle || !CalibrationForm) return;
+    WireSimulatedBoard();
+    // The calibration window is prepared and shown; it tells the rate to scan at.
+    const int rate = CalibrationForm->PrepareCalibration();
+    CalibrationForm->show();
+    CalibrationForm->raise();
+    const TResult r = AcquisitionEngine->StartCalibration(rate);
+    if (!r) {
+        Context.Prompt->Notify(kErrorTitle, r.Message);
+        return;
+    }
+    Live->ResetForScan();
+    CalibrationForm->SetPanelEnabled(true);
+    ScanStarted();
+    CalibrationForm->StartScan();
+}
+
+void TDaqForm::SetDeprivation(TProtocolSettings* protocol, TRelayPanel* relay) {
+    // The control reads the models by reference: it is rebuilt, never while a scan runs.
+    if (AcquisitionEngine->State() != TEngineState::Idle) return;
+    ProtocolModel = protocol ? protocol : OwnProtocol.get();
+    RelayModel = relay ? relay : OwnRelay.get();
+    Control = std::make_unique<TOnlineControl>(*ProtocolModel, SetupModel->Config(), SetupModel->Subjects(),
+                                               *AcquisitionEngine, *BoardDriver, *RelayModel, *Random, *Context.Clock);
+    Control->SetListener(this);
+    AcquisitionEngine->SetOnlineControl(this);
+}
+
+void TDaqForm::InitOnlineControl() {
+    ProtocolDroveOutputs = false;
+    Control->InitOnlineControl();
+}
+void TDaqForm::StepMotors() { Control->StepMotors(); }
+void TDaqForm::ScoreSubject(int subject) { Control->ScoreSubject(subject); }
+void TDaqForm::StepSubjectControl(int subject) {
+    const TProtocolSettings& p = *ProtocolModel;
+    if (p.SDOn() || p.StimulationOn()) ProtocolDroveOutputs = true;
+    if (ProtocolDroveOutputs) Control->StepSubjectControl(subject);
+}
+void TDaqForm::ShowSubjectStatus(int subject) { Control->ShowSubjectStatus(subject); }
+void TDaqForm::StopAllMotors() { Control->StopAllMotors(); }
+
+void TDaqForm::PrepareOnlineControl() {
+    TProtocolSettings& p = *ProtocolModel;
+    p.SizeSubjects(SetupModel->SubjectCount());
+    p.SimulatedState = SetupModel->TestState();
+    if (ProtocolModel == OwnProtocol.get()) {
+        // Without the protocol window: the built-in criteria, stimulation as
+        // the protocol has it, and the relay board ready for the SD trigger.
+        TCriteriaEditor editor;
+        TRecordingConfig scratch = SetupModel->Config();
+        if (!editor.SetDefaultCriteria(SetupModel->Subjects(), p, scratch))
+            for (auto& s : SetupModel->Subjects()) TCriteriaEditor::ApplyDefaults(s);
+        if (p.StimulationOn()) SetStimulationOn(true);
+        if (p.Type == TProtocolType::TSD || p.Type == TProtocolType::RSD) {
+            RelayModel->Construct();
+            RelayModel->SetMode(TRelayMode::SDTrigger);
+        }
+    }
+    TOnlineControl::ApplyStimulationHeaders(p, AcquisitionEngine->Stimulation(), SetupModel->Subjects().size());
+}
+
+void TDaqForm::ShowStimulationIndications() {
+    // The "Stim" boxes follow the outputs the control switches.
+    if (!Stimulation || !AcquisitionEngine->Recording()) return;
+    const auto& data = AcquisitionEngine->Stimulation();
+    const int n = std::min({Live->PanelCount(), static_cast<int>(data.size()), kStimulationSubjects});
+    for (int i = 0; i < n; ++i)
+        Live->Panel(i)->SetStimChecked(data[static_cast<std::size_t>(i)].Header.OutputStateCopy != 0);
+}
+
+void TDaqForm::SetCalibrationForm(TCalibrationForm* form) { CalibrationForm = form; }
+TCalibrationForm* TDaqForm::CalibrationWindow() const { return CalibrationForm; }
+
+void TDaqForm::RefreshSubjectGrids() {
+    ConfigPage->RefreshGrids();
+    ExpPage->RefreshGrid();
+}
+
+void TDaqForm::SelectChannel(int subject, int channel) {
+    if (!SetupModel->SelectChannel(subject, channel)) return;
+    ConfigPage->ShowSelection();
 }
 
 void TDaqForm::ScanStarted() {
@@ -341,9 +446,11 @@ void TDaqForm::ScanStarted() {
 void TDaqForm::ScanStopped() {
     if (AcquisitionTimer) AcquisitionTimer->stop();
     if (CalTimer) CalTimer->stop();
+    ProtocolModel->Recording = false;
     Run->setEnabled(true);
-    Cal->setEnabled(kCalibrationAvailable);
+    Cal->setEnabled(true);
     Stop->setEnabled(false);
+    if (CalibrationForm) CalibrationForm->SetPanelEnabled(false);
     SetPagesEnabled(true);
     Live->RefreshAllStatus();
     emit ScanStateChanged();
@@ -377,7 +484,10 @@ void TDaqForm::closeEvent(QCloseEvent* event) {
 
 void TDaqForm::SecondsProcessed(int) {
     Live->DrawTraces();
+    ShowStimulationIndications();
     ++Draws;
+    // The calibration trace runs on until a stretch is captured.
+    if (Calibrating() && CalibrationForm && !CalibrationForm->Calibrator().Captured()) CalibrationForm->DrawScan();
     emit LiveChartRedraw(SetupModel->CurrentSubject());
 }
 
@@ -395,6 +505,7 @@ void TDaqForm::OnButtonClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
     Live->RefreshStatus(subject);
+    if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
 }
 
 void TDaqForm::OffButtonClick(int subject) {
@@ -414,6 +525,7 @@ void TDaqForm::StimBoxClick(int subject, bool checked) {
 void TDaqForm::ImageClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
+    if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
 }
 
 void TDaqForm::ImageDoubleClick(int subject) {

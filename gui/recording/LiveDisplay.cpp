@@ -91,11 +91,19 @@ QString TLiveDisplay::StatusText(const TFileConfig& s) {
 
 void TLiveDisplay::RefreshStatus(int subject) {
     if (subject < 0 || subject >= PanelCount() || subject >= Setup.SubjectCount()) return;
-    Panels[static_cast<std::size_t>(subject)]->SetStatusText(QString::fromStdString(Engine.StatusLine(subject)));
+    Panels[static_cast<std::size_t>(subject)]->SetStatusText(QString::fromStdString(StatusLine(subject)));
 }
 
 void TLiveDisplay::RefreshAllStatus() {
     for (int i = 0; i < PanelCount(); ++i) RefreshStatus(i);
+}
+
+std::string TLiveDisplay::StatusLine(int subject) const {
+    if (StatusSource) {
+        std::string line = StatusSource(subject);
+        if (!line.empty()) return line;
+    }
+    return Engine.StatusLine(subject);
 }
 
 void TLiveDisplay::DrawTraces() {
@@ -105,7 +113,7 @@ void TLiveDisplay::DrawTraces() {
     for (int i = 0; i < n; ++i) {
         TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
         panel->DrawTraces(subjects[static_cast<std::size_t>(i)], Trace);
-        panel->SetStatusText(QString::fromStdString(Engine.StatusLine(i)));
+        panel->SetStatusText(QString::fromStdString(StatusLine(i)));
         if (SEFShown && Engine.Recording()) panel->SetSEFText(QString::fromStdString(Engine.SEFLabel(i)));
         panel->Image()->update();
     }

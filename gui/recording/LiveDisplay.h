@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "recording/PanelLayout.h"
@@ -41,6 +43,10 @@ public:
     void DrawTraces();
     // The status line of one subject, or of every subject.
     void RefreshStatus(int subject);
+    // Where a subject's status line comes from besides the engine: the
+    // online control's line while it has one (empty: the engine's line).
+    void SetStatusSource(std::function<std::string(int)> source) { StatusSource = std::move(source); }
+    std::string StatusLine(int subject) const;
     void RefreshAllStatus();
 
     // The scan's start: vertical scale 200, horizontal scale 1, spectra on.
@@ -83,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<std::string(int)> StatusSource;
     TRecordSetup& Setup;
     TAcquisitionEngine& Engine;
     std::vector<QWidget*> DisplayPanels;
