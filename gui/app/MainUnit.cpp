@@ -17,6 +17,7 @@
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
+#include "analyses/FilterUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
 #include "summaries/SleepUnit.h"
@@ -61,6 +62,7 @@ TMainForm::~TMainForm() {
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
     delete OriginalDataList;
+    delete Filter;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -74,7 +76,9 @@ void TMainForm::CreateHiddenForms() {
     // SDForm is created here when it is built.
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
+    // StimSumForm is created here when it is built.
+    Filter = new TFilterForm(this, *Prompt);
+    // CalibrationForm follows here.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
     // RelayFrame and FocusForm are created here when they are built.
@@ -91,6 +95,7 @@ void TMainForm::CreateHiddenForms() {
     About->hide();
     ScoringConfig->hide();
     OriginalDataList->hide();
+    Filter->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -175,13 +180,21 @@ void TMainForm::BuildMenus() {
     tools->addSeparator();
     tools->addAction(later(action("Channel Operation", "ChannelOperationAction", "Channel Operation")));
     tools->addAction(later(action("Correlation", "CorrelationAction", "Correlation")));
-    tools->addAction(later(action("Filter", "FilterAction", "Filter")));
+    QAction* filter = action("Filter", "FilterAction", "Filter");
+    connect(filter, &QAction::triggered, this, &TMainForm::FilterClick);
+    tools->addAction(filter);
     tools->addSeparator();
     tools->addAction(action("Copy Chart", "CopyChartAction", "Copy Chart"));
     tools->addAction(action("Print Chart", "PrintChartAction", "Print Chart"));
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::FilterClick() {
+    Filter->show();
+    Filter->raise();
+    Filter->activateWindow();
+}
 
 void TMainForm::OriginalDataClick() {
     OriginalDataList->show();

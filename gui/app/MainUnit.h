@@ -16,6 +16,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
+class TFilterForm;
 class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
@@ -66,6 +67,8 @@ public:
     std::vector<TSleepForm*> SleepWindows() const;
     // "Original Data": shows the Original Data window.
     void OriginalDataClick();
+    // The "Filter" tool button: the FIR filter designer.
+    void FilterClick();
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
@@ -74,6 +77,7 @@ public:
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
+    TFilterForm* FilterForm() const { return Filter; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -114,6 +118,7 @@ private:
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;
     TOriginalDataListForm* OriginalDataList = nullptr;
+    TFilterForm* Filter = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
