@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "analyses/FirDesign.h"
 #include "common/Prompt.h"
@@ -21,11 +20,8 @@ using namespace korvalin;
 
 namespace {
 
-QString Coefficient(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%10.8f", v);  // "." whatever the locale: the C locale is kept
-    return QString::fromLatin1(text);
-}
+// QString::asprintf formats as the C locale does: "." whatever the user's locale.
+QString Coefficient(double v) { return QString::asprintf("%10.8f", v); }
 
 }  // namespace
 

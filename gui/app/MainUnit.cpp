@@ -17,7 +17,12 @@
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/EventDataUnit.h"
 #include "analyses/FilterUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/ReviewWindows.h"
+#include "analyses/StagePlotUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
 #include "summaries/SleepUnit.h"
@@ -61,6 +66,10 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete EventData;
+    delete StagePlot;
+    delete EMG;
+    delete Player;
     delete OriginalDataList;
     delete Filter;
     delete ScoringConfig;
@@ -83,9 +92,13 @@ void TMainForm::CreateHiddenForms() {
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
     // RelayFrame and FocusForm are created here when they are built.
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
-    // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
-    // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
-    // follow here, in this order.
+    Player = new TPlayerForm(this, *Prompt, *Sessions);
+    // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and
+    // RSPDataForm are created here when they are built.
+    EMG = new TEMGForm(this, *Prompt, *Sessions);
+    StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
+    EventData = new TEventDataForm(this, *Sessions);
+    // ScoreListForm follows here.
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
@@ -96,6 +109,7 @@ void TMainForm::CreateHiddenForms() {
     ScoringConfig->hide();
     OriginalDataList->hide();
     Filter->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -239,6 +253,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player});
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);

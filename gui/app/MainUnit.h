@@ -16,7 +16,11 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
+class TEMGForm;
+class TEventDataForm;
 class TFilterForm;
+class TPlayerForm;
+class TStagePlotForm;
 class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
@@ -78,6 +82,10 @@ public:
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TFilterForm* FilterForm() const { return Filter; }
+    TEMGForm* EMGForm() const { return EMG; }
+    TStagePlotForm* StagePlotForm() const { return StagePlot; }
+    TEventDataForm* EventDataForm() const { return EventData; }
+    TPlayerForm* PlayerForm() const { return Player; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -119,6 +127,10 @@ private:
     TScoringConfigForm* ScoringConfig = nullptr;
     TOriginalDataListForm* OriginalDataList = nullptr;
     TFilterForm* Filter = nullptr;
+    TPlayerForm* Player = nullptr;
+    TEMGForm* EMG = nullptr;
+    TStagePlotForm* StagePlot = nullptr;
+    TEventDataForm* EventData = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
