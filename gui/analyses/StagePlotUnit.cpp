@@ -99,13 +99,16 @@ TStagePlotForm::TStagePlotForm(QWidget* parent, IPrompt& prompt, TSessionRegistr
     bar->addWidget(ChannelBox);
     bar->addWidget(zoomIn);
     bar->addWidget(zoomOut);
-    bar->addWidget(new QLabel("Stage Plot Height", this));
-    bar->addWidget(Height);
-    bar->addWidget(copyStages);
-    bar->addWidget(copyTraces);
-    bar->addWidget(save);
     bar->addStretch();
     layout->addLayout(bar);
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(new QLabel("Stage Plot Height", this));
+    pictures->addWidget(Height);
+    pictures->addWidget(copyStages);
+    pictures->addWidget(copyTraces);
+    pictures->addWidget(save);
+    pictures->addStretch();
+    layout->addLayout(pictures);
 
     Traces = new QCustomPlot(this);
     Traces->setObjectName("SleepChart");
@@ -221,6 +224,7 @@ void TStagePlotForm::PlotStages() {
         t->position->setCoords(10, k);
         t->setText(names[k - 1]);
         t->setColor(Qt::black);
+        t->setClipToAxisRect(false);
     }
     Stages->replot();
 }
@@ -267,6 +271,7 @@ void TStagePlotForm::PlotTraces() {
         t->position->setCoords(10, c + 0.5);
         t->setText(QString::fromStdString(s->ChannelText(static_cast<std::size_t>(c), false)));
         t->setColor(Qt::black);
+        t->setClipToAxisRect(false);
     }
     Traces->yAxis->setRange(0, std::max(shown, 1));
     Traces->replot();
