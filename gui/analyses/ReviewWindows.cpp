@@ -1,6 +1,7 @@
 #include "analyses/ReviewWindows.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "analyses/EMGUnit.h"
 #include "analyses/EventDataUnit.h"
@@ -54,7 +55,10 @@ void TReviewWindows::EventDataClick() {
 }
 
 void TReviewWindows::VideoOnClick() {
-    if (Forms.Player) Forms.Player->VideoOn();
+    if (!Forms.Player) return;
+    // The player sits at the left of the information panel, 95 pixels down.
+    if (QWidget* info = Form.InfoPanel()) Forms.Player->move(info->mapToGlobal(QPoint(0, 95)));
+    Forms.Player->VideoOn();
 }
 
 void TReviewWindows::ChannelButtonClick(int entry) {
