@@ -18,6 +18,12 @@
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/EventDataUnit.h"
+#include "analyses/FilterUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/ReviewWindows.h"
+#include "analyses/StagePlotUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
 #include "summaries/SleepUnit.h"
@@ -61,7 +67,12 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete EventData;
+    delete StagePlot;
+    delete EMG;
+    delete Player;
     delete OriginalDataList;
+    delete Filter;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -76,15 +87,20 @@ void TMainForm::CreateHiddenForms() {
     // SDForm is created here when it is built.
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    // StimSumForm and FilterForm follow here, in this order.
+    // StimSumForm is created here when it is built.
+    Filter = new TFilterForm(this, *Prompt);
     Calibration = new TCalibrationForm(this);
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
     // RelayFrame and FocusForm are created here when they are built.
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
-    // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
-    // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
-    // follow here, in this order.
+    Player = new TPlayerForm(this, *Prompt, *Sessions);
+    // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and
+    // RSPDataForm are created here when they are built.
+    EMG = new TEMGForm(this, *Prompt, *Sessions);
+    StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
+    EventData = new TEventDataForm(this, *Sessions);
+    // ScoreListForm follows here.
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
@@ -95,6 +111,8 @@ void TMainForm::CreateHiddenForms() {
     About->hide();
     ScoringConfig->hide();
     OriginalDataList->hide();
+    Filter->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -177,13 +195,21 @@ void TMainForm::BuildMenus() {
     tools->addSeparator();
     tools->addAction(later(action("Channel Operation", "ChannelOperationAction", "Channel Operation")));
     tools->addAction(later(action("Correlation", "CorrelationAction", "Correlation")));
-    tools->addAction(later(action("Filter", "FilterAction", "Filter")));
+    QAction* filter = action("Filter", "FilterAction", "Filter");
+    connect(filter, &QAction::triggered, this, &TMainForm::FilterClick);
+    tools->addAction(filter);
     tools->addSeparator();
     tools->addAction(action("Copy Chart", "CopyChartAction", "Copy Chart"));
     tools->addAction(action("Print Chart", "PrintChartAction", "Print Chart"));
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::FilterClick() {
+    Filter->show();
+    Filter->raise();
+    Filter->activateWindow();
+}
 
 void TMainForm::OriginalDataClick() {
     OriginalDataList->show();
@@ -228,6 +254,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player});
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);

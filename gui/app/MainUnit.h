@@ -16,6 +16,11 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
+class TEMGForm;
+class TEventDataForm;
+class TFilterForm;
+class TPlayerForm;
+class TStagePlotForm;
 class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
@@ -67,6 +72,8 @@ public:
     std::vector<TSleepForm*> SleepWindows() const;
     // "Original Data": shows the Original Data window.
     void OriginalDataClick();
+    // The "Filter" tool button: the FIR filter designer.
+    void FilterClick();
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
@@ -76,6 +83,11 @@ public:
     TCalibrationForm* CalibrationForm() const { return Calibration; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
+    TFilterForm* FilterForm() const { return Filter; }
+    TEMGForm* EMGForm() const { return EMG; }
+    TStagePlotForm* StagePlotForm() const { return StagePlot; }
+    TEventDataForm* EventDataForm() const { return EventData; }
+    TPlayerForm* PlayerForm() const { return Player; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -117,6 +129,11 @@ private:
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;
     TOriginalDataListForm* OriginalDataList = nullptr;
+    TFilterForm* Filter = nullptr;
+    TPlayerForm* Player = nullptr;
+    TEMGForm* EMG = nullptr;
+    TStagePlotForm* StagePlot = nullptr;
+    TEventDataForm* EventData = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
