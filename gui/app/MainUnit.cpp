@@ -13,6 +13,7 @@
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
+#include "deprivation/SDForm.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
@@ -62,6 +63,7 @@ TMainForm::~TMainForm() {
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
     delete OriginalDataList;
     delete ScoringConfig;
+    delete SD;
     delete PlotConfig;
     delete RecordChart;
     delete About;
@@ -71,7 +73,13 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateHiddenForms() {
     // Created in this order; each lives until the main window closes.
     Timers = new TTimerForm(this);
-    // SDForm is created here when it is built.
+    korvalin::gui::TSDContext sd;
+    sd.Prompt = Prompt.get();
+    sd.Clock = Clock.get();
+    sd.OpenDialog = OpenDlg.get();
+    sd.SaveDialog = SaveDlg.get();
+    SD = new korvalin::gui::TSDForm(sd, this);
+    SD->setWindowFlag(Qt::Window);
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
     // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
@@ -86,6 +94,7 @@ void TMainForm::CreateHiddenForms() {
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
     Timers->hide();
+    SD->hide();
     RecordChart->hide();
     PlotConfig->hide();
     About->hide();
