@@ -34,9 +34,9 @@ namespace korvalin::gui {
 
 namespace {
 
-constexpr int kPanelWidth = 640;
+constexpr int kPanelWidth = 652;
 constexpr int kPanelHeight = 330;
-constexpr int kStatePanelWidth = 70;
+constexpr int kStatePanelWidth = 64;
 
 QTableWidget* TextGrid(const char* name, int rows, int columns, QWidget* parent) {
     auto* g = new QTableWidget(rows, columns, parent);

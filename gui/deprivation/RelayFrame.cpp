@@ -149,6 +149,9 @@ QWidget* TRelayFrame::BuildManualTab() {
         connect(PortButtons[static_cast<std::size_t>(2 * k)], &QRadioButton::clicked, this, [this, port] { Panel.SetRelayPort(port, true); });
         connect(PortButtons[static_cast<std::size_t>(2 * k + 1)], &QRadioButton::clicked, this, [this, port] { Panel.SetRelayPort(port, false); });
     }
+    auto* motors = new QGridLayout;
+    motors->setVerticalSpacing(1);
+    grid->addLayout(motors, 3, 0, 1, 6);
     for (int m = 0; m <= 8; ++m) {
         auto* box = new QGroupBox(m < 8 ? QString("Motor %1").arg(m + 1) : QString("All"), page);
         auto* h = new QHBoxLayout(box);
@@ -159,7 +162,7 @@ QWidget* TRelayFrame::BuildManualTab() {
         b[1] = Radio("R", group, box);
         b[2] = Radio("Off", group, box, true);
         for (auto* r : b) h->addWidget(r);
-        grid->addWidget(box, 3 + m / 5, m % 5);
+        motors->addWidget(box, m / 5, m % 5);
         auto act = [this, m](int which) {
             const int first = m < 8 ? m : 0, last = m < 8 ? m : 7;
             for (int k = first; k <= last; ++k) {
@@ -176,82 +179,106 @@ QWidget* TRelayFrame::BuildManualTab() {
 
 QWidget* TRelayFrame::BuildAutoRunTab() {
     auto* page = new QWidget(this);
-    auto* grid = new QGridLayout(page);
-    grid->setVerticalSpacing(2);
-    // Column 0: duration, start and run style.
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(2);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(4);
+    auto* col0 = new QVBoxLayout;
+    auto* col1 = new QVBoxLayout;
+    columns->addLayout(col0, 0);
+    columns->addLayout(col1, 0);
+    outer->addLayout(columns, 1);
+    auto compact = [](QLayout* l) {
+        l->setContentsMargins(4, 2, 4, 2);
+        l->setSpacing(3);
+    };
+    // Column 0: duration, run style and pulse.
     auto* duration = new QGroupBox("Total Duration", page);
-    auto* dh = new QHBoxLayout(duration);
+    auto* dg = new QGridLayout(duration);
+    compact(dg);
     const std::array<const char*, 4> captions = {"Day", "Hour", "Minute", "Second"};
     const std::array<int, 4> highs = {365, 24, 59, 59};
     for (std::size_t k = 0; k < 4; ++k) {
         DurationSpins[k] = Spin(0, highs[k], k == 0 ? 1 : 0, duration, k == 0 ? "DayUpDown" : "");
-        dh->addWidget(new QLabel(captions[k], duration));
-        dh->addWidget(DurationSpins[k]);
+        dg->addWidget(new QLabel(captions[k], duration), static_cast<int>(k / 2), static_cast<int>(k % 2) * 2);
+        dg->addWidget(DurationSpins[k], static_cast<int>(k / 2), static_cast<int>(k % 2) * 2 + 1);
     }
-    grid->addWidget(duration, 0, 0, 1, 2);
-    auto* start = new QGroupBox("Start Timing and Schedule", page);
-    auto* sg = new QGridLayout(start);
-    StartDate = new QDateEdit(start);
-    StartDate->setObjectName("StartDatePicker");
-    StartTime = new QTimeEdit(QTime(8, 0), start);
-    StartTime->setObjectName("StartTimePicker");
-    StartTime->setDisplayFormat("HH:mm:ss");
-    LightOn = new QTimeEdit(QTime(8, 0), start);
-    LightOn->setObjectName("LightOnTimePicker");
-    LightOff = new QTimeEdit(QTime(20, 0), start);
-    LightOff->setObjectName("LightOffTimePicker");
-    auto* starts = new QButtonGroup(start);
-    Instant = Radio("Instant", starts, start, true);
-    Synchronized = Radio("Synchronized", starts, start);
-    Cascade = Radio("Cascade", starts, start);
-    sg->addWidget(StartDate, 0, 0);
-    sg->addWidget(StartTime, 0, 1);
-    sg->addWidget(new QLabel("Light On", start), 1, 0);
-    sg->addWidget(LightOn, 1, 1);
-    sg->addWidget(new QLabel("Light Off", start), 2, 0);
-    sg->addWidget(LightOff, 2, 1);
-    sg->addWidget(Instant, 0, 2);
-    sg->addWidget(Synchronized, 1, 2);
-    sg->addWidget(Cascade, 2, 2);
-    grid->addWidget(start, 1, 0, 1, 2);
+    col0->addWidget(duration);
     auto* style = new QGroupBox("Run Style", page);
     auto* rs = new QHBoxLayout(style);
+    compact(rs);
     auto* styles = new QButtonGroup(style);
     Steady = Radio("Steady", styles, style);
     Pulse = Radio("Pulsatile", styles, style, true);
     rs->addWidget(Steady);
     rs->addWidget(Pulse);
-    grid->addWidget(style, 2, 0);
+    col0->addWidget(style);
     auto* pulse = new QGroupBox("Pulse Parameters", page);
     auto* pg = new QGridLayout(pulse);
+    compact(pg);
     OnMin = Spin(0, 7200, 0, pulse);
     OnSec = Spin(1, 7200, 2, pulse);
     OffMin = Spin(0, 7200, 0, pulse);
     OffSec = Spin(1, 60, 2, pulse);
-    pg->addWidget(new QLabel("On Time (MM:SS)", pulse), 0, 0);
-    pg->addWidget(OnMin, 0, 1);
-    pg->addWidget(OnSec, 0, 2);
-    pg->addWidget(new QLabel("Off Time (MM:SS)", pulse), 1, 0);
-    pg->addWidget(OffMin, 1, 1);
-    pg->addWidget(OffSec, 1, 2);
-    grid->addWidget(pulse, 2, 1, 2, 1);
+    pg->addWidget(new QLabel("On Time (MM:SS)", pulse), 0, 0, 1, 2);
+    pg->addWidget(OnMin, 1, 0);
+    pg->addWidget(OnSec, 1, 1);
+    pg->addWidget(new QLabel("Off Time (MM:SS)", pulse), 2, 0, 1, 2);
+    pg->addWidget(OffMin, 3, 0);
+    pg->addWidget(OffSec, 3, 1);
+    col0->addWidget(pulse);
+    col0->addStretch(1);
+    // Column 1: start and direction.
+    auto* start = new QGroupBox("Start Timing and Schedule", page);
+    auto* sg = new QGridLayout(start);
+    compact(sg);
+    StartDate = new QDateEdit(start);
+    StartDate->setObjectName("StartDatePicker");
+    StartDate->setDisplayFormat("yyyy-MM-dd");
+    StartTime = new QTimeEdit(QTime(8, 0), start);
+    StartTime->setObjectName("StartTimePicker");
+    StartTime->setDisplayFormat("HH:mm:ss");
+    LightOn = new QTimeEdit(QTime(8, 0), start);
+    LightOn->setObjectName("LightOnTimePicker");
+    LightOn->setDisplayFormat("HH:mm");
+    LightOff = new QTimeEdit(QTime(20, 0), start);
+    LightOff->setObjectName("LightOffTimePicker");
+    LightOff->setDisplayFormat("HH:mm");
+    auto* starts = new QButtonGroup(start);
+    Instant = Radio("Instant", starts, start, true);
+    Synchronized = Radio("Synchronized", starts, start);
+    Cascade = Radio("Cascade", starts, start);
+    sg->addWidget(StartDate, 0, 0, 1, 2);
+    sg->addWidget(StartTime, 0, 2);
+    sg->addWidget(new QLabel("Light On", start), 1, 0);
+    sg->addWidget(LightOn, 1, 1);
+    sg->addWidget(new QLabel("Light Off", start), 2, 0);
+    sg->addWidget(LightOff, 2, 1);
+    sg->addWidget(Instant, 1, 2);
+    sg->addWidget(Synchronized, 2, 2);
+    sg->addWidget(Cascade, 3, 2);
+    col1->addWidget(start);
     auto* dirs = new QGroupBox("Motor Rotation Direction", page);
-    auto* dg = new QGridLayout(dirs);
+    auto* dirGrid = new QGridLayout(dirs);
+    compact(dirGrid);
     auto* dirGroup = new QButtonGroup(dirs);
     const std::array<const char*, 4> dirNames = {"Left", "Right", "Random", "Semi Random"};
     for (std::size_t k = 0; k < 4; ++k) {
         Directions[k] = Radio(dirNames[k], dirGroup, dirs, k == 3);
-        dg->addWidget(Directions[k], static_cast<int>(k / 2), static_cast<int>(k % 2));
+        dirGrid->addWidget(Directions[k], static_cast<int>(k / 2), static_cast<int>(k % 2));
     }
-    grid->addWidget(dirs, 3, 0);
-    // Column 2: window blocks and the schedule choice.
+    col1->addWidget(dirs);
+    col1->addStretch(1);
+    // Column 2: the circadian window blocks.
     auto* blocks = new QGroupBox("Circadian Time Blocks", page);
     auto* bg = new QGridLayout(blocks);
+    compact(bg);
     Blocks = Spin(1, 24, 12, blocks, "WindowBlocksUpDown");
     BlockHours = Spin(0, 24, 2, blocks);
     BlockMinutes = Spin(0, 59, 0, blocks);
-    bg->addWidget(new QLabel("Blocks/24 hours", blocks), 0, 0);
-    bg->addWidget(Blocks, 0, 1);
+    bg->addWidget(new QLabel("Blocks/24 hours", blocks), 0, 0, 1, 2);
+    bg->addWidget(Blocks, 0, 2);
     bg->addWidget(new QLabel("Block Size", blocks), 1, 0);
     bg->addWidget(BlockHours, 1, 1);
     bg->addWidget(BlockMinutes, 1, 2);
@@ -260,10 +287,14 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     WindowSG->setHorizontalHeaderLabels({"Block", "Latency (min)", "On (min)"});
     WindowSG->verticalHeader()->setVisible(false);
     WindowSG->verticalHeader()->setDefaultSectionSize(18);
+    WindowSG->setColumnWidth(0, 58);
+    WindowSG->setColumnWidth(1, 80);
     WindowSG->horizontalHeader()->setStretchLastSection(true);
     bg->addWidget(WindowSG, 2, 0, 1, 3);
-    grid->addWidget(blocks, 0, 2, 4, 1);
+    columns->addWidget(blocks, 1);
+    // The schedule choice and the run buttons.
     auto* control = new QHBoxLayout;
+    control->setSpacing(4);
     control->addWidget(new QLabel("Control:", page));
     auto* kinds = new QButtonGroup(page);
     RelayControl = Radio("Relay", kinds, page);
@@ -275,6 +306,7 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     control->addWidget(new QLabel("Apply to", page));
     ApplyTo = new QComboBox(page);
     ApplyTo->setObjectName("RelayMotorComboBox");
+    ApplyTo->setMinimumWidth(96);
     control->addWidget(ApplyTo);
     auto* ok = new QPushButton("OK", page);
     ok->setObjectName("Button1");
@@ -283,15 +315,17 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     Use->setObjectName("UseCheckBox");
     Use->setChecked(true);
     control->addWidget(Use);
+    control->addStretch(1);
     ShowLabel = new QLabel("Show Motor", page);
     control->addWidget(ShowLabel);
     ShowNumber = Spin(1, 8, 1, page, "ShowRelayMotorUpDown");
     control->addWidget(ShowNumber);
     RunBtn = new QPushButton("Run", page);
     StopBtn = new QPushButton("Stop", page);
+    for (QPushButton* b : {ok, RunBtn, StopBtn}) b->setMaximumWidth(56);
     control->addWidget(RunBtn);
     control->addWidget(StopBtn);
-    grid->addLayout(control, 4, 0, 1, 3);
+    outer->addLayout(control);
 
     // The grid of the designed 12 blocks of 2 hours.
     TScheduleControls defaults;

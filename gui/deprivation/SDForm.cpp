@@ -31,6 +31,7 @@ QTableWidget* ReadOnlyGrid(const char* name, QWidget* parent) {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(20);
+    g->horizontalHeader()->setDefaultSectionSize(64);
     return g;
 }
 
@@ -67,6 +68,8 @@ TSDForm::TSDForm(const TSDContext& context, QWidget* parent) : QWidget(parent), 
     layout->setContentsMargins(4, 4, 4, 4);
     Pages = new QTabWidget(this);
     Pages->setObjectName("PageControl1");
+    // The five captions side by side within the fixed width.
+    Pages->setStyleSheet("QTabBar::tab { padding: 4px 7px; }");
     layout->addWidget(Pages);
 
     ProtocolTab = new TSDProtocolPage(Pages);
@@ -195,7 +198,11 @@ void TSDForm::SubjectsChanged() {
     Protocol_->ResetSDState();
     if (n > 0) {
         Criteria.Subject = std::clamp(Criteria.Subject, 1, n);
+        // A new set-up gets the defaults in every subject, whatever "All" shows.
+        const bool all = Criteria.All;
+        Criteria.All = true;
         if (TResult r = Criteria.SetDefaultCriteria(*Subj, Model, *Cfg); !r) Refuse(r.Message);
+        Criteria.All = all;
     }
     HistorySubject->setRange(1, std::max(1, n));
     OnlineTab->SubjectsChanged();

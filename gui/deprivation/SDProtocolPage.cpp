@@ -135,9 +135,9 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
     left->addStretch(1);
 
     SubjectSG = Grid("SubjectSG", {"No.", "Name", "SD(1)/C(0)", "Pair with", "Relay Box"}, this);
-    SubjectSG->setColumnWidth(0, 34);
-    SubjectSG->setColumnWidth(1, 80);
-    SubjectSG->setColumnWidth(2, 70);
+    SubjectSG->setColumnWidth(0, 30);
+    SubjectSG->setColumnWidth(1, 72);
+    SubjectSG->setColumnWidth(2, 72);
     SubjectSG->setColumnWidth(3, 60);
     right->addWidget(SubjectSG, 3);
     auto* pairRow = new QHBoxLayout;
@@ -151,6 +151,8 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
     pairRow->addStretch(1);
     right->addLayout(pairRow);
     SDTimeSG = Grid("SDTimeSG", {"Light-Dark", "Block", "% of Time to Sleep"}, this);
+    SDTimeSG->setColumnWidth(0, 72);
+    SDTimeSG->setColumnWidth(1, 50);
     right->addWidget(SDTimeSG, 2);
     auto* okRow = new QHBoxLayout;
     okRow->addStretch(1);
