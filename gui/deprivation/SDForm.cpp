@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <map>
 
 #include "common/Prompt.h"
 #include "deprivation/BlockSpinBox.h"
@@ -345,11 +346,22 @@ void TSDForm::ShowStimulationState(int subject, std::int32_t shownState, bool ou
 void TSDForm::ShowStateHistory(int subject) {
     auto cells = Protocol_->StateHistoryFrame();
     if (Control && subject >= 0 && subject < static_cast<int>(Subj->size())) {
-        // The subject's own rows on top of the frame, as far as both reach.
-        const auto rows = Control->HistoryRows(subject);
-        for (std::size_t r = 1; r < rows.size() && r < cells.size(); ++r)
-            for (std::size_t c = 0; c < rows[r].size() && c < cells[r].size(); ++c)
-                if (!rows[r][c].empty()) cells[r][c] = rows[r][c];
+        // The subject's own rows on top of the frame's row of the same day
+        // and block; a block the frame lacks (the subject's days differ from
+        // subject 1's) is added below.
+        std::map<std::pair<std::string, std::string>, std::size_t> where;
+        for (std::size_t r = 1; r < cells.size(); ++r) where[{cells[r][0], cells[r][2]}] = r;
+        for (const auto& row : Control->HistoryRows(subject)) {
+            if (row.size() < 3) continue;
+            const auto found = where.find({row[0], row[2]});
+            if (found == where.end()) {
+                cells.push_back(row);
+                continue;
+            }
+            auto& target = cells[found->second];
+            for (std::size_t c = 0; c < row.size() && c < target.size(); ++c)
+                if (!row[c].empty()) target[c] = row[c];
+        }
         SDDayTime->setText(QString::fromStdString(Control->SDDayTimeText(subject)));
     }
     FillGrid(StateSG, cells);
