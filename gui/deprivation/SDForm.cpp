@@ -367,6 +367,12 @@ void TSDForm::ShowStateHistory(int subject) {
     FillGrid(StateSG, cells);
 }
 
+void TSDForm::RefreshLive() {
+    if (!Control) return;
+    OnlineTab->ShowScoreGrids();
+    ShowStateHistory(HistorySubject->value() - 1);
+}
+
 void TSDForm::MotorOn(int subject, int direction) {
     Panel->MotorOn(subject, direction);
     RelayTab->Refresh();

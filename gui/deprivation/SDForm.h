@@ -84,6 +84,9 @@ public:
     bool ChooseProtocol(TProtocolType type);
     void ResetSDState();
     void ShowStateHistory(int subject);
+    // After each processed second of a recording: the Score Process and
+    // activity grids, the monitor and the shown subject's history.
+    void RefreshLive();
     void ShowStimulationGrid();
     void ShowStimulationState(int subject, std::int32_t shownState, bool outputOn);
     // The Digital Out "Set" button.

@@ -14,6 +14,7 @@
 #include "common/Clock.h"
 #include "common/Prompt.h"
 #include "deprivation/BlockSpinBox.h"
+#include "deprivation/OnlineScorePage.h"
 #include "deprivation/OnlineControl.h"
 #include "deprivation/RelayFrame.h"
 #include "deprivation/SDForm.h"
@@ -101,7 +102,12 @@ void SDFormRunTest::TotalDeprivationThroughTheWindow() {
     QVERIFY(motorOnSeen > 0);  // the deprived subject's motor was turned
 
     // History rows: subject 1 (deprived) and subject 2 (its control).
-    form.ShowStateHistory(0);
+    form.RefreshLive();
+    // The Score Process grid of the scored subject.
+    QTableWidget* sg = form.OnlineScorePage()->ScoreProcessGrid();
+    QCOMPARE(sg->horizontalHeaderItem(0)->text(), QString("State ID"));
+    QCOMPARE(Cell(sg, 0, 1), QString("No Signal"));
+    QVERIFY(!Cell(sg, 0, 6).isEmpty());
     QTableWidget* g = form.StateGrid();
     QVERIFY(g->rowCount() >= 24);
     QCOMPARE(Cell(g, 0, 0), QString("1"));

@@ -85,6 +85,8 @@ private slots:
     void CriteriaSavedAndOpened();
     void MonitorTrackBars();
     void RelayClicksWriteTheLines();
+    void AutoRunScheduleControls();
+    void DigitalOutSetAndOverride();
 };
 
 void SDFormTest::EveryTabOpensAtItsSize() {
@@ -386,6 +388,91 @@ void SDFormTest::RelayClicksWriteTheLines() {
     r.Form->close();
     QVERIFY(!f->AutoRunTimer()->isActive());
     QCOMPARE(f->StatusText()->text(), QString("Idle"));
+}
+
+void SDFormTest::AutoRunScheduleControls() {
+    TRig r;
+    TRelayFrame* f = r.Form->RelayFrame();
+    // Releasing the blocks up-down: 1440 / 6 = 4 h blocks, latency 0, on 240.
+    f->BlocksSpinner()->setValue(6);
+    QCOMPARE(f->WindowGrid()->rowCount(), 6);
+    QCOMPARE(f->WindowGrid()->item(5, 0)->text(), QString("Block 6"));
+    QCOMPARE(f->WindowGrid()->item(5, 2)->text(), QString("240"));
+    // "OK" into all motors: latency 30, on 60 in block 1; 3 s on, 4 s off.
+    f->WindowGrid()->item(0, 1)->setText("30");
+    f->WindowGrid()->item(0, 2)->setText("60");
+    f->OnSecondsSpinner()->setValue(3);
+    f->OffSecondsSpinner()->setValue(4);
+    QVERIFY(f->ApplyClick());
+    for (const auto& s : r.Form->Relay().MotorSchedules) {
+        QCOMPARE(s.Window.BlockCount, 6);
+        QCOMPARE(s.Window.BlockLength, 4 * 3600);
+        QCOMPARE(s.Window.Latency[0], 30);
+        QCOMPARE(s.Window.WindowEnd[0], 90);
+        QCOMPARE(s.OnSeconds, 3);
+        QCOMPARE(s.OffSeconds, 4);
+        QCOMPARE(int(s.Use), 1);
+    }
+    // A bad grid cell: "Error Message" and the schedules as they were.
+    f->WindowGrid()->item(2, 2)->setText("lots");
+    f->OnSecondsSpinner()->setValue(9);
+    QVERIFY(!f->ApplyClick());
+    QCOMPARE(r.Prompt.Titles.last(), QString("Error Message"));
+    QCOMPARE(r.Form->Relay().MotorSchedules[7].OnSeconds, 3);
+    f->WindowGrid()->item(2, 2)->setText("240");
+    // One motor, then showing another one's stored settings.
+    f->ApplyToBox()->setCurrentIndex(2);  // "Motor 3"
+    QVERIFY(f->ApplyClick());
+    QCOMPARE(r.Form->Relay().MotorSchedules[2].OnSeconds, 9);
+    QCOMPARE(r.Form->Relay().MotorSchedules[1].OnSeconds, 3);
+    f->ShowSpinner()->setValue(2);
+    QCOMPARE(f->OnSecondsSpinner()->value(), 3);
+    f->ShowSpinner()->setValue(3);
+    QCOMPARE(f->OnSecondsSpinner()->value(), 9);
+    // Relay control: 16 relays and "All Relays" (block 1 open from its start).
+    f->WindowGrid()->item(0, 1)->setText("0");
+    f->RelayControlButton()->click();
+    QCOMPARE(f->ApplyToBox()->count(), 17);
+    QCOMPARE(f->ApplyToBox()->currentText(), QString("All Relays"));
+    QCOMPARE(f->ShowSpinner()->maximum(), 16);
+    QCOMPARE(f->Indicators().pixelColor(85, 20), QColor(Qt::white));  // relay 1 drawn off
+    // Auto Run: one step at once switches every relay on (off count starts at the off seconds).
+    f->AutoModeButton()->click();
+    r.Board.Bits.clear();
+    f->RunClick();
+    QVERIFY(f->AutoRunTimer()->isActive());
+    int on = 0;
+    for (const auto& w : r.Board.Bits) on += w.Value == 1;
+    QCOMPARE(on, 16);
+    QCOMPARE(f->Indicators().pixelColor(85, 20), QColor(Qt::red));
+    f->StopButton()->click();
+    QVERIFY(!f->AutoRunTimer()->isActive());
+    QCOMPARE(f->StatusText()->text(), QString("Idle"));
+    QCOMPARE(f->Indicators().pixelColor(85, 20), QColor(Qt::white));
+    // Leaving Auto Run mode stops a running schedule.
+    f->RunClick();
+    f->ManualModeButton()->click();
+    QVERIFY(!f->AutoRunTimer()->isActive());
+}
+
+void SDFormTest::DigitalOutSetAndOverride() {
+    TRig r;
+    r.Form->Mode1Button()->click();
+    r.Form->PulseSpinner()->setValue(500);
+    QCOMPARE(r.Form->Protocol().DOMode, 1);
+    QCOMPARE(r.Form->Protocol().PulseMs, 500);
+    r.Board.Calls.clear();
+    r.Form->SetButton()->click();
+    auto called = [&](const std::string& c) { return std::find(r.Board.Calls.begin(), r.Board.Calls.end(), c) != r.Board.Calls.end(); };
+    QVERIFY(called("ConfigurePort 0 10 1"));
+    QVERIFY(called("ConfigurePort 0 11 1"));
+    QCOMPARE(r.Stimulation[2].Header.DOMode, 1);
+    QCOMPARE(r.Stimulation[2].Header.PulseLength, 500);
+    QTableWidgetItem* box = r.Form->ConfigGrid()->item(1, 8);
+    QVERIFY(box);
+    box->setCheckState(Qt::Checked);
+    QCOMPARE(int(r.Form->Protocol().Override[1]), 1);
+    QCOMPARE(int(r.Form->Protocol().Override[0]), 0);
 }
 
 QTEST_MAIN(SDFormTest)
