@@ -293,7 +293,15 @@ void TMainForm::RecordClick() {
     auto* form = new TDaqForm(Context);
     RecordForm = form;
     // A closed Record window is no longer routed to, even before it is gone.
-    connect(form, &TDaqForm::Closed, this, [this] { RecordForm.clear(); });
+    connect(form, &TDaqForm::Closed, this, [this] {
+        RecordForm.clear();
+        // The protocol window lets go of the closed window's subjects and board.
+        SD->AttachRecording(nullptr, nullptr, nullptr, nullptr);
+    });
+    // The protocol window edits this Record window's recording; its block
+    // length is locked while the window records.
+    SD->AttachRecording(&form->Setup().Config(), &form->Setup().Subjects(), &form->Engine().Stimulation(), &form->Board());
+    connect(form, &TDaqForm::ScanStateChanged, this, [this, form] { SD->SetRecording(form->Recording()); });
     ConnectLiveChart(form);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -176,6 +176,7 @@ QWidget* TSDForm::BuildDigitalOutTab() {
 
 void TSDForm::AttachRecording(TRecordingConfig* config, std::vector<TFileConfig>* subjects,
                               std::vector<TStimulationData>* stimulation, TBoardDriver* board) {
+    if (!config) SetOnlineControl(nullptr);
     Cfg = config ? config : &OwnConfig;
     Subj = subjects ? subjects : &OwnSubjects;
     Stim = stimulation ? stimulation : &OwnStimulation;
@@ -195,6 +196,7 @@ void TSDForm::AttachRecording(TRecordingConfig* config, std::vector<TFileConfig>
 
 void TSDForm::SubjectsChanged() {
     const int n = static_cast<int>(Subj->size());
+    KnownSubjects = Subj->size();
     Model.SizeSubjects(n);
     Protocol_->ResetSDState();
     if (n > 0) {
@@ -381,6 +383,11 @@ void TSDForm::MotorOn(int subject, int direction) {
 void TSDForm::MotorOff(int subject) {
     Panel->MotorOff(subject);
     RelayTab->Refresh();
+}
+
+void TSDForm::showEvent(QShowEvent* event) {
+    if (Subj->size() != KnownSubjects) SubjectsChanged();
+    QWidget::showEvent(event);
 }
 
 void TSDForm::closeEvent(QCloseEvent* event) {

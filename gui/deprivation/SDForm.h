@@ -66,7 +66,9 @@ public:
     // subjects, stimulation records and board (nulls: the window's own empty
     // set-up and no board). Run after every subject set-up and configuration
     // load: the per-subject lists are sized, the SD state reset and the
-    // criteria defaults applied.
+    // criteria defaults applied. Detaching (null configuration) also drops
+    // the online control. Showing the window after the subject count
+    // changed does the same as SubjectsChanged.
     void AttachRecording(TRecordingConfig* config, std::vector<TFileConfig>* subjects,
                          std::vector<TStimulationData>* stimulation, TBoardDriver* board);
     void SubjectsChanged();
@@ -128,6 +130,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* BuildStateHistoryTab();
@@ -154,6 +157,7 @@ private:
     std::vector<TStimulationData>* Stim = &OwnStimulation;
     std::unique_ptr<TProtocolCommands> Protocol_;
     const TOnlineControl* Control = nullptr;
+    std::size_t KnownSubjects = 0;  // subjects at the last SubjectsChanged
 
     QTabWidget* Pages = nullptr;
     TSDProtocolPage* ProtocolTab = nullptr;
