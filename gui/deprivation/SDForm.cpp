@@ -105,9 +105,11 @@ QWidget* TSDForm::BuildStateHistoryTab() {
     page->setObjectName("TabSheet1");
     auto* v = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel("Subject", page));
+    HistorySubjectText = new QLabel("Subject 1", page);
+    HistorySubjectText->setObjectName("SubjectText");
+    row->addWidget(HistorySubjectText);
     HistorySubject = new QSpinBox(page);
-    HistorySubject->setObjectName("SubjectText");
+    HistorySubject->setObjectName("HistorySubjectUpDown");
     HistorySubject->setRange(1, 1);
     row->addWidget(HistorySubject);
     SDDayTime = new QLabel("SD Window", page);
@@ -346,6 +348,11 @@ void TSDForm::ShowStimulationState(int subject, std::int32_t shownState, bool ou
 }
 
 void TSDForm::ShowStateHistory(int subject) {
+    if (subject >= 0 && subject < static_cast<int>(Subj->size()) && HistorySubject->value() != subject + 1) {
+        const QSignalBlocker block(HistorySubject);
+        HistorySubject->setValue(subject + 1);
+    }
+    HistorySubjectText->setText(QString("Subject %1").arg(subject + 1));
     auto cells = Protocol_->StateHistoryFrame();
     if (Control && subject >= 0 && subject < static_cast<int>(Subj->size())) {
         // The subject's own rows on top of the frame's row of the same day

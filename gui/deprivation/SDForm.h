@@ -114,7 +114,8 @@ public:
     TOnlineScorePage* OnlineScorePage() const { return OnlineTab; }
     TRelayFrame* RelayFrame() const { return RelayTab; }
     QTableWidget* StateGrid() const { return StateSG; }
-    QSpinBox* SubjectText() const { return HistorySubject; }
+    QSpinBox* HistorySubjectSpinner() const { return HistorySubject; }
+    QLabel* SubjectText() const { return HistorySubjectText; }
     QLabel* SDDayTimeLabel() const { return SDDayTime; }
     QRadioButton* Mode1Button() const { return Mode1; }
     QRadioButton* Mode2Button() const { return Mode2; }
@@ -165,6 +166,7 @@ private:
     TRelayFrame* RelayTab = nullptr;
     QTableWidget* StateSG = nullptr;
     QSpinBox* HistorySubject = nullptr;
+    QLabel* HistorySubjectText = nullptr;
     QLabel* SDDayTime = nullptr;
     QRadioButton* Mode1 = nullptr;
     QRadioButton* Mode2 = nullptr;

@@ -120,7 +120,8 @@ void SDFormRunTest::TotalDeprivationThroughTheWindow() {
     QVERIFY(rotations > 5);
     QCOMPARE(rotations, subjects[0].RotationCount);
     QVERIFY(!form.SDDayTimeLabel()->text().isEmpty());
-    form.SubjectText()->setValue(2);
+    form.HistorySubjectSpinner()->setValue(2);
+    QCOMPARE(form.SubjectText()->text(), QString("Subject 2"));
     QCOMPARE(Cell(g, 0, 9).toInt(), subjects[1].RotationCount);
     QCOMPARE(subjects[1].RotationCount, subjects[0].RotationCount);  // the control caught up
     form.show();
