@@ -84,7 +84,8 @@ TOnlineScorePage::TOnlineScorePage(TSDForm& form, QWidget* parent) : QWidget(par
     Tabs->addTab(BuildCriteriaTab(), "Score Criteria ");
     SG = TextGrid("SG", TOnlineScorer::kGridRows - 1, 11, this);
     Fill(SG, {{"State ID", "State", "Channel", "Parameter", "Pmin", "Pmax", "Value", "SP Fit", "State Fit", "Sum", "Score"}});
-    for (int c = 0; c < 11; ++c) SG->setColumnWidth(c, 58);
+    const std::array<int, 11> widths = {46, 66, 50, 86, 48, 48, 58, 44, 58, 48, 58};
+    for (int c = 0; c < 11; ++c) SG->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
     Tabs->addTab(SG, "Score Process");
     MonitorPage = new TParameterMonitor(Form, this);
     Tabs->addTab(MonitorPage, "Parameter Monitor");

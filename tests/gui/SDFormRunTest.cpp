@@ -15,6 +15,8 @@
 #include "common/Prompt.h"
 #include "deprivation/BlockSpinBox.h"
 #include "deprivation/OnlineScorePage.h"
+#include "deprivation/ParameterMonitor.h"
+#include <qcustomplot.h>
 #include "deprivation/OnlineControl.h"
 #include "deprivation/RelayFrame.h"
 #include "deprivation/SDForm.h"
@@ -127,6 +129,20 @@ void SDFormRunTest::TotalDeprivationThroughTheWindow() {
     form.show();
     form.PageControl()->setCurrentIndex(2);
     QVERIFY(form.grab().save("/tmp/win12_shots/sd_history_run.png"));
+    // The monitor: subject 1's EEG amplitude over the hour, points by state.
+    form.PageControl()->setCurrentIndex(1);
+    form.OnlineScorePage()->SubPages()->setCurrentIndex(2);
+    TParameterMonitor* m = form.OnlineScorePage()->Monitor();
+    m->ParameterBox()->setCurrentIndex(0);
+    m->DrawHistory();
+    int points = 0;
+    for (int state = 0; state < 5; ++state) points += m->StateGraph(state)->data()->size();
+    QCOMPARE(points, 3600);
+    QVERIFY(m->StateGraph(1)->data()->size() > 0);
+    QVERIFY(m->StateGraph(2)->data()->size() > 0);
+    QVERIFY(form.grab().save("/tmp/win12_shots/sd_monitor_run.png"));
+    form.OnlineScorePage()->SubPages()->setCurrentIndex(1);
+    QVERIFY(form.grab().save("/tmp/win12_shots/sd_scoreprocess_run.png"));
     // After the stop every motor line is off and nothing in the window runs.
     for (auto lit : form.Relay().MotorLit) QCOMPARE(int(lit), 0);
     form.close();

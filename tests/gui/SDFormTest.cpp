@@ -131,6 +131,12 @@ void SDFormTest::ControlsAndModelAgree() {
     QCOMPARE(r.P()->SubjectGrid()->item(3, 2)->text(), QString("0"));
     QCOMPARE(r.P()->SubjectGrid()->item(3, 3)->text(), QString("3"));
 
+    // "Default Pairs" puts the default pairing back over edited cells.
+    r.P()->SubjectGrid()->item(0, 3)->setText("4");
+    r.P()->DefaultPairBox()->setChecked(false);
+    r.P()->DefaultPairBox()->click();
+    QCOMPARE(r.P()->SubjectGrid()->item(0, 3)->text(), QString("2"));
+    QVERIFY(r.Prompt.Titles.isEmpty());
     // Controls into the model and the recording: latency 0 d 0 h 10 min, duration 0 d 1 h.
     r.P()->LatencySpinner(0)->setValue(0);
     r.P()->LatencySpinner(2)->setValue(10);
