@@ -340,11 +340,30 @@ void TSDForm::ShowStimulationGrid() {
     }
 }
 
-void TSDForm::ShowStimulationState(int subject, std::int32_t shownState, bool outputOn) {
-    if (subject < 0 || subject >= ConfigSG->rowCount()) return;
+void TSDForm::ShowStimulationState(int subject) {
+    if (subject < 0 || subject >= ConfigSG->rowCount() || subject >= static_cast<int>(Stim->size())) return;
+    const TStimulationData& d = (*Stim)[static_cast<std::size_t>(subject)];
+    const QSignalBlocker block(ConfigSG);
     static const char* const names[] = {"", "Wake", "NREMS", "REMS"};
-    if (shownState >= 1 && shownState <= 3) ConfigSG->setItem(subject, 6, new QTableWidgetItem(names[shownState]));
-    ConfigSG->setItem(subject, 7, new QTableWidgetItem(outputOn ? "On" : "Off"));
+    const std::int32_t shown = d.Header.ShownState;
+    // Other states leave the cell as it was.
+    if (shown >= 1 && shown <= 3) ConfigSG->setItem(subject, 6, new QTableWidgetItem(names[shown]));
+    ConfigSG->setItem(subject, 7, new QTableWidgetItem(d.Header.OutputState ? "On" : "Off"));
+    if (Model.DOMode == 2) {
+        ConfigSG->setItem(subject, 3, new QTableWidgetItem(QString::number(d.CurrentEvent.Second)));
+        ConfigSG->setHorizontalHeaderItem(4, new QTableWidgetItem("Pulse On"));
+        ConfigSG->setHorizontalHeaderItem(5, new QTableWidgetItem("Pulse Off"));
+        ConfigSG->setItem(subject, 4, new QTableWidgetItem(QString::number(d.Header.OnEventCount)));
+        ConfigSG->setItem(subject, 5, new QTableWidgetItem(QString::number(d.Header.OffEventCount)));
+    }
+}
+
+void TSDForm::RefreshLive() {
+    if (!Control) return;
+    OnlineTab->ShowScoreGrids();
+    ShowStateHistory(HistorySubject->value() - 1);
+    if (Protocol_->StimulationOn)
+        for (int a = 0; a < ConfigSG->rowCount(); ++a) ShowStimulationState(a);
 }
 
 void TSDForm::ShowStateHistory(int subject) {
@@ -374,12 +393,6 @@ void TSDForm::ShowStateHistory(int subject) {
         SDDayTime->setText(QString::fromStdString(Control->SDDayTimeText(subject)));
     }
     FillGrid(StateSG, cells);
-}
-
-void TSDForm::RefreshLive() {
-    if (!Control) return;
-    OnlineTab->ShowScoreGrids();
-    ShowStateHistory(HistorySubject->value() - 1);
 }
 
 void TSDForm::MotorOn(int subject, int direction) {

@@ -90,7 +90,8 @@ public:
     // activity grids, the monitor and the shown subject's history.
     void RefreshLive();
     void ShowStimulationGrid();
-    void ShowStimulationState(int subject, std::int32_t shownState, bool outputOn);
+    // Row refresh of a stimulated subject (each second while stimulating).
+    void ShowStimulationState(int subject);
     // The Digital Out "Set" button.
     void ApplyDigitalOut();
     void MotorOn(int subject, int direction);

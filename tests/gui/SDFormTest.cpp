@@ -479,6 +479,23 @@ void SDFormTest::DigitalOutSetAndOverride() {
     box->setCheckState(Qt::Checked);
     QCOMPARE(int(r.Form->Protocol().Override[1]), 1);
     QCOMPARE(int(r.Form->Protocol().Override[0]), 0);
+    // A row refresh in mode 2: state, output and the event counts.
+    r.Form->Mode2Button()->click();
+    r.Stimulation[1].Header.ShownState = 2;
+    r.Stimulation[1].Header.OutputState = 1;
+    r.Stimulation[1].Header.OnEventCount = 7;
+    r.Stimulation[1].Header.OffEventCount = 6;
+    r.Stimulation[1].CurrentEvent.Second = 345;
+    r.Form->ShowStimulationState(1);
+    QTableWidget* g = r.Form->ConfigGrid();
+    QCOMPARE(g->item(1, 6)->text(), QString("NREMS"));
+    QCOMPARE(g->item(1, 7)->text(), QString("On"));
+    QCOMPARE(g->item(1, 3)->text(), QString("345"));
+    QCOMPARE(g->item(1, 4)->text(), QString("7"));
+    QCOMPARE(g->item(1, 5)->text(), QString("6"));
+    r.Stimulation[1].Header.ShownState = 4;  // other states keep the cell
+    r.Form->ShowStimulationState(1);
+    QCOMPARE(g->item(1, 6)->text(), QString("NREMS"));
 }
 
 QTEST_MAIN(SDFormTest)
