@@ -411,9 +411,11 @@ void TSDForm::showEvent(QShowEvent* event) {
 }
 
 void TSDForm::closeEvent(QCloseEvent* event) {
-    // The window is only hidden; a running Auto Run schedule would go on
-    // switching lines with nobody watching, so it is stopped (lines off).
-    if (Panel->TimerRunning()) RelayTab->StopClick();
+    // The window is only hidden. While a recording runs, an Auto Run
+    // schedule would go on switching the animals' lines beside the protocol
+    // with nobody watching, so it is stopped (its lines off); without a
+    // recording a timed programme keeps running hidden, as it was started.
+    if (Model.Recording && Panel->TimerRunning()) RelayTab->StopClick();
     event->accept();
 }
 

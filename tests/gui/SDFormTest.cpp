@@ -392,8 +392,15 @@ void SDFormTest::RelayClicksWriteTheLines() {
     r.Form->PageControl()->setCurrentIndex(3);
     QVERIFY(r.Form->grab().save("/tmp/win12_shots/sd_relay_autorun.png"));
     r.Form->close();
+    QVERIFY(f->AutoRunTimer()->isActive());  // a timed programme runs on hidden
+    r.Form->show();
+    r.Form->SetRecording(true);
+    r.Board.Bits.clear();
+    r.Form->close();  // closed while recording: stopped, its motors off
     QVERIFY(!f->AutoRunTimer()->isActive());
     QCOMPARE(f->StatusText()->text(), QString("Idle"));
+    QCOMPARE(r.Board.Bits.size(), size_t(16));
+    for (const auto& w : r.Board.Bits) QCOMPARE(w.Value, 0);
 }
 
 void SDFormTest::AutoRunScheduleControls() {
