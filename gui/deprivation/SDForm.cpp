@@ -98,7 +98,10 @@ TSDForm::TSDForm(const TSDContext& context, QWidget* parent) : QWidget(parent), 
     ShowProtocol();
 }
 
-TSDForm::~TSDForm() = default;
+TSDForm::~TSDForm() {
+    // The pages go first, while the models they refer to still exist.
+    delete Pages;
+}
 
 QWidget* TSDForm::BuildStateHistoryTab() {
     auto* page = new QWidget(Pages);
