@@ -159,6 +159,12 @@ void SDFormTest::ControlsAndModelAgree() {
     QCOMPARE(r.Setup.Subjects()[1].Info.PairedSubject, 0);
     QCOMPARE(s0.Info.SleepAllowance[0], 45.0f);
     QCOMPARE(r.Setup.Config().MotorRotationLength, 35);
+    // "Fragmentation" after an SD choice leaves the SD mode as it was.
+    r.P()->TypeButton(TProtocolType::RSD)->click();
+    QCOMPARE(r.Setup.Config().SDMode, 2);
+    r.P()->TypeButton(TProtocolType::Fragmentation)->click();
+    QCOMPARE(r.Setup.Config().SDMode, 2);
+    QCOMPARE(r.P()->CheckedType(), TProtocolType::Fragmentation);
     // A stimulation choice: the Digital Out label and flags.
     QSignalSpy stim(r.Form.get(), &TSDForm::StimulationChanged);
     r.P()->TypeButton(TProtocolType::REMSStim)->click();
