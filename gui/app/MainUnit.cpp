@@ -13,6 +13,7 @@
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
+#include "deprivation/SDForm.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/CalibrationUnit.h"
 #include "recording/RecordChartUnit.h"
@@ -74,6 +75,7 @@ TMainForm::~TMainForm() {
     delete OriginalDataList;
     delete Filter;
     delete ScoringConfig;
+    delete SD;
     delete PlotConfig;
     delete RecordChart;
     delete Calibration;
@@ -84,7 +86,13 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateHiddenForms() {
     // Created in this order; each lives until the main window closes.
     Timers = new TTimerForm(this);
-    // SDForm is created here when it is built.
+    korvalin::gui::TSDContext sd;
+    sd.Prompt = Prompt.get();
+    sd.Clock = Clock.get();
+    sd.OpenDialog = OpenDlg.get();
+    sd.SaveDialog = SaveDlg.get();
+    SD = new korvalin::gui::TSDForm(sd, this);
+    SD->setWindowFlag(Qt::Window);
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
     // StimSumForm is created here when it is built.
@@ -105,6 +113,7 @@ void TMainForm::CreateHiddenForms() {
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
     Timers->hide();
+    SD->hide();
     RecordChart->hide();
     PlotConfig->hide();
     Calibration->hide();
@@ -315,7 +324,15 @@ void TMainForm::RecordClick() {
     auto* form = new TDaqForm(Context);
     RecordForm = form;
     // A closed Record window is no longer routed to, even before it is gone.
-    connect(form, &TDaqForm::Closed, this, [this] { RecordForm.clear(); });
+    connect(form, &TDaqForm::Closed, this, [this] {
+        RecordForm.clear();
+        // The protocol window lets go of the closed window's subjects and board.
+        SD->AttachRecording(nullptr, nullptr, nullptr, nullptr);
+    });
+    // The protocol window edits this Record window's recording; its block
+    // length is locked while the window records.
+    SD->AttachRecording(&form->Setup().Config(), &form->Setup().Subjects(), &form->Engine().Stimulation(), &form->Board());
+    connect(form, &TDaqForm::ScanStateChanged, this, [this, form] { SD->SetRecording(form->Recording()); });
     ConnectLiveChart(form);
     form->SetCalibrationForm(Calibration);
     Calibration->Attach(form);

@@ -32,6 +32,10 @@ class TScoringForm;
 class TSleepForm;
 class TTimerForm;
 
+namespace korvalin::gui {
+class TSDForm;
+}
+
 namespace korvalin {
 class TSessionRegistry;
 class TSystemClock;
@@ -77,6 +81,7 @@ public:
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
+    korvalin::gui::TSDForm* SDForm() const { return SD; }
     TAboutForm* AboutForm() const { return About; }
     TScoringConfigForm* ScoringConfigForm() const { return ScoringConfig; }
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
@@ -123,6 +128,7 @@ private:
     TRecordContext Context;
 
     TTimerForm* Timers = nullptr;
+    korvalin::gui::TSDForm* SD = nullptr;
     TRecordChartForm* RecordChart = nullptr;
     TCalibrationForm* Calibration = nullptr;
     TPlotConfigForm* PlotConfig = nullptr;
