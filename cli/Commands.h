@@ -18,6 +18,10 @@ int RecordCommand(const TArgs& args);
 int HourlyCommand(const TArgs& args);
 int SpectraCommand(const TArgs& args);
 int AutoscoreCommand(const TArgs& args);
+int ScoreListCommand(const TArgs& args);
+int SefListCommand(const TArgs& args);
+int StimSummaryCommand(const TArgs& args);
+int FFTSummaryCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.
 bool ParseWhole(const std::string& text, long long& value);

@@ -48,7 +48,16 @@ int Usage() {
         "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W]\n"
         "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
         "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S]\n"
-        "                                    score the whole recording automatically into REC.slp\n",
+        "                                    score the whole recording automatically into REC.slp\n"
+        "  score-list FILE                   the score list of a .slp or .SCR file\n"
+        "  sef-list FILE                     the SEF list of a .PDD or .FFT file\n"
+        "  stim-summary REC.ODF --block-minutes D\n"
+        "                                    stimulated seconds per epoch, events and block summary\n"
+        "  fft-summary --hours T --block-minutes D [--high-bin H] --bands L-H,...\n"
+        "              [--mode absolute|relative|normalized] [--noise DC,DCPCT,HALF,HALFPCT]\n"
+        "              [--delay-minutes X] [--channel C] --group NAME [--baseline] A.PDD ...\n"
+        "              [--group ...] [--out FILE] [--json]\n"
+        "                                    group FFT summary of spectral and score file pairs\n",
         stderr);
     return 2;
 }
@@ -66,6 +75,10 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"score-list", ScoreListCommand},
+        {"sef-list", SefListCommand},
+        {"stim-summary", StimSummaryCommand},
+        {"fft-summary", FFTSummaryCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();
