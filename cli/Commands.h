@@ -22,6 +22,7 @@ int ScoreListCommand(const TArgs& args);
 int SefListCommand(const TArgs& args);
 int StimSummaryCommand(const TArgs& args);
 int FFTSummaryCommand(const TArgs& args);
+int SleepSummaryCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.
 bool ParseWhole(const std::string& text, long long& value);

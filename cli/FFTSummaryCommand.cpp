@@ -19,7 +19,7 @@
 #include "Json.h"
 #include "summaries/FFTSummary.h"
 #include "summaries/FFTSummaryTables.h"
-#include "summaries/ListTable.h"
+#include "summaries/ListText.h"
 #include "summaries/SummaryPaths.h"
 
 namespace korvalin::cli {
@@ -209,7 +209,7 @@ int FFTSummaryCommand(const TArgs& args) {
                                   : FFTSavedText(FFTResultsTable(summary, false)) + "\n" +
                                         FFTSavedText(FFTStatSheet(summary));
     if (!out.empty()) {
-        if (const TResult r = WriteTextFile(out, text); !r) return Fail(r.Message);
+        if (const TResult r = SaveTextFile(out, text); !r) return Fail(r.Message);
         return 0;
     }
     std::fputs(text.c_str(), stdout);

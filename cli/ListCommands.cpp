@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "summaries/ListText.h"
 #include "summaries/ScoreList.h"
 #include "summaries/StimSummary.h"
 
@@ -66,9 +67,9 @@ int StimSummaryCommand(const TArgs& args) {
     if (const TResult r = summary.OpenRecording(path, notices); !r) return Fail(OneLine(r.Message));
     for (const auto& n : notices) std::fprintf(stderr, "korvalin-cli: %s\n", OneLine(n).c_str());
     if (!summary.EventsLoaded()) return Fail("no stimulation events for " + summary.ScorePath());
-    TListTable sum;
+    TTextGrid sum;
     if (const TResult r = summary.Summarize(sum); !r) return Fail(OneLine(r.Message));
-    return Print(summary.ScoreList().Text() + "\n" + summary.EventList().Text() + "\n" + sum.Text());
+    return Print(ListCommaText(summary.ScoreList()) + "\n" + ListCommaText(summary.EventList()) + "\n" + ListCommaText(sum));
 }
 
 }  // namespace korvalin::cli

@@ -57,7 +57,12 @@ int Usage() {
         "              [--mode absolute|relative|normalized] [--noise DC,DCPCT,HALF,HALFPCT]\n"
         "              [--delay-minutes X] [--channel C] --group NAME [--baseline] A.PDD ...\n"
         "              [--group ...] [--out FILE] [--json]\n"
-        "                                    group FFT summary of spectral and score file pairs\n",
+        "                                    group FFT summary of spectral and score file pairs\n"
+        "  sleep-summary --length-minutes T --block-minutes D [--delay-minutes X]\n"
+        "                [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
+        "                [--out FILE] [--json]\n"
+        "                                    group sleep summary of score files (the summary\n"
+        "                                    table as text, or every value as JSON)\n",
         stderr);
     return 2;
 }
@@ -79,6 +84,7 @@ int main(int argc, char** argv) {
         {"sef-list", SefListCommand},
         {"stim-summary", StimSummaryCommand},
         {"fft-summary", FFTSummaryCommand},
+        {"sleep-summary", SleepSummaryCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -1,20 +1,21 @@
 #include "summaries/FFTSummaryTables.h"
 
+#include "summaries/ListText.h"
 #include "summaries/SummaryPaths.h"
 
 namespace korvalin {
 
 namespace {
 std::string Num(std::int64_t v) { return std::to_string(v); }
-std::string Value(float v) { return FormatFixed(v, 7, 2); }
+std::string Value(float v) { return FormatValueCell(v); }
 }  // namespace
 
 std::string FFTBandLabel(const TFFTBand& band) {
     return FormatShortest(band.FirstBin * 0.5) + "-" + FormatShortest(band.EndBin * 0.5 - 0.5) + "Hz";
 }
 
-TListTable FFTResultsTable(const TFFTSummary& summary, bool rotated) {
-    TListTable t;
+TTextGrid FFTResultsTable(const TFFTSummary& summary, bool rotated) {
+    TTextGrid t;
     const auto& bands = summary.Parameter.Bands;
     t.Set(0, 0, "Row");
     t.Set(0, 1, "State");
@@ -46,8 +47,8 @@ TListTable FFTResultsTable(const TFFTSummary& summary, bool rotated) {
     return t;
 }
 
-TListTable FFTStatSheet(const TFFTSummary& summary) {
-    TListTable t;
+TTextGrid FFTStatSheet(const TFFTSummary& summary) {
+    TTextGrid t;
     const char* heads[] = {"Row", "State", "FileName", "Sub ID", "Treatmnet", "Treat No", "Sub No", "Block", "Hour"};
     for (int c = 0; c < 9; ++c) t.Set(0, c + 1, heads[c]);
     const auto& bands = summary.Parameter.Bands;
@@ -79,8 +80,8 @@ TListTable FFTStatSheet(const TFFTSummary& summary) {
     return t;
 }
 
-TListTable FFTDataList(const TFFTSummary& summary) {
-    TListTable t;
+TTextGrid FFTDataList(const TFFTSummary& summary) {
+    TTextGrid t;
     const char* heads[] = {"Row", "Group", "Group ID", "File", "Subject ID"};
     for (int c = 0; c < 5; ++c) t.Set(0, c, heads[c]);
     std::int64_t row = 1;
@@ -95,8 +96,8 @@ TListTable FFTDataList(const TFFTSummary& summary) {
     return t;
 }
 
-TListTable FFTSubjectData(const TFFTSummary& summary, std::size_t group, std::size_t subject) {
-    TListTable t;
+TTextGrid FFTSubjectData(const TFFTSummary& summary, std::size_t group, std::size_t subject) {
+    TTextGrid t;
     t.Set(0, 0, "State");
     t.Set(0, 1, "Block");
     t.Set(0, 2, "Time");

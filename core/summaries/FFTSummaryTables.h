@@ -10,20 +10,20 @@
 #include <string>
 
 #include "summaries/FFTSummary.h"
-#include "summaries/ListTable.h"
+#include "summaries/ListText.h"
 
 namespace korvalin {
 
 // "0.5-4Hz": FirstBin x 0.5, "-", EndBin x 0.5 - 0.5, "Hz".
 std::string FFTBandLabel(const TFFTBand& band);
 
-TListTable FFTResultsTable(const TFFTSummary& summary, bool rotated);
-TListTable FFTStatSheet(const TFFTSummary& summary);
-TListTable FFTDataList(const TFFTSummary& summary);
-TListTable FFTSubjectData(const TFFTSummary& summary, std::size_t group, std::size_t subject);
+TTextGrid FFTResultsTable(const TFFTSummary& summary, bool rotated);
+TTextGrid FFTStatSheet(const TFFTSummary& summary);
+TTextGrid FFTDataList(const TFFTSummary& summary);
+TTextGrid FFTSubjectData(const TFFTSummary& summary, std::size_t group, std::size_t subject);
 
 // The saved text of a results table or the statistics sheet: every row,
 // every written cell from column 1 on.
-inline std::string FFTSavedText(const TListTable& table) { return table.Text(1, table.UsedRows()); }
+inline std::string FFTSavedText(const TTextGrid& table) { return ListCommaText(table, 1, table.LastUsedRow() + 1); }
 
 }  // namespace korvalin

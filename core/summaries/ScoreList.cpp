@@ -18,11 +18,7 @@ namespace {
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
-std::string Real(float v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string Real(float v) { return FormatShortest(v); }
 
 TResult Failure(const char* text, const std::string& why) { return TResult::Failure(std::string(text) + "\n" + why); }
 
@@ -164,7 +160,7 @@ void TScoreList::Relist(bool correcting) {
 }
 
 void TScoreList::ShowScoreList(bool correcting) {
-    Table.Resize(kDayRows + 1, 9);
+    Table = TTextGrid(kDayRows + 1, 9);
     Table.Set(0, 0, "Segments");
     Table.Set(0, 1, "Hour");
     Table.Set(0, 2, "n");
@@ -187,7 +183,7 @@ void TScoreList::ShowScoreList(bool correcting) {
         }
         const TSCR& r = OldRecords[static_cast<std::size_t>(i)];
         Table.Set(row, stride * d + 3, Num(r.State()));
-        const std::string t = FormatFixed(r.Temperature, 7, 1);
+        const std::string t = FormatFixed(r.Temperature, 1, 7);
         Table.Set(row, stride * d + 4, t);
         if (correcting && r.Temperature >= LowTemperature && r.Temperature <= HighTemperature)
             Table.Set(row, stride * d + 5, t);
@@ -196,7 +192,7 @@ void TScoreList::ShowScoreList(bool correcting) {
 
 void TScoreList::ShowSEFList() {
     const std::int64_t n = static_cast<std::int64_t>(SEFs.size());
-    Table.Resize(n + 1, 8);
+    Table = TTextGrid(static_cast<int>(n + 1), 8);
     const char* heads[] = {"Segments", "Hour", "n", "State", "SEF50", "SEF75", "SEF90", "SEF95"};
     for (int c = 0; c < 8; ++c) Table.Set(0, c, heads[c]);
     const std::int64_t h = std::max<std::int32_t>(3600 / std::max(SEFEpochSeconds, 1), 1);
@@ -217,7 +213,7 @@ void TScoreList::ShowSEFList() {
 }
 
 TResult TScoreList::SaveList(const std::string& path) {
-    if (TResult r = WriteTextFile(path, ListText()); !r) return Failure(kCannotOpenListFileText, r.Message);
+    if (TResult r = SaveTextFile(path, ListText()); !r) return Failure(kCannotOpenListFileText, r.Message);
     ListName = path;
     return TResult::Success();
 }
@@ -244,7 +240,7 @@ TResult TScoreList::ExtractScores(const std::string& chosen, std::int64_t startS
     EncodeRecord(ScoreHeader, bytes.data());
     for (std::int64_t i = first; i < end; ++i) bytes.push_back(ScoreEpochs[static_cast<std::size_t>(i)].Byte);
     const std::string text(bytes.begin(), bytes.end());
-    if (TResult r = WriteTextFile(path, text); !r) return Failure(kCannotOpenNewScoreFileText, r.Message);
+    if (TResult r = SaveTextFile(path, text); !r) return Failure(kCannotOpenNewScoreFileText, r.Message);
     Extracted = path;
     return TResult::Success();
 }

@@ -15,7 +15,7 @@
 
 #include "common/Result.h"
 #include "scoring/ScoreFile.h"
-#include "summaries/ListTable.h"
+#include "summaries/ListText.h"
 #include "summaries/OldScoreFile.h"
 
 namespace korvalin {
@@ -53,10 +53,10 @@ public:
     // with `correcting` a .SCR list gets its temperature check column.
     void Relist(bool correcting = false);
 
-    const TListTable& Grid() const { return Table; }
+    const TTextGrid& Grid() const { return Table; }
     TSource Source() const { return Kind; }
     // The text "Save As" writes: every row of the list and every used column.
-    std::string ListText() const { return Table.Text(); }
+    std::string ListText() const { return ListCommaText(Table); }
     TResult SaveList(const std::string& path);
 
     // Extract and Append work on the epochs of the ".slp" listed now only.
@@ -109,7 +109,7 @@ private:
     }
 
     TSource Kind = TSource::None;
-    TListTable Table{kDayRows + 1, 9};
+    TTextGrid Table{kDayRows + 1, 9};
     std::string ScoreName, SpectrumName, ListName, Extracted, WindowCaption = "Score/SEF List";
     TFileHeader ScoreHeader;
     std::vector<TScoreSegment> ScoreEpochs;

@@ -117,10 +117,10 @@ TResult TStimSummary::UpdateBlocks() {
     return TResult::Success();
 }
 
-TListTable TStimSummary::ScoreList() {
+TTextGrid TStimSummary::ScoreList() {
     (void)UpdateBlocks();
     const std::int64_t count = static_cast<std::int64_t>(Epochs.size());
-    TListTable t(count + 1, Events ? 15 : 4);
+    TTextGrid t(static_cast<int>(count + 1), Events ? 15 : 4);
     const char* heads[] = {"Day", "Hour", "Segment", "State", "Stim(Sec)"};
     for (int c = 0; c < 4; ++c) t.Set(0, c, heads[c]);
     if (Events) {
@@ -145,9 +145,9 @@ TListTable TStimSummary::ScoreList() {
     return t;
 }
 
-TListTable TStimSummary::EventList() const {
+TTextGrid TStimSummary::EventList() const {
     const std::int64_t n = static_cast<std::int64_t>(EventSeconds.size());
-    TListTable t(n + 2, 4);
+    TTextGrid t(static_cast<int>(n + 2), 4);
     t.Set(0, 0, "No.");
     t.Set(0, 1, "Hour");
     t.Set(0, 2, "Sec");
@@ -162,14 +162,14 @@ TListTable TStimSummary::EventList() const {
     return t;
 }
 
-TResult TStimSummary::Summarize(TListTable& table) {
+TResult TStimSummary::Summarize(TTextGrid& table) {
     if (!CanSummarize()) return TResult::Failure("No stimulation events are loaded for " + ScoreName);
     if (TResult r = UpdateBlocks(); !r) return r;
     (void)ScoreList();  // the states of every listed epoch
     if (!Sum.Summarize(static_cast<std::int32_t>(StartEpoch), static_cast<std::int32_t>(Blocks),
                        static_cast<std::int32_t>(Epochs.size()), static_cast<std::int32_t>(BlockSeconds)))
         return TResult::Failure("The blocks could not be summed");
-    table.Resize(Blocks + 4, 13);
+    table = TTextGrid(static_cast<int>(Blocks + 4), 13);
     table.Set(0, 0, "Block");
     const char* states[] = {"Wake", "NREMS", "REMS", "Sleep"};
     for (int s = 0; s < 4; ++s) {
@@ -180,9 +180,9 @@ TResult TStimSummary::Summarize(TListTable& table) {
     }
     auto put = [&](std::int64_t row, const TStimBlock& b) {
         for (int s = 1; s <= 4; ++s) {
-            table.Set(row, 3 * (s - 1) + 1, FormatFixed(b.Time[s] / 60.0f, 7, 2));
-            table.Set(row, 3 * (s - 1) + 2, FormatFixed(b.Stim[s] / 60.0f, 7, 2));
-            table.Set(row, 3 * (s - 1) + 3, FormatFixed(b.Percent[s], 7, 2));
+            table.Set(row, 3 * (s - 1) + 1, FormatFixed(b.Time[s] / 60.0f, 2, 7));
+            table.Set(row, 3 * (s - 1) + 2, FormatFixed(b.Stim[s] / 60.0f, 2, 7));
+            table.Set(row, 3 * (s - 1) + 3, FormatFixed(b.Percent[s], 2, 7));
         }
     };
     table.Set(2, 0, "Sum");

@@ -15,7 +15,7 @@
 #include "common/Result.h"
 #include "recording/StimulationData.h"
 #include "scoring/ScoreFile.h"
-#include "summaries/ListTable.h"
+#include "summaries/ListText.h"
 
 namespace korvalin {
 
@@ -59,10 +59,10 @@ public:
 
     // The score list (from the analysis start; with events, the stimulated
     // seconds of each epoch and of each of its ten seconds).
-    TListTable ScoreList();
-    TListTable EventList() const;
+    TTextGrid ScoreList();
+    TTextGrid EventList() const;
     // The block sums; refuses while no events are loaded.
-    TResult Summarize(TListTable& table);
+    TResult Summarize(TTextGrid& table);
 
 private:
     void BuildStimulation(const std::vector<TStimulationEvent>& events, std::int64_t totalSeconds);

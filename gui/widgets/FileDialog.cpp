@@ -35,6 +35,7 @@ bool TFileDialog::Execute() {
             dialog.selectNameFilter(filters[index]);
         }
         dialog.setDefaultSuffix(Suffix(DefaultExt));
+        if (!Title.isEmpty()) dialog.setWindowTitle(Title);
         if (!FileName.isEmpty()) dialog.selectFile(FileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         chosen = dialog.selectedFiles().first();

@@ -20,6 +20,7 @@ public:
     QString DefaultExt;     // "*.cfg" or "cfg": added to a name without extension
     QString Filter;         // "Text (*.a)|*.a|All (*.*)|*.*"
     int FilterIndex = 1;    // 1-based, as the filter's pairs count
+    QString Title;          // the dialog's caption; empty: the platform's own
 
     // Shows the dialog; false when the user cancels.
     bool Execute();

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvalin::TStimSummary stim;
     std::vector<std::string> notices;
     if (stim.Open(scratch.File(".slp"), notices)) {
-        korvalin::TListTable table;
+        korvalin::TTextGrid table;
         (void)stim.Summarize(table);
     }
 

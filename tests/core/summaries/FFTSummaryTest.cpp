@@ -219,10 +219,10 @@ TEST(FFTSummaryTables, LayoutsAndSavedText) {
                             {Row("two", 0, 1), Row("base", 1, 1)}, nullptr));
     EXPECT_EQ(FFTBandLabel(TFFTBand::FromLimits(2, 9)), "0.5-4Hz");
     EXPECT_EQ(FFTBandLabel(TFFTBand::FromLimits(74, 81)), "36.5-40Hz");
-    const TListTable results = FFTResultsTable(summary, false);
+    const TTextGrid results = FFTResultsTable(summary, false);
     EXPECT_EQ(results.At(0, 4), "0.5-4Hz");
     EXPECT_EQ(results.At(0, 8), "8.5-19.5Hz");
-    EXPECT_EQ(results.UsedRows(), 1 + 3 * 2 * 3);
+    EXPECT_EQ(results.LastUsedRow() + 1, 1 + 3 * 2 * 3);
     EXPECT_EQ(results.At(1, 1), "Wake");
     EXPECT_EQ(results.At(4, 2), "2");
     // REMS of the Drug group (base.slp has none): no mean, no SEM.
@@ -230,15 +230,15 @@ TEST(FFTSummaryTables, LayoutsAndSavedText) {
     EXPECT_EQ(results.At(16, 4), "");
     const auto lines = Lines(FFTSavedText(results));
     EXPECT_EQ(lines[0], "State,Group,Block,0.5-4Hz,,4.5-8Hz,,8.5-19.5Hz,,");
-    const TListTable rotated = FFTResultsTable(summary, true);
+    const TTextGrid rotated = FFTResultsTable(summary, true);
     EXPECT_EQ(rotated.At(0, 3), "Band");
     EXPECT_EQ(rotated.At(0, 8), "Block 3");
     EXPECT_EQ(rotated.At(1, 3), "0.5-4Hz");
-    const TListTable stat = FFTStatSheet(summary);
+    const TTextGrid stat = FFTStatSheet(summary);
     EXPECT_EQ(stat.At(0, 5), "Treatmnet");
     EXPECT_EQ(stat.At(1, 3), "two.PDD");
     EXPECT_EQ(stat.At(1, 9), "1--0");  // 2-min blocks in whole hours
-    EXPECT_EQ(stat.UsedRows(), 1 + 3 * 2 * 3);
+    EXPECT_EQ(stat.LastUsedRow() + 1, 1 + 3 * 2 * 3);
     const char* value = stat.At(1, 10).c_str();
     EXPECT_EQ(std::string(value).size(), 7u);
 }

@@ -51,7 +51,7 @@ TEST(ScoreList, ScoreFileOf20000EpochsInDayColumns) {
     WriteBytes(dir.File("long.slp"), ScoreFileBytes(epochs));
     TScoreList list;
     ASSERT_TRUE(list.OpenScoreFile(dir.File("long.slp")));
-    const TListTable& g = list.Grid();
+    const TTextGrid& g = list.Grid();
     EXPECT_EQ(g.At(0, 3), "State (d1)");
     EXPECT_EQ(g.At(0, 5), "State (d3)");
     EXPECT_EQ(g.At(0, 6), "");
@@ -81,7 +81,7 @@ TEST(ScoreList, OldScoreFileWithCorrect) {
     ASSERT_TRUE(list.OpenScoreFile(SummaryFixture("rat1.SCR")));
     EXPECT_EQ(list.Source(), TScoreList::TSource::OldScore);
     EXPECT_FALSE(list.CanExtract());
-    const TListTable& g = list.Grid();
+    const TTextGrid& g = list.Grid();
     EXPECT_EQ(g.At(0, 4), "Temp (d1)");
     EXPECT_EQ(g.At(1, 3), "3");
     EXPECT_EQ(g.At(1, 4), "   36.2");

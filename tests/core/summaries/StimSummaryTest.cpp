@@ -45,18 +45,18 @@ TEST(StimSummaryList, EventsPerSecondAndPerEpoch) {
         const bool on = (i >= 10 && i <= 12) || (i >= 20 && i <= 24);
         EXPECT_EQ(perEpoch[i], on ? 10 : 0) << i;
     }
-    const TListTable ev = rig.Summary.EventList();
+    const TTextGrid ev = rig.Summary.EventList();
     const char* rows[][4] = {{"No.", "Hour", "Sec", "Event"}, {"1", "0", "100", "1"}, {"2", "0", "130", "0"},
                              {"3", "0", "200", "1"}, {"4", "0", "250", "0"}};
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(ev.At(r, c), rows[r][c]) << r << "," << c;
-    const TListTable list = rig.Summary.ScoreList();
+    const TTextGrid list = rig.Summary.ScoreList();
     EXPECT_EQ(list.At(0, 4), "Stim(Sec)");
     EXPECT_EQ(list.At(0, 14), "9");
     EXPECT_EQ(list.At(11, 4), "10");   // epoch 10
     EXPECT_EQ(list.At(11, 5), "1");
     EXPECT_EQ(list.At(10, 14), "0");   // second 99
-    EXPECT_EQ(Lines(list.Text())[14], "1,1,14,2,0,0,0,0,0,0,0,0,0,0,0,");  // epoch 13
+    EXPECT_EQ(Lines(ListCommaText(list))[14], "1,1,14,2,0,0,0,0,0,0,0,0,0,0,0,");  // epoch 13
 }
 
 TEST(StimSummaryList, LastOnEventCountsToTheEndAndIsReported) {
@@ -79,7 +79,7 @@ TEST(StimSummaryList, EventsOutsideTheDataAreBounded) {
     EXPECT_EQ(s[14], 1);
     EXPECT_EQ(s[15], 0);
     EXPECT_EQ(s[29], 0);
-    TListTable sum;
+    TTextGrid sum;
     rig.Summary.BlockSeconds = 7200;
     ASSERT_TRUE(rig.Summary.Summarize(sum));
     EXPECT_EQ(sum.At(2, 1), "   0.00");  // state 5 is in no column
@@ -93,7 +93,7 @@ TEST(StimSummaryList, AnalysisStartAndBlocks) {
     ASSERT_TRUE(rig.Summary.UpdateBlocks());
     EXPECT_EQ(rig.Summary.BlockCount(), 13);
     rig.Summary.AnalysisStartSeconds = 3600;
-    const TListTable list = rig.Summary.ScoreList();
+    const TTextGrid list = rig.Summary.ScoreList();
     EXPECT_EQ(rig.Summary.AnalysisStartEpoch(), 360);
     EXPECT_EQ(list.At(1, 0), "1");
     EXPECT_EQ(list.At(1, 1), "1");
@@ -103,7 +103,7 @@ TEST(StimSummaryList, AnalysisStartAndBlocks) {
     EXPECT_EQ(rig.Summary.BlockCount(), 12);
     rig.Summary.AnalysisStartSeconds = 90000;  // the end of the data
     EXPECT_FALSE(rig.Summary.UpdateBlocks());
-    TListTable sum;
+    TTextGrid sum;
     EXPECT_FALSE(rig.Summary.Summarize(sum));
 }
 
@@ -116,9 +116,9 @@ TEST(StimSummaryList, BlockSumsByHand) {
     const std::vector<std::int32_t> events{0, 60, 900, 960};  // 1 min of Wake, 1 min of REMS
     ASSERT_TRUE(rig.Open(epochs, &events));
     rig.Summary.BlockSeconds = 600;
-    TListTable sum;
+    TTextGrid sum;
     ASSERT_TRUE(rig.Summary.Summarize(sum));
-    const auto lines = Lines(sum.Text());
+    const auto lines = Lines(ListCommaText(sum));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Block,Wake,,,NREMS,,,REMS,,,Sleep,,,");
     EXPECT_EQ(lines[1], ",Time (min),Stim (min),%,Time (min),Stim (min),%,Time (min),Stim (min),%,Time (min),Stim (min),%,");
@@ -137,7 +137,7 @@ TEST(StimSummaryList, SumOnlyWhileTheFilesEventsAreLoaded) {
     ASSERT_TRUE(rig.Summary.Open(rig.Dir.File("other.slp"), rig.Notices));
     EXPECT_FALSE(rig.Summary.EventsLoaded());
     EXPECT_FALSE(rig.Summary.CanSummarize());
-    TListTable sum;
+    TTextGrid sum;
     EXPECT_FALSE(rig.Summary.Summarize(sum));
     EXPECT_EQ(rig.Summary.ScoreList().At(0, 4), "");  // no stimulation columns
 }

@@ -27,9 +27,9 @@ inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 // A score file: a 520-byte header with the epoch length at 472, then the bytes.
 inline std::vector<std::uint8_t> ScoreFileBytes(const std::vector<std::uint8_t>& epochs, std::uint32_t seconds = 10) {
-    std::vector<std::uint8_t> b(520, 0);
+    std::vector<std::uint8_t> b(520 + epochs.size(), 0);
     for (int i = 0; i < 4; ++i) b[472 + i] = static_cast<std::uint8_t>(seconds >> (8 * i));
-    b.insert(b.end(), epochs.begin(), epochs.end());
+    std::copy(epochs.begin(), epochs.end(), b.begin() + 520);
     return b;
 }
 
