@@ -19,6 +19,7 @@
 #include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
+#include "summaries/SleepUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -148,7 +149,9 @@ void TMainForm::BuildMenus() {
     connect(score, &QAction::triggered, this, &TMainForm::ScoreClick);
     menuBar()->addAction(score);
     QMenu* group = menuBar()->addMenu("Group");
-    group->addAction(later(action("Sleep", "GroupSleepAction")));
+    QAction* sleep = action("Sleep", "GroupSleepAction");
+    connect(sleep, &QAction::triggered, this, &TMainForm::SleepClick);
+    group->addAction(sleep);
     group->addAction(later(action("FFT", "GroupFFTAction")));
     QMenu* utility = menuBar()->addMenu("Utility");
     utility->addAction(later(action("Original Data", "OriginalDataAction")));
@@ -223,7 +226,42 @@ void TMainForm::ScoreClick() {
 }
 
 void TMainForm::FileSave() {
-    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) RecordForm->SaveConfig(*SaveDlg);
+    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) {
+        RecordForm->SaveConfig(*SaveDlg);
+        return;
+    }
+    for (TSleepForm* form : SleepWindows())
+        if (ActiveTaskWindow() == form) {
+            form->FileSave();
+            return;
+        }
+}
+
+bool TMainForm::SleepOpen() const { return !SleepWindows().empty(); }
+
+std::vector<TSleepForm*> TMainForm::SleepWindows() const {
+    std::vector<TSleepForm*> open;
+    for (const QPointer<TSleepForm>& f : SleepForms)
+        if (!f.isNull()) open.push_back(f.data());
+    return open;
+}
+
+void TMainForm::SleepClick() {
+    showMaximized();
+    std::erase_if(SleepForms, [](const QPointer<TSleepForm>& f) { return f.isNull(); });
+    auto* form = new TSleepForm(*Context.Prompt, SaveDlg.get(), PlotConfig);
+    QPointer<TSleepForm> guard(form);
+    SleepForms.push_back(guard);
+    // A closed window is no longer routed to, even before it is gone.
+    connect(form, &TSleepForm::Closed, this, [this, form] {
+        for (QPointer<TSleepForm>& f : SleepForms)
+            if (f.data() == form) f.clear();
+    });
+    QMdiSubWindow* sub = Mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    sub->showMaximized();
+    Mdi->setActiveSubWindow(sub);
 }
 
 void TMainForm::FileSaveAs() {

@@ -22,6 +22,7 @@ class TPlotConfigForm;
 class TRecordChartForm;
 class TScoringConfigForm;
 class TScoringForm;
+class TSleepForm;
 class TTimerForm;
 
 namespace korvalin {
@@ -45,7 +46,7 @@ public:
     // ---- open flags: a window of the kind exists
     bool RecordOpen() const { return !RecordForm.isNull(); }
     bool ScoreOpen() const;
-    bool SleepOpen() const { return false; }
+    bool SleepOpen() const;
     bool FFTOpen() const { return false; }
 
     // ---- the menu's commands
@@ -58,6 +59,10 @@ public:
     // The newest Score window still open, if any.
     TScoringForm* NewestScoreWindow() const;
     void AboutClick();
+    // "Group > Sleep": a new Group Sleep window.
+    void SleepClick();
+    // The Group Sleep windows still open, in order of creation.
+    std::vector<TSleepForm*> SleepWindows() const;
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
@@ -107,4 +112,5 @@ private:
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
+    std::vector<QPointer<TSleepForm>> SleepForms;    // in order of creation; closed ones cleared
 };

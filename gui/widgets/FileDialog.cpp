@@ -21,9 +21,9 @@ QString TFileDialog::Suffix(const QString& defaultExt) {
 bool TFileDialog::Execute() {
     ++Executed;
     QString chosen;
-    if (Scripted) {
-        chosen = *Scripted;
-        Scripted.reset();
+    if (!Scripted.empty()) {
+        chosen = Scripted.front();
+        Scripted.pop_front();
     } else {
         QFileDialog dialog(Parent);
         dialog.setAcceptMode(Kind == TKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

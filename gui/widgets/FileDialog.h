@@ -6,7 +6,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <deque>
 
 class QWidget;
 
@@ -26,8 +26,9 @@ public:
     bool Execute();
 
     // Tests: the next Execute returns this path (or cancels when empty)
-    // without showing anything.
-    void ScriptNextPath(const QString& path) { Scripted = path; }
+    // without showing anything. Paths scripted one after another answer
+    // the following Executes in order.
+    void ScriptNextPath(const QString& path) { Scripted.push_back(path); }
     int ExecuteCount() const { return Executed; }
 
     // "Text (*.a)|*.a|All (*.*)|*.*" -> {"Text (*.a)", "All (*.*)"}.
@@ -38,6 +39,6 @@ public:
 private:
     TKind Kind;
     QWidget* Parent;
-    std::optional<QString> Scripted;
+    std::deque<QString> Scripted;
     int Executed = 0;
 };
