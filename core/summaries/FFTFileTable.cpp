@@ -35,7 +35,7 @@ std::string TFFTFileTable::JoinPath(const std::string& folder, const std::string
 }
 
 void TFFTFileTable::BuildBands() {
-    TFFTOptions& o = Options;
+    TFFTSummaryOptions& o = Options;
     const int span = o.HighBin - (o.LowBin - 1);
     if (span > 0 && span < o.BandCount * o.BinsPerBand) {
         if (span < o.BandCount) o.BandCount = span;
@@ -145,7 +145,7 @@ void TFFTFileTable::Clear() {
 TResult TFFTFileTable::Prepare(TFFTParameter& parameter, std::vector<TFFTTreatment>& treatments,
                                std::vector<TFFTFileRow>& rows) const {
     TFFTParameter p;
-    const TFFTOptions& o = Options;
+    const TFFTSummaryOptions& o = Options;
     if (o.TotalHours < 1 || o.BlockMinutes < 1) return TResult::Failure("The time length and the block size must be at least 1");
     p.TotalMinutes = o.TotalHours * 60;
     p.BlockMinutes = o.BlockMinutes;

@@ -36,7 +36,7 @@ struct TFFTBandRow {
 };
 
 // The option edits of the window, as numbers.
-struct TFFTOptions {
+struct TFFTSummaryOptions {
     int Groups = 4;             // 1..8
     int TotalHours = 24;        // 1..24
     int BlockMinutes = 120;     // 10..1440
@@ -55,7 +55,7 @@ public:
     std::vector<TFFTFileTableRow> Rows;         // grid rows 1.. in order; empty rows anywhere
     std::vector<TFFTTreatmentRow> Treatments;   // treatment 1 first
     std::vector<TFFTBandRow> Bands;
-    TFFTOptions Options;
+    TFFTSummaryOptions Options;
 
     TFFTFileTable();
 

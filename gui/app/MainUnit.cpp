@@ -19,7 +19,10 @@
 #include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
+#include "summaries/FFTUnit.h"
+#include "summaries/ScoreListUnit.h"
 #include "summaries/SleepUnit.h"
+#include "summaries/StimulationSumUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -59,6 +62,8 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete ScoreList;
+    delete StimSum;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -72,13 +77,15 @@ void TMainForm::CreateHiddenForms() {
     // SDForm is created here when it is built.
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
+    StimSum = new TStimSumForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
+    // FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
     // RelayFrame, FocusForm, OriginalDataListForm,
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
-    // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
-    // follow here, in this order.
+    // RSPDataForm, EMGForm, StagePlotForm and EventDataForm follow here, in
+    // this order.
+    ScoreList = new TScoreListForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
@@ -87,6 +94,8 @@ void TMainForm::CreateHiddenForms() {
     PlotConfig->hide();
     About->hide();
     ScoringConfig->hide();
+    StimSum->hide();
+    ScoreList->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -152,12 +161,20 @@ void TMainForm::BuildMenus() {
     QAction* sleep = action("Sleep", "GroupSleepAction");
     connect(sleep, &QAction::triggered, this, &TMainForm::SleepClick);
     group->addAction(sleep);
-    group->addAction(later(action("FFT", "GroupFFTAction")));
+    QAction* fft = action("FFT", "GroupFFTAction");
+    connect(fft, &QAction::triggered, this, &TMainForm::FFTClick);
+    group->addAction(fft);
     QMenu* utility = menuBar()->addMenu("Utility");
     utility->addAction(later(action("Original Data", "OriginalDataAction")));
-    utility->addAction(later(action("Score List", "ScoreListAction")));
-    utility->addAction(later(action("Stimulation Data", "StimulationDataAction")));
-    utility->addAction(later(action("SEF List", "SEFListAction")));
+    QAction* scoreList = action("Score List", "ScoreListAction");
+    connect(scoreList, &QAction::triggered, this, &TMainForm::ScoreListClick);
+    utility->addAction(scoreList);
+    QAction* stimulation = action("Stimulation Data", "StimulationDataAction");
+    connect(stimulation, &QAction::triggered, this, &TMainForm::StimulationDataClick);
+    utility->addAction(stimulation);
+    QAction* sefList = action("SEF List", "SEFListAction");
+    connect(sefList, &QAction::triggered, this, &TMainForm::SEFListClick);
+    utility->addAction(sefList);
     QAction* about = action("&About", "AboutAction");
     connect(about, &QAction::triggered, this, &TMainForm::AboutClick);
     menuBar()->addAction(about);
@@ -235,6 +252,52 @@ void TMainForm::FileSave() {
             form->FileSave();
             return;
         }
+    for (TFFTForm* form : FFTWindows())
+        if (ActiveTaskWindow() == form) {
+            form->FileSave();
+            return;
+        }
+}
+
+std::vector<TFFTForm*> TMainForm::FFTWindows() const {
+    std::vector<TFFTForm*> open;
+    for (const QPointer<TFFTForm>& f : FFTForms)
+        if (!f.isNull()) open.push_back(f.data());
+    return open;
+}
+
+void TMainForm::FFTClick() {
+    showMaximized();
+    std::erase_if(FFTForms, [](const QPointer<TFFTForm>& f) { return f.isNull(); });
+    auto* form = new TFFTForm(*Context.Prompt, SaveDlg.get(), PlotConfig);
+    FFTForms.emplace_back(form);
+    connect(form, &TFFTForm::Closed, this, [this, form] {
+        for (QPointer<TFFTForm>& f : FFTForms)
+            if (f.data() == form) f.clear();
+    });
+    QMdiSubWindow* sub = Mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    sub->showMaximized();
+    Mdi->setActiveSubWindow(sub);
+}
+
+void TMainForm::ScoreListClick() {
+    ScoreList->setWindowTitle("Score List");
+    ScoreList->ShowAs(false);
+}
+
+void TMainForm::SEFListClick() {
+    ScoreList->setWindowTitle("SEF List");
+    ScoreList->ShowAs(true);
+}
+
+void TMainForm::StimulationDataClick() {
+    StimSum->setWindowTitle("Score List");
+    StimSum->resize(1000, StimSum->height());
+    StimSum->SetMode(2);
+    StimSum->show();
+    StimSum->raise();
 }
 
 bool TMainForm::SleepOpen() const { return !SleepWindows().empty(); }
