@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +85,7 @@ TStimSumForm::TStimSumForm(IPrompt& prompt, TFileDialog* open, TFileDialog* save
     SG = MakeGridView(ListModel, this);
     StimSG = MakeGridView(EventModel, this);
     SumSG = MakeGridView(SumModel, this);
+    SumSG->horizontalHeader()->setVisible(false);  // two fixed rows of its own
     DataPageControl->addTab(SG, "Score List");
     DataPageControl->addTab(StimSG, "Event List");
     DataPageControl->addTab(SumSG, "Summary");
