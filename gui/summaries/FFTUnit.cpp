@@ -35,6 +35,16 @@
 using namespace korvalin;
 
 namespace {
+// Powers are never negative: the value axis runs from 0 to a tenth above the highest point.
+void FitValueAxis(QCustomPlot* chart) {
+    double top = 0;
+    for (int g = 0; g < chart->graphCount(); ++g)
+        for (auto it = chart->graph(g)->data()->constBegin(); it != chart->graph(g)->data()->constEnd(); ++it)
+            top = std::max(top, it->value);
+    chart->yAxis->setRange(0, top > 0 ? top * 1.1 : 1);
+    chart->xAxis->setNumberFormat("g");
+    chart->xAxis->setNumberPrecision(3);
+}
 const QColor kGroupColors[] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkCyan, Qt::darkYellow, Qt::black, Qt::gray};
 }
 
@@ -307,7 +317,7 @@ void TFFTForm::ShowTimeCourse() {
     Sources[0]->SetSeriesCount(groups);
     chart->xAxis->setRange(-hours / 2, std::max(Results.BlockCount, 1) * hours);
     TChartStyle::SetAxisIncrement(chart->xAxis, hours > 0 ? hours : 1);
-    chart->yAxis->rescale();
+    FitValueAxis(chart);
     chart->replot();
 }
 
@@ -336,7 +346,7 @@ void TFFTForm::ShowPowerDensity() {
     Sources[1]->SetSeriesCount(groups);
     chart->xAxis->setRange(-width / 2, std::max(Results.BandCount, 1) * width);
     TChartStyle::SetAxisIncrement(chart->xAxis, width > 0 ? width : 1);
-    chart->yAxis->rescale();
+    FitValueAxis(chart);
     chart->replot();
 }
 
