@@ -310,8 +310,9 @@ void TFFTForm::ShowTimeCourse() {
         graph->addToLegend();
         const auto& mean = Results.Groups[static_cast<std::size_t>(g)].Stats.Mean;
         for (int b = 0; b < Results.BlockCount; ++b) {
+            // A block without data breaks the line.
             const float v = mean[state][b][band];
-            if (std::isfinite(v)) graph->addData(b * hours, v);
+            graph->addData(b * hours, std::isfinite(v) ? double(v) : qQNaN());
         }
     }
     Sources[0]->SetSeriesCount(groups);

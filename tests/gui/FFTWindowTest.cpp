@@ -153,10 +153,12 @@ private slots:
         QCustomPlot* time = form.Charts[0];
         QCOMPARE(time->graph(0)->name(), QString("Group 1"));
         const auto& mean = form.Summary().Groups[1].Stats.Mean;
-        int points = 0;
-        for (int b = 0; b < 3; ++b) points += std::isfinite(mean[2][b][0]) ? 1 : 0;
-        QCOMPARE(time->graph(1)->data()->size(), points);
-        QCOMPARE(time->graph(1)->data()->at(0)->value, double(mean[2][0][0]));
+        QCOMPARE(time->graph(1)->data()->size(), 3);
+        for (int b = 0; b < 3; ++b) {
+            const double v = time->graph(1)->data()->at(b)->value;
+            if (std::isfinite(mean[2][b][0])) QCOMPARE(v, double(mean[2][b][0]));
+            else QVERIFY(std::isnan(v));  // a block without data breaks the line
+        }
         QCOMPARE(form.Charts[1]->graph(0)->data()->size(), 10);
         QCOMPARE(form.FrequencyListBox->item(0)->text(), QString("0.5-4Hz"));
         QCOMPARE(form.BlockListBox->item(2)->text(), QString("Block3"));
