@@ -68,6 +68,7 @@ TFFTForm::TFFTForm(IPrompt& prompt, TFileDialog* save, TPlotConfigForm* plotConf
     connect(Task->MatchBtn, &QPushButton::clicked, this, &TFFTForm::MatchBtnClick);
     connect(Task->DeleteBtn, &QPushButton::clicked, this, &TFFTForm::DeleteBtnClick);
     connect(Task->ClearBtn, &QPushButton::clicked, this, &TFFTForm::ClearBtnClick);
+    connect(Task->RowNumBtn, &QPushButton::clicked, this, [this] { Task->ShowTable(Input); });
     resize(1024, 700);
 }
 

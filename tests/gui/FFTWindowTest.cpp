@@ -25,6 +25,7 @@
 
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
+#include "../core/common/XlsxReader.h"
 #include "app/MainUnit.h"
 #include "recording/PlotConfigUnit.h"
 #include "summaries/FFTTaskPage.h"
@@ -162,6 +163,18 @@ private slots:
         QCOMPARE(form.Charts[1]->graph(0)->data()->size(), 10);
         QCOMPARE(form.FrequencyListBox->item(0)->text(), QString("0.5-4Hz"));
         QCOMPARE(form.BlockListBox->item(2)->text(), QString("Block3"));
+        // The spreadsheet of the statistics sheet: texts as texts, values as numbers.
+        save.ScriptNextPath(QString::fromStdString(out.File("stat.xlsx")));
+        QVERIFY(form.SaveStatListAsXlsx());
+        const TXlsxReadBack book = ReadXlsxBack(out.File("stat.xlsx"));
+        if (book.Ran) {
+            QVERIFY2(book.Ok, book.Error.c_str());
+            const TXlsxReadCell* head = book.Find("FFT StatList", "A1");
+            QVERIFY(head && head->Value == "Row");
+            const TXlsxReadCell* value = book.Find("FFT StatList", "J2");
+            QVERIFY(value && value->Kind == "n");
+            QCOMPARE(std::stod(value->Value), std::stod(form.StatGrid().At(1, 10)));
+        }
         form.NewDataListSGSelectCell(3);
         QVERIFY(form.NewDataSG->model()->rowCount() == 9);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -198,7 +199,19 @@ TEST(FFTSummary, FilesItCannotReadAreReportedAndLeftOut) {
     scr.ScorePath = dir.File("rat1.SCR");
     TFFTFileRow missing = Row("two", 0, 3);
     missing.SpectrumPath = dir.File("none.PDD");
+    // A spectrum longer than the summary reads (FFT size 2048, 1025 values).
+    auto wide = ReadBytes(SummaryFixture("two.PDD"));
+    const std::size_t ad0 = 1224 + 1496;
+    const std::int32_t high = 1025, size = 2048;
+    std::memcpy(&wide[ad0 + 180], &high, 4);
+    std::memcpy(&wide[ad0 + 184], &size, 4);
+    WriteBytes(dir.File("wide.PDD"), wide);
+    std::filesystem::copy_file(SummaryFixture("two.slp"), dir.File("wide.slp"));
+    TFFTFileRow tooWide = Row("two", 0, 5);
+    tooWide.SpectrumPath = dir.File("wide.PDD");
+    tooWide.ScorePath = dir.File("wide.slp");
     struct Case { TFFTFileRow row; const char* text; } cases[] = {
+        {tooWide, "Can't open FFT file."},
         {fft, "Can't open FFT file."}, {scr, "Can't open score file."}, {missing, "Can't open FFT file."},
         {Row("two", 0, 4, 1), "Can't open FFT file."},  // the EMG channel has no spectra
     };
