@@ -23,6 +23,8 @@ int SefListCommand(const TArgs& args);
 int StimSummaryCommand(const TArgs& args);
 int FFTSummaryCommand(const TArgs& args);
 int SleepSummaryCommand(const TArgs& args);
+int ExtractCommand(const TArgs& args);
+int AppendCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.
 bool ParseWhole(const std::string& text, long long& value);

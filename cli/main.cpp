@@ -45,10 +45,17 @@ int Usage() {
         "  record CONFIG.cfg --seconds N --out DIR [--seed S]\n"
         "                                    record N simulated seconds of every subject into DIR\n"
         "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n"
-        "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W]\n"
+        "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W] [--yes]\n"
         "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
-        "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S]\n"
+        "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S] [--yes]\n"
         "                                    score the whole recording automatically into REC.slp\n"
+        "                                    --yes answers OK to the questions the Score window asks\n"
+        "                                    (a new epoch length, hand scoring replaced)\n"
+        "  extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S] [--to D:H:M:S]\n"
+        "          [--channels 1,3] --out FILE\n"
+        "                                    write a range and channels of a recording out\n"
+        "  append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]\n"
+        "                                    add a range and channels of a recording to TARGET.ODF\n"
         "  score-list FILE                   the score list of a .slp or .SCR file\n"
         "  sef-list FILE                     the SEF list of a .PDD or .FFT file\n"
         "  stim-summary REC.ODF --block-minutes D\n"
@@ -80,6 +87,8 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"extract", ExtractCommand},
+        {"append", AppendCommand},
         {"score-list", ScoreListCommand},
         {"sef-list", SefListCommand},
         {"stim-summary", StimSummaryCommand},

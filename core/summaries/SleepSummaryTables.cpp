@@ -191,6 +191,14 @@ TTextGrid TSleepSummaryTables::SubjectGrid(const TSummary& summary, int row, std
             }
     if (group < 0) return grid;
     if (name) *name = summary.Groups[static_cast<std::size_t>(group)].SubjectRecords[static_cast<std::size_t>(index)].FileName;
+    // Each section under its title, its blocks numbered with their start hour.
+    for (int q = 0; q < 4; ++q) {
+        grid.Set(q * (B + 2) + 1, 0, SectionTitle(q));
+        for (int b = 0; b < B; ++b) {
+            grid.Set(q * (B + 2) + b + 2, 0, std::to_string(b + 1));
+            grid.Set(q * (B + 2) + b + 2, 1, BlockStartHour(b + 1, summary.BlockMinutes));
+        }
+    }
     for (int b = 0; b < B; ++b)
         for (int s = 1; s <= 4; ++s) {
             const TSummary::TSubject* subject = FindSubject(summary, group, index, s, b);

@@ -8,7 +8,8 @@
 //   StatListGrid  "Statistics Work Sheet": every subject's own values per
 //                 section, group, subject and block
 //   DataListGrid  "Data List": one row per analysed file
-//   SubjectGrid   the view of one analysed file
+//   SubjectGrid   the view of one analysed file: its four sections, each
+//                 under its title, with the block number and start hour
 //   DataSummaryGrid "Data Summary": mean and SEM of the time in each state
 //
 // SummaryTextRange and StatListTextRange are the cells the Save commands

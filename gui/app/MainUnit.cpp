@@ -23,6 +23,7 @@
 #include "summaries/ScoreListUnit.h"
 #include "summaries/SleepUnit.h"
 #include "summaries/StimulationSumUnit.h"
+#include "summaries/OriginalDataListUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -64,6 +65,7 @@ TMainForm::~TMainForm() {
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
     delete ScoreList;
     delete StimSum;
+    delete OriginalDataList;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -81,7 +83,8 @@ void TMainForm::CreateHiddenForms() {
     // FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame, FocusForm, OriginalDataListForm,
+    // RelayFrame and FocusForm are created here when they are built.
+    OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
     // RSPDataForm, EMGForm, StagePlotForm and EventDataForm follow here, in
     // this order.
@@ -96,6 +99,7 @@ void TMainForm::CreateHiddenForms() {
     ScoringConfig->hide();
     StimSum->hide();
     ScoreList->hide();
+    OriginalDataList->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -165,7 +169,9 @@ void TMainForm::BuildMenus() {
     connect(fft, &QAction::triggered, this, &TMainForm::FFTClick);
     group->addAction(fft);
     QMenu* utility = menuBar()->addMenu("Utility");
-    utility->addAction(later(action("Original Data", "OriginalDataAction")));
+    QAction* originalData = action("Original Data", "OriginalDataAction");
+    connect(originalData, &QAction::triggered, this, &TMainForm::OriginalDataClick);
+    utility->addAction(originalData);
     QAction* scoreList = action("Score List", "ScoreListAction");
     connect(scoreList, &QAction::triggered, this, &TMainForm::ScoreListClick);
     utility->addAction(scoreList);
@@ -193,6 +199,12 @@ void TMainForm::BuildMenus() {
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::OriginalDataClick() {
+    OriginalDataList->show();
+    OriginalDataList->raise();
+    OriginalDataList->activateWindow();
+}
 
 void TMainForm::CaptionTimerFired() {
     Title = ProductName;

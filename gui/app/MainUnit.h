@@ -18,6 +18,7 @@ class QTimer;
 class TAboutForm;
 class TFileDialog;
 class TMessagePrompt;
+class TOriginalDataListForm;
 class TPlotConfigForm;
 class TRecordChartForm;
 class TScoringConfigForm;
@@ -75,6 +76,8 @@ public:
     void StimulationDataClick();
     TScoreListForm* ScoreListForm() const { return ScoreList; }
     TStimSumForm* StimSumForm() const { return StimSum; }
+    // "Original Data": shows the Original Data window.
+    void OriginalDataClick();
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
@@ -82,6 +85,7 @@ public:
     TScoringConfigForm* ScoringConfigForm() const { return ScoringConfig; }
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
+    TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -121,6 +125,7 @@ private:
     TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;
+    TOriginalDataListForm* OriginalDataList = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation

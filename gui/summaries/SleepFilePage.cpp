@@ -13,12 +13,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "common/Prompt.h"
 
@@ -99,8 +101,20 @@ QWidget* TSleepFilePage::BuildSelector() {
     StringGrid->setObjectName("StringGrid");
     StringGrid->setHorizontalHeaderLabels({"Row No.", "File Name", "Index", "Treatment", "Subject", "Bytes", "Directory",
                                            "Delay (d)", "Delay (h)", "Delay (m)"});
-    StringGrid->verticalHeader()->hide();
+    // Rows are moved by dragging the handle at their left.
+    StringGrid->verticalHeader()->setSectionsMovable(true);
+    StringGrid->verticalHeader()->setMinimumWidth(12);
     StringGrid->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid->verticalHeader()->setToolTip("Drag a row here to move it");
+    connect(StringGrid->verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) {
+                // The view's order stays the rows' order: the header is put
+                // back and the row's cells move instead.
+                QHeaderView* header = StringGrid->verticalHeader();
+                const QSignalBlocker block(header);
+                header->moveSection(to, from);
+                MoveRow(from, to);
+            });
     StringGrid->setColumnWidth(fcRow, 56);
     StringGrid->setColumnWidth(fcFileName, 150);
     StringGrid->setColumnWidth(fcDirectory, 220);
@@ -110,6 +124,7 @@ QWidget* TSleepFilePage::BuildSelector() {
     splitter->addWidget(selected);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({240, 760});
     layout->addWidget(splitter);
     NumberRows();
 
@@ -143,9 +158,10 @@ QWidget* TSleepFilePage::BuildOptions() {
     GroupSG->setHorizontalHeaderLabels({"Index", "Treatment", "  n", "Delay (d)", "Delay (h)", "Delay (m)"});
     GroupSG->verticalHeader()->hide();
     GroupSG->verticalHeader()->setDefaultSectionSize(20);
-    GroupSG->setColumnWidth(0, 48);
-    GroupSG->setColumnWidth(1, 140);
-    for (int c = 2; c < 6; ++c) GroupSG->setColumnWidth(c, 64);
+    GroupSG->setColumnWidth(0, 44);
+    GroupSG->setColumnWidth(1, 120);
+    GroupSG->setColumnWidth(2, 36);
+    for (int c = 3; c < 6; ++c) GroupSG->setColumnWidth(c, 66);
     treatments->addWidget(EnableIndividualizedDelayCheckBox);
     treatments->addLayout(count);
     treatments->addWidget(GroupSG, 1);
@@ -234,13 +250,33 @@ void TSleepFilePage::SetCell(QTableWidget* grid, int row, int column, const QStr
         grid->setItem(row, column, item);
     }
     if (item->text() != text) item->setText(text);
-    if (column == 0) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // Row numbers and the treatments' file counts are not typed.
+    if (column == 0 || (grid == GroupSG && column == 2)) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }
 
 void TSleepFilePage::NumberRows() {
     Filling = true;
-    for (int r = 0; r < StringGrid->rowCount(); ++r) SetCell(StringGrid, r, fcRow, QString::number(r + 1));
+    for (int r = 0; r < StringGrid->rowCount(); ++r) {
+        SetCell(StringGrid, r, fcRow, QString::number(r + 1));
+        if (!StringGrid->verticalHeaderItem(r)) StringGrid->setVerticalHeaderItem(r, new QTableWidgetItem(QString()));
+    }
     Filling = false;
+}
+
+void TSleepFilePage::MoveRow(int from, int to) {
+    const int rows = StringGrid->rowCount();
+    if (from < 0 || to < 0 || from >= rows || to >= rows || from == to) return;
+    Filling = true;
+    std::vector<QTableWidgetItem*> cells;
+    for (int c = 0; c < kFileColumns; ++c) cells.push_back(StringGrid->takeItem(from, c));
+    StringGrid->removeRow(from);
+    StringGrid->insertRow(to);
+    for (int c = 0; c < kFileColumns; ++c)
+        if (cells[static_cast<std::size_t>(c)]) StringGrid->setItem(to, c, cells[static_cast<std::size_t>(c)]);
+    Filling = false;
+    NumberRows();
+    StringGrid->setCurrentCell(to, fcFileName);
+    emit Edited();
 }
 
 void TSleepFilePage::SetSourceFolder(const QString& folder) {
@@ -311,6 +347,7 @@ void TSleepFilePage::DeleteBtnClick() {
     Filling = true;
     StringGrid->removeRow(current);
     StringGrid->insertRow(StringGrid->rowCount());
+    StringGrid->setVerticalHeaderItem(StringGrid->rowCount() - 1, new QTableWidgetItem(QString()));
     Filling = false;
     NumberRows();
     CountFiles();

@@ -46,6 +46,9 @@ public:
     void ClearBtnClick();
     void DeleteBtnClick();
     void RowNumBtnClick();
+    // Moves file row `from` to `to` (0-based grid rows below the headings),
+    // as dragging its handle does; the rows are renumbered.
+    void MoveRow(int from, int to);
 
     // ---- the tables as texts
     korvalin::TSleepFileTable Table() const;

@@ -90,9 +90,11 @@ TSleepForm::TSleepForm(IPrompt& prompt, TFileDialog* save, TPlotConfigForm* plot
     layout->addWidget(Pages, 1);
     ResultsModel->SetMinimumSize(200, 100);
     StatModel->SetMinimumSize(2000, 50);
-    ResultsSG->setColumnWidth(1, 80);  // "Out-Cluster"
-    StatSG->setColumnWidth(1, 80);
-    StatSG->setColumnWidth(3, 80);
+    const int titleWidth = ResultsSG->fontMetrics().horizontalAdvance(" Out-Cluster ") + 8;
+    ResultsSG->setColumnWidth(0, titleWidth);  // "Out-Cluster"
+    NewDataSG->setColumnWidth(0, titleWidth);
+    StatSG->setColumnWidth(0, titleWidth);
+    StatSG->setColumnWidth(1, titleWidth);
 
     BuildMenus();
     connect(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(); });
@@ -188,6 +190,7 @@ QWidget* TSleepForm::BuildGraphPage() {
     chartLayout->setSpacing(0);
     ChartTitlePanel = new QLabel("Summary Graph", charts);
     ChartTitlePanel->setAlignment(Qt::AlignCenter);
+    ChartTitlePanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     chartLayout->addWidget(ChartTitlePanel);
     for (int c = 0; c < 3; ++c) {
         auto* chart = new QCustomPlot(charts);
@@ -198,8 +201,21 @@ QWidget* TSleepForm::BuildGraphPage() {
         title->setText(kChartTitles[c]);
         TChartStyle::SetTitleVisible(chart, true);
         chart->xAxis->setLabel("Time (hours)");
+        // The legend beside the axes, so that it never hides a point.
         chart->legend->setVisible(true);
-        chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+        chart->axisRect()->insetLayout()->take(chart->legend);
+        chart->axisRect()->insetLayout()->simplify();
+        QCPLayoutGrid* grid = chart->plotLayout();
+        auto* side = new QCPLayoutGrid();
+        grid->addElement(grid->rowCount() - 1, 1, side);
+        grid->setColumnStretchFactor(1, 0.001);
+        side->addElement(0, 0, chart->legend);
+        side->addElement(1, 0, new QCPLayoutElement(chart));
+        side->setRowStretchFactor(0, 0.001);
+        side->setMargins(QMargins(0, 10, 6, 0));
+        chart->legend->setMinimumSize(QFontMetrics(chart->legend->font()).horizontalAdvance("Treatment name") + 40, 0);
+        chart->setMinimumHeight(170);
+        chart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         for (int k = 0; k < kSeriesPerChart; ++k) {
             QCPGraph* g = chart->addGraph();
             g->setPen(QPen(kSeriesColours[k], 1));
@@ -210,7 +226,7 @@ QWidget* TSleepForm::BuildGraphPage() {
         Charts[static_cast<std::size_t>(c)] = chart;
         Sources[static_cast<std::size_t>(c)] = new TSleepChartSource(chart, csSleepFirst + c, this);
         connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, c](QMouseEvent*) { ChartDblClick(c); });
-        chartLayout->addWidget(chart);
+        chartLayout->addWidget(chart, 1);
     }
     ChartScrollBox->setWidget(charts);
     layout->addLayout(left, 1);
@@ -421,9 +437,9 @@ void TSleepForm::FileSave() {
 }
 
 void TSleepForm::SizeCharts() {
-    if (!ChartScrollBox) return;
-    const int height = std::max((ChartScrollBox->viewport()->height() - ChartTitlePanel->sizeHint().height()) / 3, 120);
-    for (QCustomPlot* chart : Charts) chart->setFixedHeight(height);
+    // The layout gives each chart a third of the scroll box below the title
+    // panel; below 170 pixels a chart keeps that height and the box scrolls.
+    if (ChartScrollBox && ChartScrollBox->widget()) ChartScrollBox->widget()->updateGeometry();
 }
 
 void TSleepForm::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "summaries/TableOutput.h"
+
 TTextGridModel::TTextGridModel(QObject* parent, bool fixedRow, bool fixedColumn)
     : QAbstractTableModel(parent), FixedRow(fixedRow), FixedColumn(fixedColumn) {}
 
@@ -32,7 +34,13 @@ QVariant TTextGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return QString::fromStdString(Cells.At(GridRow(index), GridColumn(index)));
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        // Numbers to the right, texts to the left.
+        double value = 0;
+        int decimals = 0;
+        const bool number = korvalin::ParseCellNumber(Cells.At(GridRow(index), GridColumn(index)), value, decimals);
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
@@ -222,12 +223,20 @@ private slots:
         QCOMPARE(form.Charts[1]->graph(0)->data()->at(1)->value, nremsPercent);
         QCOMPARE(form.Charts[1]->graph(0)->data()->at(1)->key, 3.0);
 
-        // The chart dialog opens on the NREMS chart with code 8.
+        // The chart dialog opens on the NREMS chart with code 8 and lists
+        // one series per group.
         TPlotConfigForm dialog;
         TSleepForm withDialog(prompt, &save, &dialog);
         withDialog.ChartDblClick(1);
         QCOMPARE(dialog.ChartSource, 8);
         QCOMPARE(dialog.SeriesListBox->count(), 0);  // no results yet
+        FillReferenceRun(withDialog, folder.Path());
+        QVERIFY(withDialog.StartButtonClick());
+        withDialog.ChartDblClick(2);
+        QCOMPARE(dialog.ChartSource, 9);
+        QCOMPARE(dialog.SeriesListBox->count(), 2);
+        QCOMPARE(dialog.SeriesListBox->item(1)->text(), QString("Treated"));
+        QVERIFY(dialog.Series == withDialog.Charts[2]->graph(0));
     }
 
     void CloseAsksUntilBothTablesAreSaved() {
@@ -307,6 +316,26 @@ private slots:
         QCOMPARE(form.Summary().Groups[0].SubjectRecords[3].DelayMinutes, 30);
     }
 
+    void DayInHourBlocksGivesTwentyFourBlocks() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        FillReferenceRun(form, folder.Path());
+        form.FilePage->TotalDayEdit->setValue(1);
+        form.FilePage->TotalHourEdit->setValue(0);
+        form.FilePage->BlocksizeHourEdit->setValue(1);
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().BlockCount, 24);
+        QCOMPARE(form.Charts[0]->xAxis->range().lower, 0.0);
+        QCOMPARE(form.Charts[0]->xAxis->range().upper, 25.0);
+        // The files hold 6 h at most: later blocks are not valid and not drawn.
+        QCOMPARE(form.Charts[1]->graph(0)->dataCount(), 6);
+        // 7-h blocks: 3 of them, the last 3 h left out.
+        form.FilePage->BlocksizeHourEdit->setValue(7);
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().BlockCount, 3);
+    }
+
     void DeleteAndClearRows() {
         TFixtureFolder folder;
         TScriptedPrompt prompt;
@@ -328,6 +357,17 @@ private slots:
         page->AddBtnClick();
         QCOMPARE(page->CountFiles(), 7);
         QCOMPARE(CellText(page->StringGrid, 1, TSleepFilePage::fcFileName), QString("a3.slp"));
+        // Dragging a row moves it; the rows are renumbered.
+        // Before: the added file in row 1, then a3, b1, b2, B3.SLP, bad.slp.
+        const QString moved = CellText(page->StringGrid, 0, TSleepFilePage::fcFileName);
+        page->StringGrid->verticalHeader()->moveSection(0, 0);
+        QCOMPARE(CellText(page->StringGrid, 0, TSleepFilePage::fcFileName), moved);
+        page->StringGrid->verticalHeader()->moveSection(0, 3);
+        QCOMPARE(CellText(page->StringGrid, 3, TSleepFilePage::fcFileName), moved);
+        QCOMPARE(CellText(page->StringGrid, 0, TSleepFilePage::fcFileName), QString("a3.slp"));
+        QCOMPARE(CellText(page->StringGrid, 3, 0), QString("4"));
+        QCOMPARE(page->StringGrid->verticalHeader()->visualIndex(3), 3);
+        QCOMPARE(form.FilePage->Table().Rows[3].FileName, moved.toStdString());
         page->ClearBtnClick();
         QCOMPARE(page->CountFiles(), 0);
         QCOMPARE(CellText(page->StringGrid, 5, 0), QString("6"));

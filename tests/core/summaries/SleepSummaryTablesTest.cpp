@@ -167,6 +167,11 @@ TEST(SleepSummaryTables, DataListAndSubjectView) {
         EXPECT_EQ(view.At(b + 3 * B + 8, 7), FormatFixed(s.Values[10]));  // in-cluster episodes
         EXPECT_EQ(view.At(b + 4 * B + 10, 3), "");                         // second series: not valid
     }
+    EXPECT_EQ(view.At(1, 0), "Regular");
+    EXPECT_EQ(view.At(B + 3, 0), "Out-Cluster");
+    EXPECT_EQ(view.At(3 * B + 7, 0), "In-Cluster");
+    EXPECT_EQ(view.At(B + 5, 0), "2");
+    EXPECT_EQ(view.At(B + 5, 1), "2");  // block 2 of 2 h starts at hour 2
     std::string none = "x";
     EXPECT_EQ(TSleepSummaryTables::SubjectGrid(summary, 8, &none).LastUsedRow(), 0);
     EXPECT_EQ(none, "");
