@@ -41,17 +41,17 @@ def run(cli, *args):
 
 def subject(pdd, minutes, block, mode, high_bin=101):
     epoch_seconds, channels, values = read_spectral_file(pdd)
-    spec = values[channels[0]["channel"]].astype(np.float64)
+    spectrum = values[channels[0]["channel"]].astype(np.float64)
     score = open(pdd[:-4] + ".slp", "rb").read()
     assert struct.unpack_from("<I", score, 472)[0] == epoch_seconds
     states = np.frombuffer(score, dtype=np.uint8, offset=520) & 15
-    n = min(len(spec), len(states))
+    n = min(len(spectrum), len(states))
     be = block * 60 // epoch_seconds
     total = minutes * 60 // epoch_seconds
     blocks = -(-minutes // block)
-    width = max(spec.shape[1], high_bin, max(h for _, h in BANDS))
-    full = np.zeros((len(spec), width))
-    full[:, :spec.shape[1]] = spec
+    width = max(spectrum.shape[1], high_bin, max(h for _, h in BANDS))
+    full = np.zeros((len(spectrum), width))
+    full[:, :spectrum.shape[1]] = spectrum
     powers = np.zeros((3, blocks, len(BANDS)))
     valid = np.zeros((3, blocks), dtype=int)
     for b in range(blocks):
@@ -156,11 +156,11 @@ def check_sef(cli, folder):
     lines = run(cli, "sef-list", pdd).split("\n")
     assert lines[0] == "Segments,Hour,n,State,SEF50,SEF75,SEF90,SEF95,", lines[0]
     states = np.frombuffer(open(pdd[:-4] + ".slp", "rb").read(), dtype=np.uint8, offset=520)
-    spec = values[c["channel"]].astype(np.float64)
+    spectrum = values[c["channel"]].astype(np.float64)
     off = 0
-    for e in range(len(spec)):
+    for e in range(len(spectrum)):
         full = np.zeros(c["high"])
-        full[c["low"]:] = spec[e]
+        full[c["low"]:] = spectrum[e]
         p = full[1:]
         cum = np.cumsum(p) / p.sum() * 100
         want = [(int(np.argmax(cum >= q - 1e-7)) + 1) * width for q in (50, 75, 90, 95)]
@@ -169,9 +169,9 @@ def check_sef(cli, folder):
         got = [float(x) for x in cells[4:8]]
         if not np.allclose(got, want):
             off += 1   # float32 cumulative sums may pass a threshold one bin apart
-    assert off <= len(spec) // 100, off
+    assert off <= len(spectrum) // 100, off
     print("  %d epochs with an edge one bin apart" % off)
-    return len(spec)
+    return len(spectrum)
 
 
 def check_score_list(cli, folder):
