@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -137,6 +138,7 @@ void TFFTForm::BuildResultPages() {
 
     TestModel = new TTextGridModel(this, false, false);
     TestSG = MakeGridView(TestModel, this);
+    TestSG->horizontalHeader()->setVisible(false);
     Pages->addTab(TestSG, "Memo");
 }
 
@@ -264,6 +266,11 @@ void TFFTForm::ShowDiagnostics() {
         const int c = static_cast<int>(g) + 3;
         t.Set(1, c, std::to_string(g));
         t.Set(2, c, group.Treatment);
+        if (g < Input.Treatments.size()) {
+            long long channel = 0;
+            t.Set(3, c, Input.Treatments[g].TotalCh);
+            if (TFFTFileTable::ParseCell(Input.Treatments[g].SelectedCh, channel)) t.Set(4, c, std::to_string(channel - 1));
+        }
         t.Set(5, c, std::to_string(group.Subjects.size()));
     }
     const char* names[] = {"Block", "State", "Data", "Bands"};
