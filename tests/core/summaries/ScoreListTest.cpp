@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "../common/TempDir.h"
@@ -259,6 +260,21 @@ TEST(ScoreList, ExtractOnlyWhileAScoreFileIsListed) {
     EXPECT_FALSE(list.CanExtract());
     EXPECT_FALSE(list.ExtractScores(dir.File("x"), 0, 30));
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.SLP")));
+}
+
+TEST(ScoreList, SEFListTextHoldsEveryEpoch) {
+    TTempDir dir;
+    // 9,000 spectra of 81 bins, all power in bin 4 (2 Hz).
+    std::vector<std::uint8_t> bytes(9000 * 324, 0);
+    const float power = 1.0f;
+    for (int e = 0; e < 9000; ++e) std::memcpy(&bytes[e * 324 + 16], &power, 4);
+    WriteBytes(dir.File("long.FFT"), bytes);
+    TScoreList list;
+    std::string notice;
+    ASSERT_TRUE(list.OpenSEFFile(dir.File("long.FFT"), notice));
+    const auto lines = Lines(list.ListText());
+    ASSERT_EQ(lines.size(), 9001u);
+    EXPECT_EQ(lines[9000], "9000,1,360,,2,2,2,2,");  // (8999 / 360) mod 24 + 1 = 1
 }
 
 TEST(ScoreList, SmallScoreFileListsNothing) {
