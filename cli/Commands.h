@@ -22,6 +22,7 @@ int ScoreListCommand(const TArgs& args);
 int SefListCommand(const TArgs& args);
 int StimSummaryCommand(const TArgs& args);
 int FFTSummaryCommand(const TArgs& args);
+int ProtocolCommand(const TArgs& args);
 int SleepSummaryCommand(const TArgs& args);
 int ExtractCommand(const TArgs& args);
 int AppendCommand(const TArgs& args);

@@ -42,8 +42,9 @@ int Usage() {
         "  info FILE                         describe a .cfg, .ODF or .EVE file as JSON\n"
         "  spectrum --size W --window NAME [--rate R] [--bins N] FILE\n"
         "                                    averaged power spectrum and SEFs of the samples in FILE\n"
-        "  record CONFIG.cfg --seconds N --out DIR [--seed S]\n"
-        "                                    record N simulated seconds of every subject into DIR\n"
+        "  record CONFIG.cfg --seconds N --out DIR [--seed S] [--start YYYY-MM-DDTHH:MM:SS]\n"
+        "                                    record N simulated seconds of every subject into DIR,\n"
+        "                                    the simulated clock starting at --start (default now)\n"
         "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n"
         "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W] [--yes]\n"
         "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
@@ -51,6 +52,13 @@ int Usage() {
         "                                    score the whole recording automatically into REC.slp\n"
         "                                    --yes answers OK to the questions the Score window asks\n"
         "                                    (a new epoch length, hand scoring replaced)\n"
+        "  protocol CONFIG.cfg [--type none|tsd|rsd|fragmentation|wake-stim|nrems-stim|rems-stim|sleep-stim]\n"
+        "           [--block-minutes B] [--control-window-minutes C] [--allowance-mode time|baseline]\n"
+        "           [--allowance P | P1,P2,...] [--latency D:H:M] [--duration D:H:M] [--motor-length N]\n"
+        "           [--direction random|semi-random|left|right] [--pairs default | 1:sd:2,2:control:1,...]\n"
+        "           [--do-mode 1|2] [--pulse-ms N] [--timeout-s N] [--override 3,5] [--criteria FILE.ASC]\n"
+        "           [--scoring eeg|activity]\n"
+        "                                    apply a deprivation or stimulation protocol to CONFIG.cfg\n"
         "  extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S] [--to D:H:M:S]\n"
         "          [--channels 1,3] --out FILE\n"
         "                                    write a range and channels of a recording out\n"
@@ -87,6 +95,7 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"protocol", ProtocolCommand},
         {"extract", ExtractCommand},
         {"append", AppendCommand},
         {"score-list", ScoreListCommand},

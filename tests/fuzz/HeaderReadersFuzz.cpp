@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every header reader: as a configuration, as an
 // original-data file (with a few block reads and every extraction output),
-// as an event log and as a score file read by the group sleep summary.
+// as an event log, as a score file read by the group sleep summary and as
+// a score-criteria file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "deprivation/CriteriaFile.h"
 #include "exports/OriginalDataExport.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvalin::TStimulationData events;
     events.LoadEventFile(path);
 
+    std::vector<korvalin::TFileConfig> criteria(2);
+    (void)korvalin::TCriteriaFile::Load(path, criteria);
     // The sleep summary: 2 h in blocks of 30 min after a delay of 5 min.
     korvalin::TSleepSummaryParameters sleep;
     sleep.AnalysisMinutes = 120;
