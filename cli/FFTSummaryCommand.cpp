@@ -184,6 +184,7 @@ int FFTSummaryCommand(const TArgs& args) {
             rows.push_back(row);
         }
     }
+    if (hours > 8784) return Fail("--hours must not exceed a year (8784)");
     if (hours < 1 || blockMinutes < 1 || !haveBands || treatments.empty())
         return Fail("--hours, --block-minutes (both from 1), --bands and at least one --group with files are needed");
     if (treatments.size() > static_cast<std::size_t>(kFFTMaxGroups)) return Fail("at most 8 groups");

@@ -55,6 +55,9 @@ TResult TFFTSummary::CheckParameter(const TFFTParameter& p) {
         return TResult::Failure("The number of 0.5 Hz bins must lie between 2 and " + Num(kFFTMaxBins + 1));
     if (p.BlockMinutes <= 0) return TResult::Failure("The block size must be at least 1 minute");
     if (p.TotalMinutes <= 0) return TResult::Failure("The time length must be at least 1 hour");
+    if (p.TotalMinutes > kFFTMaxMinutes) return TResult::Failure("The time length must not exceed a year (8,784 hours)");
+    if (p.BlockCount() > kFFTMaxBlocks)
+        return TResult::Failure("The analysis would hold " + Num(p.BlockCount()) + " blocks; at most " + Num(kFFTMaxBlocks));
     if (p.PowerMode < 1 || p.PowerMode > 3) return TResult::Failure("Unknown power mode");
     for (float v : p.NoiseLimits)
         if (!std::isfinite(v)) return TResult::Failure("A noise limit is not a number");

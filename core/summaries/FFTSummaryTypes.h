@@ -14,6 +14,8 @@ namespace korvalin {
 inline constexpr std::int32_t kFFTStateCount = 4;   // index 0 unused, 1 Wake, 2 NREMS, 3 REMS
 inline constexpr std::int32_t kFFTMaxBins = 1024;   // longest spectrum the summary reads
 inline constexpr std::int32_t kFFTMaxGroups = 8;
+inline constexpr std::int32_t kFFTMaxMinutes = 8784 * 60;  // a leap year
+inline constexpr std::int32_t kFFTMaxBlocks = 100000;
 inline constexpr const char* kFFTStateNames[kFFTStateCount] = {"", "Wake", "NREMS", "REMS"};
 
 // One frequency band: 0-based bins FirstBin .. EndBin - 1 (the band grid's

@@ -56,7 +56,10 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
     if (Mode == 2) {
         EventName = FindBeside(base, ".EVE");
         TStimulationData data;
-        if (EpochSeconds != 10) {
+        if (TotalSeconds() > 366LL * 86400) {
+            notices.push_back("The stimulation data are listed for at most a year; " + scorePath + " holds " +
+                              Num(TotalSeconds() / 86400) + " days");
+        } else if (EpochSeconds != 10) {
             notices.push_back("The stimulation data need 10-second epochs; " + scorePath + " has " +
                               Num(EpochSeconds) + "-second epochs");
         } else if (!data.LoadEventFile(EventName)) {

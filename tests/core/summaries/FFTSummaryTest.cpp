@@ -179,7 +179,9 @@ TEST(FFTSummary, RefusesBadSettingsAndRowsBeforeReading) {
         bad([](TFFTParameter& p) { p.BlockMinutes = 0; }), bad([](TFFTParameter& p) { p.TotalMinutes = 0; }),
         bad([](TFFTParameter& p) { p.Bands.clear(); }), bad([](TFFTParameter& p) { p.Bands[0] = {5, 3}; }),
         bad([](TFFTParameter& p) { p.Bands[0] = {0, 1025}; }), bad([](TFFTParameter& p) { p.HighBin = p.TotalEndBin = 1; }),
-        bad([](TFFTParameter& p) { p.PowerMode = 4; })};
+        bad([](TFFTParameter& p) { p.PowerMode = 4; }),
+        bad([](TFFTParameter& p) { p.TotalMinutes = 8785 * 60; }),
+        bad([](TFFTParameter& p) { p.TotalMinutes = 8000 * 60, p.BlockMinutes = 1; })};
     for (const auto& p : params) EXPECT_FALSE(summary.Run(p, {{"A", "", false}}, {Row("two", 0, 1)}, nullptr));
     const std::vector<TFFTFileRow> rows[] = {{Row("two", 1, 1)}, {Row("two", -1, 1)}, {Row("two", 0, 1, -1)}, {}};
     for (const auto& r : rows) EXPECT_FALSE(summary.Run(Parameter(5, 2, 1), {{"A", "", false}}, r, nullptr));

@@ -56,6 +56,7 @@ TEST(ListCommands, FailuresExitNonZeroNamingTheFile) {
         {{"fft-summary", "--hours", "1", "--block-minutes", "0", "--bands", "2-9", "--group", "A", SummaryFixture("two.PDD")}, "--block-minutes"},
         {{"fft-summary", "--hours", "1", "--block-minutes", "20", "--bands", "9-2", "--group", "A", SummaryFixture("two.PDD")}, "band 9-2"},
         {With(kFFTArgs, {SummaryFixture("two.PDD")}), "after --group"},
+        {{"fft-summary", "--hours", "10000000", "--block-minutes", "1", "--bands", "2-9", "--group", "A", SummaryFixture("two.PDD")}, "--hours"},
         {With(kFFTArgs, {"--group", "A", SummaryFixture("two.PDD"), "--out", dir.File("no/such/out.txt")}), "no/such/out.txt"},
     };
     for (const auto& c : cases) {
