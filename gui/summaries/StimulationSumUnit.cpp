@@ -148,6 +148,7 @@ void TStimSumForm::ShowList() {
     UpdateBlocks();
     ListCells = StimListed ? Stim.ScoreList() : Lists.Grid();
     ListModel->SetGrid(ListCells);
+    for (int c = 5; c < 15; ++c) SG->setColumnWidth(c, 28);  // one column per second
     EventModel->SetGrid(Stim.EventList());
     ExtractButton->setEnabled(Lists.CanExtract());
     AppendButton->setEnabled(Lists.CanExtract());
