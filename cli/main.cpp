@@ -64,6 +64,15 @@ int Usage() {
         "                                    write a range and channels of a recording out\n"
         "  append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]\n"
         "                                    add a range and channels of a recording to TARGET.ODF\n"
+        "  score-list FILE                   the score list of a .slp or .SCR file\n"
+        "  sef-list FILE                     the SEF list of a .PDD or .FFT file\n"
+        "  stim-summary REC.ODF --block-minutes D\n"
+        "                                    stimulated seconds per epoch, events and block summary\n"
+        "  fft-summary --hours T --block-minutes D [--high-bin H] --bands L-H,...\n"
+        "              [--mode absolute|relative|normalized] [--noise DC,DCPCT,HALF,HALFPCT]\n"
+        "              [--delay-minutes X] [--channel C] --group NAME [--baseline] A.PDD ...\n"
+        "              [--group ...] [--out FILE] [--json]\n"
+        "                                    group FFT summary of spectral and score file pairs\n"
         "  sleep-summary --length-minutes T --block-minutes D [--delay-minutes X]\n"
         "                [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
         "                [--out FILE] [--json]\n"
@@ -93,6 +102,10 @@ int main(int argc, char** argv) {
         {"protocol", ProtocolCommand},
         {"extract", ExtractCommand},
         {"append", AppendCommand},
+        {"score-list", ScoreListCommand},
+        {"sef-list", SefListCommand},
+        {"stim-summary", StimSummaryCommand},
+        {"fft-summary", FFTSummaryCommand},
         {"sleep-summary", SleepSummaryCommand},
         {"fir", FirCommand},
         {"emg-microsegments", EmgMicrosegmentsCommand},

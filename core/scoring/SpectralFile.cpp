@@ -16,6 +16,12 @@ std::int32_t TSpectralFile::ChannelIndexOf(std::int32_t adChannel) const {
 }
 
 TResult TSpectralFile::Open(const std::string& path, const TFileConfig& recording, std::uint32_t recordSeconds) {
+    return Load(path, &recording, recordSeconds);
+}
+
+TResult TSpectralFile::Open(const std::string& path) { return Load(path, nullptr, 0); }
+
+TResult TSpectralFile::Load(const std::string& path, const TFileConfig* match, std::uint32_t recordSeconds) {
     TBinaryFile stream;
     if (!stream.Open(path, "rb")) return TResult::Failure(kFFTFileMissingText);
     auto damaged = [&](const std::string& why) { return TResult::Failure(DamagedFFTFileText(path, why)); };
@@ -32,17 +38,20 @@ TResult TSpectralFile::Open(const std::string& path, const TFileConfig& recordin
 
     // The file must describe the recording's channels and the score's epochs.
     const std::int32_t count = records.Info.ADCount;
-    if (count != recording.Info.ADCount)
+    if (match == nullptr) {
+        if (records.Info.BlockSeconds < 1) return damaged("its epoch length is not positive");
+    } else if (const TFileConfig& recording = *match; count != recording.Info.ADCount)
         return TResult::Failure(FFTFileMismatchText("it has " + std::to_string(count) +
                                                     " analog channels, the recording " +
                                                     std::to_string(recording.Info.ADCount)));
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; match != nullptr && i < count; ++i) {
         const TADChannelConfig& f = records.ADChannels[static_cast<std::size_t>(i)];
-        const TADChannelConfig& r = recording.ADChannels.at(static_cast<std::size_t>(i));
+        const TADChannelConfig& r = match->ADChannels.at(static_cast<std::size_t>(i));
         if (f.Rate != r.Rate || f.ChannelType != r.ChannelType || f.DataType != r.DataType)
             return TResult::Failure(FFTFileMismatchText("channel " + std::to_string(i + 1) + " differs"));
     }
-    if (records.Info.BlockSeconds < 1 || static_cast<std::uint32_t>(records.Info.BlockSeconds) != recordSeconds)
+    if (match != nullptr &&
+        (records.Info.BlockSeconds < 1 || static_cast<std::uint32_t>(records.Info.BlockSeconds) != recordSeconds))
         return TResult::Failure(FFTFileMismatchText("its epochs are " + std::to_string(records.Info.BlockSeconds) +
                                                     " s, the Score file's " + std::to_string(recordSeconds) + " s"));
 

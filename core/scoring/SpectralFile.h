@@ -57,6 +57,9 @@ public:
     // recording or the epoch length; a damage message for a bad or
     // truncated file. On failure the file open before (if any) stays open.
     TResult Open(const std::string& path, const TFileConfig& recording, std::uint32_t recordSeconds);
+    // Opens the file on its own (lists and group summaries): the same
+    // checks of the file itself, no comparison with a recording.
+    TResult Open(const std::string& path);
     void Close();
     bool IsOpen() const { return Stream.IsOpen(); }
     const std::string& Path() const { return FilePath; }
@@ -89,6 +92,8 @@ public:
     std::span<const float> Spectrum(std::size_t channel, std::int32_t slot) const;
 
 private:
+    TResult Load(const std::string& path, const TFileConfig* match, std::uint32_t recordSeconds);
+
     TBinaryFile Stream;
     std::string FilePath;
     TRecordingConfig Config;

@@ -27,7 +27,10 @@
 #include "analyses/StagePlotUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
+#include "summaries/FFTUnit.h"
+#include "summaries/ScoreListUnit.h"
 #include "summaries/SleepUnit.h"
+#include "summaries/StimulationSumUnit.h"
 #include "summaries/OriginalDataListUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
@@ -72,6 +75,8 @@ TMainForm::~TMainForm() {
     delete StagePlot;
     delete EMG;
     delete Player;
+    delete ScoreList;
+    delete StimSum;
     delete OriginalDataList;
     delete Filter;
     delete ScoringConfig;
@@ -95,7 +100,7 @@ void TMainForm::CreateHiddenForms() {
     SD->setWindowFlag(Qt::Window);
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    // StimSumForm is created here when it is built.
+    StimSum = new TStimSumForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
     Filter = new TFilterForm(this, *Prompt);
     Calibration = new TCalibrationForm(this);
     About = new TAboutForm(this);
@@ -108,7 +113,7 @@ void TMainForm::CreateHiddenForms() {
     EMG = new TEMGForm(this, *Prompt, *Sessions);
     StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
     EventData = new TEventDataForm(this, *Sessions);
-    // ScoreListForm follows here.
+    ScoreList = new TScoreListForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
@@ -119,6 +124,8 @@ void TMainForm::CreateHiddenForms() {
     Calibration->hide();
     About->hide();
     ScoringConfig->hide();
+    StimSum->hide();
+    ScoreList->hide();
     OriginalDataList->hide();
     Filter->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
@@ -185,14 +192,22 @@ void TMainForm::BuildMenus() {
     QAction* sleep = action("Sleep", "GroupSleepAction");
     connect(sleep, &QAction::triggered, this, &TMainForm::SleepClick);
     group->addAction(sleep);
-    group->addAction(later(action("FFT", "GroupFFTAction")));
+    QAction* fft = action("FFT", "GroupFFTAction");
+    connect(fft, &QAction::triggered, this, &TMainForm::FFTClick);
+    group->addAction(fft);
     QMenu* utility = menuBar()->addMenu("Utility");
     QAction* originalData = action("Original Data", "OriginalDataAction");
     connect(originalData, &QAction::triggered, this, &TMainForm::OriginalDataClick);
     utility->addAction(originalData);
-    utility->addAction(later(action("Score List", "ScoreListAction")));
-    utility->addAction(later(action("Stimulation Data", "StimulationDataAction")));
-    utility->addAction(later(action("SEF List", "SEFListAction")));
+    QAction* scoreList = action("Score List", "ScoreListAction");
+    connect(scoreList, &QAction::triggered, this, &TMainForm::ScoreListClick);
+    utility->addAction(scoreList);
+    QAction* stimulation = action("Stimulation Data", "StimulationDataAction");
+    connect(stimulation, &QAction::triggered, this, &TMainForm::StimulationDataClick);
+    utility->addAction(stimulation);
+    QAction* sefList = action("SEF List", "SEFListAction");
+    connect(sefList, &QAction::triggered, this, &TMainForm::SEFListClick);
+    utility->addAction(sefList);
     QAction* about = action("&About", "AboutAction");
     connect(about, &QAction::triggered, this, &TMainForm::AboutClick);
     menuBar()->addAction(about);
@@ -285,6 +300,52 @@ void TMainForm::FileSave() {
             form->FileSave();
             return;
         }
+    for (TFFTForm* form : FFTWindows())
+        if (ActiveTaskWindow() == form) {
+            form->FileSave();
+            return;
+        }
+}
+
+std::vector<TFFTForm*> TMainForm::FFTWindows() const {
+    std::vector<TFFTForm*> open;
+    for (const QPointer<TFFTForm>& f : FFTForms)
+        if (!f.isNull()) open.push_back(f.data());
+    return open;
+}
+
+void TMainForm::FFTClick() {
+    showMaximized();
+    std::erase_if(FFTForms, [](const QPointer<TFFTForm>& f) { return f.isNull(); });
+    auto* form = new TFFTForm(*Context.Prompt, SaveDlg.get(), PlotConfig);
+    FFTForms.emplace_back(form);
+    connect(form, &TFFTForm::Closed, this, [this, form] {
+        for (QPointer<TFFTForm>& f : FFTForms)
+            if (f.data() == form) f.clear();
+    });
+    QMdiSubWindow* sub = Mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    sub->showMaximized();
+    Mdi->setActiveSubWindow(sub);
+}
+
+void TMainForm::ScoreListClick() {
+    ScoreList->setWindowTitle("Score List");
+    ScoreList->ShowAs(false);
+}
+
+void TMainForm::SEFListClick() {
+    ScoreList->setWindowTitle("SEF List");
+    ScoreList->ShowAs(true);
+}
+
+void TMainForm::StimulationDataClick() {
+    StimSum->setWindowTitle("Score List");
+    StimSum->resize(1000, StimSum->height());
+    StimSum->SetMode(2);
+    StimSum->show();
+    StimSum->raise();
 }
 
 bool TMainForm::SleepOpen() const { return !SleepWindows().empty(); }

@@ -30,6 +30,9 @@ class TRecordChartForm;
 class TScoringConfigForm;
 class TScoringForm;
 class TSleepForm;
+class TFFTForm;
+class TScoreListForm;
+class TStimSumForm;
 class TTimerForm;
 
 namespace korvalin::gui {
@@ -58,7 +61,7 @@ public:
     bool RecordOpen() const { return !RecordForm.isNull(); }
     bool ScoreOpen() const;
     bool SleepOpen() const;
-    bool FFTOpen() const { return false; }
+    bool FFTOpen() const { return !FFTWindows().empty(); }
 
     // ---- the menu's commands
     void FileOpen();
@@ -74,6 +77,15 @@ public:
     void SleepClick();
     // The Group Sleep windows still open, in order of creation.
     std::vector<TSleepForm*> SleepWindows() const;
+    // "Group > FFT": a new FFT summary window with its own summary.
+    void FFTClick();
+    std::vector<TFFTForm*> FFTWindows() const;
+    // "Utility": the score list, the SEF list and the stimulation data.
+    void ScoreListClick();
+    void SEFListClick();
+    void StimulationDataClick();
+    TScoreListForm* ScoreListForm() const { return ScoreList; }
+    TStimSumForm* StimSumForm() const { return StimSum; }
     // "Original Data": shows the Original Data window.
     void OriginalDataClick();
     // The "Filter" tool button: the FIR filter designer.
@@ -143,5 +155,8 @@ private:
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
+    std::vector<QPointer<TFFTForm>> FFTForms;        // in order of creation; closed ones cleared
+    TScoreListForm* ScoreList = nullptr;
+    TStimSumForm* StimSum = nullptr;
     std::vector<QPointer<TSleepForm>> SleepForms;    // in order of creation; closed ones cleared
 };

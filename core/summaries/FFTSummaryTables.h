@@ -1,0 +1,29 @@
+// The tables of the group FFT summary as the window shows and saves them:
+// the results (state x treatment x block rows, band columns of mean and
+// SEM) and their rotated layout (bands as rows, blocks as columns), the
+// statistics work sheet (one row per subject and block), the data list and
+// a subject's data. Cells without data (no valid subject, a block that is
+// not valid) are empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "summaries/FFTSummary.h"
+#include "summaries/ListText.h"
+
+namespace korvalin {
+
+// "0.5-4Hz": FirstBin x 0.5, "-", EndBin x 0.5 - 0.5, "Hz".
+std::string FFTBandLabel(const TFFTBand& band);
+
+TTextGrid FFTResultsTable(const TFFTSummary& summary, bool rotated);
+TTextGrid FFTStatSheet(const TFFTSummary& summary);
+TTextGrid FFTDataList(const TFFTSummary& summary);
+TTextGrid FFTSubjectData(const TFFTSummary& summary, std::size_t group, std::size_t subject);
+
+// The saved text of a results table or the statistics sheet: every row,
+// every written cell from column 1 on.
+inline std::string FFTSavedText(const TTextGrid& table) { return ListCommaText(table, 1, table.LastUsedRow() + 1); }
+
+}  // namespace korvalin

@@ -1,0 +1,200 @@
+#include "summaries/StimSummary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Clock.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+#include "summaries/SummaryPaths.h"
+
+namespace korvalin {
+
+namespace {
+
+std::string Num(std::int64_t v) { return std::to_string(v); }
+
+std::string DateTimeText(double dt) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(dt, y, m, d);
+    const std::int32_t s = SecondOfDay(dt);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, s / 3600, (s / 60) % 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+TResult TStimSummary::OpenRecording(const std::string& recordingPath, std::vector<std::string>& notices) {
+    return Open(FindBeside(WithoutSuffix(recordingPath), ".slp"), notices);
+}
+
+TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string>& notices) {
+    notices.clear();
+    TScoreFile file;
+    if (TResult r = file.Read(scorePath); !r) return TResult::Failure("Cannot open score file\n" + scorePath + ": " + r.Message);
+    const std::string base = WithoutSuffix(scorePath);
+    Epochs.assign(file.Epochs().begin(), file.Epochs().begin() + file.EpochsInFile());
+    EpochSeconds = static_cast<std::int32_t>(file.Header.RecordSeconds);
+    ScoreName = scorePath;
+    Loaded = true;
+    Events = false;
+    LastOnOpen = false;
+    EventSeconds.clear();
+    Seconds.clear();
+    Sum.StimSeconds.clear();
+    Sum.States.clear();
+
+    RecordingName = FindBeside(base, ".ODF");
+    TRecordingConfig config;
+    TFileConfig recording;
+    if (TResult r = korvalin::OpenRecording(RecordingName, config, recording); r)
+        StartText = "Data Start Time: " + DateTimeText(recording.Info.StartTime);
+    else
+        notices.push_back("Cannot open data file\n" + RecordingName + ": " + r.Message);
+
+    if (Mode == 2) {
+        EventName = FindBeside(base, ".EVE");
+        TStimulationData data;
+        if (TotalSeconds() > 366LL * 86400) {
+            notices.push_back("The stimulation data are listed for at most a year; " + scorePath + " holds " +
+                              Num(TotalSeconds() / 86400) + " days");
+        } else if (EpochSeconds != 10) {
+            notices.push_back("The stimulation data need 10-second epochs; " + scorePath + " has " +
+                              Num(EpochSeconds) + "-second epochs");
+        } else if (!data.LoadEventFile(EventName)) {
+            notices.push_back("Cannot open event file\n" + EventName);
+        } else {
+            std::vector<TStimulationEvent> events(data.Events.begin(),
+                                                  data.Events.begin() + data.Header.EventCount);
+            data.CloseEventFile();
+            BuildStimulation(events, TotalSeconds());
+            Events = true;
+            if (LastOnOpen)
+                notices.push_back("The last stimulation of " + EventName +
+                                  " was not switched off: it is counted to the end of the data");
+        }
+    }
+    if (TResult r = UpdateBlocks(); !r) notices.push_back(r.Message);
+    return TResult::Success();
+}
+
+void TStimSummary::BuildStimulation(const std::vector<TStimulationEvent>& events, std::int64_t totalSeconds) {
+    EventSeconds.clear();
+    for (const auto& e : events) EventSeconds.push_back(e.Second);
+    Seconds.assign(static_cast<std::size_t>(totalSeconds), 0);
+    // From each on event (first, third ...) to the next event the output is
+    // on. Seconds are bounded to the data; an event earlier than the one
+    // before it changes the state from where the list stands.
+    std::int64_t at = 0;
+    std::int16_t state = 0;
+    for (std::size_t i = 0; i < EventSeconds.size(); ++i) {
+        const std::int64_t e = std::clamp<std::int64_t>(EventSeconds[i], 0, totalSeconds);
+        for (; at < e; ++at) Seconds[static_cast<std::size_t>(at)] = state;
+        state = i % 2 == 0 ? 1 : 0;
+    }
+    for (; at < totalSeconds; ++at) Seconds[static_cast<std::size_t>(at)] = state;
+    LastOnOpen = EventSeconds.size() % 2 == 1;
+
+    const std::int64_t epochs = totalSeconds / EpochSeconds;
+    Sum.EndSegment = static_cast<std::int32_t>(epochs);
+    Sum.StimSeconds.assign(static_cast<std::size_t>(epochs), 0);
+    Sum.States.assign(static_cast<std::size_t>(epochs), 0);
+    for (std::int64_t i = 0; i < epochs; ++i) {
+        std::int16_t n = 0;
+        for (std::int64_t s = i * EpochSeconds; s < (i + 1) * EpochSeconds; ++s) n += Seconds[static_cast<std::size_t>(s)];
+        Sum.StimSeconds[static_cast<std::size_t>(i)] = n;
+    }
+}
+
+TResult TStimSummary::UpdateBlocks() {
+    StartEpoch = std::max<std::int64_t>(AnalysisStartSeconds, 0) / std::max(EpochSeconds, 1);
+    Blocks = 0;
+    if (BlockSeconds < EpochSeconds || BlockSeconds < 10)
+        return TResult::Failure("A block must be at least one epoch long");
+    const std::int64_t remaining = TotalSeconds() - AnalysisStartSeconds;
+    if (AnalysisStartSeconds < 0 || remaining <= 0)
+        return TResult::Failure("The analysis start lies at or after the end of the " + Num(TotalSeconds()) +
+                                " s of " + ScoreName);
+    Blocks = (remaining + BlockSeconds - 1) / BlockSeconds;
+    return TResult::Success();
+}
+
+TTextGrid TStimSummary::ScoreList() {
+    (void)UpdateBlocks();
+    const std::int64_t count = static_cast<std::int64_t>(Epochs.size());
+    TTextGrid t(static_cast<int>(count + 1), Events ? 15 : 4);
+    const char* heads[] = {"Day", "Hour", "Segment", "State", "Stim(Sec)"};
+    for (int c = 0; c < 4; ++c) t.Set(0, c, heads[c]);
+    if (Events) {
+        t.Set(0, 4, heads[4]);
+        for (int c = 0; c < 10; ++c) t.Set(0, 5 + c, Num(c));
+    }
+    const std::int64_t h = std::max<std::int32_t>(3600 / std::max(EpochSeconds, 1), 1);
+    for (std::int64_t i = StartEpoch; i < count; ++i) {
+        const std::int64_t k = i - StartEpoch;
+        const TScoreSegment& seg = Epochs[static_cast<std::size_t>(i)];
+        const std::int16_t state = FoldState(AutoScore ? seg.AutoState() : seg.State());
+        t.Set(k + 1, 0, Num(k / 8640 + 1));
+        t.Set(k + 1, 1, Num((k / h) % 24 + 1));
+        t.Set(k + 1, 2, Num(k % h + 1));
+        t.Set(k + 1, 3, Num(state));
+        if (Events && i < static_cast<std::int64_t>(Sum.StimSeconds.size())) {
+            Sum.States[static_cast<std::size_t>(i)] = state;
+            t.Set(k + 1, 4, Num(Sum.StimSeconds[static_cast<std::size_t>(i)]));
+            for (int c = 0; c < 10; ++c) t.Set(k + 1, 5 + c, Num(Seconds[static_cast<std::size_t>(10 * i + c)]));
+        }
+    }
+    return t;
+}
+
+TTextGrid TStimSummary::EventList() const {
+    const std::int64_t n = static_cast<std::int64_t>(EventSeconds.size());
+    TTextGrid t(static_cast<int>(n + 2), 4);
+    t.Set(0, 0, "No.");
+    t.Set(0, 1, "Hour");
+    t.Set(0, 2, "Sec");
+    t.Set(0, 3, "Event");
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t e = EventSeconds[static_cast<std::size_t>(i)];
+        t.Set(i + 1, 0, Num(i + 1));
+        t.Set(i + 1, 1, Num(e / 3600));
+        t.Set(i + 1, 2, Num(e % 3600));
+        t.Set(i + 1, 3, Num((i + 1) % 2));
+    }
+    return t;
+}
+
+TResult TStimSummary::Summarize(TTextGrid& table) {
+    if (!CanSummarize()) return TResult::Failure("No stimulation events are loaded for " + ScoreName);
+    if (TResult r = UpdateBlocks(); !r) return r;
+    (void)ScoreList();  // the states of every listed epoch
+    if (!Sum.Summarize(static_cast<std::int32_t>(StartEpoch), static_cast<std::int32_t>(Blocks),
+                       static_cast<std::int32_t>(Epochs.size()), static_cast<std::int32_t>(BlockSeconds)))
+        return TResult::Failure("The blocks could not be summed");
+    table = TTextGrid(static_cast<int>(Blocks + 4), 13);
+    table.Set(0, 0, "Block");
+    const char* states[] = {"Wake", "NREMS", "REMS", "Sleep"};
+    for (int s = 0; s < 4; ++s) {
+        table.Set(0, 3 * s + 1, states[s]);
+        table.Set(1, 3 * s + 1, "Time (min)");
+        table.Set(1, 3 * s + 2, "Stim (min)");
+        table.Set(1, 3 * s + 3, "%");
+    }
+    auto put = [&](std::int64_t row, const TStimBlock& b) {
+        for (int s = 1; s <= 4; ++s) {
+            table.Set(row, 3 * (s - 1) + 1, FormatFixed(b.Time[s] / 60.0f, 2, 7));
+            table.Set(row, 3 * (s - 1) + 2, FormatFixed(b.Stim[s] / 60.0f, 2, 7));
+            table.Set(row, 3 * (s - 1) + 3, FormatFixed(b.Percent[s], 2, 7));
+        }
+    };
+    table.Set(2, 0, "Sum");
+    put(2, Sum.Total);
+    for (std::int64_t c = 0; c < Blocks; ++c) {
+        table.Set(c + 4, 0, Num(c + 1));
+        put(c + 4, Sum.Blocks[static_cast<std::size_t>(c)]);
+    }
+    return TResult::Success();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,59 @@
+#include "summaries/SummaryPaths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "scoring/CompanionFiles.h"
+
+namespace korvalin {
+
+namespace {
+std::size_t NameStart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+std::size_t SuffixStart(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    // A leading dot names a hidden file, not a suffix.
+    if (dot == std::string::npos || dot <= NameStart(path)) return std::string::npos;
+    return dot;
+}
+}  // namespace
+
+std::string SuffixOf(const std::string& path) {
+    const std::size_t dot = SuffixStart(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+bool HasSuffix(const std::string& path, std::string_view suffix) {
+    const std::string s = SuffixOf(path);
+    return s.size() == suffix.size() && std::equal(s.begin(), s.end(), suffix.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string WithoutSuffix(const std::string& path) {
+    const std::size_t dot = SuffixStart(path);
+    return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+std::string FindBeside(const std::string& base, std::string_view suffix) {
+    // The companion finder strips exactly the ".ODF" added here.
+    return TCompanionFiles(base + std::string(kRecordingExtension)).Find(suffix);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t start = NameStart(path);
+    return start == 0 ? std::string(".") : path.substr(0, start - 1 == 0 ? 1 : start - 1);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,44 @@
+#include "summaries/ListControls.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableView>
+
+#include "widgets/TextGridModel.h"
+
+TTimeGroup::TTimeGroup(const QString& title, QWidget* parent, int secondMax, int secondStep) : QGroupBox(title, parent) {
+    auto* row = new QHBoxLayout(this);
+    const int maxima[] = {100, 24, 59, secondMax};
+    const char* units[] = {"d", "h", "min", "s"};
+    for (int i = 0; i < 4; ++i) {
+        Boxes[i] = new QSpinBox(this);
+        Boxes[i]->setRange(0, maxima[i]);
+        if (i == 3) Boxes[i]->setSingleStep(secondStep);
+        row->addWidget(Boxes[i]);
+        row->addWidget(new QLabel(units[i], this));
+    }
+}
+
+std::int64_t TTimeGroup::Seconds() const {
+    return Boxes[0]->value() * 86400LL + Boxes[1]->value() * 3600LL + Boxes[2]->value() * 60LL + Boxes[3]->value();
+}
+
+void TTimeGroup::SetSeconds(std::int64_t s) {
+    Boxes[0]->setMaximum(std::max<int>(100, static_cast<int>(s / 86400)));
+    Boxes[0]->setValue(static_cast<int>(s / 86400));
+    Boxes[1]->setValue(static_cast<int>(s / 3600 % 24));
+    Boxes[2]->setValue(static_cast<int>(s / 60 % 60));
+    Boxes[3]->setValue(static_cast<int>(s % 60));
+}
+
+QTableView* MakeGridView(TTextGridModel* model, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setModel(model);
+    view->verticalHeader()->setVisible(false);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->horizontalHeader()->setDefaultSectionSize(80);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}

@@ -1,0 +1,25 @@
+// Controls shared by the score/SEF list window and the stimulation summary
+// window: a day/hour/minute/second time group and a read-only grid view.
+#pragma once
+
+#include <QGroupBox>
+#include <array>
+#include <cstdint>
+
+class QSpinBox;
+class QTableView;
+class TTextGridModel;
+class QWidget;
+
+class TTimeGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    // Days 0..100, hours 0..24, minutes and seconds 0..59 (seconds step `secondStep`, up to `secondMax`).
+    TTimeGroup(const QString& title, QWidget* parent = nullptr, int secondMax = 59, int secondStep = 1);
+    std::int64_t Seconds() const;
+    void SetSeconds(std::int64_t seconds);
+    std::array<QSpinBox*, 4> Boxes{};  // day, hour, minute, second
+};
+
+// A table view over a model whose row 0 is the heading.
+QTableView* MakeGridView(TTextGridModel* model, QWidget* parent);

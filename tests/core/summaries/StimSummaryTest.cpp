@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "../common/TempDir.h"
+#include "SummaryFixtures.h"
+#include "summaries/StimSummary.h"
+
+namespace korvalin::test {
+namespace {
+
+// An event log: the 512-byte header, then (second, millisecond, state) records.
+std::vector<std::uint8_t> EventBytes(const std::vector<std::int32_t>& seconds) {
+    std::vector<std::uint8_t> b(512, 0);
+    b[0] = 2;
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        std::uint8_t r[16] = {};
+        const auto s = static_cast<std::uint32_t>(seconds[i]);
+        for (int k = 0; k < 4; ++k) r[k] = static_cast<std::uint8_t>(s >> (8 * k));
+        r[8] = i % 2 == 0 ? 1 : 0;
+        b.insert(b.end(), r, r + 16);
+    }
+    return b;
+}
+
+struct TStimRig {
+    TTempDir Dir;
+    TStimSummary Summary;
+    std::vector<std::string> Notices;
+    TResult Open(const std::vector<std::uint8_t>& epochs, const std::vector<std::int32_t>* events,
+                 std::uint32_t seconds = 10) {
+        WriteBytes(Dir.File("rec.slp"), ScoreFileBytes(epochs, seconds));
+        if (events) WriteBytes(Dir.File("REC.eve"), EventBytes(*events));  // found whatever its case
+        return Summary.OpenRecording(Dir.File("rec.ODF"), Notices);
+    }
+};
+
+TEST(StimSummaryList, EventsPerSecondAndPerEpoch) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{100, 130, 200, 250};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(60, 2), &events));
+    ASSERT_TRUE(rig.Summary.EventsLoaded());
+    EXPECT_FALSE(rig.Summary.OpenEnded());
+    const auto& perEpoch = rig.Summary.EpochStim();
+    ASSERT_EQ(perEpoch.size(), 60u);
+    for (int i = 0; i < 60; ++i) {
+        const bool on = (i >= 10 && i <= 12) || (i >= 20 && i <= 24);
+        EXPECT_EQ(perEpoch[i], on ? 10 : 0) << i;
+    }
+    const TTextGrid ev = rig.Summary.EventList();
+    const char* rows[][4] = {{"No.", "Hour", "Sec", "Event"}, {"1", "0", "100", "1"}, {"2", "0", "130", "0"},
+                             {"3", "0", "200", "1"}, {"4", "0", "250", "0"}};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(ev.At(r, c), rows[r][c]) << r << "," << c;
+    const TTextGrid list = rig.Summary.ScoreList();
+    EXPECT_EQ(list.At(0, 4), "Stim(Sec)");
+    EXPECT_EQ(list.At(0, 14), "9");
+    EXPECT_EQ(list.At(11, 4), "10");   // epoch 10
+    EXPECT_EQ(list.At(11, 5), "1");
+    EXPECT_EQ(list.At(10, 14), "0");   // second 99
+    EXPECT_EQ(Lines(ListCommaText(list))[14], "1,1,14,2,0,0,0,0,0,0,0,0,0,0,0,");  // epoch 13
+}
+
+TEST(StimSummaryList, LastOnEventCountsToTheEndAndIsReported) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{100, 130, 200};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(30, 2), &events));
+    EXPECT_TRUE(rig.Summary.OpenEnded());
+    ASSERT_EQ(rig.Notices.size(), 2u);  // no recording header, and the open end
+    EXPECT_NE(rig.Notices[1].find("not switched off"), std::string::npos);
+    for (int i = 20; i < 30; ++i) EXPECT_EQ(rig.Summary.EpochStim()[i], 10) << i;
+}
+
+TEST(StimSummaryList, EventsOutsideTheDataAreBounded) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{-50, 15, 250, 2000000000, 5};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(3, 5), &events));  // 30 s, state 5
+    const auto& s = rig.Summary.SecondStim();
+    ASSERT_EQ(s.size(), 30u);
+    EXPECT_EQ(s[0], 1);
+    EXPECT_EQ(s[14], 1);
+    EXPECT_EQ(s[15], 0);
+    EXPECT_EQ(s[29], 0);
+    TTextGrid sum;
+    rig.Summary.BlockSeconds = 7200;
+    ASSERT_TRUE(rig.Summary.Summarize(sum));
+    EXPECT_EQ(sum.At(2, 1), "   0.00");  // state 5 is in no column
+}
+
+TEST(StimSummaryList, AnalysisStartAndBlocks) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(9000, 1), &events));  // 25 h
+    rig.Summary.BlockSeconds = 2 * 3600;
+    ASSERT_TRUE(rig.Summary.UpdateBlocks());
+    EXPECT_EQ(rig.Summary.BlockCount(), 13);
+    rig.Summary.AnalysisStartSeconds = 3600;
+    const TTextGrid list = rig.Summary.ScoreList();
+    EXPECT_EQ(rig.Summary.AnalysisStartEpoch(), 360);
+    EXPECT_EQ(list.At(1, 0), "1");
+    EXPECT_EQ(list.At(1, 1), "1");
+    EXPECT_EQ(list.At(1, 2), "1");
+    EXPECT_EQ(list.At(8640, 0), "1");
+    EXPECT_EQ(list.At(8641, 0), "");
+    EXPECT_EQ(rig.Summary.BlockCount(), 12);
+    rig.Summary.AnalysisStartSeconds = 90000;  // the end of the data
+    EXPECT_FALSE(rig.Summary.UpdateBlocks());
+    TTextGrid sum;
+    EXPECT_FALSE(rig.Summary.Summarize(sum));
+}
+
+TEST(StimSummaryList, BlockSumsByHand) {
+    TStimRig rig;
+    // 2 blocks of 10 minutes (60 epochs each): block 1 Wake, block 2 NREMS then REMS.
+    std::vector<std::uint8_t> epochs(120, 1);
+    for (int i = 60; i < 90; ++i) epochs[i] = 2;
+    for (int i = 90; i < 120; ++i) epochs[i] = 3;
+    const std::vector<std::int32_t> events{0, 60, 900, 960};  // 1 min of Wake, 1 min of REMS
+    ASSERT_TRUE(rig.Open(epochs, &events));
+    rig.Summary.BlockSeconds = 600;
+    TTextGrid sum;
+    ASSERT_TRUE(rig.Summary.Summarize(sum));
+    const auto lines = Lines(ListCommaText(sum));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Block,Wake,,,NREMS,,,REMS,,,Sleep,,,");
+    EXPECT_EQ(lines[1], ",Time (min),Stim (min),%,Time (min),Stim (min),%,Time (min),Stim (min),%,Time (min),Stim (min),%,");
+    EXPECT_EQ(lines[2], "Sum,  10.00,   1.00,  10.00,   5.00,   0.00,   0.00,   5.00,   1.00,  20.00,  10.00,   1.00,  10.00,");
+    EXPECT_EQ(lines[3], ",,,,,,,,,,,,,");
+    EXPECT_EQ(lines[4], "1,  10.00,   1.00,  10.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,");
+    EXPECT_EQ(lines[5], "2,   0.00,   0.00,   0.00,   5.00,   0.00,   0.00,   5.00,   1.00,  20.00,  10.00,   1.00,  10.00,");
+}
+
+TEST(StimSummaryList, SumOnlyWhileTheFilesEventsAreLoaded) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{10, 20};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(30, 1), &events));
+    EXPECT_TRUE(rig.Summary.CanSummarize());
+    WriteBytes(rig.Dir.File("other.slp"), ScoreFileBytes(std::vector<std::uint8_t>(30, 1)));
+    ASSERT_TRUE(rig.Summary.Open(rig.Dir.File("other.slp"), rig.Notices));
+    EXPECT_FALSE(rig.Summary.EventsLoaded());
+    EXPECT_FALSE(rig.Summary.CanSummarize());
+    TTextGrid sum;
+    EXPECT_FALSE(rig.Summary.Summarize(sum));
+    EXPECT_EQ(rig.Summary.ScoreList().At(0, 4), "");  // no stimulation columns
+}
+
+TEST(StimSummaryList, OtherEpochLengthsListWithoutStimulation) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{10, 20};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(30, 1), &events, 4));
+    EXPECT_FALSE(rig.Summary.EventsLoaded());
+    bool told = false;
+    for (const auto& n : rig.Notices) told |= n.find("10-second epochs") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+TEST(StimSummaryList, MissingScoreFileChangesNothing) {
+    TStimRig rig;
+    const std::vector<std::int32_t> events{10, 20};
+    ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(30, 1), &events));
+    const TResult r = rig.Summary.Open(rig.Dir.File("none.slp"), rig.Notices);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.Message.rfind("Cannot open score file", 0), 0u);
+    EXPECT_TRUE(rig.Summary.CanSummarize());
+}
+
+}  // namespace
+}  // namespace korvalin::test

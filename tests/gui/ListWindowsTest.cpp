@@ -1,0 +1,221 @@
+// The score/SEF list window and the stimulation summary window offscreen:
+// opening files through the scripted dialogs, the lists they show, Extract
+// and Append only while a score file is listed, Sum only while its events
+// are loaded, the saved list text, and the main window's Utility items.
+// Pictures at 1024 x 700 and maximised when KORVALIN_SHOTS_DIR names a folder.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../core/common/ScriptedPrompt.h"
+#include "../core/common/TempDir.h"
+#include "app/MainUnit.h"
+#include "summaries/ListControls.h"
+#include "summaries/ListText.h"
+#include "summaries/ScoreListUnit.h"
+#include "summaries/StimulationSumUnit.h"
+#include "widgets/FileDialog.h"
+#include "widgets/TextGridModel.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+const std::string kFixtures = std::string(KORVALIN_FIXTURES) + "/summaries";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> ScoreBytes(const std::vector<std::uint8_t>& epochs) {
+    std::vector<std::uint8_t> b(520 + epochs.size(), 0);
+    b[472] = 10;
+    std::copy(epochs.begin(), epochs.end(), b.begin() + 520);
+    return b;
+}
+
+std::vector<std::uint8_t> EventBytes(const std::vector<int>& seconds) {
+    std::vector<std::uint8_t> b(512, 0);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        std::uint8_t r[16] = {};
+        for (int k = 0; k < 4; ++k) r[k] = static_cast<std::uint8_t>(seconds[i] >> (8 * k));
+        r[8] = i % 2 == 0;
+        b.insert(b.end(), r, r + 16);
+    }
+    return b;
+}
+
+QString Cell(QTableView* view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+}
+
+}  // namespace
+
+class ListWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ScoreListOpensListsAndExtracts() {
+        TTempDir dir;
+        std::filesystem::copy_file(kFixtures + "/two.slp", dir.File("two.slp"));
+        TScriptedPrompt prompt;
+        TFileDialog open(TFileDialog::TKind::Open, nullptr), save(TFileDialog::TKind::Save, nullptr);
+        TScoreListForm form(prompt, &open, &save);
+        QVERIFY(!form.ExtractButton->isEnabled());
+        open.ScriptNextPath(QString::fromStdString(dir.File("two.slp")));
+        form.OpenBitBtnClick();
+        QVERIFY(prompt.Asked.empty());
+        QVERIFY(form.ExtractButton->isEnabled());
+        QCOMPARE(form.windowTitle(), QString::fromStdString("Score List [" + dir.File("two.slp") + "]"));
+        QCOMPARE(form.SG->model()->headerData(3, Qt::Horizontal).toString(), QString("State (d1)"));
+        QCOMPARE(Cell(form.SG, 9, 3), QString("3"));  // epoch 9: code 9 folds to 3
+        form.AutoRadio->setChecked(true);
+        QCOMPARE(Cell(form.SG, 9, 3), QString("2"));
+        QCOMPARE(form.LengthGroup->Seconds(), 400);
+        // Extract 100..200 s: ten epochs after the header.
+        form.StartGroup->SetSeconds(100);
+        form.EndGroup->SetSeconds(200);
+        save.ScriptNextPath(QString::fromStdString(dir.File("cut")));
+        form.ExtractButtonClick();
+        QVERIFY(prompt.Asked.empty());
+        QCOMPARE(ReadAll(dir.File("cut.SLP")).size(), std::size_t(530));
+        // The list text holds every used cell.
+        save.ScriptNextPath(QString::fromStdString(dir.File("list.txt")));
+        form.SaveAsBitBtnClick();
+        QCOMPARE(ReadAll(dir.File("list.txt")), ListCommaText(form.List().Grid()));
+        // An .SCR file: Extract and Append are off, and stay off after a failed open.
+        open.ScriptNextPath(QString::fromStdString(kFixtures + "/rat1.SCR"));
+        form.OpenBitBtnClick();
+        QVERIFY(!form.ExtractButton->isEnabled());
+        QVERIFY(!form.AppendButton->isEnabled());
+        open.ScriptNextPath(QString::fromStdString(dir.File("none.slp")));
+        form.OpenBitBtnClick();
+        QCOMPARE(prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(prompt.Asked[0].Title), QString("Error message"));
+        QVERIFY(!form.ExtractButton->isEnabled());
+        form.TLowEdit->setText("34.0");
+        form.CorrectButtonClick();
+        QCOMPARE(Cell(form.SG, 0, 5), QString("   36.2"));
+    }
+
+    void SEFListOfSpectralFile() {
+        TScriptedPrompt prompt;
+        TFileDialog open(TFileDialog::TKind::Open, nullptr), save(TFileDialog::TKind::Save, nullptr);
+        TScoreListForm form(prompt, &open, &save);
+        form.ShowAs(true);
+        open.ScriptNextPath(QString::fromStdString(kFixtures + "/two.PDD"));
+        form.OpenBitBtnClick();
+        QVERIFY(prompt.Asked.empty());
+        QCOMPARE(form.SG->model()->headerData(7, Qt::Horizontal).toString(), QString("SEF95"));
+        QCOMPARE(form.SG->model()->rowCount(), 8640);  // the designed grid at least
+        QVERIFY(!Cell(form.SG, 39, 4).isEmpty());
+        QVERIFY(Cell(form.SG, 40, 4).isEmpty());
+        QVERIFY(!form.ExtractButton->isEnabled());
+        form.hide();
+    }
+
+    void StimulationSummary() {
+        TTempDir dir;
+        std::vector<std::uint8_t> epochs(1440, 2);
+        for (int i = 0; i < 1440; i += 7) epochs[i] = 1;
+        for (int i = 3; i < 1440; i += 11) epochs[i] = 3;
+        WriteBytes(dir.File("rec.slp"), ScoreBytes(epochs));
+        WriteBytes(dir.File("rec.EVE"), EventBytes({100, 130, 200, 250, 5000, 9000}));
+        WriteBytes(dir.File("plain.slp"), ScoreBytes(epochs));
+        TScriptedPrompt prompt;
+        TFileDialog open(TFileDialog::TKind::Open, nullptr), save(TFileDialog::TKind::Save, nullptr);
+        TStimSumForm form(prompt, &open, &save);
+        form.SetMode(2);
+        QVERIFY(!form.SummaryButton->isEnabled());
+        open.ScriptNextPath(QString::fromStdString(dir.File("rec.slp")));
+        form.OpenBitBtnClick();
+        QVERIFY(form.SummaryButton->isEnabled());
+        QVERIFY(form.Summary().EventsLoaded());
+        QCOMPARE(form.BlockNumStaticText->text(), QString("2"));  // 4 h in 2-h blocks
+        QCOMPARE(Cell(form.SG, 10, 4), QString("10"));             // epoch 10
+        QCOMPARE(Cell(form.SG, 9, 4), QString("0"));
+        QCOMPARE(Cell(form.StimSG, 1, 2), QString("130"));
+        form.SummaryButtonClick();
+        QCOMPARE(form.DataPageControl->currentIndex(), 2);
+        QCOMPARE(Cell(form.SumSG, 0, 1), QString("Wake"));
+        QCOMPARE(Cell(form.SumSG, 2, 0), QString("Sum"));
+        QCOMPARE(Cell(form.SumSG, 5, 0), QString("2"));
+        // Total NREMS time: count by hand from the pattern.
+        int nrems = 0;
+        for (auto e : epochs) nrems += e == 2;
+        QCOMPARE(Cell(form.SumSG, 2, 4), QString::fromStdString(FormatFixed(nrems * 10 / 60.0, 2, 7)));
+        // Another file without an event log: Sum is off.
+        open.ScriptNextPath(QString::fromStdString(dir.File("plain.slp")));
+        form.OpenBitBtnClick();
+        QVERIFY(!form.SummaryButton->isEnabled());
+        QVERIFY(!prompt.Asked.empty());
+    }
+
+    void MainWindowUtilityItems() {
+        TMainForm main;
+        for (const char* name : {"ScoreListAction", "SEFListAction", "StimulationDataAction", "GroupFFTAction"})
+            QVERIFY2(main.Action(name)->isEnabled(), name);
+        main.Action("SEFListAction")->trigger();
+        QVERIFY(main.ScoreListForm()->isVisible());
+        QVERIFY(main.ScoreListForm()->SEFCheckBox->isChecked());
+        QCOMPARE(main.ScoreListForm()->windowTitle(), QString("SEF List"));
+        QVERIFY(main.ScoreListForm()->windowFlags() & Qt::WindowStaysOnTopHint);
+        main.Action("StimulationDataAction")->trigger();
+        QVERIFY(main.StimSumForm()->isVisible());
+        QCOMPARE(main.StimSumForm()->width(), 1000);
+    }
+
+    void Pictures() {
+        const QString shots = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+        if (shots.isEmpty()) QSKIP("KORVALIN_SHOTS_DIR is not set");
+        QDir().mkpath(shots);
+        TTempDir dir;
+        std::vector<std::uint8_t> epochs(1440, 2);
+        for (int i = 0; i < 1440; i += 7) epochs[i] = 1;
+        WriteBytes(dir.File("rec.slp"), ScoreBytes(epochs));
+        WriteBytes(dir.File("rec.EVE"), EventBytes({100, 130, 200, 250, 5000, 9000}));
+        TScriptedPrompt prompt;
+        TFileDialog open(TFileDialog::TKind::Open, nullptr), save(TFileDialog::TKind::Save, nullptr);
+        TScoreListForm list(prompt, &open, &save);
+        open.ScriptNextPath(QString::fromStdString(kFixtures + "/two.PDD"));
+        list.ShowAs(true);
+        list.OpenBitBtnClick();
+        TStimSumForm stim(prompt, &open, &save);
+        stim.SetMode(2);
+        open.ScriptNextPath(QString::fromStdString(dir.File("rec.slp")));
+        stim.OpenBitBtnClick();
+        stim.SummaryButtonClick();
+        for (const QSize size : {QSize(1024, 700), QSize(1920, 1040)}) {
+            list.resize(size);
+            QCoreApplication::processEvents();
+            QVERIFY(list.grab().save(shots + "/sef_list_" + QString::number(size.width()) + ".png"));
+            stim.resize(size);
+            stim.show();
+            for (int t = 0; t < 4; ++t) {
+                stim.DataPageControl->setCurrentIndex(t);
+                QCoreApplication::processEvents();
+                QVERIFY(stim.grab().save(shots + "/stim_tab" + QString::number(t) + "_" + QString::number(size.width()) + ".png"));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(ListWindowsTest)
+#include "ListWindowsTest.moc"
