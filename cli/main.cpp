@@ -67,7 +67,11 @@ int Usage() {
         "                [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
         "                [--out FILE] [--json]\n"
         "                                    group sleep summary of score files (the summary\n"
-        "                                    table as text, or every value as JSON)\n",
+        "                                    table as text, or every value as JSON)\n"
+        "  measure REC.ODF --epoch N [--epoch-seconds S] [--microsegments M]\n"
+        "                                    the detail view's measurements of epoch N (from 0) as JSON\n"
+        "  correlate REC.ODF --epoch N [--epoch-seconds S]\n"
+        "                                    r, t and z of every pair of channels of epoch N as JSON\n",
         stderr);
     return 2;
 }
@@ -89,6 +93,8 @@ int main(int argc, char** argv) {
         {"extract", ExtractCommand},
         {"append", AppendCommand},
         {"sleep-summary", SleepSummaryCommand},
+        {"measure", MeasureCommand},
+        {"correlate", CorrelateCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();
