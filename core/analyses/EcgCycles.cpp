@@ -186,3 +186,43 @@ std::string TEcgCycles::HeartRateText() const {
 }
 
 }  // namespace korvalin
+
+namespace korvalin {
+
+std::vector<std::vector<std::string>> TEcgCycles::TableRows() const {
+    auto cell = [](double v) { return std::isfinite(v) ? FormatFixed(v, 2, 7) : std::string(); };
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"Cycle", "QRS(ms)", "RR(ms)", "Rate", "P(ms)", "PR(ms)", "T(ms)", "QT(ms)", "", "", ""});
+    rows.push_back({"Means", "", cell(MeanRR), cell(MeanRate), "", cell(MeanPR), "", cell(MeanQT), "", "", ""});
+    for (const char* title : {"SD", "SE", "Max", "Min"}) {
+        rows.emplace_back(kColumns);
+        rows.back()[0] = title;
+    }
+    for (const TEcgBeat& b : Beats) {
+        std::vector<std::string> r(kColumns);
+        r[0] = std::to_string(b.Number);
+        r[1] = cell(b.R);
+        if (b.Number > 0) {
+            r[2] = cell(b.RR);
+            r[3] = cell(b.Rate);
+            r[4] = cell(b.P);
+            r[5] = cell(b.PR);
+            r[6] = cell(b.T);
+            r[7] = cell(b.QT);
+            r[8] = cell(b.RT);
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::string TEcgCycles::TableText() const {
+    std::string out;
+    for (const auto& row : TableRows()) {
+        for (const auto& c : row) out += c + ",";
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace korvalin

@@ -49,6 +49,15 @@ public:
 
     // "%7.2f/Sec, %7.2f/Min" of the heart rate.
     std::string HeartRateText() const;
+
+    static constexpr int kColumns = 11;
+    // The cycle table as the window shows it, 11 cells a row: the titles,
+    // "Means" (RR, rate, PR, QT), "SD", "SE", "Max", "Min", then row k + 6
+    // for beat k (beat 0 only its number and R time). Missing values are
+    // empty; figures "%7.2f".
+    std::vector<std::vector<std::string>> TableRows() const;
+    // "Save Data Pad": every row's cells each followed by ",", then "\n".
+    std::string TableText() const;
 };
 
 }  // namespace korvalin

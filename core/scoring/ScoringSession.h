@@ -180,6 +180,9 @@ public:
     // Reloads the pages around the current epoch (after an operation list
     // or derived channel changed).
     bool LoadPageData();
+    // Derived channels were added or deleted: the channel list is rebuilt,
+    // the pages reloaded and the windows told as at a scoring start.
+    bool ChannelSetChanged();
     // Recounts the hourly summary over the range.
     void ShowHourlySummary();
     // Scores of epochs [first, end) were changed outside the keys (the
