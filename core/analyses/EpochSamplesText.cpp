@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "analyses/EpochAnalysis.h"
-#include "signal/OnlineSpectrum.h"
+#include "deprivation/FloatText.h"
 
 namespace korvalin {
 
@@ -30,7 +30,7 @@ std::string EpochSamplesText(const TFileConfig& file, std::int32_t slot, std::in
                 std::snprintf(buffer, sizeof buffer, "%5d,", static_cast<int>(s.Short[i]));
                 out += buffer;
             } else if (i < s.Float.size()) {
-                out += FormatGeneral(s.Float[i]) + ",";
+                out += PlainFloatText(s.Float[i]) + ",";
             } else {
                 out += "     ,";
             }
