@@ -87,6 +87,7 @@ TChannelOperationForm::TChannelOperationForm(QWidget* parent, TSessionRegistry& 
         auto* button = new QPushButton(QString::fromUtf8(b[0]));
         button->setToolTip(b[1]);
         button->setMaximumWidth(52);
+        button->setMinimumHeight(22);
         const QString label = b[1];
         connect(button, &QPushButton::clicked, this, [this, label] {
             SetOperator(label);
@@ -116,8 +117,10 @@ TChannelOperationForm::TChannelOperationForm(QWidget* parent, TSessionRegistry& 
     }
 
     auto* right = new QVBoxLayout;
-    right->addWidget(Properties);
-    right->addWidget(dual);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(Properties);
+    groups->addWidget(dual);
+    right->addLayout(groups);
     right->addLayout(operands);
     right->addLayout(pad);
     right->addWidget(OpLabel);
@@ -125,7 +128,8 @@ TChannelOperationForm::TChannelOperationForm(QWidget* parent, TSessionRegistry& 
     right->addLayout(listButtons);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
-    layout->addLayout(right, 3);
+    layout->addLayout(right, 4);
+    Actions->setMinimumHeight(60);
 
     connect(ChList, &QListWidget::currentRowChanged, this, [this](int row) { SelectChannel(row); });
     connect(add, &QPushButton::clicked, this, [this] { DualClick(false); });
