@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "analyses/ChannelOperationUnit.h"
+#include "analyses/CorrelationUnit.h"
+#include "analyses/FocusUnit.h"
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
@@ -60,6 +63,9 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete Correlation;
+    delete ChannelOperation;
+    delete Focus;
     delete OriginalDataList;
     delete ScoringConfig;
     delete PlotConfig;
@@ -77,11 +83,16 @@ void TMainForm::CreateHiddenForms() {
     // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame and FocusForm are created here when they are built.
+    // RelayFrame is created here when it is built.
+    Focus = new TFocusForm(this, *Sessions, *Prompt);
+    Focus->SetSaveDialog(SaveDlg.get());
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
-    // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
-    // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
-    // follow here, in this order.
+    // PlayerForm is created here when it is built.
+    ChannelOperation = new TChannelOperationForm(this, *Sessions, *Prompt);
+    Correlation = new TCorrelationForm(this, *Sessions);
+    Correlation->setEnabled(false);  // until its tool button
+    // HRVForm, RSPForm, RSPDataForm, EMGForm, StagePlotForm, EventDataForm
+    // and ScoreListForm follow here, in this order.
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
@@ -91,6 +102,9 @@ void TMainForm::CreateHiddenForms() {
     About->hide();
     ScoringConfig->hide();
     OriginalDataList->hide();
+    Focus->hide();
+    ChannelOperation->hide();
+    Correlation->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -173,8 +187,21 @@ void TMainForm::BuildMenus() {
     tools->addAction(open);
     tools->addAction(save);
     tools->addSeparator();
-    tools->addAction(later(action("Channel Operation", "ChannelOperationAction", "Channel Operation")));
-    tools->addAction(later(action("Correlation", "CorrelationAction", "Correlation")));
+    QAction* channelOperation = action("Channel Operation", "ChannelOperationAction", "Channel Operation");
+    connect(channelOperation, &QAction::triggered, this, [this] {
+        ChannelOperation->FillChannelLists();
+        ChannelOperation->show();
+        ChannelOperation->raise();
+    });
+    tools->addAction(channelOperation);
+    QAction* correlation = action("Correlation", "CorrelationAction", "Correlation");
+    connect(correlation, &QAction::triggered, this, [this] {
+        Correlation->setEnabled(true);
+        Correlation->show();
+        Correlation->raise();
+        Correlation->CorrelateCurrentEpoch();
+    });
+    tools->addAction(correlation);
     tools->addAction(later(action("Filter", "FilterAction", "Filter")));
     tools->addSeparator();
     tools->addAction(action("Copy Chart", "CopyChartAction", "Copy Chart"));
@@ -226,6 +253,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
+    form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);

@@ -16,6 +16,9 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
+class TChannelOperationForm;
+class TCorrelationForm;
+class TFocusForm;
 class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
@@ -74,6 +77,9 @@ public:
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
+    TFocusForm* FocusForm() const { return Focus; }
+    TChannelOperationForm* ChannelOperationForm() const { return ChannelOperation; }
+    TCorrelationForm* CorrelationForm() const { return Correlation; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -114,6 +120,9 @@ private:
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;
     TOriginalDataListForm* OriginalDataList = nullptr;
+    TFocusForm* Focus = nullptr;
+    TChannelOperationForm* ChannelOperation = nullptr;
+    TCorrelationForm* Correlation = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "ScoreWindowRig.h"
+#include "scoring/ScoreImage.h"
 #include "analyses/ChannelOperationUnit.h"
 #include "analyses/CorrelationUnit.h"
 #include "analyses/FocusUnit.h"
@@ -39,7 +40,11 @@ private slots:
         QVERIFY(focus.Results().empty());
         QVERIFY(rig.Open());
         TScoringSession& s = rig.Form->Session();
-        focus.ShowLinked();
+        // The double click on the trace picture opens it linked.
+        rig.Form->SetDetailViewHandler([&focus] { focus.ShowLinked(); });
+        QTest::mouseDClick(rig.Form->ExpandedImage(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QVERIFY(focus.Linked());
+        QVERIFY(focus.isVisible());
         QCOMPARE(focus.DrawnEpoch(), s.CurrentSegment());
         QCOMPARE(focus.Results().size(), std::size_t{3});
         QCOMPARE(focus.Results()[0].Measures.Maximum, 300.0);  // the EEG sine
