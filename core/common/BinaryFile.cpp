@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace korvalin {
@@ -13,7 +14,8 @@ TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
     : File(std::exchange(other.File, nullptr)),
       FilePath(std::move(other.FilePath)),
       HadError(other.HadError),
-      Writable(other.Writable) {}
+      Writable(other.Writable),
+      ErrorNumber(other.ErrorNumber) {}
 
 TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
     if (this != &other) {
@@ -22,6 +24,7 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
         FilePath = std::move(other.FilePath);
         HadError = other.HadError;
         Writable = other.Writable;
+        ErrorNumber = other.ErrorNumber;
     }
     return *this;
 }
@@ -29,7 +32,9 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
     HadError = false;
+    errno = 0;
     File = std::fopen(path.c_str(), mode);
+    ErrorNumber = File ? 0 : errno;
     if (File) FilePath = path;
     const std::string m(mode);
     Writable = m.find_first_of("wa+") != std::string::npos;
@@ -56,9 +61,30 @@ std::size_t TBinaryFile::Read(void* buffer, std::size_t n) {
 bool TBinaryFile::Write(const void* buffer, std::size_t n) {
     if (!File) return false;
     if (n == 0) return true;
+    errno = 0;
     const bool ok = std::fwrite(buffer, 1, n, File) == n;
-    if (!ok) HadError = true;
+    if (!ok) {
+        HadError = true;
+        ErrorNumber = errno;
+    }
     return ok;
+}
+
+bool TBinaryFile::RenameTo(const std::string& path) {
+    if (!File) return false;
+    if (std::rename(FilePath.c_str(), path.c_str()) != 0) {
+        ErrorNumber = errno;
+        return false;
+    }
+    FilePath = path;
+    return true;
+}
+
+bool TBinaryFile::WriteAt(std::int64_t position, const void* buffer, std::size_t n) {
+    const std::int64_t back = Tell();
+    if (back < 0 || !Seek(position)) return false;
+    const bool ok = Write(buffer, n) && Flush();
+    return Seek(back) && ok;
 }
 
 bool TBinaryFile::Flush() {

@@ -41,12 +41,19 @@ public:
     std::int64_t Length() const;
     // True once a read or write has failed (other than reaching the end).
     bool Failed() const { return HadError; }
+    // The system's error number of the last failed Open, Write or RenameTo (0: none).
+    int LastError() const { return ErrorNumber; }
+    // Gives the open file another name (replacing a file of that name).
+    bool RenameTo(const std::string& path);
+    // Writes n bytes at a position and returns to the position before.
+    bool WriteAt(std::int64_t position, const void* buffer, std::size_t n);
 
 private:
     std::FILE* File = nullptr;
     std::string FilePath;
     bool HadError = false;
     bool Writable = false;
+    int ErrorNumber = 0;
 };
 
 // Length of a file by name; -1 when it cannot be examined.
