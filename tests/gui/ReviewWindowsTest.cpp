@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include "analyses/ChannelOperationUnit.h"
 #include "analyses/CorrelationUnit.h"
 #include "analyses/FocusUnit.h"
+#include "scoring/ScoringConfigUnit.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -128,6 +130,16 @@ private slots:
         QCOMPARE(Cell(corr.PairTable(), 0, 2), QString());
         corr.CorrelateCurrentEpoch();
         QVERIFY(!corr.HasResults());
+    }
+
+    void AutoFractalSizesTheValues() {
+        TScoreRig rig;
+        TScoringConfigForm dialog(nullptr, rig.Prompt, rig.Registry);
+        dialog.Attach(*rig.Form);
+        QVERIFY(rig.Open());
+        QVERIFY(dialog.FractalButton->isEnabled());
+        dialog.FractalButton->click();
+        QCOMPARE(rig.Form->Session().FractalValues.size(), std::size_t{720});  // 7200 s in 10-s epochs
     }
 
     void OperationEditorChangesThePage() {
