@@ -1,6 +1,8 @@
 #include "analyses/FocusUnit.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -78,6 +80,8 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     ShowTime->setRange(1, 60);
     ShowTime->setValue(10);
     tools->addWidget(ShowTime);
+    TimeTrack = new QCheckBox("Time Track");
+    tools->addWidget(TimeTrack);
     tools->addStretch();
 
     Plot = new QCustomPlot;
@@ -91,6 +95,15 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     auto* chartLayout = new QVBoxLayout(chartPanel);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartLayout->addWidget(Plot, 1);
+    for (int k = 0; k < 2; ++k) {
+        Track[k] = new QSlider(Qt::Horizontal);
+        Track[k]->setRange(0, 1000);
+        Track[k]->setValue(k == 0 ? 0 : 1000);
+        Track[k]->setToolTip(k == 0 ? "Start" : "End");
+        Track[k]->hide();
+        chartLayout->addWidget(Track[k]);
+        connect(Track[k], &QSlider::valueChanged, this, [this, k] { MarkerMoved(k); });
+    }
     chartLayout->addWidget(Scroll);
 
     DataGrid = new QTableWidget(22, 1);
@@ -154,6 +167,7 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     connect(saveEcg, &QPushButton::clicked, this, [this] { SaveEcgTable(); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomSelected(true); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomSelected(false); });
+    connect(TimeTrack, &QCheckBox::toggled, this, [this](bool on) { SetTimeTrack(on); });
     connect(ShowTime, &QSpinBox::valueChanged, this, [this](int n) { SetShowSeconds(n); });
     connect(Scroll, &QScrollBar::valueChanged, this, [this] { ShowAxis(); });
     connect(MicroBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -222,6 +236,54 @@ void TFocusForm::ShowAxis() {
     Plot->replot();
 }
 
+void TFocusForm::SetTimeTrack(bool shown) {
+    if (TimeTrack->isChecked() != shown) TimeTrack->setChecked(shown);
+    for (QSlider* t : Track) t->setVisible(shown);
+    if (shown) {
+        MarkersSet = true;
+        MarkerMoved(0);
+        MarkerMoved(1);
+    }
+}
+
+void TFocusForm::SetMarkers(double startFraction, double endFraction) {
+    Track[0]->setValue(static_cast<int>(std::lround(std::clamp(startFraction, 0.0, 1.0) * 1000)));
+    Track[1]->setValue(static_cast<int>(std::lround(std::clamp(endFraction, 0.0, 1.0) * 1000)));
+    MarkersSet = true;
+    MarkerMoved(0);
+    MarkerMoved(1);
+}
+
+void TFocusForm::MarkerMoved(int which) {
+    // time = fraction of the bar x seconds shown + the first second shown.
+    const QSlider* t = Track[which];
+    const double fraction = t->value() >= t->maximum() ? 1.0
+                                                       : static_cast<double>(t->value() - t->minimum()) /
+                                                             std::max(1, t->maximum() - t->minimum());
+    MarkerMs[which] = fraction * ShowTime->value() * 1000.0 + Scroll->value() * 1000.0;
+    MarkersSet = true;
+    DrawMarkers();
+}
+
+void TFocusForm::DrawMarkers() {
+    if (!MarkersSet || Channels.empty()) return;
+    for (int k = 0; k < 2; ++k) {
+        SetCell(DataGrid, 13 + k, 1, QString::fromStdString(FormatFixed(MarkerMs[k], 2, 7)));
+        QCPGraph* g = nullptr;
+        for (int i = 0; i < Plot->graphCount(); ++i)
+            if (Plot->graph(i)->name() == (k == 0 ? "Start" : "End")) g = Plot->graph(i);
+        if (!g) {
+            g = Plot->addGraph();
+            g->setName(k == 0 ? "Start" : "End");
+            g->setPen(QPen(Qt::green));
+        }
+        g->setData(QVector<double>{MarkerMs[k] / 1000, MarkerMs[k] / 1000},
+                   QVector<double>{0, Plot->yAxis->range().upper});
+    }
+    SetCell(DataGrid, 15, 1, QString::fromStdString(FormatFixed(MarkerMs[1] - MarkerMs[0], 2, 7)));
+    Plot->replot();
+}
+
 void TFocusForm::ZoomSelected(bool in) {
     const int c = ChList->currentIndex();
     if (c < 0 || c >= static_cast<int>(Gains.size())) return;
@@ -253,6 +315,7 @@ void TFocusForm::RedrawCurrent() {
     Channels = TEpochAnalysis::Analyze(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), MicroSegments);
     DrawChart(*s, slot);
     FillTables();
+    DrawMarkers();
 }
 
 void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {

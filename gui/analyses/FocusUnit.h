@@ -13,7 +13,9 @@
 
 #include "analyses/EpochAnalysis.h"
 
+class QCheckBox;
 class QComboBox;
+class QSlider;
 class QCustomPlot;
 class QLabel;
 class QScrollBar;
@@ -43,6 +45,12 @@ public:
     void SetShowSeconds(int seconds);  // 1 .. 60
     void ZoomSelected(bool in);        // gain x 1.1 / x 0.9
     void SetMicroSegments(int count);
+    // "Time Track": the start and end markers at fractions of the time
+    // shown; their times (ms from the epoch start) in rows 13 to 15.
+    void SetTimeTrack(bool shown);
+    void SetMarkers(double startFraction, double endFraction);
+    double StartMs() const { return MarkerMs[0]; }
+    double EndMs() const { return MarkerMs[1]; }
 
     // "Copy Data", "Copy EMG" texts (tab-separated rows).
     QString MeasurementText() const;
@@ -61,6 +69,8 @@ public:
     QTableWidget* EmgTable() const { return EmgGrid; }
     QTableWidget* EcgTable() const { return EcgGrid; }
     QLabel* HeartRateLabel() const { return HRate; }
+    QSlider* StartTrackBar() const { return Track[0]; }
+    QSlider* EndTrackBar() const { return Track[1]; }
     QComboBox* MicroSegmentBox() const { return MicroBox; }
     QComboBox* ChannelBox() const { return ChList; }
     QTabWidget* Pages() const { return Tabs; }
@@ -73,6 +83,8 @@ private:
     void DrawChart(korvalin::TScoringSession& s, std::int32_t slot);
     void FillTables();
     void ShowAxis();
+    void MarkerMoved(int which);
+    void DrawMarkers();
 
     std::unique_ptr<TReviewBinding> Binding;
     korvalin::IPrompt& Prompt;
@@ -94,4 +106,8 @@ private:
     QTableWidget* EcgGrid = nullptr;
     QComboBox* MicroBox = nullptr;
     QLabel* HRate = nullptr;
+    QCheckBox* TimeTrack = nullptr;
+    QSlider* Track[2] = {nullptr, nullptr};
+    double MarkerMs[2] = {0, 0};
+    bool MarkersSet = false;
 };

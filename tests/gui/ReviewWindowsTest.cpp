@@ -63,6 +63,19 @@ private slots:
             QVERIFY(s.GoToSegment(e));
             QCOMPARE(focus.DrawnEpoch(), e);
         }
+        // Time markers: the start at the right end of its bar gives (s + n) x 1000 ms.
+        focus.SetShowSeconds(10);
+        focus.SetTimeTrack(true);
+        focus.SetMarkers(0.25, 1.0);
+        QCOMPARE(focus.StartMs(), 2500.0);
+        QCOMPARE(focus.EndMs(), 10000.0);
+        QCOMPARE(Cell(focus.DataTable(), 13, 1), QString("2500.00"));
+        QCOMPARE(Cell(focus.DataTable(), 15, 1), QString("7500.00"));
+        QCOMPARE(Cell(focus.DataTable(), 13, 2), QString());  // column 1 only
+        focus.SetMarkers(1.0, 1.0);
+        QCOMPARE(focus.StartMs(), 10000.0);
+        QVERIFY(s.GoToSegment(4));
+        QCOMPARE(Cell(focus.DataTable(), 14, 1), QString("10000.00"));  // kept across redraws
         focus.SetMicroSegments(5);
         QCOMPARE(focus.EmgTable()->rowCount(), 11);
         QCOMPARE(Cell(focus.EmgTable(), 10, 0), QString("Active MS"));
@@ -71,7 +84,7 @@ private slots:
         // Closed: no longer linked, not redrawn.
         focus.close();
         QVERIFY(s.GoToSegment(9));
-        QCOMPARE(focus.DrawnEpoch(), std::int64_t{2});
+        QCOMPARE(focus.DrawnEpoch(), std::int64_t{4});
         focus.ShowLinked();
         QCOMPARE(focus.DrawnEpoch(), std::int64_t{9});
 
