@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "analyses/Fractal.h"
+#include "deprivation/FloatText.h"
 #include "signal/OnlineSpectrum.h"
 #include "signal/Statistics.h"
 #include "summaries/TableOutput.h"
@@ -61,9 +62,10 @@ std::array<std::string, 21> MeasurementCells(const TEpochMeasurements& m) {
     c[0] = std::to_string(m.Rate);
     c[1] = std::to_string(m.Seconds);
     c[2] = std::to_string(m.Samples);
-    c[3] = FormatGeneral(m.Maximum);
-    c[4] = FormatGeneral(m.Minimum);
-    c[5] = FormatGeneral(m.Difference);
+    // The samples are floats: each shown as the shortest text of its float.
+    c[3] = PlainFloatText(static_cast<float>(m.Maximum));
+    c[4] = PlainFloatText(static_cast<float>(m.Minimum));
+    c[5] = PlainFloatText(static_cast<float>(m.Difference));
     c[6] = std::to_string(m.MaxPos);
     c[7] = std::to_string(m.MinPos);
     c[8] = std::to_string(m.MinToMax);

@@ -388,6 +388,7 @@ void TFocusForm::FillTables() {
         for (std::size_t r = 0; r < cells.size(); ++r)
             SetCell(DataGrid, static_cast<int>(r) + 1, column, QString::fromStdString(cells[r]));
     }
+    DataGrid->resizeColumnsToContents();
 
     EmgGrid->clearContents();
     EmgGrid->setRowCount(0);
