@@ -22,6 +22,7 @@
 #include "acquisition/RecordSetup.h"
 #include "simulation/SimulatedBoard.h"
 #include "widgets/FileDialog.h"
+#include "widgets/FlowLayout.h"
 
 using namespace korvalin;
 using namespace korvalin::gui;
@@ -86,7 +87,7 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     Pages->addTab(ConfigPage, "Configuration");
     Pages->addTab(ExpPage, "Experiment");
     for (int p = 0; p < TLiveDisplay::kPageCount; ++p)
-        Pages->addTab(Live->DisplayPanel(p), QString("Display Page %1").arg(p + 1));
+        Pages->addTab(Live->DisplayTab(p), QString("Display Page %1").arg(p + 1));
     layout->addWidget(BuildButtonBar());
     layout->addWidget(Pages, 1);
 
@@ -129,9 +130,18 @@ TDaqForm::~TDaqForm() {
 }
 
 QWidget* TDaqForm::BuildButtonBar() {
+    // Groups of controls that wrap onto a second line on a narrow window.
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* flow = new TFlowLayout(bar, 8, 2);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto group = [bar, flow] {
+        auto* box = new QWidget(bar);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(box);
+        return layout;
+    };
+    QHBoxLayout* row = group();
     Run = new QPushButton("Run", bar);
     Stop = new QPushButton("Stop", bar);
     Cal = new QPushButton("Cal", bar);
@@ -147,7 +157,7 @@ QWidget* TDaqForm::BuildButtonBar() {
         b->setMinimumWidth(48);
         row->addWidget(b);
     }
-    row->addSpacing(8);
+    row = group();
 
     auto small = [bar](const char* caption) {
         auto* b = new QPushButton(caption, bar);
@@ -174,7 +184,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     connect(SEFButton, &QPushButton::toggled, this, [this](bool on) { Live->SetShowSEF(on); });
     for (QWidget* w : std::initializer_list<QWidget*>{yUp, yDown, ScaleType, xUp, xDown, FFTButton, SEFButton})
         row->addWidget(w);
-    row->addSpacing(8);
+    row = group();
 
     row->addWidget(new QLabel("Pages", bar));
     PageCount = new QSpinBox(bar);
@@ -182,7 +192,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     PageCount->setRange(1, TLiveDisplay::kPageCount);
     connect(PageCount, &QSpinBox::valueChanged, this, [this](int n) { Live->SetPageCount(n); });
     row->addWidget(PageCount);
-    row->addSpacing(8);
+    row = group();
     row->addWidget(new QLabel("Columns", bar));
     auto* columns = new QButtonGroup(bar);
     for (int c : {1, 2, 3, 4, kAutoColumns}) {
@@ -193,7 +203,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     }
     columns->button(2)->setChecked(true);
     connect(columns, &QButtonGroup::idClicked, this, [this](int c) { Live->SetColumnChoice(c); });
-    row->addSpacing(8);
+    row = group();
     row->addWidget(new QLabel("Show", bar));
     ShowLength = new QSpinBox(bar);
     ShowLength->setObjectName("ShowLengthUpDown");
@@ -203,13 +213,12 @@ QWidget* TDaqForm::BuildButtonBar() {
     ShowLength->setMinimumWidth(ShowLength->fontMetrics().horizontalAdvance("60 s") + 36);
     connect(ShowLength, &QSpinBox::valueChanged, this, [this](int s) { Live->SetShowSeconds(s); });
     row->addWidget(ShowLength);
-    row->addStretch(1);
     BoardName = new QLabel(bar);
     BoardName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BoardName->setObjectName("BoardLabel");
-    // The board's name takes what room is left; the controls come first.
-    BoardName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(BoardName, 1);
+    // The board's name takes what room is left of its line, on the right.
+    BoardName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    flow->addWidget(BoardName);
     return bar;
 }
 

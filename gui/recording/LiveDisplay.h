@@ -29,6 +29,9 @@ public:
 
     // DisplayPanel1 ... DisplayPanel4: the client areas of the display pages.
     QWidget* DisplayPanel(int page) const { return DisplayPanels[static_cast<std::size_t>(page)]; }
+    // The page itself: a scroll area around its display panel, which grows
+    // taller than the page when the panels would be too short for traces.
+    QWidget* DisplayTab(int page) const { return DisplayTabs[static_cast<std::size_t>(page)]; }
 
     // Rebuilds one panel per subject (after the subject list changed).
     void CreateDisplayPanels();
@@ -83,6 +86,7 @@ private:
     TRecordSetup& Setup;
     TAcquisitionEngine& Engine;
     std::vector<QWidget*> DisplayPanels;
+    std::vector<QWidget*> DisplayTabs;
     std::vector<TSubjectPanel*> Panels;
     TTraceOptions Trace;
     TPanelGrid LastGrid;
