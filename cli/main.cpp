@@ -81,7 +81,11 @@ int Usage() {
         "  fir --rate R --taps N --low F1 --high F2\n"
         "                                    FIR filter coefficients (Hamming windowed sinc) as JSON\n"
         "  emg-microsegments REC.ODF [--microsegments M]\n"
-        "                                    EMG microsegment activity per state as JSON\n",
+        "                                    EMG microsegment activity per state as JSON\n"
+        "  measure REC.ODF --epoch N [--epoch-seconds S] [--microsegments M]\n"
+        "                                    the detail view's measurements of epoch N (from 0) as JSON\n"
+        "  correlate REC.ODF --epoch N [--epoch-seconds S]\n"
+        "                                    r, t and z of every pair of channels of epoch N as JSON\n",
         stderr);
     return 2;
 }
@@ -109,6 +113,8 @@ int main(int argc, char** argv) {
         {"sleep-summary", SleepSummaryCommand},
         {"fir", FirCommand},
         {"emg-microsegments", EmgMicrosegmentsCommand},
+        {"measure", MeasureCommand},
+        {"correlate", CorrelateCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -218,6 +218,14 @@ bool TScoringSession::LoadPageData() {
     return true;
 }
 
+bool TScoringSession::ChannelSetChanged() {
+    if (!Started) return false;
+    BuildChannelList();
+    if (!PageBuffers.Load(static_cast<std::int32_t>(Current), static_cast<std::int32_t>(End))) return false;
+    Tell([&](IScoringObserver& o) { o.ScoringStarted(*this); });
+    return true;
+}
+
 void TScoringSession::ShowHourlySummary() {
     if (AutoRun) Extent = std::max<std::int64_t>(RecordCount(), 0);
     const std::int32_t channels = std::max(FileConfig.Info.ChannelCount, 0);

@@ -12,6 +12,7 @@
 // write in place; the file is never shortened).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,7 @@
 #include "common/BinaryFile.h"
 #include "common/Prompt.h"
 #include "common/Result.h"
+#include "analyses/Fractal.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "recording/StimulationData.h"
@@ -126,6 +128,12 @@ public:
     // An automatic analysis was started: every later summary makes the
     // next save write the whole range.
     bool AutoRun = false;
+    // The fractal values of the epochs (one per epoch of the score, sized
+    // by "Auto Fractal") and the Higuchi calculator that fills them.
+    std::vector<double> FractalValues;
+    THiguchi Higuchi;
+    // "Auto Fractal": one fractal value per epoch of the score, all 0.
+    void PrepareFractalValues() { FractalValues.assign(static_cast<std::size_t>(std::max<std::int64_t>(RecordCount(), 0)), 0.0); }
     std::int32_t AutoChannelType = 1;
 
     // ------------------------------------------------------------ range
@@ -180,6 +188,9 @@ public:
     // Reloads the pages around the current epoch (after an operation list
     // or derived channel changed).
     bool LoadPageData();
+    // Derived channels were added or deleted: the channel list is rebuilt,
+    // the pages reloaded and the windows told as at a scoring start.
+    bool ChannelSetChanged();
     // Recounts the hourly summary over the range.
     void ShowHourlySummary();
     // Scores of epochs [first, end) were changed outside the keys (the

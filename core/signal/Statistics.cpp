@@ -164,20 +164,23 @@ void MovingAverageDouble(const double* x, double* y, std::int32_t n, std::int32_
     MovingAverage<double, double>(x, y, n, k);
 }
 
-double PearsonCorrelation(const std::int16_t* x, const std::int16_t* y, std::int32_t n, double& t, double& z) {
+namespace {
+
+template <class T>
+double Pearson(const T* x, const T* y, std::int32_t n, double& t, double& z) {
     if (x == nullptr || y == nullptr || n < 3) {
         t = z = 0.0;
         return 0.0;
     }
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t a = x[i];
-        const std::int32_t b = y[i];
+        const double a = x[i];
+        const double b = y[i];
         sx += a;
         sy += b;
-        sxx += static_cast<double>(a * a);
-        syy += static_cast<double>(b * b);
-        sxy += static_cast<double>(a * b);
+        sxx += a * a;
+        syy += b * b;
+        sxy += a * b;
     }
     const double varX = (sxx - sx * sx / n) / (n - 1);
     const double varY = (syy - sy * sy / n) / (n - 1);
@@ -193,6 +196,16 @@ double PearsonCorrelation(const std::int16_t* x, const std::int16_t* y, std::int
         z = 0.5 * std::log((1.0 + r) / (1.0 - r));
     }
     return r;
+}
+
+}  // namespace
+
+double PearsonCorrelation(const std::int16_t* x, const std::int16_t* y, std::int32_t n, double& t, double& z) {
+    return Pearson(x, y, n, t, z);
+}
+
+double PearsonCorrelationFloat(const float* x, const float* y, std::int32_t n, double& t, double& z) {
+    return Pearson(x, y, n, t, z);
 }
 
 }  // namespace korvalin

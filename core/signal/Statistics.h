@@ -54,5 +54,6 @@ void MovingAverageDouble(const double* x, double* y, std::int32_t n, std::int32_
 // z = 0.5 ln((1 + r) / (1 - r)) are written only when -1 < r < 1; at
 // r = 1 or -1 they keep what the caller put in them.
 double PearsonCorrelation(const std::int16_t* x, const std::int16_t* y, std::int32_t n, double& t, double& z);
+double PearsonCorrelationFloat(const float* x, const float* y, std::int32_t n, double& t, double& z);
 
 }  // namespace korvalin

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "analyses/ChannelOperationUnit.h"
+#include "analyses/CorrelationUnit.h"
+#include "analyses/FocusUnit.h"
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
@@ -77,6 +80,9 @@ TMainForm::~TMainForm() {
     delete Player;
     delete ScoreList;
     delete StimSum;
+    delete Correlation;
+    delete ChannelOperation;
+    delete Focus;
     delete OriginalDataList;
     delete Filter;
     delete ScoringConfig;
@@ -105,7 +111,9 @@ void TMainForm::CreateHiddenForms() {
     Calibration = new TCalibrationForm(this);
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame and FocusForm are created here when they are built.
+    // RelayFrame is created here when it is built.
+    Focus = new TFocusForm(this, *Sessions, *Prompt);
+    Focus->SetSaveDialog(SaveDlg.get());
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     Player = new TPlayerForm(this, *Prompt, *Sessions);
     // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and
@@ -114,6 +122,9 @@ void TMainForm::CreateHiddenForms() {
     StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
     EventData = new TEventDataForm(this, *Sessions);
     ScoreList = new TScoreListForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
+    ChannelOperation = new TChannelOperationForm(this, *Sessions, *Prompt);
+    Correlation = new TCorrelationForm(this, *Sessions);
+    Correlation->setEnabled(false);  // until its tool button
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
@@ -129,6 +140,9 @@ void TMainForm::CreateHiddenForms() {
     OriginalDataList->hide();
     Filter->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
+    Focus->hide();
+    ChannelOperation->hide();
+    Correlation->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -160,11 +174,6 @@ void TMainForm::BuildMenus() {
             a->setToolTip(hint);
             a->setStatusTip(hint);
         }
-        return a;
-    };
-    // Windows that later issues bring: shown, not yet available.
-    auto later = [](QAction* a) {
-        a->setEnabled(false);
         return a;
     };
 
@@ -217,8 +226,21 @@ void TMainForm::BuildMenus() {
     tools->addAction(open);
     tools->addAction(save);
     tools->addSeparator();
-    tools->addAction(later(action("Channel Operation", "ChannelOperationAction", "Channel Operation")));
-    tools->addAction(later(action("Correlation", "CorrelationAction", "Correlation")));
+    QAction* channelOperation = action("Channel Operation", "ChannelOperationAction", "Channel Operation");
+    connect(channelOperation, &QAction::triggered, this, [this] {
+        ChannelOperation->FillChannelLists();
+        ChannelOperation->show();
+        ChannelOperation->raise();
+    });
+    tools->addAction(channelOperation);
+    QAction* correlation = action("Correlation", "CorrelationAction", "Correlation");
+    connect(correlation, &QAction::triggered, this, [this] {
+        Correlation->setEnabled(true);
+        Correlation->show();
+        Correlation->raise();
+        Correlation->CorrelateCurrentEpoch();
+    });
+    tools->addAction(correlation);
     QAction* filter = action("Filter", "FilterAction", "Filter");
     connect(filter, &QAction::triggered, this, &TMainForm::FilterClick);
     tools->addAction(filter);
@@ -279,6 +301,7 @@ void TMainForm::ScoreClick() {
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
     TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player});
+    form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);

@@ -21,6 +21,9 @@ class TEventDataForm;
 class TFilterForm;
 class TPlayerForm;
 class TStagePlotForm;
+class TChannelOperationForm;
+class TCorrelationForm;
+class TFocusForm;
 class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
@@ -105,6 +108,9 @@ public:
     TStagePlotForm* StagePlotForm() const { return StagePlot; }
     TEventDataForm* EventDataForm() const { return EventData; }
     TPlayerForm* PlayerForm() const { return Player; }
+    TFocusForm* FocusForm() const { return Focus; }
+    TChannelOperationForm* ChannelOperationForm() const { return ChannelOperation; }
+    TCorrelationForm* CorrelationForm() const { return Correlation; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -152,6 +158,9 @@ private:
     TEMGForm* EMG = nullptr;
     TStagePlotForm* StagePlot = nullptr;
     TEventDataForm* EventData = nullptr;
+    TFocusForm* Focus = nullptr;
+    TChannelOperationForm* ChannelOperation = nullptr;
+    TCorrelationForm* Correlation = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation

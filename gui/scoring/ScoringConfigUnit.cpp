@@ -140,7 +140,6 @@ void TScoringConfigForm::Build() {
     auto* fileButtons = new QHBoxLayout();
     FFTButton = Command("Auto FFT", "FFTButton", files);
     FractalButton = Command("Auto Fractal", "FractalButton", files);
-    FractalButton->setEnabled(false);  // comes with the fractal window
     fileButtons->addWidget(FFTButton);
     fileButtons->addWidget(FractalButton);
     fileButtons->addStretch(1);
@@ -307,6 +306,7 @@ void TScoringConfigForm::Connect() {
     connect(AutoEMGButton, &QPushButton::clicked, this, [this] { AutoScoreClick(1); });
     connect(AutoActButton, &QPushButton::clicked, this, [this] { AutoScoreClick(9); });
     connect(FFTButton, &QPushButton::clicked, this, [this] { AutoFFTClick(); });
+    connect(FractalButton, &QPushButton::clicked, this, [this] { AutoFractalClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelRun(); });
     connect(FFTOKButton, &QPushButton::clicked, this, [this] { StoreFFTRow(); });
 
@@ -538,6 +538,12 @@ void TScoringConfigForm::AutoFFTClick() {
         WithProgress(*form, [&](const TProgressCallback& progress) { return form->ComputeSpectra(Spectra, progress); });
     ShowFileLengths(*form);
     ShowMessage(QString::fromStdString(out.MessageLine));
+}
+
+void TScoringConfigForm::AutoFractalClick() {
+    TScoringForm* form = Target();
+    if (form == nullptr || Busy) return;
+    form->Session().PrepareFractalValues();
 }
 
 void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {

@@ -73,6 +73,7 @@ public:
     // ---- commands
     void ManualScoreClick();
     void AutoFFTClick();
+    void AutoFractalClick();
     void AutoScoreClick(std::int32_t channelType);  // 1 "Auto EMG", 9 "Auto Act"
     // "Cancel" of a running analysis.
     void CancelRun() { Cancelled = true; }

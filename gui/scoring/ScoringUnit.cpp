@@ -223,6 +223,9 @@ void TScoringForm::BuildTracePanel() {
     TracePanel->setObjectName("ExpandedImagePanel");
     TracePanel->setAutoFillBackground(true);
     Traces = new TScoreImage(TracePanel);
+    connect(Traces, &TScoreImage::DoubleClicked, this, [this] {
+        if (DetailView && Scoring->ScoringActive()) DetailView();
+    });
     Traces->setObjectName("ExpandedImage");
     Spectrum = new TScoreImage(TracePanel);
     Spectrum->setObjectName("FFTImage");

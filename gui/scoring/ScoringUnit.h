@@ -70,6 +70,8 @@ public:
     // The "Score Config" button: brings the score configuration back
     // (enabled while a recording is open and a handler is set).
     void SetConfigurationReturn(std::function<void(TScoringForm&)> handler);
+    // A double click on the expanded trace picture opens the detail view.
+    void SetDetailViewHandler(std::function<void()> handler) { DetailView = std::move(handler); }
     void ScoreConfigClick();
     // "Manual Score" over [startSecond, endSecond) of the recording.
     bool StartScoring(std::int64_t startSecond, std::int64_t endSecond);
@@ -203,6 +205,7 @@ private:
     TScoreViewOptions Options;
     TScorePainter Painter;
     std::function<void(TScoringForm&)> Configure;
+    std::function<void()> DetailView;
     std::function<void(TScoringForm&)> ConfigureAgain;
     void ShowConfigButton();
     std::unique_ptr<TFileDialog> OwnOpen, OwnSave;

@@ -1,0 +1,260 @@
+// measure and correlate: the detail view's measurements and the
+// correlation window's pairs for one epoch of a recording, read as the
+// Score window's page buffers hold it (the page around the epoch loaded,
+// nothing past the recorded epochs). The epoch length is the score file's
+// (10 s without one) unless --epoch-seconds gives another; nothing is
+// written.
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "Commands.h"
+#include "Json.h"
+#include "analyses/EpochAnalysis.h"
+#include "scoring/AnalysisTexts.h"
+#include "scoring/CompanionFiles.h"
+#include "scoring/PageData.h"
+#include "scoring/ScoreFile.h"
+#include "scoring/ScoreLayout.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+struct TEpochRequest {
+    std::string Path;
+    long Epoch = -1;
+    long Seconds = 0;
+    long MicroSegments = 20;
+};
+
+// Parses the common options; returns an exit code, or -1 to go on.
+int ParseRequest(const TArgs& args, bool microSegments, TEpochRequest& q) {
+    bool epochGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--epoch" && hasValue) {
+            if (!ParseWhole(args[++i], q.Epoch) || q.Epoch < 0) return Fail("--epoch needs a whole number from 0");
+            epochGiven = true;
+        } else if (a == "--epoch-seconds" && hasValue) {
+            if (!ParseWhole(args[++i], q.Seconds)) return Fail("--epoch-seconds needs a whole number");
+        } else if (microSegments && a == "--microsegments" && hasValue) {
+            if (!ParseWhole(args[++i], q.MicroSegments) || q.MicroSegments < 1)
+                return Fail("--microsegments needs a whole number above 0");
+        } else if (q.Path.empty() && !a.starts_with("--")) {
+            q.Path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (q.Path.empty() || !epochGiven) return Usage();
+    return -1;
+}
+
+// Opens the recording and loads the page around the epoch; the slot of
+// the epoch in the buffers, or an exit code through `code`.
+int LoadEpoch(TEpochRequest& q, TRecordingConfig& config, TFileConfig& reader, TPageData& pages, std::int32_t& slot) {
+    if (TResult r = OpenRecording(q.Path, config, reader); !r) return Fail(r.Message + " (" + q.Path + ")");
+    const TCompanionFiles files(q.Path);
+    if (q.Seconds == 0) {
+        q.Seconds = 10;
+        if (files.Exists(kScoreExtension)) {
+            TScoreFile score;
+            if (TResult r = score.Read(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+            q.Seconds = static_cast<long>(score.Header.RecordSeconds);
+        }
+    }
+    if (q.Seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(q.Seconds)))
+        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+    const std::int64_t recorded = static_cast<std::int64_t>(reader.Info.Days) * 86400 +
+                                  static_cast<std::int64_t>(reader.Info.Hours) * 3600 + reader.Info.Minutes * 60 +
+                                  reader.Info.Seconds;
+    const std::int64_t epochs = recorded / q.Seconds;
+    if (epochs < 1) return Fail(NoWholeEpochText(q.Path, q.Seconds));
+    if (q.Epoch >= epochs)
+        return Fail("epoch " + std::to_string(q.Epoch) + " is past the last whole epoch " + std::to_string(epochs - 1) +
+                    " of " + q.Path);
+    pages.Configure(TScoreLayout::PageSegmentsFor(1024), static_cast<std::int32_t>(q.Seconds));
+    pages.SizeBuffers();
+    if (!pages.Load(static_cast<std::int32_t>(q.Epoch), static_cast<std::int32_t>(epochs)))
+        return Fail(std::string(kCannotReadDataText) + " (" + q.Path + ")");
+    slot = pages.SlotOf(q.Epoch);
+    if (slot < 0) return Fail(std::string(kCannotReadDataText) + " (" + q.Path + ")");
+    return -1;
+}
+
+void Head(TJson& j, const TEpochRequest& q) {
+    j.Field("recording", q.Path);
+    j.Field("epoch", static_cast<std::int64_t>(q.Epoch));
+    j.Field("epoch_seconds", static_cast<std::int64_t>(q.Seconds));
+}
+
+void Measurements(TJson& j, const TEpochMeasurements& m) {
+    j.Key("measurements").BeginObject();
+    j.Field("Rate", static_cast<std::int64_t>(m.Rate));
+    j.Field("Seconds", static_cast<std::int64_t>(m.Seconds));
+    j.Field("Samples", static_cast<std::int64_t>(m.Samples));
+    j.Field("Maximum", m.Maximum);
+    j.Field("Minimum", m.Minimum);
+    j.Field("Difference", m.Difference);
+    j.Field("MaxPos", static_cast<std::int64_t>(m.MaxPos));
+    j.Field("MinPos", static_cast<std::int64_t>(m.MinPos));
+    j.Field("MinToMax", static_cast<std::int64_t>(m.MinToMax));
+    j.Field("Max(ms)", m.MaxMs);
+    j.Field("Min(ms)", m.MinMs);
+    j.Field("MinToMax(ms)", m.MinToMaxMs);
+    j.Field("Mean", m.Mean);
+    j.Field("MAmp", m.MAmp);
+    j.Field("AmpSD", m.AmpSD);
+    j.Field("Scale", m.Scale);
+    j.Field("FD", m.FD);
+    j.Field("HFD", m.HFD);
+    j.EndObject();
+}
+
+void MicroSegmentTable(TJson& j, const TChannelEpoch& e) {
+    const TMicroSegment& s = e.MicroSegments;
+    j.Key("microsegments").BeginObject();
+    j.Field("count", static_cast<std::int64_t>(s.Mean.size()));
+    j.Field("length", static_cast<std::int64_t>(e.MicroSegmentLength));
+    j.Key("rows").BeginArray();
+    for (std::size_t p = 0; p < s.Mean.size(); ++p) {
+        j.BeginObject();
+        j.Field("MSegment", static_cast<std::int64_t>(p + 1));
+        j.Field("Mean Amp", s.Mean[p]);
+        j.Field("SD", s.SD[p]);
+        j.Field("Max", s.Max[p]);
+        j.Field("Min", s.Min[p]);
+        j.EndObject();
+    }
+    j.EndArray();
+    const struct {
+        const char* Title;
+        double Mean, Max, Min;
+    } summary[] = {{"Mean", s.MeanOfMean, s.MeanOfMax, s.MeanOfMin},
+                   {"SD", s.SDOfMean, s.SDOfMax, s.SDOfMin},
+                   {"Max", s.MaxOfMean, s.MaxOfMax, s.MaxOfMin},
+                   {"Min", s.MinOfMean, s.MinOfMax, s.MinOfMin}};
+    for (const auto& r : summary) {
+        j.Key(r.Title).BeginObject();
+        j.Field("Mean Amp", r.Mean);
+        j.Field("Max", r.Max);
+        j.Field("Min", r.Min);
+        j.EndObject();
+    }
+    j.Field("Active MS", static_cast<std::int64_t>(s.ActiveCount));
+    j.EndObject();
+}
+
+void CycleTable(TJson& j, const TEcgCycles& c) {
+    j.Key("cycles").BeginObject();
+    j.Key("beats").BeginArray();
+    for (const TEcgBeat& b : c.Beats) {
+        j.BeginObject();
+        j.Field("Cycle", static_cast<std::int64_t>(b.Number));
+        j.Field("QRS(ms)", b.R);
+        j.Field("RR(ms)", b.RR);
+        j.Field("Rate", b.Rate);
+        j.Field("P(ms)", b.P);
+        j.Field("PR(ms)", b.PR);
+        j.Field("T(ms)", b.T);
+        j.Field("QT(ms)", b.QT);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Key("Means").BeginObject();
+    j.Field("RR(ms)", c.MeanRR);
+    j.Field("Rate", c.MeanRate);
+    j.Field("PR(ms)", c.MeanPR);
+    j.Field("QT(ms)", c.MeanQT);
+    j.EndObject();
+    j.Field("heart_rate_per_second", c.HeartRate);
+    j.Field("heart_rate_per_minute", c.HeartRate * 60.0);
+    j.EndObject();
+}
+
+int Print(const TJson& j) {
+    std::fputs(j.Text().c_str(), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int MeasureCommand(const TArgs& args) {
+    TEpochRequest q;
+    if (const int code = ParseRequest(args, true, q); code >= 0) return code;
+    TRecordingConfig config;
+    TFileConfig reader;
+    TPageData pages(reader);
+    std::int32_t slot = -1;
+    if (const int code = LoadEpoch(q, config, reader, pages, slot); code >= 0) return code;
+    const auto channels = TEpochAnalysis::Analyze(reader, slot, static_cast<std::int32_t>(q.Seconds),
+                                                  static_cast<std::int32_t>(q.MicroSegments));
+    TJson j;
+    j.BeginObject();
+    Head(j, q);
+    j.Field("microsegment_count", static_cast<std::int64_t>(q.MicroSegments));
+    j.Key("channels").BeginArray();
+    for (const TChannelEpoch& e : channels) {
+        j.BeginObject();
+        j.Field("channel", static_cast<std::int64_t>(e.Channel + 1));
+        j.Field("type_name", e.TypeName);
+        j.Field("float", e.Float);
+        Measurements(j, e.Measures);
+        if (e.ChannelType == 1) {
+            if (e.HasMicroSegments) MicroSegmentTable(j, e);
+            else j.Key("microsegments").String("fewer samples than microsegments");
+        }
+        if (e.HasCycles) CycleTable(j, e.Cycles);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+    return Print(j);
+}
+
+int CorrelateCommand(const TArgs& args) {
+    TEpochRequest q;
+    if (const int code = ParseRequest(args, false, q); code >= 0) return code;
+    TRecordingConfig config;
+    TFileConfig reader;
+    TPageData pages(reader);
+    std::int32_t slot = -1;
+    if (const int code = LoadEpoch(q, config, reader, pages, slot); code >= 0) return code;
+    TCorrelationPairs pairs;
+    TEpochAnalysis::Correlate(reader, slot, static_cast<std::int32_t>(q.Seconds), pairs);
+    TJson j;
+    j.BeginObject();
+    Head(j, q);
+    j.Key("channels").BeginArray();
+    for (std::size_t ch = 0; ch < reader.ADChannels.size(); ++ch) {
+        j.BeginObject();
+        j.Field("channel", static_cast<std::int64_t>(ch + 1));
+        j.Field("type_name", reader.ADChannels[ch].TypeName.Str());
+        j.Field("rate", static_cast<std::int64_t>(reader.ADChannels[ch].Rate));
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Key("pairs").BeginArray();
+    for (const TCorrelation& p : pairs.Results) {
+        j.BeginObject();
+        j.Field("pair", static_cast<std::int64_t>(p.Index + 1));
+        j.Field("channel1", static_cast<std::int64_t>(p.Channel1 + 1));
+        j.Field("channel2", static_cast<std::int64_t>(p.Channel2 + 1));
+        j.Field("samples", static_cast<std::int64_t>(p.SampleCount));
+        const bool computed = p.State == TPairState::Computed;
+        j.Field("state", std::string(computed ? "computed" : p.State == TPairState::Skipped ? "skipped" : "undefined"));
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        j.Field("r", computed ? p.R : none);
+        j.Field("t", p.HasTZ() ? p.T : none);
+        j.Field("z", p.HasTZ() ? p.Z : none);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+    return Print(j);
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,478 @@
+#include "analyses/FocusUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <qcustomplot.h>
+
+#include "analyses/ReviewBinding.h"
+#include "analyses/EpochSamplesText.h"
+#include "common/Prompt.h"
+#include "summaries/TableOutput.h"
+#include "widgets/FileDialog.h"
+
+using namespace korvalin;
+
+namespace {
+
+constexpr double kBand = 1000.0;
+
+void SetCell(QTableWidget* t, int row, int column, const QString& text) {
+    if (row >= t->rowCount() || column >= t->columnCount()) return;
+    t->setItem(row, column, new QTableWidgetItem(text));
+}
+
+QString Fixed(double v) { return std::isfinite(v) ? QString::fromStdString(FormatFixed(v, 2, 7)) : QString(); }
+
+QString TableText(const QTableWidget* t) {
+    QString out;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t->columnCount(); ++c) cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
+        out += cells.join('\t') + '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& prompt)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+      Binding(std::make_unique<TReviewBinding>(registry)),
+      Prompt(prompt) {
+    setObjectName("FocusForm");
+    setWindowTitle("Sleep Segment");
+    auto* tools = new QHBoxLayout;
+    auto* copyData = new QPushButton("Copy Data");
+    copyData->setToolTip("Copy Data To Clipboard");
+    auto* copyChart = new QPushButton("Copy Chart");
+    auto* saveText = new QPushButton("Save Text");
+    saveText->setToolTip("Save Original Data As Text (txt)");
+    auto* saveEcg = new QPushButton("Save Data Pad");
+    tools->addWidget(copyData);
+    tools->addWidget(copyChart);
+    tools->addWidget(saveText);
+    tools->addWidget(saveEcg);
+    tools->addWidget(new QLabel("Selected Ch"));
+    ChList = new QComboBox;
+    tools->addWidget(ChList);
+    auto* zoomIn = new QPushButton("Zoom In");
+    auto* zoomOut = new QPushButton("Zoom Out");
+    tools->addWidget(zoomIn);
+    tools->addWidget(zoomOut);
+    ShowTimeLabel = new QLabel("Show Time: 10 Sec");
+    tools->addWidget(ShowTimeLabel);
+    ShowTime = new QSpinBox;
+    ShowTime->setRange(1, 60);
+    ShowTime->setValue(10);
+    tools->addWidget(ShowTime);
+    TimeTrack = new QCheckBox("Time Track");
+    tools->addWidget(TimeTrack);
+    tools->addStretch();
+
+    Plot = new QCustomPlot;
+    Plot->plotLayout()->insertRow(0);
+    Plot->plotLayout()->addElement(0, 0, new QCPTextElement(Plot, "Sleep Segment"));
+    Plot->xAxis->setLabel("Seconds");
+    Plot->yAxis->setTickLabels(false);
+    Scroll = new QScrollBar(Qt::Horizontal);
+    Scroll->setRange(0, 50);
+    auto* chartPanel = new QWidget;
+    auto* chartLayout = new QVBoxLayout(chartPanel);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(Plot, 1);
+    for (int k = 0; k < 2; ++k) {
+        Track[k] = new QSlider(Qt::Horizontal);
+        Track[k]->setRange(0, 1000);
+        Track[k]->setValue(k == 0 ? 0 : 1000);
+        Track[k]->setToolTip(k == 0 ? "Start" : "End");
+        Track[k]->hide();
+        chartLayout->addWidget(Track[k]);
+        connect(Track[k], &QSlider::valueChanged, this, [this, k] { MarkerMoved(k); });
+    }
+    chartLayout->addWidget(Scroll);
+
+    DataGrid = new QTableWidget(22, 1);
+    DataGrid->horizontalHeader()->hide();
+    DataGrid->verticalHeader()->hide();
+    DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid->setColumnWidth(0, 88);
+    EmgGrid = new QTableWidget(0, 5);
+    EcgGrid = new QTableWidget(0, TEcgCycles::kColumns);
+    for (QTableWidget* t : {EmgGrid, EcgGrid}) {
+        t->horizontalHeader()->hide();
+        t->verticalHeader()->hide();
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    MicroBox = new QComboBox;
+    MicroBox->setEditable(true);
+    MicroBox->addItems({"2", "5", "10", "20", "40"});
+    MicroBox->setCurrentText("20");
+    auto* emgPage = new QWidget;
+    auto* emgLayout = new QVBoxLayout(emgPage);
+    auto* emgTools = new QHBoxLayout;
+    auto* copyEmg = new QPushButton("Copy");
+    emgTools->addWidget(copyEmg);
+    emgTools->addWidget(new QLabel("Micro Segments"));
+    emgTools->addWidget(MicroBox);
+    emgLayout->addLayout(emgTools);
+    emgLayout->addWidget(EmgGrid, 1);
+    auto* ecgPage = new QWidget;
+    auto* ecgLayout = new QVBoxLayout(ecgPage);
+    HRate = new QLabel;
+    auto* hr = new QHBoxLayout;
+    hr->addWidget(new QLabel("Heart Rate (Mean)"));
+    hr->addWidget(HRate, 1);
+    ecgLayout->addLayout(hr);
+    ecgLayout->addWidget(EcgGrid, 1);
+    Tabs = new QTabWidget;
+    Tabs->addTab(DataGrid, "All Ch");
+    Tabs->addTab(new QTableWidget(0, 0), "EEG");
+    Tabs->addTab(emgPage, "EMG");
+    Tabs->addTab(ecgPage, "ECG");
+    auto* dataPanel = new QWidget;
+    auto* dataLayout = new QVBoxLayout(dataPanel);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->addWidget(new QLabel("Processed Data"));
+    dataLayout->addWidget(Tabs, 1);
+
+    auto* split = new QSplitter;
+    split->addWidget(chartPanel);
+    split->addWidget(dataPanel);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addWidget(split, 1);
+    resize(1000, 640);
+
+    connect(copyData, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(MeasurementText()); });
+    connect(copyEmg, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(MicroSegmentText()); });
+    connect(copyChart, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setPixmap(Plot->toPixmap()); });
+    connect(saveText, &QPushButton::clicked, this, [this] { SaveSamplesText(); });
+    connect(saveEcg, &QPushButton::clicked, this, [this] { SaveEcgTable(); });
+    connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomSelected(true); });
+    connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomSelected(false); });
+    connect(TimeTrack, &QCheckBox::toggled, this, [this](bool on) { SetTimeTrack(on); });
+    connect(ShowTime, &QSpinBox::valueChanged, this, [this](int n) { SetShowSeconds(n); });
+    connect(Scroll, &QScrollBar::valueChanged, this, [this] { ShowAxis(); });
+    connect(MicroBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const int m = text.trimmed().toInt(&ok);
+        if (ok && m > 0) SetMicroSegments(m);  // other texts are not used
+    });
+    Binding->Changed = [this] {
+        if (IsLinked) RedrawCurrent();
+    };
+    Binding->Reset = [this] { Clear(); };
+    Clear();
+}
+
+TFocusForm::~TFocusForm() = default;
+
+TFileDialog& TFocusForm::SaveDialog() {
+    if (SharedSave) return *SharedSave;
+    if (!OwnSave) OwnSave = std::make_unique<TFileDialog>(TFileDialog::TKind::Save, this);
+    return *OwnSave;
+}
+
+void TFocusForm::ShowLinked() {
+    IsLinked = true;
+    show();
+    raise();
+    RedrawCurrent();
+}
+
+void TFocusForm::closeEvent(QCloseEvent* event) {
+    IsLinked = false;
+    QWidget::closeEvent(event);
+}
+
+void TFocusForm::Clear() {
+    Channels.clear();
+    Gains.clear();
+    Epoch = -1;
+    Plot->clearGraphs();
+    Plot->clearItems();
+    Plot->replot();
+    DataGrid->clearContents();
+    DataGrid->setColumnCount(1);
+    for (int r = 0; r < static_cast<int>(kMeasurementRowTitles.size()); ++r)
+        SetCell(DataGrid, r, 0, kMeasurementRowTitles[static_cast<std::size_t>(r)]);
+    EmgGrid->setRowCount(0);
+    EcgGrid->setRowCount(0);
+    HRate->clear();
+    ChList->clear();
+}
+
+void TFocusForm::SetShowSeconds(int seconds) {
+    seconds = std::clamp(seconds, 1, 60);
+    if (ShowTime->value() != seconds) ShowTime->setValue(seconds);
+    ShowTimeLabel->setText(QString(" Show Time: %1 Sec").arg(seconds));
+    Scroll->setMaximum(60 - seconds);
+    ShowAxis();
+}
+
+void TFocusForm::ShowAxis() {
+    const int n = ShowTime->value(), s = Scroll->value();
+    Plot->xAxis->setRange(s, s + n);
+    auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+    ticker->setTickStep(n > 4 ? 1.0 : n >= 3 ? 0.5 : n == 2 ? 0.2 : 0.1);
+    Plot->xAxis->setTicker(ticker);
+    Plot->replot();
+}
+
+void TFocusForm::SetTimeTrack(bool shown) {
+    if (TimeTrack->isChecked() != shown) TimeTrack->setChecked(shown);
+    for (QSlider* t : Track) t->setVisible(shown);
+    if (shown) {
+        MarkersSet = true;
+        MarkerMoved(0);
+        MarkerMoved(1);
+    }
+}
+
+void TFocusForm::SetMarkers(double startFraction, double endFraction) {
+    Track[0]->setValue(static_cast<int>(std::lround(std::clamp(startFraction, 0.0, 1.0) * 1000)));
+    Track[1]->setValue(static_cast<int>(std::lround(std::clamp(endFraction, 0.0, 1.0) * 1000)));
+    MarkersSet = true;
+    MarkerMoved(0);
+    MarkerMoved(1);
+}
+
+void TFocusForm::MarkerMoved(int which) {
+    // time = fraction of the bar x seconds shown + the first second shown.
+    const QSlider* t = Track[which];
+    const double fraction = t->value() >= t->maximum() ? 1.0
+                                                       : static_cast<double>(t->value() - t->minimum()) /
+                                                             std::max(1, t->maximum() - t->minimum());
+    MarkerMs[which] = fraction * ShowTime->value() * 1000.0 + Scroll->value() * 1000.0;
+    MarkersSet = true;
+    DrawMarkers();
+}
+
+void TFocusForm::DrawMarkers() {
+    if (!MarkersSet || Channels.empty()) return;
+    for (int k = 0; k < 2; ++k) {
+        SetCell(DataGrid, 13 + k, 1, QString::fromStdString(FormatFixed(MarkerMs[k], 2, 7)));
+        QCPGraph* g = nullptr;
+        for (int i = 0; i < Plot->graphCount(); ++i)
+            if (Plot->graph(i)->name() == (k == 0 ? "Start" : "End")) g = Plot->graph(i);
+        if (!g) {
+            g = Plot->addGraph();
+            g->setName(k == 0 ? "Start" : "End");
+            g->setPen(QPen(Qt::green));
+        }
+        g->setData(QVector<double>{MarkerMs[k] / 1000, MarkerMs[k] / 1000},
+                   QVector<double>{0, Plot->yAxis->range().upper});
+    }
+    SetCell(DataGrid, 15, 1, QString::fromStdString(FormatFixed(MarkerMs[1] - MarkerMs[0], 2, 7)));
+    Plot->replot();
+}
+
+void TFocusForm::ZoomSelected(bool in) {
+    const int c = ChList->currentIndex();
+    if (c < 0 || c >= static_cast<int>(Gains.size())) return;
+    Gains[static_cast<std::size_t>(c)] *= in ? 1.1 : 0.9;
+    RedrawCurrent();
+}
+
+void TFocusForm::SetMicroSegments(int count) {
+    if (count == MicroSegments) return;
+    MicroSegments = count;
+    RedrawCurrent();
+}
+
+void TFocusForm::RedrawCurrent() {
+    TScoringSession* s = Binding->Session();
+    if (!s) {
+        Clear();
+        return;
+    }
+    const std::int32_t slot = s->SlotOf(s->CurrentSegment());
+    if (slot < 0) return;
+    const auto count = s->FileConfig.ADChannels.size();
+    if (Gains.size() != count || ChList->count() != static_cast<int>(count)) {
+        Gains.assign(count, 1.0);
+        ChList->clear();
+        for (const auto& c : s->FileConfig.ADChannels) ChList->addItem(QString::fromStdString(c.TypeName.Str()));
+    }
+    Epoch = s->CurrentSegment();
+    Channels = TEpochAnalysis::Analyze(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), MicroSegments);
+    DrawChart(*s, slot);
+    FillTables();
+    DrawMarkers();
+}
+
+void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {
+    Plot->clearGraphs();
+    Plot->clearItems();
+    const int count = static_cast<int>(s.FileConfig.ADChannels.size());
+    const double top = count * kBand;
+    Plot->yAxis->setRange(0, std::max(top, kBand));
+    QPen red(Qt::red);
+    for (int i = 0; i < count; ++i) {
+        const auto& c = s.FileConfig.ADChannels[static_cast<std::size_t>(i)];
+        QCPGraph* g = Plot->addGraph();
+        g->setPen(red);
+        g->setName(QString::fromStdString(c.TypeName.Str()));
+        g->setVisible(c.ShowChannel != 0);
+        const double base = std::trunc(top - (i + 0.5) * kBand);
+        const double f = s.TraceScale(static_cast<std::size_t>(i)) * 10.0 * Gains[static_cast<std::size_t>(i)];
+        const std::int64_t n = static_cast<std::int64_t>(c.Rate) * s.RecordSeconds();
+        const std::int64_t points = 60LL * c.Rate;
+        const auto samples = TEpochAnalysis::SamplesOf(s.FileConfig, static_cast<std::size_t>(i), slot * n, points);
+        QVector<double> x, y;
+        const std::size_t have = samples.Short.empty() ? samples.Float.size() : samples.Short.size();
+        x.reserve(static_cast<int>(have));
+        y.reserve(static_cast<int>(have));
+        for (std::size_t k = 0; k < have; ++k) {
+            x.push_back(static_cast<double>(k) / c.Rate);
+            y.push_back(base + (samples.Short.empty() ? samples.Float[k] : samples.Short[k]) * f);
+        }
+        g->setData(x, y, true);
+        auto* label = new QCPItemText(Plot);
+        label->position->setCoords(0, base);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->position->setType(QCPItemPosition::ptPlotCoords);
+        label->setText(QString::fromStdString(c.TypeName.Str()));
+        label->setClipToAxisRect(false);
+    }
+    // R, P and T markers of the ECG channels.
+    const double y = Plot->yAxis->range().upper - 1700;
+    const struct {
+        QColor Colour;
+        int Offset;
+        int Which;
+    } markers[] = {{Qt::red, 0, 0}, {Qt::green, 500, 1}, {Qt::blue, 300, 2}};
+    for (const auto& m : markers) {
+        QCPGraph* g = Plot->addGraph();
+        g->setLineStyle(QCPGraph::lsNone);
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, m.Colour, m.Colour, 6));
+        g->setName(m.Which == 0 ? "R" : m.Which == 1 ? "P" : "T");
+        for (const TChannelEpoch& e : Channels) {
+            if (!e.HasCycles) continue;
+            const auto& list = m.Which == 0 ? e.Cycles.RMarkers : m.Which == 1 ? e.Cycles.PMarkers : e.Cycles.TMarkers;
+            for (std::int32_t i : list) g->addData(static_cast<double>(i) / e.Measures.Rate, y - m.Offset);
+        }
+    }
+    ShowAxis();
+}
+
+void TFocusForm::FillTables() {
+    // Sized from the channel count; every cell rewritten at every draw.
+    DataGrid->clearContents();
+    DataGrid->setColumnCount(static_cast<int>(Channels.size()) + 1);
+    DataGrid->setRowCount(static_cast<int>(kMeasurementRowTitles.size()));
+    for (int r = 0; r < static_cast<int>(kMeasurementRowTitles.size()); ++r)
+        SetCell(DataGrid, r, 0, kMeasurementRowTitles[static_cast<std::size_t>(r)]);
+    for (std::size_t c = 0; c < Channels.size(); ++c) {
+        const int column = static_cast<int>(c) + 1;
+        DataGrid->setColumnWidth(column, 60);
+        SetCell(DataGrid, 0, column, QString::fromStdString(Channels[c].TypeName));
+        const auto cells = MeasurementCells(Channels[c].Measures);
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            SetCell(DataGrid, static_cast<int>(r) + 1, column, QString::fromStdString(cells[r]));
+    }
+    DataGrid->resizeColumnsToContents();
+
+    EmgGrid->clearContents();
+    EmgGrid->setRowCount(0);
+    EcgGrid->clearContents();
+    EcgGrid->setRowCount(0);
+    HRate->clear();
+    for (const TChannelEpoch& e : Channels) {
+        if (e.HasMicroSegments && EmgGrid->rowCount() == 0) {
+            const TMicroSegment& s = e.MicroSegments;
+            const int m = static_cast<int>(s.Mean.size());
+            EmgGrid->setRowCount(m + 6);
+            const char* head[] = {"MSegment", "Mean Amp", "SD", "Max", "Min"};
+            for (int c = 0; c < 5; ++c) SetCell(EmgGrid, 0, c, head[c]);
+            for (int p = 0; p < m; ++p) {
+                const auto k = static_cast<std::size_t>(p);
+                SetCell(EmgGrid, p + 1, 0, QString::number(p + 1));
+                SetCell(EmgGrid, p + 1, 1, Fixed(s.Mean[k]));
+                SetCell(EmgGrid, p + 1, 2, Fixed(s.SD[k]));
+                SetCell(EmgGrid, p + 1, 3, Fixed(s.Max[k]));
+                SetCell(EmgGrid, p + 1, 4, Fixed(s.Min[k]));
+            }
+            const struct {
+                const char* Title;
+                double Mean, Max, Min;
+            } rows[] = {{"Mean", s.MeanOfMean, s.MeanOfMax, s.MeanOfMin},
+                        {"SD", s.SDOfMean, s.SDOfMax, s.SDOfMin},
+                        {"Max", s.MaxOfMean, s.MaxOfMax, s.MaxOfMin},
+                        {"Min", s.MinOfMean, s.MinOfMax, s.MinOfMin}};
+            for (int r = 0; r < 4; ++r) {
+                SetCell(EmgGrid, m + 1 + r, 0, rows[r].Title);
+                SetCell(EmgGrid, m + 1 + r, 1, Fixed(rows[r].Mean));
+                SetCell(EmgGrid, m + 1 + r, 3, Fixed(rows[r].Max));
+                SetCell(EmgGrid, m + 1 + r, 4, Fixed(rows[r].Min));
+            }
+            SetCell(EmgGrid, m + 5, 0, "Active MS");
+            SetCell(EmgGrid, m + 5, 1, QString::asprintf("%2d", s.ActiveCount));
+        }
+        if (e.HasCycles && EcgGrid->rowCount() == 0) {
+            const auto rows = e.Cycles.TableRows();
+            EcgGrid->setRowCount(static_cast<int>(rows.size()));
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                for (std::size_t c = 0; c < rows[r].size(); ++c)
+                    SetCell(EcgGrid, static_cast<int>(r), static_cast<int>(c), QString::fromStdString(rows[r][c]));
+            HRate->setText(QString::fromStdString(e.Cycles.HeartRateText()));
+        }
+    }
+}
+
+QString TFocusForm::MeasurementText() const { return TableText(DataGrid); }
+QString TFocusForm::MicroSegmentText() const { return TableText(EmgGrid); }
+
+bool TFocusForm::SaveSamplesText() {
+    TScoringSession* s = Binding->Session();
+    if (!s) return false;
+    const std::int32_t slot = s->SlotOf(s->CurrentSegment());
+    if (slot < 0) return false;
+    TFileDialog& d = SaveDialog();
+    d.FileName = QString::fromStdString(s->FileConfig.Info.SubjectName.Str());
+    d.DefaultExt = "*.txt";
+    d.Filter = "Text File (*.txt)|*.txt";
+    d.FilterIndex = 1;
+    if (!d.Execute()) return false;
+    const TResult r = SaveTextFile(d.FileName.toStdString(),
+                                   EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds())));
+    if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
+    return r.Ok;
+}
+
+bool TFocusForm::SaveEcgTable() {
+    TScoringSession* s = Binding->Session();
+    if (!s) return false;
+    const TChannelEpoch* ecg = nullptr;
+    for (const TChannelEpoch& e : Channels)
+        if (e.HasCycles) {
+            ecg = &e;
+            break;
+        }
+    TFileDialog& d = SaveDialog();
+    d.FileName = QString::fromStdString(s->FileConfig.Info.SubjectName.Str()) + "ECG";
+    d.DefaultExt = "*.txt";
+    d.Filter = "Text File (*.txt)|*.txt";
+    d.FilterIndex = 1;
+    if (!d.Execute()) return false;
+    const TResult r = SaveTextFile(d.FileName.toStdString(), ecg ? ecg->Cycles.TableText() : TEcgCycles().TableText());
+    if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
+    return r.Ok;
+}

@@ -1,0 +1,113 @@
+// The detail view (FocusForm, "Sleep Segment"): one epoch of the newest
+// Score window's recording, every analog channel in its own band over 60
+// seconds from the epoch start of which 1 to 60 are shown, with the
+// measurement table ("All Ch"), the EMG microsegment table and the ECG
+// cycle table with R, P and T markers, recomputed at every draw. While it
+// is linked it follows the Score window's current epoch; with no Score
+// window scoring it is empty and does nothing.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "analyses/EpochAnalysis.h"
+
+class QCheckBox;
+class QComboBox;
+class QSlider;
+class QCustomPlot;
+class QLabel;
+class QScrollBar;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class TFileDialog;
+class TReviewBinding;
+
+namespace korvalin {
+class IPrompt;
+class TScoringSession;
+class TSessionRegistry;
+}
+
+class TFocusForm : public QWidget {
+    Q_OBJECT
+public:
+    TFocusForm(QWidget* parent, korvalin::TSessionRegistry& registry, korvalin::IPrompt& prompt);
+    ~TFocusForm() override;
+
+    // Shows the window linked to the Score window (its double click).
+    void ShowLinked();
+    bool Linked() const { return IsLinked; }
+    // Draws the Score window's current epoch and recomputes everything.
+    void RedrawCurrent();
+    void SetShowSeconds(int seconds);  // 1 .. 60
+    void ZoomSelected(bool in);        // gain x 1.1 / x 0.9
+    void SetMicroSegments(int count);
+    // "Time Track": the start and end markers at fractions of the time
+    // shown; their times (ms from the epoch start) in rows 13 to 15.
+    void SetTimeTrack(bool shown);
+    void SetMarkers(double startFraction, double endFraction);
+    double StartMs() const { return MarkerMs[0]; }
+    double EndMs() const { return MarkerMs[1]; }
+
+    // "Copy Data", "Copy EMG" texts (tab-separated rows).
+    QString MeasurementText() const;
+    QString MicroSegmentText() const;
+    // "Save Original Data As Text", "Save Data Pad": false when cancelled
+    // or not written (after a message naming the file).
+    bool SaveSamplesText();
+    bool SaveEcgTable();
+    TFileDialog& SaveDialog();
+    void SetSaveDialog(TFileDialog* dialog) { SharedSave = dialog; }
+
+    const std::vector<korvalin::TChannelEpoch>& Results() const { return Channels; }
+    std::int64_t DrawnEpoch() const { return Epoch; }
+    QCustomPlot* Chart() const { return Plot; }
+    QTableWidget* DataTable() const { return DataGrid; }
+    QTableWidget* EmgTable() const { return EmgGrid; }
+    QTableWidget* EcgTable() const { return EcgGrid; }
+    QLabel* HeartRateLabel() const { return HRate; }
+    QSlider* StartTrackBar() const { return Track[0]; }
+    QSlider* EndTrackBar() const { return Track[1]; }
+    QComboBox* MicroSegmentBox() const { return MicroBox; }
+    QComboBox* ChannelBox() const { return ChList; }
+    QTabWidget* Pages() const { return Tabs; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Clear();
+    void DrawChart(korvalin::TScoringSession& s, std::int32_t slot);
+    void FillTables();
+    void ShowAxis();
+    void MarkerMoved(int which);
+    void DrawMarkers();
+
+    std::unique_ptr<TReviewBinding> Binding;
+    korvalin::IPrompt& Prompt;
+    std::unique_ptr<TFileDialog> OwnSave;
+    TFileDialog* SharedSave = nullptr;
+    std::vector<korvalin::TChannelEpoch> Channels;
+    std::vector<double> Gains;
+    std::int64_t Epoch = -1;
+    int MicroSegments = 20;
+    bool IsLinked = false;
+    QCustomPlot* Plot = nullptr;
+    QSpinBox* ShowTime = nullptr;
+    QLabel* ShowTimeLabel = nullptr;
+    QScrollBar* Scroll = nullptr;
+    QComboBox* ChList = nullptr;
+    QTabWidget* Tabs = nullptr;
+    QTableWidget* DataGrid = nullptr;
+    QTableWidget* EmgGrid = nullptr;
+    QTableWidget* EcgGrid = nullptr;
+    QComboBox* MicroBox = nullptr;
+    QLabel* HRate = nullptr;
+    QCheckBox* TimeTrack = nullptr;
+    QSlider* Track[2] = {nullptr, nullptr};
+    double MarkerMs[2] = {0, 0};
+    bool MarkersSet = false;
+};

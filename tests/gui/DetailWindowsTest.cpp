@@ -1,0 +1,234 @@
+// The detail view, the correlation window and the channel operation editor
+// on a Score window: they follow its current epoch across pages, take the
+// operation lists and derived channels into its page buffers, and survive
+// its closing (empty and inert). Pictures of the three windows when
+// KORVALIN_SHOTS_DIR names a folder.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "ScoreWindowRig.h"
+#include "scoring/ScoreImage.h"
+#include "analyses/ChannelOperationUnit.h"
+#include "analyses/CorrelationUnit.h"
+#include "analyses/FocusUnit.h"
+#include "scoring/ScoringConfigUnit.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+class DetailWindowsTest : public QObject {
+    Q_OBJECT
+private:
+    static QString Cell(QTableWidget* t, int row, int column) {
+        return t->item(row, column) ? t->item(row, column)->text() : QString();
+    }
+    static int FilledCells(QTableWidget* t, int fromColumn = 0) {
+        int n = 0;
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = fromColumn; c < t->columnCount(); ++c) n += !Cell(t, r, c).isEmpty();
+        return n;
+    }
+
+private slots:
+    void DetailViewFollowsTheScoreWindow() {
+        TScoreRig rig;
+        TFocusForm focus(nullptr, rig.Registry, rig.Prompt);
+        QVERIFY(focus.Results().empty());
+        QVERIFY(rig.Open());
+        TScoringSession& s = rig.Form->Session();
+        // The double click on the trace picture opens it linked.
+        rig.Form->SetDetailViewHandler([&focus] { focus.ShowLinked(); });
+        QTest::mouseDClick(rig.Form->ExpandedImage(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QVERIFY(focus.Linked());
+        QVERIFY(focus.isVisible());
+        QCOMPARE(focus.DrawnEpoch(), s.CurrentSegment());
+        QCOMPARE(focus.Results().size(), std::size_t{3});
+        QCOMPARE(focus.Results()[0].Measures.Maximum, 300.0);  // the EEG sine
+        QCOMPARE(focus.Results()[1].Measures.Maximum, 100.0);
+        QVERIFY(focus.Results()[1].HasMicroSegments);           // EMG
+        QCOMPARE(focus.DataTable()->columnCount(), 4);          // sized from the channels
+        QCOMPARE(focus.DataTable()->rowCount(), 22);
+        QCOMPARE(Cell(focus.DataTable(), 21, 0), QString("HFD"));
+        QVERIFY(!Cell(focus.DataTable(), 21, 3).isEmpty());     // the float channel's HFD
+        QCOMPARE(Cell(focus.DataTable(), 3, 1), QString("640"));
+        QCOMPARE(focus.EmgTable()->rowCount(), 26);              // 20 microsegments
+        // Across epochs and onto the next page.
+        for (std::int64_t e : {std::int64_t{5}, std::int64_t{s.PageSegments()} + 3, std::int64_t{2}}) {
+            QVERIFY(s.GoToSegment(e));
+            QCOMPARE(focus.DrawnEpoch(), e);
+        }
+        // Time markers: the start at the right end of its bar gives (s + n) x 1000 ms.
+        focus.SetShowSeconds(10);
+        focus.SetTimeTrack(true);
+        focus.SetMarkers(0.25, 1.0);
+        QCOMPARE(focus.StartMs(), 2500.0);
+        QCOMPARE(focus.EndMs(), 10000.0);
+        QCOMPARE(Cell(focus.DataTable(), 13, 1), QString("2500.00"));
+        QCOMPARE(Cell(focus.DataTable(), 15, 1), QString("7500.00"));
+        QCOMPARE(Cell(focus.DataTable(), 13, 2), QString());  // column 1 only
+        focus.SetMarkers(1.0, 1.0);
+        QCOMPARE(focus.StartMs(), 10000.0);
+        QVERIFY(s.GoToSegment(4));
+        QCOMPARE(Cell(focus.DataTable(), 14, 1), QString("10000.00"));  // kept across redraws
+        focus.SetMicroSegments(5);
+        QCOMPARE(focus.EmgTable()->rowCount(), 11);
+        QCOMPARE(Cell(focus.EmgTable(), 10, 0), QString("Active MS"));
+        focus.MicroSegmentBox()->setCurrentText("abc");  // not a count: kept
+        QCOMPARE(focus.EmgTable()->rowCount(), 11);
+        // Closed: no longer linked, not redrawn.
+        focus.close();
+        QVERIFY(s.GoToSegment(9));
+        QCOMPARE(focus.DrawnEpoch(), std::int64_t{4});
+        focus.ShowLinked();
+        QCOMPARE(focus.DrawnEpoch(), std::int64_t{9});
+
+        // The text export: each channel's own samples of the epoch shown.
+        const QString path = QString::fromStdString(rig.Dir.File("epoch.txt"));
+        focus.SaveDialog().ScriptNextPath(path);
+        QVERIFY(focus.SaveSamplesText());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 640);
+        QCOMPARE(lines[0], QString("Num, EEG,  EMG,  TMP,  "));
+        QCOMPARE(lines[1], QString("   1,%1,%2,37.09,").arg(EEGSample(9 * 640), 5).arg(EMGSample(9 * 640), 5));
+
+        // The Score window closes: empty and inert.
+        rig.Form->close();
+        delete rig.Form.data();
+        QVERIFY(focus.Results().empty());
+        QCOMPARE(FilledCells(focus.DataTable(), 1), 0);
+        focus.RedrawCurrent();
+        QVERIFY(focus.Results().empty());
+        focus.SaveDialog().ScriptNextPath(path);
+        QVERIFY(!focus.SaveSamplesText());
+        QCOMPARE(focus.SaveDialog().ExecuteCount(), 1);  // nothing asked without a recording
+    }
+
+    void CorrelationFollowsAndSkips() {
+        TScoreRig rig;
+        TCorrelationForm corr(nullptr, rig.Registry);
+        corr.show();
+        QVERIFY(!corr.HasResults());
+        QVERIFY(rig.Open());
+        TScoringSession& s = rig.Form->Session();
+        QVERIFY(corr.HasResults());  // scoring started while it was open
+        QCOMPARE(corr.Pairs().PairCount, 3);
+        QCOMPARE(corr.PairTable()->rowCount(), 3);
+        QCOMPARE(Cell(corr.PairTable(), 0, 1), QString("Ch 1--Ch 2"));
+        QCOMPARE(Cell(corr.PairTable(), 1, 2), QString("-"));  // 64 against 2 per second
+        QCOMPARE(corr.Pairs().Results[0].State, TPairState::Computed);
+        QCOMPARE(corr.Pairs().Results[0].SampleCount, 640);
+        QVERIFY(s.GoToSegment(s.PageSegments() + 7));
+        QCOMPARE(corr.Pairs().Results[0].State, TPairState::Computed);
+        QCOMPARE(corr.ChannelCountBox()->value(), 3);
+        // Another Score window becomes the newest: followed from now on.
+        TScoringForm* second = rig.NewForm();
+        QVERIFY(!corr.HasResults());  // reset: nothing of the other recording
+        QVERIFY(rig.Open(second));
+        QVERIFY(corr.HasResults());
+        delete second;
+        QVERIFY(!corr.HasResults());
+        QVERIFY(s.GoToSegment(3));  // the first window is the newest again
+        QVERIFY(corr.HasResults());
+        rig.Form->close();
+        delete rig.Form.data();
+        QVERIFY(!corr.HasResults());
+        QCOMPARE(Cell(corr.PairTable(), 0, 2), QString());
+        corr.CorrelateCurrentEpoch();
+        QVERIFY(!corr.HasResults());
+    }
+
+    void AutoFractalSizesTheValues() {
+        TScoreRig rig;
+        TScoringConfigForm dialog(nullptr, rig.Prompt, rig.Registry);
+        dialog.Attach(*rig.Form);
+        QVERIFY(rig.Open());
+        QVERIFY(dialog.FractalButton->isEnabled());
+        dialog.FractalButton->click();
+        QCOMPARE(rig.Form->Session().FractalValues.size(), std::size_t{720});  // 7200 s in 10-s epochs
+    }
+
+    void OperationEditorChangesThePage() {
+        TScoreRig rig;
+        TChannelOperationForm ops(nullptr, rig.Registry, rig.Prompt);
+        TFocusForm focus(nullptr, rig.Registry, rig.Prompt);
+        TCorrelationForm corr(nullptr, rig.Registry);
+        QVERIFY(!ops.isEnabled());
+        QVERIFY(rig.Open());
+        TScoringSession& s = rig.Form->Session();
+        QVERIFY(ops.isEnabled());
+        QCOMPARE(ops.ChannelList()->count(), 3);
+        QCOMPARE(ops.ChannelList()->item(0)->text(), QString("Ch 1 EEG"));
+        focus.ShowLinked();
+        corr.show();
+
+        ops.ChannelList()->setCurrentRow(0);
+        ops.SetOperator("+");
+        ops.OP1Edit()->setText("5.00");
+        QVERIFY(ops.AddClick());
+        QCOMPARE(ops.ActionList()->count(), 1);
+        QCOMPARE(ops.ActionList()->item(0)->text(), QString("+ 5.00"));
+        ops.ApplyClick();
+        const std::int32_t slot = s.SlotOf(s.CurrentSegment());
+        QCOMPARE(s.Samples16(0, slot)[4], static_cast<std::int16_t>(EEGSample(s.CurrentSegment() * 640 + 4) + 5));
+        QCOMPARE(focus.Results()[0].Measures.Maximum, 305.0);
+        // "/" by 0.5 is refused.
+        ops.SetOperator("/");
+        ops.OP1Edit()->setText("0.5");
+        QVERIFY(!ops.AddClick());
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string("Cannot divide by 0"));
+        QCOMPARE(ops.ActionList()->count(), 1);
+
+        // A float channel is not duplicated; the EMG is.
+        ops.ChannelList()->setCurrentRow(2);
+        QVERIFY(!ops.DuplicateClick());
+        ops.ChannelList()->setCurrentRow(1);
+        QVERIFY(ops.DuplicateClick());
+        QCOMPARE(s.FileConfig.ADChannels.size(), std::size_t{4});
+        QCOMPARE(ops.ChannelList()->item(3)->text(), QString("Ch 4 EMG-D"));
+        QCOMPARE(focus.Results().size(), std::size_t{4});
+        QCOMPARE(focus.DataTable()->columnCount(), 5);
+        QCOMPARE(corr.Pairs().PairCount, 6);
+        QCOMPARE(corr.Pairs().Results[0].R, corr.Pairs().Results[2].R);  // EMG-D is the EMG again
+        QCOMPARE(corr.Pairs().Results[4].R, 1.0);
+        QCOMPARE(s.ChannelList().size(), std::size_t{5});  // 4 analog + the output
+        // Recorded channels stay; the derived one goes.
+        ops.ChannelList()->setCurrentRow(0);
+        QVERIFY(!ops.DeleteChannelClick());
+        ops.ChannelList()->setCurrentRow(3);
+        QVERIFY(ops.DeleteChannelClick());
+        QCOMPARE(s.FileConfig.ADChannels.size(), std::size_t{3});
+        QCOMPARE(corr.Pairs().PairCount, 3);
+        QCOMPARE(focus.DataTable()->columnCount(), 4);
+
+        const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+        if (!dir.isEmpty()) {
+            QVERIFY(s.GoToSegment(40));
+            for (QWidget* w : std::initializer_list<QWidget*>{&focus, &corr, &ops}) {
+                w->resize(1024, 700);
+                QCoreApplication::processEvents();
+                QVERIFY(w->grab().save(dir + "/" + w->objectName() + ".png"));
+            }
+            focus.resize(1600, 1000);
+            QCoreApplication::processEvents();
+            QVERIFY(focus.grab().save(dir + "/FocusForm-large.png"));
+        }
+
+        rig.Form->close();
+        delete rig.Form.data();
+        QVERIFY(!ops.isEnabled());
+        QCOMPARE(ops.ChannelList()->count(), 0);
+        QVERIFY(!ops.AddClick());
+        QVERIFY(!ops.DuplicateClick());
+    }
+};
+
+QTEST_MAIN(DetailWindowsTest)
+#include "DetailWindowsTest.moc"
