@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 
+#include <QPushButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -19,6 +20,7 @@
 #include "deprivation/SDForm.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/CalibrationUnit.h"
+#include "recording/DaqConfigurationPage.h"
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
@@ -410,13 +412,26 @@ void TMainForm::RecordClick() {
     // A closed Record window is no longer routed to, even before it is gone.
     connect(form, &TDaqForm::Closed, this, [this] {
         RecordForm.clear();
-        // The protocol window lets go of the closed window's subjects and board.
+        // The protocol window lets go of the closed window's subjects, board and control.
+        SD->SetOnlineControl(nullptr);
         SD->AttachRecording(nullptr, nullptr, nullptr, nullptr);
     });
     // The protocol window edits this Record window's recording; its block
     // length is locked while the window records.
     SD->AttachRecording(&form->Setup().Config(), &form->Setup().Subjects(), &form->Engine().Stimulation(), &form->Board());
     connect(form, &TDaqForm::ScanStateChanged, this, [this, form] { SD->SetRecording(form->Recording()); });
+    // The per-second control reads the protocol window's models; the window
+    // shows the control's states and history, and its outputs switch "Stim".
+    form->SetDeprivation(&SD->Protocol(), &SD->Relay());
+    SD->SetOnlineControl(&form->OnlineControl());
+    connect(form, &TDaqForm::SecondsDrawn, SD, &korvalin::gui::TSDForm::RefreshLive);
+    connect(SD, &korvalin::gui::TSDForm::StimulationChanged, form, &TDaqForm::SetStimulationOn);
+    QPushButton* sdButton = form->ConfigurationPage()->SDButton();
+    sdButton->setEnabled(true);
+    connect(sdButton, &QPushButton::clicked, this, [this] {
+        SD->show();
+        SD->raise();
+    });
     ConnectLiveChart(form);
     form->SetCalibrationForm(Calibration);
     Calibration->Attach(form);

@@ -157,11 +157,11 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     connect(SetAsDefault, &QPushButton::clicked, this, &TDaqConfigurationPage::SetAsDefaultClick);
     tools->addWidget(SetAsDefault);
     tools->addSpacing(16);
-    // The protocol window and the video come later: their buttons are shown, not yet available.
+    // "SD" opens the protocol window once the main window connects it; the
+    // video comes later: its button is shown, not yet available.
     SD = new QPushButton("SD", SubjectGroup);
     SD->setObjectName("SDButton");
     SD->setEnabled(false);
-    SD->setToolTip("The deprivation protocol window is not built yet");
     Video = new QPushButton("Video", SubjectGroup);
     Video->setObjectName("VideoButton");
     Video->setEnabled(false);

@@ -392,18 +392,19 @@ void TDaqForm::PrepareOnlineControl() {
     p.SizeSubjects(SetupModel->SubjectCount());
     p.SimulatedState = SetupModel->TestState();
     if (ProtocolModel == OwnProtocol.get()) {
-        // Without the protocol window: the built-in criteria, stimulation as
-        // the protocol has it, and the relay board ready for the SD trigger.
+        // Without the protocol window: the built-in criteria and the relay
+        // board ready for the SD trigger.
         TCriteriaEditor editor;
         TRecordingConfig scratch = SetupModel->Config();
         if (!editor.SetDefaultCriteria(SetupModel->Subjects(), p, scratch))
             for (auto& s : SetupModel->Subjects()) TCriteriaEditor::ApplyDefaults(s);
-        if (p.StimulationOn()) SetStimulationOn(true);
         if (p.Type == TProtocolType::TSD || p.Type == TProtocolType::RSD) {
             RelayModel->Construct();
             RelayModel->SetMode(TRelayMode::SDTrigger);
         }
     }
+    // Stimulation as the protocol has it, whichever window set it.
+    if (p.StimulationOn()) SetStimulationOn(true);
     TOnlineControl::ApplyStimulationHeaders(p, AcquisitionEngine->Stimulation(), SetupModel->Subjects().size());
 }
 
@@ -489,6 +490,7 @@ void TDaqForm::SecondsProcessed(int) {
     // The calibration trace runs on until a stretch is captured.
     if (Calibrating() && CalibrationForm && !CalibrationForm->Calibrator().Captured()) CalibrationForm->DrawScan();
     emit LiveChartRedraw(SetupModel->CurrentSubject());
+    emit SecondsDrawn();
 }
 
 void TDaqForm::Notice(const std::string& title, const std::string& text) {

@@ -143,6 +143,8 @@ signals:
     void LiveChartRedraw(int subject);
     // Recording or calibration started or stopped.
     void ScanStateChanged();
+    // New seconds were processed and drawn (the protocol window refreshes).
+    void SecondsDrawn();
     // The window accepted its close.
     void Closed();
 

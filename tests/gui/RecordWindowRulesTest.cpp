@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "RecordWindowRig.h"
+#include "deprivation/SDForm.h"
 #include "app/TimerUnit.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/RecordChartUnit.h"
@@ -199,7 +200,12 @@ private slots:
         QCOMPARE(page->SetAsDefaultButton()->text(), QString("Set As Default"));
         QVERIFY(page->SetAsDefaultButton()->isEnabled());
         QCOMPARE(page->SDButton()->text(), QString("SD"));
-        QVERIFY(!page->SDButton()->isEnabled());  // the protocol window comes later
+        // "SD" opens the protocol window.
+        QVERIFY(page->SDButton()->isEnabled());
+        QVERIFY(!rig.Main->SDForm()->isVisible());
+        QTest::mouseClick(page->SDButton(), Qt::LeftButton);
+        QVERIFY(rig.Main->SDForm()->isVisible());
+        rig.Main->SDForm()->hide();
         QVERIFY(!page->VideoButton()->isEnabled());
         QVERIFY(page->TestCheckBox()->isChecked());
         QVERIFY(page->TestPanel()->isVisibleTo(page));

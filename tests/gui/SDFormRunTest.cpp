@@ -23,6 +23,12 @@
 #include "deprivation/SDProtocolPage.h"
 #include "simulation/SimulatedBoard.h"
 
+// Pictures for looking at the window, saved only when KORVALIN_SHOTS_DIR names a folder.
+static void SaveShot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + "/" + name);
+}
+
 using namespace korvalin;
 using namespace korvalin::gui;
 
@@ -128,7 +134,7 @@ void SDFormRunTest::TotalDeprivationThroughTheWindow() {
     QCOMPARE(subjects[1].RotationCount, subjects[0].RotationCount);  // the control caught up
     form.show();
     form.PageControl()->setCurrentIndex(2);
-    QVERIFY(form.grab().save("/tmp/win12_shots/sd_history_run.png"));
+    SaveShot(&form, "sd_history_run.png");
     // The monitor: subject 1's EEG amplitude over the hour, points by state.
     form.PageControl()->setCurrentIndex(1);
     form.OnlineScorePage()->SubPages()->setCurrentIndex(2);
@@ -140,9 +146,9 @@ void SDFormRunTest::TotalDeprivationThroughTheWindow() {
     QCOMPARE(points, 3600);
     QVERIFY(m->StateGraph(1)->data()->size() > 0);
     QVERIFY(m->StateGraph(2)->data()->size() > 0);
-    QVERIFY(form.grab().save("/tmp/win12_shots/sd_monitor_run.png"));
+    SaveShot(&form, "sd_monitor_run.png");
     form.OnlineScorePage()->SubPages()->setCurrentIndex(1);
-    QVERIFY(form.grab().save("/tmp/win12_shots/sd_scoreprocess_run.png"));
+    SaveShot(&form, "sd_scoreprocess_run.png");
     // After the stop every motor line is off and nothing in the window runs.
     for (auto lit : form.Relay().MotorLit) QCOMPARE(int(lit), 0);
     form.close();

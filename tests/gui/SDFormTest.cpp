@@ -34,6 +34,12 @@
 #include "deprivation/SDProtocolPage.h"
 #include "widgets/FileDialog.h"
 
+// Pictures for looking at the window, saved only when KORVALIN_SHOTS_DIR names a folder.
+static void SaveShot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + "/" + name);
+}
+
 using namespace korvalin;
 using namespace korvalin::gui;
 
@@ -98,12 +104,12 @@ void SDFormTest::EveryTabOpensAtItsSize() {
     for (int k = 0; k < 5; ++k) {
         QCOMPARE(r.Form->PageControl()->tabText(k), captions[k]);
         r.Form->PageControl()->setCurrentIndex(k);
-        QVERIFY(r.Form->grab().save(QString("/tmp/win12_shots/sd_tab%1.png").arg(k)));
+        SaveShot(r.Form.get(), QString("sd_tab%1.png").arg(k));
     }
     r.Form->PageControl()->setCurrentIndex(1);
     for (int k = 1; k < 4; ++k) {
         r.O()->SubPages()->setCurrentIndex(k);
-        QVERIFY(r.Form->grab().save(QString("/tmp/win12_shots/sd_online%1.png").arg(k)));
+        SaveShot(r.Form.get(), QString("sd_online%1.png").arg(k));
     }
     QCOMPARE(r.Form->RelayFrame()->size(), QSize(660, 445));
     QCOMPARE(r.Form->windowTitle(), QString("Sleep Deprivation Configuration"));
@@ -396,7 +402,7 @@ void SDFormTest::RelayClicksWriteTheLines() {
     QCOMPARE(f->StatusText()->text(), QString("Auto Run"));
     r.Form->show();
     r.Form->PageControl()->setCurrentIndex(3);
-    QVERIFY(r.Form->grab().save("/tmp/win12_shots/sd_relay_autorun.png"));
+    SaveShot(r.Form.get(), "sd_relay_autorun.png");
     r.Form->close();
     QVERIFY(f->AutoRunTimer()->isActive());  // a timed programme runs on hidden
     r.Form->show();
