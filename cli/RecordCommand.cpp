@@ -1,12 +1,12 @@
 // record: a recording on the simulated board, as fast as the machine allows,
 // with a truth file per subject holding the simulator's state of each epoch.
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "Commands.h"
 #include "acquisition/AcquisitionEngine.h"
+#include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
 #include "simulation/SimulatedBoard.h"
 
@@ -31,6 +31,11 @@ int EpochState(TSimulatedBoard& board, int subject, std::int64_t epoch) {
     for (auto [state, n] : seconds)
         if (n > most) best = state, most = n;
     return best;
+}
+
+// The simulator's states beside a recording: its base name + ".truth.txt".
+std::string TruthPath(const std::string& recordingPath) {
+    return recordingPath.substr(0, recordingPath.size() - 4) + ".truth.txt";
 }
 
 }  // namespace
@@ -75,6 +80,13 @@ int RecordCommand(const TArgs& args) {
     TAcquisitionSettings settings;
     settings.Timing = TTimingMode::Instant;
     settings.Folder = out;
+    // Every name the run will write is checked before it starts.
+    for (std::size_t s = 0; s < subjects.size(); ++s) {
+        const std::string path = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str() + ".ODF";
+        for (const std::string& name : {path, TruthPath(path)})
+            if (std::string problem = TTemporaryFile::NameProblem(name); !problem.empty())
+                return Fail(FileMessage("Cannot create", name, problem));
+    }
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
 
     // Every subject has finished once its last block is written and its files closed.
@@ -102,13 +114,17 @@ int RecordCommand(const TArgs& args) {
             ++failures;
             continue;
         }
-        const std::string truthPath = path.substr(0, path.size() - 4) + ".truth.txt";
-        std::ofstream truth(truthPath);
+        const std::string truthPath = TruthPath(path);
         const std::int64_t epochs = read.Info.BlockCount * read.Info.BlockSeconds / kTruthEpochSeconds;
-        for (std::int64_t e = 0; e < epochs; ++e) truth << EpochState(board, static_cast<int>(s), e) << '\n';
-        truth.close();
-        if (!truth) {
-            std::fprintf(stderr, "Cannot write %s\n", truthPath.c_str());
+        std::string text;
+        for (std::int64_t e = 0; e < epochs; ++e) text += std::to_string(EpochState(board, static_cast<int>(s), e)) + '\n';
+        TTemporaryFile truth;
+        TResult written = truth.Create(truthPath, "Cannot write");
+        if (written && !truth.Stream().Write(text.data(), text.size()))
+            written = TResult::Failure(FileMessage("Cannot write", truthPath, truth.Stream().Error()));
+        if (written) written = truth.Commit("Cannot write");
+        if (!written) {
+            std::fprintf(stderr, "%s\n", written.Message.c_str());
             ++failures;
             continue;
         }

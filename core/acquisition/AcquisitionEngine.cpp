@@ -315,7 +315,7 @@ void TAcquisitionEngine::OpenRecordingFiles() {
         s.FileOpen = 0;
         if (TResult r = CreateRecordingFile(path, Config, s); !r) {
             s.CloseFile();
-            Prompt.Notify(kErrorTitle, "Cannot open data file");
+            Prompt.Notify(kErrorTitle, FileMessage("Cannot open data file", path, s.DataFile.Error()));
         }
         if (RunSettings.StimulationOn) {
             auto& d = StimData[i];
@@ -323,7 +323,8 @@ void TAcquisitionEngine::OpenRecordingFiles() {
         }
         if (s.Info.AutoScoreFile) {
             TBinaryFile csr;
-            if (!csr.Open(base + ".CSR", "wb")) Prompt.Notify(kErrorTitle, "Cannot open auto score file");
+            if (!csr.Open(base + ".CSR", "wb"))
+                Prompt.Notify(kErrorTitle, FileMessage("Cannot open auto score file", base + ".CSR", csr.Error()));
         }
     }
 }

@@ -1,11 +1,19 @@
 // A binary file stream with 64-bit positions and honest results: every
 // read and write says how much it moved, every failure is kept for the
-// caller's message. Opened with the C modes "wb", "rb", "r+b", "a+b".
+// caller's message. Opened with the C modes "rb", "r+b", "wb", "wbx",
+// "a+b".
+//
+// Only regular files are opened: a folder, a named pipe, a socket or a
+// block device under the name is refused with its reason, and a named pipe
+// never blocks the open (the open does not wait for a writer or reader).
+// The creating and appending modes also accept a character device (such as
+// /dev/null or /dev/full), which writes nothing to a disk.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace korvalin {
 
@@ -19,6 +27,11 @@ public:
     TBinaryFile& operator=(TBinaryFile&& other) noexcept;
 
     bool Open(const std::string& path, const char* mode);
+    // Why the last open, write, flush or close failed, as the system says
+    // it ("Permission denied", "No space left on device"), or "Is a
+    // folder" / "Is a named pipe, not a regular file" and the like; empty
+    // when nothing failed.
+    const std::string& Error() const { return LastError; }
     // Closes the stream; false when buffered data could not be written.
     bool Close();
     bool IsOpen() const { return File != nullptr; }
@@ -47,7 +60,20 @@ private:
     std::string FilePath;
     bool HadError = false;
     bool Writable = false;
+    std::string LastError;
 };
+
+// Why nothing but a regular file may be opened under `path` ("Is a
+// folder"); empty when it is a regular file or does not exist.
+std::string NotRegularReason(const std::string& path);
+
+// The reason a system error number stands for ("Permission denied"), with
+// a folder called a folder.
+std::string SystemReason(int error);
+
+// A file message of the core: the words, the path and the reason, as
+// "Cannot open data file /data/rat7.ODF: Permission denied".
+std::string FileMessage(std::string_view words, const std::string& path, const std::string& reason);
 
 // Length of a file by name; -1 when it cannot be examined.
 std::int64_t FileLength(const std::string& path);

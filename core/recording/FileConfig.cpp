@@ -418,7 +418,7 @@ bool TFileConfig::WriteBlock() {
 
 TResult OpenRecording(const std::string& path, TRecordingConfig& config, TFileConfig& file) {
     TFileConfig fresh;
-    if (!fresh.OpenForRead(path)) return TResult::Failure("Cannot open data file");
+    if (!fresh.OpenForRead(path)) return TResult::Failure(FileMessage("Cannot open data file", path, fresh.DataFile.Error()));
     auto damaged = [&](const std::string& why) { return TResult::Failure("Damaged data file " + path + ": " + why + "."); };
     std::array<std::uint8_t, TRecordingConfig::Size> bytes;
     if (!fresh.DataFile.ReadExact(bytes.data(), bytes.size())) return damaged("the file ends inside the recording configuration");
@@ -441,12 +441,13 @@ TResult CreateRecordingFile(const std::string& path, const TRecordingConfig& con
     TRecordingConfig current = config;
     current.Version = current.Version2 = kCurrentVersion;
     file.SetVersion(kCurrentVersion);
-    if (!file.OpenForWrite(path)) return TResult::Failure("Cannot create data file");
+    if (!file.OpenForWrite(path)) return TResult::Failure(FileMessage("Cannot create data file", path, file.DataFile.Error()));
     file.Info.LeadingBytes = TRecordingConfig::Size;
     const auto bytes = EncodeRecord(current);
     if (!file.DataFile.Write(bytes.data(), bytes.size()) || !file.WriteFileHeader()) {
+        const std::string reason = file.DataFile.Error();
         file.CloseFile();
-        return TResult::Failure("Cannot write data file");
+        return TResult::Failure(FileMessage("Cannot write data file", path, reason));
     }
     return TResult::Success();
 }

@@ -11,6 +11,7 @@ namespace korvalin {
 inline constexpr const char* kFFTFileMissingText = "FFT file does not exist";
 inline constexpr const char* kFFTFileOpenedText = "FFT file is opened for processing";
 inline constexpr const char* kCannotCreateFFTFileText = "Cannot create FFT file";
+inline constexpr const char* kCannotOpenFFTFileText = "Cannot open FFT file";
 inline constexpr const char* kCannotWriteFFTFileText = "Cannot write FFT file";
 inline constexpr const char* kCannotReadDataText = "Cannot read data file";
 inline constexpr const char* kFFTCancelledText = "FFT cancelled; the FFT file is unchanged";
