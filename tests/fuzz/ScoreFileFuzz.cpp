@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes to the score-file (".slp") readers: the read-only
+// reader of the command line, the Score window's open for update with a
+// save of the scored extent, and the hourly summary over what was read.
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzScratch.h"
+#include "scoring/HourlySummary.h"
+#include "scoring/ScoreFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace korvalin;
+    const std::string path = fuzz::Scratch().Put("rec.slp", data, size);
+
+    TScoreFile readOnly;
+    if (readOnly.Read(path)) {
+        if (readOnly.EpochsInFile() != static_cast<std::int64_t>(readOnly.Score.size())) std::abort();
+        THourlySummary summary;
+        summary.Count(readOnly.Score, readOnly.Header.RecordCount, static_cast<std::int32_t>(readOnly.Header.RecordSeconds));
+        (void)summary.GridText(true);
+    }
+
+    fuzz::TOkPrompt prompt;
+    TScoreFile file;
+    if (file.Open(path, prompt)) {
+        const std::int64_t epochs = file.EpochsInFile();
+        file.EnsureEpochs(epochs + 3);
+        if (!file.Score.empty()) file.Score.back().Byte = 0x21;
+        if (!file.Save(epochs + 3)) std::abort();  // a file we could open for update takes a save
+        file.Close();
+        TScoreFile again;
+        if (!again.Read(path) || again.EpochsInFile() < epochs + 3) std::abort();
+    }
+    return 0;
+}
