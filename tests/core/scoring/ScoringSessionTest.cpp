@@ -359,7 +359,7 @@ TEST_F(ScoringSession, VideoNeedsItsMarkerFile) {
     {
         TScoringSession s(Prompt, kNarrowScreen);
         ASSERT_TRUE(s.OpenRecording(video).Ok);
-        EXPECT_TRUE(Prompt.WasAsked("Cannot open VMK file"));
+        EXPECT_TRUE(Prompt.WasAsked("Cannot open VMK file " + Dir.Path("Cam.VMK") + ": No such file or directory"));
         EXPECT_FALSE(s.VideoAvailable());
     }
     WriteAll(Dir.Path("CAM.vmk"), TBytes(112, 0));
