@@ -6,6 +6,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "common/TemporaryFile.h"
 #include "signal/Conversion.h"
 #include "recording/SpectrumSettings.h"
 
@@ -82,6 +83,9 @@ TResult TAcquisitionEngine::CheckSetUp() const {
         const std::string who = "Subject " + std::to_string(s + 1);
         const std::string name = subject.Info.FileName.Str();
         if (!IsPlainFileName(name)) return TResult::Failure(who + " has no usable file name.");
+        // The companions (".EVE", ".CSR") are as long as the recording's name.
+        if (std::string problem = TTemporaryFile::NameProblem(DataPath(static_cast<int>(s))); !problem.empty())
+            return TResult::Failure(FileMessage("Cannot open data file", DataPath(static_cast<int>(s)), problem));
         if (!names.insert(Lower(name)).second)
             return TResult::Failure("Two subjects have the file name " + name + ".");
         for (std::int32_t c = 0; c < subject.Info.ADCount; ++c) {
