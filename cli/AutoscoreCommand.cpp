@@ -2,8 +2,11 @@
 // without the window: the whole recording scored automatically into Wake
 // and NREMS from its EMG (--type EMG) or piezo motion (--type ACT)
 // channels, saved in the recording's score file (".slp", created when
-// missing). The epoch length is the score file's; --epoch-seconds sets it
-// only for a score that holds no states yet.
+// missing). The epoch length is the score file's; --epoch-seconds changes
+// it. Questions the Score window would ask (a new epoch length for a score
+// that holds states, epochs scored by hand about to be replaced) are
+// answered OK only with --yes; without it the command refuses and changes
+// nothing.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@ constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
 int AutoscoreCommand(const TArgs& args) {
     long seconds = 0;
     std::string typeName = "EMG", path;
+    bool yes = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -35,6 +39,8 @@ int AutoscoreCommand(const TArgs& args) {
             typeName = args[++i];
         } else if (a == "--epoch-seconds" && hasValue) {
             if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
+        } else if (a == "--yes") {
+            yes = true;
         } else if (path.empty() && !a.starts_with("--")) {
             path = a;
         } else {
@@ -54,11 +60,15 @@ int AutoscoreCommand(const TArgs& args) {
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message);
     if (!session.CanScore()) return Fail("Cannot open Score file");
     if (seconds != 0 && static_cast<std::uint32_t>(seconds) != session.RecordSeconds()) {
-        if (TSpectraRun::HoldsStates(session.ScoreFile))
-            return Fail(EpochLengthQuestionText(session.RecordSeconds(), static_cast<std::uint32_t>(seconds)) +
-                        " Not changed here: run without --epoch-seconds or clear the Score file.");
-        session.ScoreFile.Header.RecordSeconds = static_cast<std::uint32_t>(seconds);
+        const auto chosen = static_cast<std::uint32_t>(seconds);
+        if (TSpectraRun::HoldsStates(session.ScoreFile) && !yes)
+            return Fail(NotAnsweredText(EpochLengthQuestionText(session.RecordSeconds(), chosen)));
+        if (session.RecordingSeconds() / chosen < 1) return Fail(NoWholeEpochText(path, chosen));
+        if (TResult r = session.ChangeEpochLength(chosen); !r) return Fail(r.Message);
     }
+    if (session.RecordingEpochs() < 1) return Fail(NoWholeEpochText(path, session.RecordSeconds()));
+    const std::int64_t hand = session.ScoreFile.HandScoredEpochs(0, session.RecordingEpochs());
+    if (hand > 0 && !yes) return Fail(NotAnsweredText(HandScoredQuestionText(hand)));
 
     TAutoScorer scorer;
     const TAutoScoreOutcome out = scorer.Start(session, type, 0, session.RecordingSeconds(), prompt);

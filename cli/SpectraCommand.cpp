@@ -2,7 +2,11 @@
 // the epoch spectra of a recording written to its spectral file (".PDD"),
 // with the dialog's settings. Defaults: the score file's epoch length (10 s
 // without one), "Hanning", 256-sample windows, each channel's stored band;
-// the channels computed are those whose records have spectra.
+// the channels computed are those whose records have spectra. A new epoch
+// length for a score that holds states is taken only with --yes (the Score
+// window's question answered OK): the score file is then rewritten at the
+// new length over the recording's epochs. A recording without one whole
+// epoch is refused and its companions are left alone.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@ namespace korvalin::cli {
 int SpectraCommand(const TArgs& args) {
     long seconds = 0, size = 256;
     std::string windowName = "Hanning", path;
+    bool yes = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -33,6 +38,8 @@ int SpectraCommand(const TArgs& args) {
             windowName = args[++i];
         } else if (a == "--size" && hasValue) {
             if (!ParseWhole(args[++i], size)) return Fail("--size needs a whole number");
+        } else if (a == "--yes") {
+            yes = true;
         } else if (path.empty() && !a.starts_with("--")) {
             path = a;
         } else {
@@ -62,10 +69,13 @@ int SpectraCommand(const TArgs& args) {
     if (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds)))
         return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
     const auto epochSeconds = static_cast<std::uint32_t>(seconds);
+    const std::int64_t recorded = static_cast<std::int64_t>(reader.Info.Days) * 86400 +
+                                  static_cast<std::int64_t>(reader.Info.Hours) * 3600 + reader.Info.Minutes * 60 +
+                                  reader.Info.Seconds;
+    if (recorded / seconds < 1) return Fail(NoWholeEpochText(path, seconds));
     const bool relabel = hasScore && epochSeconds != score.Header.RecordSeconds;
-    if (relabel && TSpectraRun::HoldsStates(score))
-        return Fail(EpochLengthQuestionText(score.Header.RecordSeconds, epochSeconds) +
-                    " Not changed here: run without --epoch-seconds or clear the Score file.");
+    if (relabel && TSpectraRun::HoldsStates(score) && !yes)
+        return Fail(NotAnsweredText(EpochLengthQuestionText(score.Header.RecordSeconds, epochSeconds)));
 
     // The dialog's options with each channel's own band.
     TSpectraSettings settings;
@@ -88,14 +98,14 @@ int SpectraCommand(const TArgs& args) {
     if (!out.Complete()) return Fail(out.Result.Message);
 
     if (relabel) {
-        // A score without states takes the new epoch length, so that the
-        // Score window pairs it with this spectral file.
+        // The score takes the new epoch length, so that the Score window
+        // pairs it with this spectral file: rewritten over exactly the
+        // recording's epochs.
         TStderrPrompt prompt;
         score.Reset();
         if (TResult r = score.Open(files.Find(kScoreExtension), prompt); !r) return Fail(r.Message);
-        score.Header.RecordSeconds = epochSeconds;
-        if (TResult r = score.Save(score.EpochsInFile()); !r) return Fail(r.Message);
-        score.Close();
+        if (TResult r = score.ChangeEpochLength(epochSeconds, out.Epochs); !r) return Fail(r.Message);
+        if (!score.Close()) return Fail("Cannot save Score file " + files.Find(kScoreExtension));
     }
 
     TJson j;

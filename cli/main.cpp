@@ -45,10 +45,12 @@ int Usage() {
         "  record CONFIG.cfg --seconds N --out DIR [--seed S]\n"
         "                                    record N simulated seconds of every subject into DIR\n"
         "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n"
-        "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W]\n"
+        "  spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W] [--yes]\n"
         "                                    epoch spectra of a recording into REC.PDD (Auto FFT)\n"
-        "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S]\n"
-        "                                    score the whole recording automatically into REC.slp\n",
+        "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S] [--yes]\n"
+        "                                    score the whole recording automatically into REC.slp\n"
+        "                                    --yes answers OK to the questions the Score window asks\n"
+        "                                    (a new epoch length, hand scoring replaced)\n",
         stderr);
     return 2;
 }

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "common/TemporaryFile.h"
+#include "common/ZipPartEditor.h"
 
 namespace korvalin {
 
@@ -79,6 +81,64 @@ std::string NonFiniteText(double v) {
     return v > 0 ? "inf" : "-inf";
 }
 
+// "A1" style reference of a cell.
+std::string CellRef(std::size_t row, std::size_t column) {
+    std::string letters;
+    for (std::size_t c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
+
+// The shortest text that reads back as v.
+std::string ShortestText(double v) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+}
+
+// The number cells of a table: reference -> exact text.
+std::map<std::string, std::string> NumberTexts(const TXlsxTable& t) {
+    std::map<std::string, std::string> texts;
+    for (std::size_t r = 0; r < t.Rows.size(); ++r)
+        for (std::size_t c = 0; c < t.Rows[r].size(); ++c) {
+            const TXlsxCell& cell = t.Rows[r][c];
+            if (cell.Kind == TXlsxCell::TKind::Number && std::isfinite(cell.Number))
+                texts.emplace(CellRef(r, c), ShortestText(cell.Number));
+        }
+    return texts;
+}
+
+// Replaces the values of the sheet's number cells (cells without a type
+// attribute) by their exact texts.
+std::string ExactNumbers(const std::string& xml, const std::map<std::string, std::string>& texts) {
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t cell = xml.find("<c r=\"", at);
+        if (cell == std::string::npos) break;
+        const std::size_t refEnd = xml.find('"', cell + 6);
+        const std::size_t tagEnd = xml.find('>', cell);
+        if (refEnd == std::string::npos || tagEnd == std::string::npos) break;
+        const std::string tag = xml.substr(cell, tagEnd - cell);
+        const auto it = texts.find(xml.substr(cell + 6, refEnd - cell - 6));
+        const std::size_t v = xml.find("<v>", tagEnd);
+        const std::size_t vEnd = v == std::string::npos ? v : xml.find("</v>", v);
+        const std::size_t close = xml.find("</c>", tagEnd);
+        if (it == texts.end() || tag.find(" t=") != std::string::npos || tag.back() == '/' || vEnd == std::string::npos ||
+            close == std::string::npos || vEnd > close) {
+            out.append(xml, at, tagEnd + 1 - at);
+            at = tagEnd + 1;
+            continue;
+        }
+        out.append(xml, at, v + 3 - at);
+        out += it->second;
+        at = vEnd;
+    }
+    out.append(xml, at, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 void TXlsxTable::AddTextRow(const std::vector<std::string>& texts) {
@@ -106,9 +166,10 @@ std::string TXlsxTable::Problem() const {
     return {};
 }
 
-TResult TXlsxTable::Save(const std::string& path) const { return SaveWorkbook(path, std::span(this, 1)); }
+TResult TXlsxTable::Save(const std::string& path) const { return SaveWorkbook(path, std::span(this, 1), Properties); }
 
-TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables) {
+TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables,
+                                 const TXlsxProperties& properties) {
     if (path.empty()) return TResult::Failure(Failure(path, "no file name"));
     if (tables.empty()) return TResult::Failure(Failure(path, "no table to write"));
     std::set<std::string> names;
@@ -139,6 +200,14 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
     if (!book) return discard("the workbook could not be created");
 
     lxw_error written = LXW_NO_ERROR;
+    for (const std::string* text : {&properties.Title, &properties.Author, &properties.Comments})
+        if (!IsValidUtf8(*text)) written = LXW_ERROR_PARAMETER_VALIDATION;
+    lxw_doc_properties docProperties{};
+    auto field = [](const std::string& text) { return text.empty() ? nullptr : const_cast<char*>(text.c_str()); };
+    docProperties.title = field(properties.Title);
+    docProperties.author = field(properties.Author);
+    docProperties.comments = field(properties.Comments);
+    if (written == LXW_NO_ERROR) written = workbook_set_properties(book, &docProperties);
     std::map<std::string, lxw_format*> formats;
     for (const TXlsxTable& t : tables) {
         lxw_worksheet* sheet = workbook_add_worksheet(book, t.SheetName.c_str());
@@ -190,6 +259,21 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
     const lxw_error closed = workbook_close(book);
     if (written != LXW_NO_ERROR) return discard(lxw_strerror(written));
     if (closed != LXW_NO_ERROR) return discard(lxw_strerror(closed));
+
+    // The writer stores numbers with 16 significant digits; the sheets
+    // get the exact texts.
+    std::vector<std::map<std::string, std::string>> numbers;
+    for (const TXlsxTable& t : tables) numbers.push_back(NumberTexts(t));
+    const std::string prefix = "xl/worksheets/sheet";
+    const TResult exact = TZipPartEditor::Rewrite(
+        temporary, [&](const std::string& name) { return name.rfind(prefix, 0) == 0; },
+        [&](const std::string& name, const std::string& xml) {
+            std::size_t index = 0;
+            const auto [p, ec] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), index);
+            if (ec != std::errc() || std::string(p) != ".xml" || index < 1 || index > numbers.size()) return xml;
+            return ExactNumbers(xml, numbers[index - 1]);
+        });
+    if (!exact) return discard(exact.Message);
 
     return part.Commit(kSaveWords);
 }

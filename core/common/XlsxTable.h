@@ -31,6 +31,13 @@ struct TXlsxCell {
     }
 };
 
+// The workbook's document properties (empty ones are left out).
+struct TXlsxProperties {
+    std::string Title;
+    std::string Author;
+    std::string Comments;
+};
+
 class TXlsxTable {
 public:
     // Limits of a worksheet.
@@ -43,6 +50,8 @@ public:
     std::vector<std::vector<TXlsxCell>> Rows;
     // Column widths in characters, from column 0; 0 or missing: the default.
     std::vector<double> ColumnWidths;
+    // The document properties Save writes.
+    TXlsxProperties Properties;
 
     TXlsxTable() = default;
     explicit TXlsxTable(std::string sheetName) : SheetName(std::move(sheetName)) {}
@@ -59,8 +68,11 @@ public:
     // than 31 characters, repeated or holding one of []:*?/\, a table
     // larger than a worksheet and a text longer than a cell holds.
     // Numbers that are not finite are written as the texts "nan", "inf"
-    // and "-inf" (a spreadsheet has no such numbers).
-    static TResult SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables);
+    // and "-inf" (a spreadsheet has no such numbers). Every number is
+    // stored as the shortest text that reads back as the same double (so
+    // 0.56 is stored as 0.56, not 0.5600000000000001).
+    static TResult SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables,
+                                const TXlsxProperties& properties = {});
 
     // Why a table cannot be written; empty when it can.
     std::string Problem() const;

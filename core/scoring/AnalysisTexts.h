@@ -55,7 +55,25 @@ inline std::string BadWindowSizeText(std::int32_t channel, const std::string& na
 // Asked before the epoch length of a score file that holds states changes.
 inline std::string EpochLengthQuestionText(std::uint32_t stored, std::uint32_t chosen) {
     return "The Score file holds states of " + std::to_string(stored) + "-second epochs. Changing the epoch length to " +
-           std::to_string(chosen) + " seconds places every stored state at another time. Change it?";
+           std::to_string(chosen) + " seconds rewrites it in " + std::to_string(chosen) +
+           "-second epochs over the recording: each new epoch takes the state stored where it begins. Change it?";
+}
+
+// Asked before an automatic run replaces epochs scored by hand.
+inline std::string HandScoredQuestionText(std::int64_t epochs) {
+    return "The range holds " + std::to_string(epochs) + (epochs == 1 ? " epoch" : " epochs") +
+           " scored by hand. Automatic scoring replaces " + (epochs == 1 ? "it" : "them") + ". Score automatically?";
+}
+
+// A recording too short for one epoch: nothing is computed or scored.
+inline std::string NoWholeEpochText(const std::string& recording, std::int64_t epochSeconds) {
+    return "The recording " + (recording.empty() ? std::string() : recording + " ") + "holds no whole epoch of " +
+           std::to_string(epochSeconds) + " seconds: nothing is computed and no file is changed.";
+}
+
+// The command line's answer to a question it may not answer alone.
+inline std::string NotAnsweredText(const std::string& question) {
+    return question + " Not answered: run again with --yes to answer OK.";
 }
 
 // Automatic scoring notices.

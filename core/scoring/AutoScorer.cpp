@@ -266,6 +266,23 @@ TAutoScoreOutcome TAutoScorer::Run(TScoringSession& session, std::int32_t channe
 
 TAutoScoreOutcome TAutoScorer::Start(TScoringSession& session, std::int32_t channelType, std::int64_t startSecond,
                                      std::int64_t endSecond, IPrompt& prompt, const TProgressCallback& progress) {
+    TAutoScoreOutcome refused;
+    const std::uint32_t seconds = session.RecordSeconds();
+    if (session.HasRecording() && session.RecordingEpochs() < 1) {
+        refused.Result = TResult::Failure(NoWholeEpochText(session.RecordingPath(), seconds));
+        prompt.Notify(kErrorTitleLower, refused.Result.Message);
+        return refused;
+    }
+    // Epochs scored by hand are replaced only with the user's OK.
+    if (seconds > 0 && session.CanScore()) {
+        const std::int64_t hand = session.ScoreFile.HandScoredEpochs(0, std::max<std::int64_t>(endSecond, 0) / seconds);
+        if (hand > 0 &&
+            prompt.Ask(kMessageTitle, HandScoredQuestionText(hand), TPromptButtons::OkCancel) != TPromptAnswer::Ok) {
+            refused.Cancelled = true;
+            refused.Result = TResult::Failure(kAutoScoreCancelledText);
+            return refused;
+        }
+    }
     session.AutoRun = true;
     session.AutoChannelType = channelType;
     if (TResult r = session.StartScoring(startSecond, endSecond); !r) {

@@ -126,7 +126,11 @@ public:
     TAutoScoreOutcome Run(TScoringSession& session, std::int32_t channelType, IPrompt& prompt,
                           const TProgressCallback& progress = {});
     // The "Auto EMG" (1) and "Auto Act" (9) buttons: AutoRun, the channel
-    // type, start of scoring over [startSecond, endSecond), then Run.
+    // type, start of scoring over [startSecond, endSecond), then Run. A
+    // recording without one whole epoch is refused ("Error message"); when
+    // the epochs the run rewrites (from 0 to the range's end) hold epochs
+    // scored by hand (TScoreSegment::HandScored), the user is asked first
+    // ("Message", OK and Cancel) and Cancel changes nothing (Cancelled).
     TAutoScoreOutcome Start(TScoringSession& session, std::int32_t channelType, std::int64_t startSecond,
                             std::int64_t endSecond, IPrompt& prompt, const TProgressCallback& progress = {});
 

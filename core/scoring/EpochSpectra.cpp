@@ -134,6 +134,11 @@ TSpectraOutcome TEpochSpectra::Compute(TFileConfig& reader, const TRecordingConf
                                          static_cast<std::int64_t>(info.Hours) * 3600 + info.Minutes * 60 +
                                          info.Seconds;
     const std::int64_t epochs = std::max<std::int64_t>(recordedSeconds, 0) / epochSeconds;
+    if (epochs < 1) {
+        // Nothing to write: an earlier spectral file stays as it is.
+        out.Result = TResult::Failure(NoWholeEpochText({}, epochSeconds));
+        return out;
+    }
     for (TSpectraChannel& ch : out.Channels)
         for (auto& e : ch.Edges) e.assign(static_cast<std::size_t>(epochs), 0.0f);
 

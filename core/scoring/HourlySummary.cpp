@@ -68,7 +68,7 @@ std::string THourlySummary::FormatValue(double value) {
 
 std::vector<std::vector<std::string>> THourlySummary::Grid(bool percent) const {
     std::vector<std::vector<std::string>> grid;
-    grid.push_back({"Hour", "Wake", "NREMS", "REMS", "", "", ""});
+    grid.push_back({"Hour", "Wake", "NREMS", "REMS", kScoredSecondsHeader, "", ""});
     for (const TRow& r : Rows(percent)) {
         grid.push_back({std::to_string(r.Hour), FormatValue(r.Values[0]), FormatValue(r.Values[1]),
                         FormatValue(r.Values[2]), std::to_string(r.ScoredSeconds), "", ""});
@@ -76,10 +76,20 @@ std::vector<std::vector<std::string>> THourlySummary::Grid(bool percent) const {
     return grid;
 }
 
-TXlsxTable THourlySummary::Table(bool percent) const {
+std::string THourlySummary::UnitText(bool percent) {
+    return percent ? "Wake, NREMS and REMS in percent of the hour" : "Wake, NREMS and REMS in minutes";
+}
+
+TXlsxTable THourlySummary::Table(bool percent, const std::string& recording) const {
     TXlsxTable table("Summary");
-    const auto grid = Grid(percent);
-    table.AddTextRow(grid.front());
+    auto header = Grid(percent).front();
+    header[6] = UnitText(percent);
+    table.AddTextRow(header);
+    const std::string name = recording.empty() ? std::string("the open recording") : recording;
+    table.Properties.Title = "Hourly summary of " + name;
+    table.Properties.Author = "Korvalin";
+    table.Properties.Comments = "Hourly Wake, NREMS and REMS of the recording " + name +
+                                ", written by Korvalin's Score window. " + UnitText(percent) + ".";
     for (const TRow& r : Rows(percent)) {
         auto& row = table.AddRow();
         row.push_back(TXlsxCell::FromNumber(r.Hour));

@@ -57,7 +57,10 @@ public:
     };
     std::vector<TRow> Rows(bool percent) const;
 
-    // The grid as shown: row 0 the headers "Hour", "Wake", "NREMS", "REMS";
+    // The header of the fifth column.
+    static constexpr const char* kScoredSecondsHeader = "Scored Seconds";
+    // The grid as shown: row 0 the headers "Hour", "Wake", "NREMS", "REMS",
+    // "Scored Seconds";
     // row h + 1 hour h: its number, the three values as "%7.2f" and the
     // scored seconds; kGridColumns cells per row, the last two empty.
     std::vector<std::vector<std::string>> Grid(bool percent) const;
@@ -67,8 +70,12 @@ public:
     static std::string FormatValue(double value);
     // The grid as a spreadsheet sheet "Summary": the header texts, then per
     // hour its number, the three values as numbers of two decimals (the
-    // values shown, format "0.00") and the scored seconds.
-    TXlsxTable Table(bool percent) const;
+    // values shown, format "0.00") and the scored seconds; G1 says the unit
+    // (UnitText). The document properties name this program and
+    // `recording`.
+    TXlsxTable Table(bool percent, const std::string& recording = {}) const;
+    // "Wake, NREMS and REMS in minutes" or "... in percent of the hour".
+    static std::string UnitText(bool percent);
 
 private:
     std::int32_t RecordSeconds = 10;

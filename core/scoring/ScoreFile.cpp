@@ -136,6 +136,59 @@ TResult TScoreFile::Save(std::int64_t extent) {
     for (std::int64_t i = 0; i < extent; ++i) bytes[static_cast<std::size_t>(kHeaderBytes + i)] = Score[i].Byte;
     if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush())
         return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, Stream.Error()));
+    FileEpochs = std::max<std::int32_t>(FileEpochs, static_cast<std::int32_t>(extent));
+    return TResult::Success();
+}
+
+std::string TScoreFile::HeldLengthText() const {
+    TFileHeader h;
+    h.TotalSeconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::max(FileEpochs, 0)) * Header.RecordSeconds);
+    h.SplitTotalSeconds();
+    return h.LengthText();
+}
+
+std::int64_t TScoreFile::HandScoredEpochs(std::int64_t first, std::int64_t end) const {
+    first = std::max<std::int64_t>(first, 0);
+    end = std::min<std::int64_t>(end, static_cast<std::int64_t>(Score.size()));
+    std::int64_t n = 0;
+    for (std::int64_t e = first; e < end; ++e) n += Score[static_cast<std::size_t>(e)].HandScored();
+    return n;
+}
+
+TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs) {
+    const std::uint32_t stored = Header.RecordSeconds;
+    if (!IsEpochLength(seconds) || stored == 0) return TResult::Failure(EpochLengthFault(FilePath, seconds));
+    const std::int64_t most =
+        std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max() - kHeaderBytes,
+                               std::numeric_limits<std::uint32_t>::max() / seconds);
+    epochs = std::clamp<std::int64_t>(epochs, 0, most);
+
+    std::vector<TScoreSegment> score(static_cast<std::size_t>(epochs));
+    for (std::int64_t e = 0; e < epochs; ++e) {
+        const std::int64_t old = e * seconds / stored;  // the old epoch this one begins in
+        if (old < static_cast<std::int64_t>(Score.size())) score[static_cast<std::size_t>(e)] = Score[static_cast<std::size_t>(old)];
+    }
+    TFileHeader header = Header;
+    header.RecordSeconds = seconds;
+    header.RecordCount = static_cast<std::int32_t>(epochs);
+    header.HeaderSize = static_cast<std::int32_t>(kHeaderBytes);
+    header.FileSize = static_cast<std::uint32_t>(kHeaderBytes + epochs);
+    header.DataBytes = static_cast<std::int32_t>(epochs);
+    header.TotalSeconds = static_cast<std::uint32_t>(epochs) * seconds;
+    header.SplitTotalSeconds();
+
+    if (Stream.IsOpen()) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kHeaderBytes + epochs));
+        EncodeRecord(header, bytes.data());
+        for (std::int64_t i = 0; i < epochs; ++i)
+            bytes[static_cast<std::size_t>(kHeaderBytes + i)] = score[static_cast<std::size_t>(i)].Byte;
+        if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush() ||
+            !Stream.Truncate(kHeaderBytes + epochs))
+            return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, Stream.Error()));
+    }
+    Header = header;
+    Score = std::move(score);
+    FileEpochs = static_cast<std::int32_t>(epochs);
     return TResult::Success();
 }
 

@@ -48,6 +48,10 @@ struct TScoreSegment {
     std::uint8_t AutoState() const { return static_cast<std::uint8_t>(Byte >> 4); }
     void SetState(std::uint8_t s) { Byte = static_cast<std::uint8_t>((Byte & 0xF0) | (s & 0x0F)); }
     void SetAutoState(std::uint8_t s) { Byte = static_cast<std::uint8_t>((Byte & 0x0F) | ((s & 0x0F) << 4)); }
+    // Scored by hand: a state that the last automatic run did not give (an
+    // automatic run leaves State = AutoState on every epoch it reaches; the
+    // keys change State only). Unscored epochs are not.
+    bool HandScored() const { return State() != vsUnscored && State() != AutoState(); }
 };
 
 // The 520-byte header. A new header is all zero except RecordSeconds = 10.
@@ -121,8 +125,22 @@ public:
     bool IsOpen() const { return Stream.IsOpen(); }
     const std::string& Path() const { return FilePath; }
 
-    // Epoch bytes the file held when it was read.
+    // Epoch bytes the file holds: as read, then as saved (a save never
+    // shortens the file) or rewritten.
     std::int32_t EpochsInFile() const { return FileEpochs; }
+    // The length those epochs stand for: Days " day " Hours " hour "
+    // Minutes " min " Seconds " sec ".
+    std::string HeldLengthText() const;
+    // Epochs of [first, end) scored by hand.
+    std::int64_t HandScoredEpochs(std::int64_t first, std::int64_t end) const;
+
+    // Makes `seconds` the epoch length and the score exactly `epochs`
+    // epochs long: each new epoch takes the byte of the old epoch in which
+    // it begins (unscored past the old end); nothing lies beyond. An open
+    // file is rewritten whole and cut to that length; if that fails the
+    // object keeps its old length and epochs. The header's size and
+    // duration fields describe the rewritten file.
+    TResult ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs);
     // Grows the epoch array to hold at least n epochs (new ones unscored).
     void EnsureEpochs(std::int64_t n);
     std::span<const TScoreSegment> Epochs() const { return Score; }

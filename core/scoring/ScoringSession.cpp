@@ -106,6 +106,29 @@ TResult TScoringSession::SaveScoreFile() {
     return r;
 }
 
+std::int64_t TScoringSession::RecordingEpochs() const {
+    return RecordSeconds() > 0 ? std::max<std::int64_t>(RecordingSeconds(), 0) / RecordSeconds() : 0;
+}
+
+TResult TScoringSession::ChangeEpochLength(std::uint32_t seconds) {
+    const std::uint32_t stored = RecordSeconds();
+    if (seconds == stored) return TResult::Success();
+    const std::int64_t startSecond = Start * stored, endSecond = End * stored;
+    const std::int64_t epochs = std::max<std::int64_t>(RecordingSeconds(), 0) / std::max<std::uint32_t>(seconds, 1);
+    if (const TResult r = ScoreFile.ChangeEpochLength(seconds, epochs); !r) {
+        Prompt.Notify(kErrorTitleLower, r.Message);
+        return r;
+    }
+    Dirty = false;  // the rewrite holds every state
+    if (Started) {
+        StartScoring(startSecond, endSecond);
+    } else {
+        ReadScoreTimeRange(startSecond, endSecond);
+        ShowHourlySummary();
+    }
+    return TResult::Success();
+}
+
 void TScoringSession::CloseFiles() {
     if (!RecordingOpen) return;
     Tell([&](IScoringObserver& o) { o.SessionClosing(*this); });

@@ -103,6 +103,15 @@ public:
     // Saves the score file (header and the scored extent) now; a failure
     // is reported once per save.
     TResult SaveScoreFile();
+    // A new epoch length (asked about by the caller): the score, with what
+    // was scored since the last save, is rewritten at `seconds` over
+    // exactly the recording's whole epochs (each new epoch takes the state
+    // stored where it begins); the range keeps its times and scoring
+    // restarts in the new epochs. A failed rewrite is reported ("Error
+    // message") and changes nothing.
+    TResult ChangeEpochLength(std::uint32_t seconds);
+    // Whole epochs of the recording at the current epoch length.
+    std::int64_t RecordingEpochs() const;
 
     // The open recording's records and buffers (the review windows read
     // them directly; the page buffers are TFileConfig's History16 or

@@ -32,6 +32,7 @@ TSpectraOutcome TSpectraRun::Run(TScoringSession& session, const TSpectraSetting
     if (!IsEpochLength(seconds))
         return fail("The epoch length must be 4, 5, 6, 10, 12, 15, 20 or 30 seconds.");
     const std::uint32_t stored = session.RecordSeconds();
+    if (session.RecordingSeconds() / seconds < 1) return fail(NoWholeEpochText(session.RecordingPath(), seconds));
     if (!ConfirmEpochLength(session.ScoreFile, seconds, prompt)) {
         out.Cancelled = true;
         out.Result = TResult::Failure(kFFTCancelledText);
@@ -63,17 +64,8 @@ TSpectraOutcome TSpectraRun::Run(TScoringSession& session, const TSpectraSetting
         return out;
     }
 
-    if (seconds != stored) {
-        // The range keeps its times; scoring restarts in the new epochs.
-        const std::int64_t startSecond = session.StartSegment() * stored;
-        const std::int64_t endSecond = session.EndSegment() * stored;
-        session.ScoreFile.Header.RecordSeconds = seconds;
-        if (session.ScoringActive())
-            session.StartScoring(startSecond, endSecond);
-        else
-            session.ReadScoreTimeRange(startSecond, endSecond);
-        if (session.CanScore()) session.SaveScoreFile();
-    }
+    // The score follows the new epoch length (the question was asked).
+    if (seconds != stored) session.ChangeEpochLength(seconds);
     spectral.Close();
     const TResult opened = spectral.Open(path, session.FileConfig, session.RecordSeconds());
     out.MessageLine = opened ? std::string(kFFTFileOpenedText) : opened.Message;

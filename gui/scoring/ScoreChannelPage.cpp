@@ -96,5 +96,8 @@ TScoreChannelPage::TScoreChannelPage(QWidget* parent) : QWidget(parent) {
     review->addWidget(StageBitBtn, 0, 0);
     review->addWidget(EventDataButton, 0, 1);
     review->addWidget(VideoOnBitBtn, 1, 0);
+    // The score configuration comes back from here once it was hidden.
+    ScoreConfigButton = Button("Score Config", "ScoreConfigButton", this);
+    review->addWidget(ScoreConfigButton, 1, 1);
     layout->addLayout(review);
 }

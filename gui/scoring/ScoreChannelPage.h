@@ -37,5 +37,6 @@ public:
     QPushButton* StageBitBtn = nullptr;       // "Stage Plot"
     QPushButton* EventDataButton = nullptr;   // "Event Data"
     QPushButton* VideoOnBitBtn = nullptr;     // "Video On"
+    QPushButton* ScoreConfigButton = nullptr; // "Score Config"
     QPushButton* SEFButton = nullptr;         // "Score/SEF List" (hidden)
 };

@@ -35,7 +35,9 @@ TScoreSummaryPage::TScoreSummaryPage(QWidget* parent) : QWidget(parent) {
     SumSG->horizontalHeader()->hide();
     SumSG->verticalHeader()->hide();
     SumSG->verticalHeader()->setDefaultSectionSize(20);
-    SumSG->setWordWrap(false);
+    // The header row takes two lines, so "Scored Seconds" shows whole in
+    // the panel's width; the values never wrap (they fit their columns).
+    SumSG->setWordWrap(true);
     // A fixed-pitch font keeps the "%7.2f" values aligned; the columns are
     // 48 pixels or as wide as such a value needs.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -44,7 +46,8 @@ TScoreSummaryPage::TScoreSummaryPage(QWidget* parent) : QWidget(parent) {
     const QFontMetrics metrics(fixed);
     SumSG->horizontalHeader()->setDefaultSectionSize(std::max(kColumnWidth, metrics.horizontalAdvance("  100.00") + 8));
     SumSG->setColumnWidth(0, std::min(kColumnWidth, metrics.horizontalAdvance("Hour") + 10));
-    SumSG->setColumnWidth(4, std::max(kColumnWidth, metrics.horizontalAdvance("3600") + 10));
+    SumSG->setColumnWidth(4, std::max(kColumnWidth, metrics.horizontalAdvance("Seconds") + 10));
+    SumSG->setRowHeight(0, 2 * metrics.lineSpacing() + 6);
     layout->addWidget(SumSG, 1);
 
     auto* buttons = new QHBoxLayout();

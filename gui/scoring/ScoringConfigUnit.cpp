@@ -357,6 +357,7 @@ void TScoringConfigForm::Attach(TScoringForm& form) {
     std::erase_if(Forms, [](const QPointer<TScoringForm>& f) { return f.isNull(); });
     Forms.emplace_back(&form);
     form.SetConfigurationHandler([this](TScoringForm& f) { ShowFor(f); });
+    form.SetConfigurationReturn([this](TScoringForm& f) { ShowAgain(f); });
 }
 
 TScoringForm* TScoringConfigForm::Target() const {
@@ -374,6 +375,19 @@ void TScoringConfigForm::ShowFor(TScoringForm& form) {
     raise();
 }
 
+void TScoringConfigForm::ShowAgain(TScoringForm& form) {
+    TScoringForm* target = Target();
+    if (target != &form) {
+        const std::string newest = target ? target->Session().Caption() : std::string("none is open");
+        Prompt.Notify(kMessageTitle, "Score Config works on the newest Score window (" + newest + ").");
+        return;
+    }
+    if (!Busy) ShowFileLengths(form);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TScoringConfigForm::ShowRecordingInfo(TScoringForm& form) {
     TScoringSession& s = form.Session();
     const std::int64_t seconds = s.RecordingSeconds();
@@ -387,7 +401,8 @@ void TScoringConfigForm::ShowRecordingInfo(TScoringForm& form) {
 void TScoringConfigForm::ShowFileLengths(TScoringForm& form) {
     TScoringSession& s = form.Session();
     OutDataFileEdit->setText(QString::fromStdString(s.Companions().Find(kScoreExtension)));
-    OutDataLengthText->setText(LengthText(s.RecordCount() * static_cast<std::int64_t>(s.RecordSeconds())));
+    // What the score file holds, not the scoring range.
+    OutDataLengthText->setText(s.CanScore() ? QString::fromStdString(s.ScoreFile.HeldLengthText()) : QString());
     const TSpectralFile& spectral = form.SpectralFile();
     FFTDataFileEdit->setText(spectral.IsOpen() ? QString::fromStdString(spectral.Path()) : QString());
     FFTDataLengthText->setText(spectral.IsOpen() ? LengthText(spectral.EpochCount() * spectral.EpochSeconds())

@@ -54,6 +54,11 @@ public:
 
     // Fills the dialog from the window's open recording and shows it.
     void ShowFor(TScoringForm& form);
+    // The Score window's "Score Config": shows the dialog again as it was
+    // left (range, epoch length, grid), with the files' lengths as they
+    // are now. The dialog works on the newest Score window; another
+    // window is told so.
+    void ShowAgain(TScoringForm& form);
     // The file fields, the lengths and the end of the range.
     void ShowRecordingInfo(TScoringForm& form);
     // The grid and its spectral defaults from the recording's channels.

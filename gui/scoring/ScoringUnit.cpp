@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -83,6 +85,8 @@ TScoringForm::TScoringForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& r
     BuildScorePanel();
     BuildTracePanel();
     BuildInfoPanel();
+    // Never narrower than the score panel's controls need beside the info panel.
+    setMinimumWidth(std::max(ScorePanel->minimumSizeHint().width() + kInfoPanelWidth, 700));
     ConnectControls();
     SetColourScheme(1);
     WatchKeys(this);
@@ -97,6 +101,9 @@ TScoringForm::~TScoringForm() {
 // ------------------------------------------------------------ construction
 
 void TScoringForm::BuildScorePanel() {
+    // Three rows that keep every caption whole down to a 1024 x 700 window:
+    // the key legend with the time label and its button; the track bars
+    // with the numbering, margin and FFT choices; the epoch numbers.
     ScorePanel = new QWidget(this);
     ScorePanel->setObjectName("ScorePanel");
     auto* layout = new QVBoxLayout(ScorePanel);
@@ -107,8 +114,11 @@ void TScoringForm::BuildScorePanel() {
     Keys = new QFrame(ScorePanel);
     Keys->setObjectName("KeyPanel");
     Keys->setFrameShape(QFrame::StyledPanel);
-    auto* keys = new QHBoxLayout(Keys);
+    Keys->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    auto* keys = new QGridLayout(Keys);
     keys->setContentsMargins(6, 1, 6, 1);
+    keys->setHorizontalSpacing(10);
+    keys->setVerticalSpacing(0);
     const char* states[3] = {"1 Wake", "2 NREMS", "3 REMS"};
     const char* names[3] = {"WakeLabel", "NREMSLabel", "REMSLabel"};
     for (int i = 0; i < 3; ++i) {
@@ -117,21 +127,30 @@ void TScoringForm::BuildScorePanel() {
         QFont bold = KeyLabels[i]->font();
         bold.setBold(true);
         KeyLabels[i]->setFont(bold);
-        keys->addWidget(KeyLabels[i]);
+        keys->addWidget(KeyLabels[i], 0, i);
     }
-    KeyHelp = new QLabel("4 Undef.  Space next  F/B jump  \u2190 back  \u2192 * copy  + to end", Keys);
-    keys->addWidget(KeyHelp);
+    KeyHelp = new QLabel("4 Undef.", Keys);
+    KeyHelp->setObjectName("KeyHelpLabel");
+    keys->addWidget(KeyHelp, 0, 3);
+    KeyMoves = new QLabel("Space next  F/B jump  \u2190 back  \u2192 * copy  + to end", Keys);
+    KeyMoves->setObjectName("KeyMovesLabel");
+    keys->addWidget(KeyMoves, 1, 0, 1, 4);
     top->addWidget(Keys);
     top->addStretch(1);
     TimeLabel = new QLabel(ScorePanel);
     TimeLabel->setObjectName("CurrentStaticText");
-    TimeLabel->setMinimumWidth(190);
+    // Room for the longest elapsed text (a recording holds days).
+    TimeLabel->setMinimumWidth(TimeLabel->fontMetrics().horizontalAdvance("000 Day 00 Hour 00 Mim 00 Sec") + 12);
     TimeLabel->setFrameShape(QFrame::Panel);
     TimeLabel->setFrameShadow(QFrame::Sunken);
     top->addWidget(TimeLabel);
     TimeBtn = PanelButton(kElapsedCaption, ScorePanel);
     TimeBtn->setObjectName("TimeButton");
+    TimeBtn->setMinimumWidth(TimeBtn->fontMetrics().horizontalAdvance(kElapsedCaption) + 24);
     top->addWidget(TimeBtn);
+    layout->addLayout(top);
+
+    auto* bars = new QHBoxLayout();
     auto* numbering = new QWidget(ScorePanel);
     auto* nl = new QHBoxLayout(numbering);
     nl->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +161,6 @@ void TScoringForm::BuildScorePanel() {
     HourRadio->setChecked(true);
     nl->addWidget(TotalRadio);
     nl->addWidget(HourRadio);
-    top->addWidget(numbering);
     auto* margins = new QWidget(ScorePanel);
     auto* ml = new QHBoxLayout(margins);
     ml->setContentsMargins(0, 0, 0, 0);
@@ -153,18 +171,15 @@ void TScoringForm::BuildScorePanel() {
     NarrowRadio->setChecked(true);
     ml->addWidget(NarrowRadio);
     ml->addWidget(WideRadio);
-    top->addWidget(margins);
     FFTBox = new QCheckBox("FFT", ScorePanel);
     FFTBox->setObjectName("FFTCheckBox");
     FFTBox->setChecked(true);
-    top->addWidget(FFTBox);
     for (QWidget* w : {static_cast<QWidget*>(TotalRadio), static_cast<QWidget*>(HourRadio),
                        static_cast<QWidget*>(NarrowRadio), static_cast<QWidget*>(WideRadio),
-                       static_cast<QWidget*>(FFTBox)})
+                       static_cast<QWidget*>(FFTBox)}) {
         w->setFocusPolicy(Qt::NoFocus);
-    layout->addLayout(top);
-
-    auto* bars = new QHBoxLayout();
+        w->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     SegmentBar = new QSlider(Qt::Horizontal, ScorePanel);
     SegmentBar->setObjectName("SegmentTrackBar");
     SegmentBar->setRange(0, Scoring->PageSegments() - 1);
@@ -178,10 +193,17 @@ void TScoringForm::BuildScorePanel() {
         s->setEnabled(false);
     }
     SegmentBar->setTickInterval(12);
+    SegmentBar->setMinimumWidth(120);
+    PageBar->setMinimumWidth(60);
     bars->addWidget(new QLabel("Epoch", ScorePanel));
     bars->addWidget(SegmentBar, 3);
     bars->addWidget(new QLabel("Page", ScorePanel));
     bars->addWidget(PageBar, 2);
+    bars->addSpacing(6);
+    bars->addWidget(numbering);
+    bars->addSpacing(6);
+    bars->addWidget(margins);
+    bars->addWidget(FFTBox);
     layout->addLayout(bars);
 
     LabelStrip = new QWidget(ScorePanel);
@@ -278,6 +300,9 @@ void TScoringForm::ConnectControls() {
                        static_cast<QWidget*>(c->VideoOnBitBtn)})
         w->setEnabled(false);
 
+    click(c->ScoreConfigButton, [this] { ScoreConfigClick(); });
+    ShowConfigButton();
+
     click(Colours->ChangeButton, [this] { ChangeColours(); });
     for (int i = 0; i < 3; ++i) click(Colours->OptionButtons[i], [this, i] { SetColourScheme(i + 1); });
 
@@ -292,7 +317,10 @@ void TScoringForm::ConnectControls() {
 }
 
 void TScoringForm::WatchKeys(QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>()) w->installEventFilter(this);
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        w->removeEventFilter(this);  // once per control
+        w->installEventFilter(this);
+    }
 }
 
 void TScoringForm::Refocus() { setFocus(Qt::OtherFocusReason); }
@@ -334,6 +362,19 @@ bool TScoringForm::OpenRecording(const QString& path) {
     return opened;
 }
 
+void TScoringForm::SetConfigurationReturn(std::function<void(TScoringForm&)> handler) {
+    ConfigureAgain = std::move(handler);
+    ShowConfigButton();
+}
+
+void TScoringForm::ShowConfigButton() {
+    Channels->ScoreConfigButton->setEnabled(ConfigureAgain != nullptr && Scoring->HasRecording());
+}
+
+void TScoringForm::ScoreConfigClick() {
+    if (ConfigureAgain && Scoring->HasRecording()) ConfigureAgain(*this);
+}
+
 bool TScoringForm::StartScoring(std::int64_t startSecond, std::int64_t endSecond) {
     return Scoring->StartScoring(startSecond, endSecond).Ok;
 }
@@ -360,6 +401,7 @@ void TScoringForm::closeEvent(QCloseEvent* event) {
 
 void TScoringForm::RecordingOpened(TScoringSession& session) {
     setWindowTitle(QString::fromStdString(session.Caption()));
+    ShowConfigButton();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(windowTitle());
     // Edge frequencies belong to the recording they were computed on.
     Spectra.Reset();
@@ -440,11 +482,41 @@ void TScoringForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TScoringForm::eventFilter(QObject* watched, QEvent* event) {
-    // The form sees the keys before its controls; text entries keep theirs.
-    if (event->type() == QEvent::KeyPress && !qobject_cast<QLineEdit*>(watched) &&
-        !qobject_cast<QAbstractSpinBox*>(watched)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (ScoreKey(key->key(), static_cast<int>(key->modifiers()))) return true;
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            // The form sees every key before its controls, whichever has
+            // the focus (the "FFT Bins" box included): the scoring keys
+            // always score.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (ScoreKey(key->key(), static_cast<int>(key->modifiers()))) return true;
+            break;
+        }
+        case QEvent::ShortcutOverride: {
+            // A focused text entry would claim the digits as its own.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (TScoreKeys::Decode(key->key(), static_cast<int>(key->modifiers())).Action != TKeyAction::None) {
+                event->accept();
+                return false;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            // "FFT Bins" takes its value on mouse-up and gives the focus back.
+            if (auto* w = qobject_cast<QWidget*>(watched);
+                w && (w == Channels->FFTBinsUpDown || Channels->FFTBinsUpDown->isAncestorOf(w))) {
+                FFTBinsChange(Channels->FFTBinsUpDown->value());
+                QTimer::singleShot(0, this, [this] { Refocus(); });
+            }
+            break;
+        case QEvent::ChildAdded:
+            // Controls made later (inner parts of a control) are watched too.
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                child->installEventFilter(this);
+                WatchKeys(child);
+            }
+            break;
+        default:
+            break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -560,6 +632,7 @@ void TScoringForm::PaintLabels() {
     for (int i = 0; i < 3; ++i)
         KeyLabels[i]->setStyleSheet(QString("color: %1;").arg(ToQColor(c.States[i + 1]).name()));
     KeyHelp->setStyleSheet(QString("color: %1;").arg(ToQColor(c.KeyPanelFont).name()));
+    KeyMoves->setStyleSheet(QString("color: %1;").arg(ToQColor(c.KeyPanelFont).name()));
     for (QLabel* l : EpochLabels) l->setStyleSheet(LabelStyle(c.Background, c.TextLabels));
     for (QLabel* l : SEFLabels) l->setStyleSheet(LabelStyle(c.Background, c.TextLabels));
     QPalette p = TracePanel->palette();
@@ -721,7 +794,7 @@ void TScoringForm::SaveSummary() {
 }
 
 bool TScoringForm::SaveSummaryTo(const QString& path) {
-    const TResult r = Scoring->Summary.Table(Summary->Percent()).Save(path.toStdString());
+    const TResult r = Scoring->Summary.Table(Summary->Percent(), Scoring->RecordingPath()).Save(path.toStdString());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
 }

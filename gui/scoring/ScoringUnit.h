@@ -45,7 +45,7 @@ class TScoringForm : public QWidget, private korvalin::IScoringObserver {
     Q_OBJECT
 public:
     static constexpr int kChannelButtons = 32;
-    static constexpr int kScorePanelHeight = 92;
+    static constexpr int kScorePanelHeight = 100;
     static constexpr int kInfoPanelWidth = 300;
 
     // A Score window for the main window's MDI area. `screenWidth` sets the
@@ -67,6 +67,10 @@ public:
     // Called after every opened recording: the score configuration's place.
     // Without one the window starts manual scoring over the whole recording.
     void SetConfigurationHandler(std::function<void(TScoringForm&)> handler) { Configure = std::move(handler); }
+    // The "Score Config" button: brings the score configuration back
+    // (enabled while a recording is open and a handler is set).
+    void SetConfigurationReturn(std::function<void(TScoringForm&)> handler);
+    void ScoreConfigClick();
     // "Manual Score" over [startSecond, endSecond) of the recording.
     bool StartScoring(std::int64_t startSecond, std::int64_t endSecond);
 
@@ -199,6 +203,8 @@ private:
     TScoreViewOptions Options;
     TScorePainter Painter;
     std::function<void(TScoringForm&)> Configure;
+    std::function<void(TScoringForm&)> ConfigureAgain;
+    void ShowConfigButton();
     std::unique_ptr<TFileDialog> OwnOpen, OwnSave;
     TFileDialog* OpenDlg = nullptr;
     TFileDialog* SaveDlg = nullptr;
@@ -217,6 +223,7 @@ private:
     QFrame* Keys = nullptr;
     std::array<QLabel*, 3> KeyLabels{};  // Wake, NREMS, REMS
     QLabel* KeyHelp = nullptr;
+    QLabel* KeyMoves = nullptr;
     QLabel* TimeLabel = nullptr;
     QPushButton* TimeBtn = nullptr;
     QRadioButton *TotalRadio = nullptr, *HourRadio = nullptr, *NarrowRadio = nullptr, *WideRadio = nullptr;

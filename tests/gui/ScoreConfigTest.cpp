@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "ScoreWindowRig.h"
+#include "scoring/AnalysisTexts.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoreImage.h"
 #include "scoring/ScoreLayout.h"
@@ -328,6 +329,61 @@ private slots:
         }
     }
 
+    // The "Score Data File" length is what the score file holds, in the
+    // score file's own format, not the scoring range.
+    void TheScoreFileLengthAndTheWayBack_data() {
+        QTest::addColumn<int>("epochs");  // -1: no score file yet
+        QTest::addColumn<QString>("length");
+        QTest::newRow("new file") << -1 << "0 day 0 hour 0 min 0 sec ";
+        QTest::newRow("half an hour") << 180 << "0 day 0 hour 30 min 0 sec ";
+        QTest::newRow("a day") << 8640 << "1 day 0 hour 0 min 0 sec ";
+    }
+    void TheScoreFileLengthAndTheWayBack() {
+        QFETCH(int, epochs);
+        QFETCH(QString, length);
+        TConfigRig rig(7200);
+        if (epochs >= 0) {
+            QFile f(QString::fromStdString(rig.ScorePath()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(520 + epochs, '\0');
+            bytes[472] = 10;
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+            f.close();
+        }
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        QCOMPARE(d.OutDataLengthText->text(), length);
+        QCOMPARE(d.RawDataLengthText->text(), QString("0 Day 2 H 0 M 0 S "));
+
+        // Manual Score over the first hour hides the dialog; the window's
+        // "Score Config" brings it back as it was left.
+        QPushButton* back = rig.Form->ChannelPage()->ScoreConfigButton;
+        QVERIFY(back->isEnabled());
+        d.EndHourEdit->setValue(1);
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        QVERIFY(rig.Form->Session().ScoringActive());
+        rig.Key(Qt::Key_3, 180);  // the first page by hand: saved
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.EndHourEdit->value(), 1);
+        QCOMPARE(d.EndDayEdit->value(), 0);
+        QCOMPARE(d.OutDataLengthText->text(), epochs > 180 ? length : QString("0 day 0 hour 30 min 0 sec "));
+
+        // "Auto EMG" over the hand scores asks; Cancel changes nothing.
+        rig.Prompt.Answers = {TPromptAnswer::Cancel};
+        QTest::mouseClick(d.AutoEMGButton, Qt::LeftButton);
+        QVERIFY(rig.Prompt.WasAsked(HandScoredQuestionText(180)));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.MessageStaticText->text(), QString(kAutoScoreCancelledText));
+        for (std::int64_t e = 0; e < 180; ++e) QCOMPARE(int(rig.Form->Session().EpochScore(e).Byte), 3);
+        // OK runs.
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        QTest::mouseClick(d.AutoEMGButton, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        for (std::int64_t e = 0; e < 180; ++e) QCOMPARE(int(rig.Form->Session().EpochScore(e).Byte), 2 * 17);
+    }
+
     void TheDialogFollowsTheNewestWindow() {
         TConfigRig rig(600);
         QVERIFY(rig.Open());
@@ -337,6 +393,14 @@ private slots:
         rig.Dialog.Attach(*second);
         QVERIFY(rig.Open(second));
         QCOMPARE(rig.Dialog.Target(), second.data());
+        // The older window's "Score Config" says which window it works on.
+        rig.Dialog.hide();
+        QTest::mouseClick(first->ChannelPage()->ScoreConfigButton, Qt::LeftButton);
+        QVERIFY(!rig.Dialog.isVisible());
+        QCOMPARE(rig.Prompt.Asked.back().Text,
+                 "Score Config works on the newest Score window (" + second->Session().Caption() + ").");
+        QTest::mouseClick(second->ChannelPage()->ScoreConfigButton, Qt::LeftButton);
+        QVERIFY(rig.Dialog.isVisible());
         // Closing the dialog closes the newest window; the first remains.
         rig.Dialog.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -54,6 +54,27 @@ private slots:
         rig.Form->SetWideMargin(false);
         rig.Form->SetSpectraShown(false);
         QVERIFY(Save(rig.Form, "score_scheme2_nofft.png"));
+        rig.Form->SetColourScheme(1);
+        rig.Form->SetSpectraShown(true);
+        rig.Form->InfoPanel()->setCurrentIndex(0);
+
+        // The smallest window laid out for, on a 1024 and on a 1920 screen,
+        // and a maximised window on a 1920 x 1080 screen.
+        struct TShot {
+            int Screen, Width, Height;
+            const char* Name;
+        };
+        for (const TShot& s : {TShot{1024, 1024, 700, "score_1024x700.png"}, TShot{1920, 1024, 700, "score_1024x700_on_1920.png"},
+                               TShot{1920, 1920, 1050, "score_maximised_1920.png"}}) {
+            TScoringForm* form = rig.NewForm(s.Screen, s.Width, s.Height);
+            QVERIFY(rig.Open(form));
+            rig.Key(Qt::Key_1, 20, false, form);
+            rig.Key(Qt::Key_2, 30, false, form);
+            QVERIFY(Save(form, s.Name));
+            form->InfoPanel()->setCurrentWidget(form->SummaryPage());
+            QVERIFY(Save(form, QString(s.Name).replace(".png", "_summary.png")));
+            delete form;
+        }
 
         const QString day = qEnvironmentVariable("KORVALIN_SCORE_DAY");
         if (day.isEmpty()) return;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -193,17 +194,49 @@ private slots:
     void KeysReachTheWindowWhicheverControlHasTheFocus() {
         TScoreRig rig;
         QVERIFY(rig.Open());
-        TScoringSession& s = rig.Form->Session();
-        rig.Key(Qt::Key_2, 1, false, rig.Form->ChannelPage()->ChannelListBox);
-        rig.Key(Qt::Key_3, 1, false, rig.Form->SegmentTrackBar());
-        rig.Key(Qt::Key_Right, 1, false, rig.Form->ChannelPage()->ShowChButton);
+        TScoringForm* form = rig.Form;
+        TScoringSession& s = form->Session();
+        rig.Key(Qt::Key_2, 1, false, form->ChannelPage()->ChannelListBox);
+        rig.Key(Qt::Key_3, 1, false, form->SegmentTrackBar());
+        rig.Key(Qt::Key_Right, 1, false, form->ChannelPage()->ShowChButton);
         QCOMPARE(int(s.EpochScore(0).State()), 2);
         QCOMPARE(int(s.EpochScore(1).State()), 3);
         for (int e = 2; e < 14; ++e) QCOMPARE(int(s.EpochScore(e).State()), 3);
         QCOMPARE(s.CurrentSegment(), std::int64_t(14));
-        // A button click gives the focus back to the window.
-        QTest::mouseClick(rig.Form->ChannelPage()->UpButton, Qt::LeftButton);
-        QVERIFY(rig.Form->hasFocus());
+
+        // Every control of the window, each with the focus in turn: the
+        // digit keys score ("FFT Bins" as it is with a spectral file open).
+        form->ChannelPage()->FFTBinsUpDown->setEnabled(true);
+        const int bins = form->ChannelPage()->FFTBinsUpDown->value();
+        int controls = 0;
+        for (int page = 0; page < form->InfoPanel()->count(); ++page) {
+            form->InfoPanel()->setCurrentIndex(page);
+            for (QWidget* w : form->findChildren<QWidget*>()) {
+                if (!w->isVisible() || !w->isEnabled()) continue;
+                ++controls;
+                w->setFocus(Qt::OtherFocusReason);
+                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+                const std::int64_t at = s.CurrentSegment();
+                const Qt::Key key = at % 2 ? Qt::Key_1 : Qt::Key_2;
+                QTest::keyClick(target, key);
+                QVERIFY2(s.CurrentSegment() == at + 1, qPrintable(w->objectName() + " " + w->metaObject()->className()));
+                QCOMPARE(int(s.EpochScore(at).State()), at % 2 ? 1 : 2);
+            }
+        }
+        QVERIFY(controls > 60);
+        QCOMPARE(form->ChannelPage()->FFTBinsUpDown->value(), bins);  // the box kept its value
+
+        // A button click gives the focus back to the window; so does
+        // "FFT Bins" on mouse-up.
+        QTest::mouseClick(form->ChannelPage()->UpButton, Qt::LeftButton);
+        QVERIFY(form->hasFocus());
+        form->InfoPanel()->setCurrentIndex(0);
+        QSpinBox* box = form->ChannelPage()->FFTBinsUpDown;
+        box->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 6, 4));
+        QTRY_VERIFY(form->hasFocus());
+        rig.Key(Qt::Key_3);
+        QCOMPARE(int(s.EpochScore(s.CurrentSegment() - 1).State()), 3);
     }
 
     void TracesAreDrawnOnePixelColumnAtATime() {
@@ -278,6 +311,62 @@ private slots:
         QCOMPARE(rig.Form->ExpandedImage()->height(), halves.TraceImage);
     }
 
+    // Every window size down to 1024 x 700: each caption of the score panel
+    // whole (as wide as it asks), no two controls overlapping, the whole
+    // page in the overview, and the info panel's buttons inside the window.
+    void EveryWindowSizeDownTo1024x700_data() {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1024 x 700 on a 1024 screen") << 1024 << 1024 << 700;
+        QTest::newRow("1024 x 700 on a 1920 screen") << 1920 << 1024 << 700;
+        QTest::newRow("1280 x 720 on a 1366 screen") << 1366 << 1280 << 720;
+        QTest::newRow("1920 x 1050 maximised") << 1920 << 1920 << 1050;
+    }
+    void EveryWindowSizeDownTo1024x700() {
+        QFETCH(int, screen);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        TScoreRig rig(7200, screen, width, height);
+        QVERIFY(rig.Open());
+        TScoringForm* form = rig.Form;
+        rig.Key(Qt::Key_Space, 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->width(), width);
+        QList<QWidget*> captions;
+        for (const char* name : {"WakeLabel", "NREMSLabel", "REMSLabel", "KeyHelpLabel", "KeyMovesLabel"})
+            captions << form->findChild<QWidget*>(name);
+        captions << form->CurrentStaticText() << form->TimeButton() << form->TotalSegmentRadioButton()
+                 << form->HourSegmentRadioButton() << form->NarrowMarginRadioButton() << form->WideMarginRadioButton()
+                 << form->FFTCheckBox() << form->SegmentTrackBar() << form->PageTrackBar();
+        for (QWidget* w : captions) {
+            QVERIFY(w);
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(w->objectName()));
+            if (!qobject_cast<QSlider*>(w)) QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            QVERIFY2(form->rect().contains(r), qPrintable(w->objectName()));
+            for (QWidget* other : captions) {
+                if (other == w || other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
+                const QRect o(other->mapTo(form, QPoint(0, 0)), other->size());
+                QVERIFY2(!r.intersects(o), qPrintable(w->objectName() + " overlaps " + other->objectName()));
+            }
+        }
+        // The elapsed text of a long recording fits its label.
+        const QString longest = "99 Day 23 Hour 59 Mim 59 Sec";
+        QVERIFY(form->CurrentStaticText()->contentsRect().width() >=
+                form->CurrentStaticText()->fontMetrics().horizontalAdvance(longest));
+        // The score panel stays left of the info panel.
+        QVERIFY(form->TimeButton()->mapTo(form, QPoint(form->TimeButton()->width(), 0)).x() <= form->InfoPanel()->x());
+        // The whole page in the overview.
+        const TOverviewGeometry& g = form->OverviewGeometry();
+        QVERIFY(g.Left >= 0);
+        QVERIFY(g.Left + g.CellWidth * static_cast<float>(form->Session().PageSegments()) <=
+                static_cast<float>(form->CompressedImage()->width()));
+        // The last buttons of the channel page inside the window.
+        QWidget* last = form->ChannelPage()->ScoreConfigButton;
+        QVERIFY(last->mapTo(form, QPoint(0, last->height())).y() <= height);
+    }
+
     void ColourSchemesPaintTheImagesAndLabels() {
         TScoreRig rig;
         QVERIFY(rig.Open());
@@ -338,7 +427,7 @@ private slots:
         QTableWidget* grid = form->SummaryPage()->SumSG;
         QCOMPARE(grid->columnCount(), 7);
         QCOMPARE(grid->rowCount(), 500);
-        const QStringList minutes[] = {{"Hour", "Wake", "NREMS", "REMS", ""},
+        const QStringList minutes[] = {{"Hour", "Wake", "NREMS", "REMS", "Scored Seconds"},
                                        {"1", "  30.00", "  30.00", "   0.00", "3600"},
                                        {"2", "   0.00", "   0.00", "   0.00", "0"},
                                        {"", "", "", "", ""}};
@@ -351,7 +440,7 @@ private slots:
 
         QTest::mouseClick(form->SummaryPage()->CopyButton, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QString("Hour\tWake\tNREMS\tREMS\n"
+                 QString("Hour\tWake\tNREMS\tREMS\tScored Seconds\n"
                          "1\t  50.00\t  50.00\t   0.00\t3600\n"
                          "2\t   0.00\t   0.00\t   0.00\t0\n"));
         QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Message"));
@@ -380,6 +469,8 @@ private slots:
             const char *Ref, *Kind, *Value, *Format;
         };
         const TWant want[] = {{"A1", "s", "Hour", "General"}, {"D1", "s", "REMS", "General"},
+                              {"E1", "s", "Scored Seconds", "General"},
+                              {"G1", "s", "Wake, NREMS and REMS in percent of the hour", "General"},
                               {"A2", "n", "1.0", "General"},  {"B2", "n", "50.0", "0.00"},
                               {"C2", "n", "50.0", "0.00"},    {"D2", "n", "0.0", "0.00"},
                               {"E2", "n", "3600.0", "General"}, {"A3", "n", "2.0", "General"},
@@ -391,7 +482,7 @@ private slots:
             QCOMPARE(c->Value, std::string(w.Value));
             QCOMPARE(c->Format, std::string(w.Format));
         }
-        QCOMPARE(back.CountIn("Summary"), std::size_t(4 + 2 * 5));
+        QCOMPARE(back.CountIn("Summary"), std::size_t(6 + 2 * 5));
     }
 
     void ACancelledOpenClosesTheMdiChild() {

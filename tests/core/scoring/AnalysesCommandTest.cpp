@@ -106,7 +106,8 @@ TEST(AnalysesCommand, ArgumentsAndTheEpochLengthGuard) {
     Shell(kCli + " spectra '" + odf + "' --window None 2>/dev/null", status);
     EXPECT_NE(status, 0);
 
-    // A score file without states takes the spectra's epoch length.
+    // A score file without states takes the spectra's epoch length, over
+    // exactly the recording's epochs.
     TBytes empty(520 + 60, 0);
     PutI32(empty, 472, 10);
     WriteAll(dir.Path("Rat.slp"), empty);
@@ -116,7 +117,7 @@ TEST(AnalysesCommand, ArgumentsAndTheEpochLengthGuard) {
     // 3840 samples, w 512, by hand: 3328 / 7 leaves 3, 3328 / 8 = 416.
     EXPECT_NE(out.find("\"windows\":9,\"step\":416"), std::string::npos) << out;
     EXPECT_EQ(GetI32(ReadAll(dir.Path("Rat.slp")), 472), 30);
-    EXPECT_EQ(ReadAll(dir.Path("Rat.slp")).size(), 520u + 60);
+    EXPECT_EQ(ReadAll(dir.Path("Rat.slp")).size(), 520u + 20) << "rewritten over the recording's 20 epochs of 30 s";
 
     // Scored at 30 s, the score keeps its epoch length.
     out = Shell(kCli + " autoscore '" + odf + "' 2>&1", status);

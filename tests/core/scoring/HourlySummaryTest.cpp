@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "ScoringFixtures.h"
@@ -39,11 +40,11 @@ TEST(HourlySummary, HalfAnHourOfWakeAndOfNREMS) {
     ASSERT_EQ(s.HourCount, 1);
     const auto minutes = s.Grid(false);
     ASSERT_EQ(minutes.size(), 2u);
-    EXPECT_EQ(minutes[0], (std::vector<std::string>{"Hour", "Wake", "NREMS", "REMS", "", "", ""}));
+    EXPECT_EQ(minutes[0], (std::vector<std::string>{"Hour", "Wake", "NREMS", "REMS", "Scored Seconds", "", ""}));
     EXPECT_EQ(minutes[1], (std::vector<std::string>{"1", "  30.00", "  30.00", "   0.00", "3600", "", ""}));
     const auto percent = s.Grid(true);
     EXPECT_EQ(percent[1], (std::vector<std::string>{"1", "  50.00", "  50.00", "   0.00", "3600", "", ""}));
-    EXPECT_EQ(s.GridText(false), "Hour\tWake\tNREMS\tREMS\n1\t  30.00\t  30.00\t   0.00\t3600\n");
+    EXPECT_EQ(s.GridText(false), "Hour\tWake\tNREMS\tREMS\tScored Seconds\n1\t  30.00\t  30.00\t   0.00\t3600\n");
 }
 
 TEST(HourlySummary, AlternativeCodesFoldIntoTheirStates) {
@@ -74,7 +75,7 @@ TEST(HourlySummary, ItCoversEveryEpochItCounts) {
     EXPECT_EQ(s.Grid(false).size(), 4u);
     s.Count(score, 0, 10);
     EXPECT_EQ(s.HourCount, 0);
-    EXPECT_EQ(s.GridText(false), "Hour\tWake\tNREMS\tREMS\n");
+    EXPECT_EQ(s.GridText(false), "Hour\tWake\tNREMS\tREMS\tScored Seconds\n");
     EXPECT_EQ(THourlySummary::HoursFor(361, 10), 2);
     EXPECT_EQ(THourlySummary::HoursFor(8640, 10), 24);
 }
@@ -90,12 +91,12 @@ TEST(HourlySummary, CommandLinePrintsTheGrid) {
     int status = -1;
     const std::string cli = KORVALIN_CLI;
     EXPECT_EQ(RunCommand(cli + " hourly " + path, status),
-              "Hour\tWake\tNREMS\tREMS\n"
+              "Hour\tWake\tNREMS\tREMS\tScored Seconds\n"
               "1\t  30.00\t  30.00\t   0.00\t3600\n"
               "2\t   0.00\t   0.00\t  15.00\t900\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(RunCommand(cli + " hourly --percent " + path, status),
-              "Hour\tWake\tNREMS\tREMS\n"
+              "Hour\tWake\tNREMS\tREMS\tScored Seconds\n"
               "1\t  50.00\t  50.00\t   0.00\t3600\n"
               "2\t   0.00\t   0.00\t  25.00\t900\n");
     EXPECT_EQ(status, 0);
@@ -103,4 +104,46 @@ TEST(HourlySummary, CommandLinePrintsTheGrid) {
     WriteAll(path, ScoreFileBytes(7, epochs));
     EXPECT_EQ(RunCommand(cli + " hourly " + path + " 2>/dev/null", status), "");
     EXPECT_NE(status, 0);
+}
+
+TEST(HourlySummary, TheSavedWorkbookHoldsTheShownValuesHeadersUnitAndProperties) {
+    // Read back by openpyxl (Debian's python3-openpyxl), not by our code.
+    int status = -1;
+    RunCommand("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null", status);
+    if (status != 0) GTEST_SKIP() << "python3-openpyxl is missing";
+    struct TCase {
+        bool Percent;
+        std::uint32_t Seconds;
+        std::vector<TScoreSegment> Score;
+        const char* Row2;  // by hand: the shown values, as openpyxl gives them
+    };
+    const TCase cases[] = {
+        // 4-s epochs, one Wake epoch: 4 / 60 = 0.0667 minutes, shown 0.07.
+        {false, 4, Epochs({{1, 1}, {899, 0}}), "1|0.07|0|0|4|None|None"},
+        // 10-s epochs, two NREMS epochs: 20 / 3600 = 0.5556 %, shown 0.56.
+        {true, 10, Epochs({{2, 2}, {358, 0}}), "1|0|0.56|0|20|None|None"},
+    };
+    const char* script =
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "ws = wb['Summary']\n"
+        "for row in ws.iter_rows(min_row=1, max_row=2, max_col=7): print('|'.join(repr(c.value) for c in row))\n"
+        "p = wb.properties\n"
+        "print(p.title); print(p.creator); print(p.description)\n";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Percent ? "percent" : "minutes");
+        TTempDir dir;
+        std::ofstream(dir.Path("read.py")) << script;
+        THourlySummary s;
+        s.Count(c.Score, static_cast<std::int64_t>(c.Score.size()), static_cast<std::int32_t>(c.Seconds));
+        const std::string xlsx = dir.Path("hours.xlsx");
+        ASSERT_TRUE(s.Table(c.Percent, "/data/RAT1.ODF").Save(xlsx).Ok);
+        const std::string out = RunCommand("/usr/bin/python3 " + dir.Path("read.py") + " " + xlsx + " 2>&1", status);
+        ASSERT_EQ(status, 0) << out;
+        const std::string unit = c.Percent ? "in percent of the hour" : "in minutes";
+        EXPECT_EQ(out, "'Hour'|'Wake'|'NREMS'|'REMS'|'Scored Seconds'|None|'Wake, NREMS and REMS " + unit + "'\n" +
+                           c.Row2 + "\n" + "Hourly summary of /data/RAT1.ODF\nKorvalin\n" +
+                           "Hourly Wake, NREMS and REMS of the recording /data/RAT1.ODF, written by Korvalin's Score "
+                           "window. Wake, NREMS and REMS " + unit + ".\n");
+    }
 }

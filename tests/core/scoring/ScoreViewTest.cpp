@@ -150,10 +150,13 @@ TEST(HourlySummary, TheSpreadsheetTableHoldsTheShownValuesAsNumbers) {
         const TXlsxTable t = summary.Table(c.Percent);
         EXPECT_EQ(t.SheetName, "Summary");
         ASSERT_EQ(t.Rows.size(), 3u);
-        const char* headers[] = {"Hour", "Wake", "NREMS", "REMS"};
+        // The fifth column has its header; G1 says the unit.
+        const char* headers[] = {"Hour", "Wake", "NREMS", "REMS", "Scored Seconds"};
         ASSERT_EQ(t.Rows[0].size(), 7u);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(t.Rows[0][i].Text, headers[i]);
-        for (int i = 4; i < 7; ++i) EXPECT_EQ(t.Rows[0][i].Kind, TXlsxCell::TKind::Empty);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(t.Rows[0][i].Text, headers[i]);
+        EXPECT_EQ(t.Rows[0][5].Kind, TXlsxCell::TKind::Empty);
+        EXPECT_EQ(t.Rows[0][6].Text, c.Percent ? "Wake, NREMS and REMS in percent of the hour"
+                                               : "Wake, NREMS and REMS in minutes");
         for (int h = 0; h < 2; ++h) {
             const auto& row = t.Rows[h + 1];
             ASSERT_EQ(row.size(), 5u);
