@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::int64_t kMostSamplesPerSecond = 4096;
+constexpr std::int64_t kMostSamplesPerSecond = 1024;
 constexpr std::int32_t kNarrowScreen = 1024;  // 120-epoch pages
 
 bool Affordable(const korvalin::TFileConfig& file) {
