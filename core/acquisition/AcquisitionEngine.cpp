@@ -510,11 +510,13 @@ void TAcquisitionEngine::WriteSegment(int a) {
     if (s.SecondsRecorded % SaveSeg != 0) return;
     if (!s.WriteBlock()) {
         // Keep every whole block written so far; stop this subject cleanly.
+        const std::string reason = s.DataFile.Error();
         s.DataFile.Truncate(s.BlockOffset(s.BlocksWritten));
         if (!WriteFailed[static_cast<std::size_t>(a)]) {
             WriteFailed[static_cast<std::size_t>(a)] = 1;
             if (Listener)
-                Listener->Notice(kErrorTitle, "Cannot write data file " + DataPath(a) + ". The recording of " +
+                Listener->Notice(kErrorTitle, FileMessage("Cannot write data file", DataPath(a), reason) +
+                                                  ". The recording of " +
                                                   s.Info.SubjectName.Str() + " stopped after " +
                                                   std::to_string(s.BlocksWritten) +
                                                   " blocks; every block written before is kept.");
