@@ -18,6 +18,10 @@ int RecordCommand(const TArgs& args);
 int HourlyCommand(const TArgs& args);
 int SpectraCommand(const TArgs& args);
 int AutoscoreCommand(const TArgs& args);
+int ProtocolCommand(const TArgs& args);
+int SleepSummaryCommand(const TArgs& args);
+int ExtractCommand(const TArgs& args);
+int AppendCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.
 bool ParseWhole(const std::string& text, long long& value);

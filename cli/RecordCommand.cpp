@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "OnlineRecording.h"
 #include "acquisition/AcquisitionEngine.h"
 #include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
@@ -73,13 +74,18 @@ int RecordCommand(const TArgs& args) {
     TSimulatedBoard board(clock, static_cast<std::uint64_t>(seed));
     for (std::size_t s = 0; s < subjects.size(); ++s)
         for (const auto& ch : subjects[s].ADChannels) board.ConnectChannel(static_cast<int>(s), ch);
+    // The protocol held in the configuration (and CONFIG.cfg.protocol) runs online.
+    TOnlineRecording online(config, subjects, board, clock, static_cast<std::uint64_t>(seed));
+    if (TResult r = online.Prepare(configPath); !r) return Fail(r.Message);
     TStderrPrompt prompt;
     TPrintingListener listener;
-    TAcquisitionEngine engine(config, subjects, board, clock, prompt);
+    TAcquisitionEngine engine(config, subjects, online.Driver(), clock, prompt);
     engine.SetListener(&listener);
+    online.Attach(engine);
     TAcquisitionSettings settings;
     settings.Timing = TTimingMode::Instant;
     settings.Folder = out;
+    settings.StimulationOn = online.StimulationOn();
     // Every name the run will write is checked before it starts.
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string path = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str() + ".ODF";
@@ -88,6 +94,7 @@ int RecordCommand(const TArgs& args) {
                 return Fail(FileMessage("Cannot create", name, problem));
     }
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
+    if (TResult r = online.OpenFiles(engine, out); !r) return Fail(r.Message);
 
     // Every subject has finished once its last block is written and its files closed.
     auto finished = [&] {
@@ -103,8 +110,12 @@ int RecordCommand(const TArgs& args) {
         engine.Tick();
     }
     engine.Stop();
-
     int failures = 0;
+    if (TResult r = online.Finish(out); !r) {
+        std::fprintf(stderr, "%s\n", r.Message.c_str());
+        ++failures;
+    }
+
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string path = engine.DataPath(static_cast<int>(s));
         TRecordingConfig readConfig;

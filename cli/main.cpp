@@ -50,7 +50,24 @@ int Usage() {
         "  autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S] [--yes]\n"
         "                                    score the whole recording automatically into REC.slp\n"
         "                                    --yes answers OK to the questions the Score window asks\n"
-        "                                    (a new epoch length, hand scoring replaced)\n",
+        "                                    (a new epoch length, hand scoring replaced)\n"
+        "  protocol CONFIG.cfg [--type none|tsd|rsd|fragmentation|wake-stim|nrems-stim|rems-stim|sleep-stim]\n"
+        "           [--block-minutes B] [--control-window-minutes C] [--allowance-mode time|baseline]\n"
+        "           [--allowance P | P1,P2,...] [--latency D:H:M] [--duration D:H:M] [--motor-length N]\n"
+        "           [--direction random|semi-random|left|right] [--pairs default | 1:sd:2,2:control:1,...]\n"
+        "           [--do-mode 1|2] [--pulse-ms N] [--timeout-s N] [--override 3,5] [--criteria FILE.ASC]\n"
+        "           [--scoring eeg|activity]\n"
+        "                                    apply a deprivation or stimulation protocol to CONFIG.cfg\n"
+        "  extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S] [--to D:H:M:S]\n"
+        "          [--channels 1,3] --out FILE\n"
+        "                                    write a range and channels of a recording out\n"
+        "  append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]\n"
+        "                                    add a range and channels of a recording to TARGET.ODF\n"
+        "  sleep-summary --length-minutes T --block-minutes D [--delay-minutes X]\n"
+        "                [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
+        "                [--out FILE] [--json]\n"
+        "                                    group sleep summary of score files (the summary\n"
+        "                                    table as text, or every value as JSON)\n",
         stderr);
     return 2;
 }
@@ -68,6 +85,10 @@ int main(int argc, char** argv) {
         {"hourly", HourlyCommand},
         {"spectra", SpectraCommand},
         {"autoscore", AutoscoreCommand},
+        {"protocol", ProtocolCommand},
+        {"extract", ExtractCommand},
+        {"append", AppendCommand},
+        {"sleep-summary", SleepSummaryCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -234,7 +234,8 @@ TResult TAcquisitionEngine::StartScan() {
 }
 
 void TAcquisitionEngine::ClearSubjectOutputs() {
-    for (std::size_t s = 0; s < Subjects.size(); ++s)
+    // Output bits exist for the first 16 subjects only.
+    for (std::size_t s = 0; s < Subjects.size() && s < 16; ++s)
         LastError = Board.SetBit(BoardNum, kPortA, static_cast<int>(s), 0);
     for (int bit = 0; bit < 16; ++bit) LastError = Board.SetBit(BoardNum, kPortB, bit, 0);
     for (auto& d : StimData) d.Header.OutputState = d.Header.OutputStateCopy = 0;
@@ -341,7 +342,22 @@ void TAcquisitionEngine::ActivateSubjects() {
         s.RecordingActive = start ? 1 : 0;
         s.SecondsRecorded = 0;
         s.BlocksWritten = 0;
+        if (start) StampStart(static_cast<int>(i));
     }
+}
+
+void TAcquisitionEngine::StampStart(int a) {
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    if (s.Info.StartDate >= 1.0) return;
+    const double now = Clock.NowDateTime();
+    s.Info.StartDate = std::floor(now);
+    s.Info.StartTime = EncodeTime(0, 0, SecondOfDay(now));
+    // Nothing has been written after the header yet: it is written again in place.
+    if (!s.DataFile.IsOpen() || s.BlocksWritten != 0) return;
+    const std::int64_t end = s.DataFile.Tell();
+    if (!s.DataFile.Seek(TRecordingConfig::Size) || !s.WriteHeader(s.DataFile) || !s.DataFile.Flush() ||
+        !s.DataFile.Seek(end))
+        Prompt.Notify(kErrorTitle, "Cannot write data file");
 }
 
 void TAcquisitionEngine::PrepareCalibration() {
@@ -555,6 +571,7 @@ void TAcquisitionEngine::BeginSubject(int a) {
     auto& s = Subjects[static_cast<std::size_t>(a)];
     s.RecordingActive = 1;
     s.BlocksWritten = 0;
+    StampStart(a);
     s.DayIndex = 0;
     s.BlockIndex = 0;
     s.SecondsRecorded = 0;

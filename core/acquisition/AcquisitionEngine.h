@@ -155,6 +155,9 @@ private:
     void ClearSubjectOutputs();
     void CheckScheduledStart();
     void BeginSubject(int subject);
+    // A subject whose start date was never set gets the moment it starts
+    // recording, in memory and in its file's header.
+    void StampStart(int subject);
     // New whole seconds since the last tick (0 when none); detects overruns.
     int PollNewSeconds();
     void ProcessSecond();

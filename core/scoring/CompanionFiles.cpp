@@ -58,6 +58,10 @@ std::string TCompanionFiles::Find(std::string_view extension) const {
     return found.empty() ? Base + std::string(extension) : found;
 }
 
+std::string TCompanionFiles::FindInFolder(const std::string& folder, const std::string& name) {
+    return FindIgnoringCase(std::filesystem::path(folder), name);
+}
+
 bool TCompanionFiles::Exists(std::string_view extension) const {
     const std::filesystem::path base(Base);
     return !FindIgnoringCase(base.parent_path(), base.filename().string() + std::string(extension)).empty();

@@ -38,6 +38,11 @@ public:
     // True when a file of that name exists in any case.
     bool Exists(std::string_view extension) const;
 
+    // The existing regular file named `name` in `folder` without regard to
+    // case (an exact match first, then the first in name order); empty
+    // when there is none.
+    static std::string FindInFolder(const std::string& folder, const std::string& name);
+
 private:
     std::string Recording;
     std::string Base;

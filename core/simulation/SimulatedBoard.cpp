@@ -208,6 +208,14 @@ std::int32_t TSimulatedBoard::Output(int board, int port, int bit, int value) {
         after &= ~(1u << bit);
     }
     Bits[static_cast<std::size_t>(slot)] = after;
+    // The relay board's motor lines: motor m on lines 2m and 2m + 1 counted
+    // from port 10; a turning motor wakes subject m.
+    if (board == kRelayBoard && Running) {
+        const std::uint32_t lines = Bits[static_cast<std::size_t>(PortSlot(kRelayBoard, kPortA))] |
+                                    (Bits[static_cast<std::size_t>(PortSlot(kRelayBoard, kPortB))] << 8);
+        CatchUp();
+        for (int m = 0; m < kMotors; ++m) Signals.MotorChanged(m, ((lines >> (2 * m)) & 3u) != 0);
+    }
     // A rising subject bit on board 0 evokes a response in that subject's ERP inputs.
     if (board == 0 && port == kPortA && Running) {
         const std::uint32_t rising = after & ~before;

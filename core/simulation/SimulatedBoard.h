@@ -57,6 +57,8 @@ public:
     static constexpr std::int32_t kBadBuffer = 5;   // not a buffer of this board, or too small
     static constexpr const char* kBoardName = "Simulated board";
     static constexpr const char* kRelayBoardName = "Simulated relay board";
+    static constexpr int kRelayBoard = 1;  // motors of subjects 0 to 7 on its lines
+    static constexpr int kMotors = 8;
 
     TSimulatedBoard(IClock& clock, std::uint64_t seed);
     ~TSimulatedBoard() override;
@@ -77,8 +79,11 @@ public:
     bool HoldState(int subject, int state);
 
     // ---- Truth ----
-    // The subject's state (1 wake, 2 NREM, 3 REM) at a second since the scan start.
+    // The subject's state (1 wake, 2 NREM, 3 REM) at a second since the scan
+    // start: its script, or wake while and a seeded while after its cage's
+    // motor (relay board, motor m = subject m) turned.
     int StateAt(int subject, std::int64_t second) { return Signals.StateAt(subject, second); }
+    const std::vector<TSimulatedSignals::TArousal>& Arousals(int subject) const { return Signals.Arousals(subject); }
 
     // ---- Fault injection (kept until ClearFaults) ----
     void FailAllocation(bool fail) { AllocationFails = fail; }

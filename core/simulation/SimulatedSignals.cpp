@@ -196,7 +196,36 @@ bool TSimulatedSignals::HoldState(int subject, int state) {
 int TSimulatedSignals::StateAt(int subject, std::int64_t second) {
     if (subject < 0 || subject >= kSimulatedSubjects) return 0;
     TSubject& s = Subjects[static_cast<std::size_t>(subject)];
-    return s.Held != 0 ? s.Held : s.Query.StateAt(second);
+    if (s.Held != 0) return s.Held;
+    const auto after = std::upper_bound(s.Arousals.begin(), s.Arousals.end(), second,
+                                        [](std::int64_t t, const TArousal& a) { return t < a.Start; });
+    if (after != s.Arousals.begin()) {
+        const TArousal& a = *(after - 1);
+        if (a.End < 0 || second < a.End) return kStateWake;
+    }
+    return s.Query.StateAt(second);
+}
+
+void TSimulatedSignals::MotorChanged(int subject, bool running) {
+    if (subject < 0 || subject >= kSimulatedSubjects) return;
+    TSubject& s = Subjects[static_cast<std::size_t>(subject)];
+    if (running == s.MotorRunning) return;
+    s.MotorRunning = running;
+    const std::int64_t next = (Scans + Decimation - 1) / Decimation;  // the next model sample
+    const double perSecond = 1.0 / Dt;
+    if (running) {
+        s.AwakeUntil = INT64_MAX;
+        const auto start = static_cast<std::int64_t>(std::floor(static_cast<double>(next) * Dt));
+        if (!s.Arousals.empty() && (s.Arousals.back().End < 0 || s.Arousals.back().End >= start))
+            s.Arousals.back().End = -1;  // still awake from the last turn: one arousal
+        else
+            s.Arousals.push_back({start, -1});
+        return;
+    }
+    const double extra = std::min(10.0 + s.ArousalRandom.Exponential(20.0), 120.0);
+    s.AwakeUntil = next + static_cast<std::int64_t>(extra * perSecond);
+    if (!s.Arousals.empty())
+        s.Arousals.back().End = static_cast<std::int64_t>(std::ceil(static_cast<double>(s.AwakeUntil) * Dt));
 }
 
 std::uint16_t TSimulatedSignals::CountOf(double value, double inLow, double outLow, double slope, std::int32_t range) {
@@ -301,6 +330,7 @@ void TSimulatedSignals::StartSubject(int subject) {
     s.Ports = std::move(ports);
     s.Query = query;
     s.Script.Reset(seed);
+    s.ArousalRandom.Seed(TSimulatedRandom::Derive(seed, 991));
     TBody& b = s.Body;
     b.Random.Seed(TSimulatedRandom::Derive(seed, 77));
     b.EEGFactor = static_cast<float>(b.Random.Uniform(0.95, 1.05));
@@ -343,9 +373,10 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
                 b.BoutEnd = ((bout.Start + bout.Length) * Rate + Decimation - 1) / Decimation;
             }
         }
-        const float iw = b.State == kStateWake ? 1.0f : 0.0f;
-        const float in = b.State == kStateNREM ? 1.0f : 0.0f;
-        const float ir = b.State == kStateREM ? 1.0f : 0.0f;
+        const int state = k < s.AwakeUntil ? kStateWake : b.State;  // the motor keeps it awake
+        const float iw = state == kStateWake ? 1.0f : 0.0f;
+        const float in = state == kStateNREM ? 1.0f : 0.0f;
+        const float ir = state == kStateREM ? 1.0f : 0.0f;
         b.W += (iw - b.W) * K.StateAlpha;
         b.N += (in - b.N) * K.StateAlpha;
         b.R += (ir - b.R) * K.StateAlpha;

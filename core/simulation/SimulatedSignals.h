@@ -50,8 +50,19 @@ public:
 
     // Keeps a subject in one state (1, 2 or 3) instead of its script; 0 follows the script again.
     bool HoldState(int subject, int state);
-    // The scripted state (1 wake, 2 NREM, 3 REM) of a subject at a second from the scan start.
+    // The state (1 wake, 2 NREM, 3 REM) a subject had at a second from the
+    // scan start: its script, or wake while its cage's motor turned it.
     int StateAt(int subject, std::int64_t second);
+    // The motor of the subject's cage starts or stops at the next model
+    // sample. A turning motor wakes the subject; after it stops the subject
+    // stays awake a seeded while (10 s plus an exponential part of mean
+    // 20 s, at most 120 s), then follows its script again.
+    void MotorChanged(int subject, bool running);
+    // Seconds [start, end) the subject was kept awake by its motor (end -1 while it turns).
+    struct TArousal {
+        std::int64_t Start = 0, End = -1;
+    };
+    const std::vector<TArousal>& Arousals(int subject) const { return Subjects[static_cast<std::size_t>(subject)].Arousals; }
 
     // Starts the signals at scan 0 for `rate` scans per second. Allocates
     // what rendering needs; rendering allocates nothing.
@@ -101,6 +112,11 @@ private:
         TSimulatedSleepScript Query;   // read by StateAt
         std::vector<int> Ports;        // wired ports of this subject, ascending
         TBody Body;
+        // Arousal by the motor: model samples before AwakeUntil are awake.
+        bool MotorRunning = false;
+        std::int64_t AwakeUntil = 0;
+        std::vector<TArousal> Arousals;  // in time order, never overlapping
+        TSimulatedRandom ArousalRandom;
     };
 
     // Per-sample values of the subject being made, shared by its inputs.

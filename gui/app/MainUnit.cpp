@@ -19,6 +19,8 @@
 #include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
+#include "summaries/SleepUnit.h"
+#include "summaries/OriginalDataListUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 
@@ -58,6 +60,7 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete OriginalDataList;
     delete ScoringConfig;
     delete PlotConfig;
     delete RecordChart;
@@ -74,7 +77,8 @@ void TMainForm::CreateHiddenForms() {
     // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame, FocusForm, OriginalDataListForm,
+    // RelayFrame and FocusForm are created here when they are built.
+    OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
     // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
     // follow here, in this order.
@@ -86,6 +90,7 @@ void TMainForm::CreateHiddenForms() {
     PlotConfig->hide();
     About->hide();
     ScoringConfig->hide();
+    OriginalDataList->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -148,10 +153,14 @@ void TMainForm::BuildMenus() {
     connect(score, &QAction::triggered, this, &TMainForm::ScoreClick);
     menuBar()->addAction(score);
     QMenu* group = menuBar()->addMenu("Group");
-    group->addAction(later(action("Sleep", "GroupSleepAction")));
+    QAction* sleep = action("Sleep", "GroupSleepAction");
+    connect(sleep, &QAction::triggered, this, &TMainForm::SleepClick);
+    group->addAction(sleep);
     group->addAction(later(action("FFT", "GroupFFTAction")));
     QMenu* utility = menuBar()->addMenu("Utility");
-    utility->addAction(later(action("Original Data", "OriginalDataAction")));
+    QAction* originalData = action("Original Data", "OriginalDataAction");
+    connect(originalData, &QAction::triggered, this, &TMainForm::OriginalDataClick);
+    utility->addAction(originalData);
     utility->addAction(later(action("Score List", "ScoreListAction")));
     utility->addAction(later(action("Stimulation Data", "StimulationDataAction")));
     utility->addAction(later(action("SEF List", "SEFListAction")));
@@ -173,6 +182,12 @@ void TMainForm::BuildMenus() {
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::OriginalDataClick() {
+    OriginalDataList->show();
+    OriginalDataList->raise();
+    OriginalDataList->activateWindow();
+}
 
 void TMainForm::CaptionTimerFired() {
     Title = ProductName;
@@ -223,7 +238,42 @@ void TMainForm::ScoreClick() {
 }
 
 void TMainForm::FileSave() {
-    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) RecordForm->SaveConfig(*SaveDlg);
+    if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) {
+        RecordForm->SaveConfig(*SaveDlg);
+        return;
+    }
+    for (TSleepForm* form : SleepWindows())
+        if (ActiveTaskWindow() == form) {
+            form->FileSave();
+            return;
+        }
+}
+
+bool TMainForm::SleepOpen() const { return !SleepWindows().empty(); }
+
+std::vector<TSleepForm*> TMainForm::SleepWindows() const {
+    std::vector<TSleepForm*> open;
+    for (const QPointer<TSleepForm>& f : SleepForms)
+        if (!f.isNull()) open.push_back(f.data());
+    return open;
+}
+
+void TMainForm::SleepClick() {
+    showMaximized();
+    std::erase_if(SleepForms, [](const QPointer<TSleepForm>& f) { return f.isNull(); });
+    auto* form = new TSleepForm(*Context.Prompt, SaveDlg.get(), PlotConfig);
+    QPointer<TSleepForm> guard(form);
+    SleepForms.push_back(guard);
+    // A closed window is no longer routed to, even before it is gone.
+    connect(form, &TSleepForm::Closed, this, [this, form] {
+        for (QPointer<TSleepForm>& f : SleepForms)
+            if (f.data() == form) f.clear();
+    });
+    QMdiSubWindow* sub = Mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    sub->showMaximized();
+    Mdi->setActiveSubWindow(sub);
 }
 
 void TMainForm::FileSaveAs() {

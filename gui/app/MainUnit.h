@@ -18,10 +18,12 @@ class QTimer;
 class TAboutForm;
 class TFileDialog;
 class TMessagePrompt;
+class TOriginalDataListForm;
 class TPlotConfigForm;
 class TRecordChartForm;
 class TScoringConfigForm;
 class TScoringForm;
+class TSleepForm;
 class TTimerForm;
 
 namespace korvalin {
@@ -45,7 +47,7 @@ public:
     // ---- open flags: a window of the kind exists
     bool RecordOpen() const { return !RecordForm.isNull(); }
     bool ScoreOpen() const;
-    bool SleepOpen() const { return false; }
+    bool SleepOpen() const;
     bool FFTOpen() const { return false; }
 
     // ---- the menu's commands
@@ -58,6 +60,12 @@ public:
     // The newest Score window still open, if any.
     TScoringForm* NewestScoreWindow() const;
     void AboutClick();
+    // "Group > Sleep": a new Group Sleep window.
+    void SleepClick();
+    // The Group Sleep windows still open, in order of creation.
+    std::vector<TSleepForm*> SleepWindows() const;
+    // "Original Data": shows the Original Data window.
+    void OriginalDataClick();
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
@@ -65,6 +73,7 @@ public:
     TScoringConfigForm* ScoringConfigForm() const { return ScoringConfig; }
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
+    TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -104,7 +113,9 @@ private:
     TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;
+    TOriginalDataListForm* OriginalDataList = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation
+    std::vector<QPointer<TSleepForm>> SleepForms;    // in order of creation; closed ones cleared
 };

@@ -21,9 +21,9 @@ QString TFileDialog::Suffix(const QString& defaultExt) {
 bool TFileDialog::Execute() {
     ++Executed;
     QString chosen;
-    if (Scripted) {
-        chosen = *Scripted;
-        Scripted.reset();
+    if (!Scripted.empty()) {
+        chosen = Scripted.front();
+        Scripted.pop_front();
     } else {
         QFileDialog dialog(Parent);
         dialog.setAcceptMode(Kind == TKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -35,6 +35,7 @@ bool TFileDialog::Execute() {
             dialog.selectNameFilter(filters[index]);
         }
         dialog.setDefaultSuffix(Suffix(DefaultExt));
+        if (!Title.isEmpty()) dialog.setWindowTitle(Title);
         if (!FileName.isEmpty()) dialog.selectFile(FileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         chosen = dialog.selectedFiles().first();

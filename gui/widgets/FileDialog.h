@@ -6,7 +6,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <deque>
 
 class QWidget;
 
@@ -20,13 +20,15 @@ public:
     QString DefaultExt;     // "*.cfg" or "cfg": added to a name without extension
     QString Filter;         // "Text (*.a)|*.a|All (*.*)|*.*"
     int FilterIndex = 1;    // 1-based, as the filter's pairs count
+    QString Title;          // the dialog's caption; empty: the platform's own
 
     // Shows the dialog; false when the user cancels.
     bool Execute();
 
     // Tests: the next Execute returns this path (or cancels when empty)
-    // without showing anything.
-    void ScriptNextPath(const QString& path) { Scripted = path; }
+    // without showing anything. Paths scripted one after another answer
+    // the following Executes in order.
+    void ScriptNextPath(const QString& path) { Scripted.push_back(path); }
     int ExecuteCount() const { return Executed; }
 
     // "Text (*.a)|*.a|All (*.*)|*.*" -> {"Text (*.a)", "All (*.*)"}.
@@ -37,6 +39,6 @@ public:
 private:
     TKind Kind;
     QWidget* Parent;
-    std::optional<QString> Scripted;
+    std::deque<QString> Scripted;
     int Executed = 0;
 };

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to every header reader: as a configuration, as an
-// original-data file (with a few block reads) and as an event log.
+// original-data file (with a few block reads and every extraction output),
+// as an event log, as a score file read by the group sleep summary and as
+// a score-criteria file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,9 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "deprivation/CriteriaFile.h"
+#include "exports/OriginalDataExport.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/FileConfig.h"
 #include "recording/StimulationData.h"
+#include "summaries/SleepSummary.h"
 
 namespace {
 
@@ -18,6 +23,13 @@ const std::string& ScratchPath(int& fd) {
     static int scratch = memfd_create("korvalin-fuzz", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(scratch);
     fd = scratch;
+    return path;
+}
+
+// A second in-memory file that the extractions write.
+const std::string& OutputPath() {
+    static int scratch = memfd_create("korvalin-fuzz-output", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(scratch);
     return path;
 }
 
@@ -42,7 +54,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.ReadBlocksAt(0, file.Info.BlockSeconds * 2, 1);  // buffer too small: must refuse
     }
 
+    korvalin::TOriginalDataExport extraction;
+    if (extraction.Open(path)) {
+        std::vector<int> all;
+        for (std::int32_t i = 0; i < extraction.File().Info.ADCount; ++i) all.push_back(i);
+        const korvalin::TExportTime from{}, to = extraction.RecordedLength();
+        const std::string& out = OutputPath();
+        (void)extraction.ExtractToOdf(out, from, to, all);
+        (void)extraction.WriteHeaderOnly(out, all);
+        (void)extraction.ExtractToDat(out, from, to, all);
+        (void)extraction.ExtractToText(out, from, to, all);
+        (void)extraction.ExtractToRsp(out, from, to, {0});
+        (void)extraction.ExtractToEdf(out, from, to, all);
+    }
+
     korvalin::TStimulationData events;
     events.LoadEventFile(path);
+
+    std::vector<korvalin::TFileConfig> criteria(2);
+    (void)korvalin::TCriteriaFile::Load(path, criteria);
+    // The sleep summary: 2 h in blocks of 30 min after a delay of 5 min.
+    korvalin::TSleepSummaryParameters sleep;
+    sleep.AnalysisMinutes = 120;
+    sleep.BlockMinutes = 30;
+    sleep.Treatments = {"T"};
+    const korvalin::TSubjectRecord record = sleep.MakeRecord("", path, 0, 1, 0, 0, 5);
+    korvalin::TSummary::TSubjectBlocks blocks;
+    (void)korvalin::TSummary::AnalyseSubject(record, sleep, blocks);
     return 0;
 }

@@ -11,8 +11,9 @@ refuse. Run from anywhere:
 
     /usr/bin/python3 tests/fuzz/make_scoring_corpus.py
 
-Files named fuzz-* are inputs kept from fuzzing campaigns; this script does
-not make them.
+Files named fuzz-* are inputs kept from fuzzing campaigns, and the score-*
+files of corpus-score/ are made by make_score_corpus.py; this script makes
+neither.
 """
 import math
 import os

@@ -488,6 +488,7 @@ TEST(CliInfo, EveryCorpusFileIsDescribedOrRefused) {
     for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
         const std::string name = entry.path().filename().string();
         if (name.ends_with(".py")) continue;
+        if (name.ends_with(".ASC")) continue;  // score-criteria seeds: not a kind `info` describes
         const bool malformed = !name.starts_with("valid-") && !name.starts_with("new-") && !name.starts_with("fuzz-");
         const TRun r = RunCli(dir, {"info", entry.path().string()});
         if (malformed || r.Exit != 0) {

@@ -1,0 +1,141 @@
+// extract and append: the Original Data window's outputs without the
+// window. Channels are numbered from 1 (all by default); the range is the
+// whole recording by default; times are D:H:M:S. Notices and failures go to
+// standard error; a summary of what was written to standard output as JSON.
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Json.h"
+#include "exports/OriginalDataExport.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+bool ParseTime(const std::string& text, TExportTime& t) {
+    std::vector<long long> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ':')) {
+        long long v = 0;
+        if (!ParseWhole(part, v) || v < 0) return false;
+        parts.push_back(v);
+    }
+    if (parts.size() != 4 || text.empty() || text.back() == ':') return false;
+    if (parts[0] > 100 || parts[1] > 24 || parts[2] > 59 || parts[3] > 59) return false;
+    t = TExportTime{parts[0], parts[1], parts[2], parts[3]};
+    return true;
+}
+
+bool ParseChannels(const std::string& text, std::vector<int>& channels) {
+    std::stringstream in(text);
+    std::string part;
+    channels.clear();
+    while (std::getline(in, part, ',')) {
+        long long v = 0;
+        if (!ParseWhole(part, v) || v < 1 || v > 1000) return false;
+        channels.push_back(static_cast<int>(v - 1));
+    }
+    return !channels.empty() && text.back() != ',';
+}
+
+struct TExportArgs {
+    std::string Input, Format, Out, Target;
+    TExportTime From, To;
+    bool HasTo = false;
+    bool HasChannels = false;
+    std::vector<int> Channels;
+};
+
+int Report(const TExportResult& r, const std::string& kind) {
+    if (!r.Notice.empty()) std::fprintf(stderr, "korvalin-cli: %s\n", r.Notice.c_str());
+    if (!r.Ok) return Fail(r.Message);
+    TJson j;
+    j.BeginObject()
+        .Field("output", r.Path)
+        .Field("format", kind)
+        .Field("blocks", r.Blocks)
+        .Field("channels", r.Channels)
+        .EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+TResult OpenInput(const TExportArgs& a, TOriginalDataExport& data, std::vector<int>& channels, TExportTime& to) {
+    if (TResult r = data.Open(a.Input); !r)
+        return TResult::Failure(r.Message == "Cannot open original data file" ? r.Message + " " + a.Input : r.Message);
+    channels = a.Channels;
+    if (!a.HasChannels)
+        for (std::int32_t i = 0; i < data.File().Info.ADCount; ++i) channels.push_back(i);
+    to = a.HasTo ? a.To : data.RecordedLength();
+    return TResult::Success();
+}
+
+// Reads the options both commands share; `toTime` names the option of the range end.
+int ParseArgs(const TArgs& args, TExportArgs& a, bool append) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& o = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (o == "--from" && hasValue) {
+            if (!ParseTime(args[++i], a.From)) return Fail("--from needs D:H:M:S (hours 0-24, minutes and seconds 0-59)");
+        } else if (o == (append ? "--to-time" : "--to") && hasValue) {
+            if (!ParseTime(args[++i], a.To)) return Fail(o + " needs D:H:M:S (hours 0-24, minutes and seconds 0-59)");
+            a.HasTo = true;
+        } else if (o == "--channels" && hasValue) {
+            if (!ParseChannels(args[++i], a.Channels)) return Fail("--channels needs channel numbers from 1, such as 1,3");
+            a.HasChannels = true;
+        } else if (!append && o == "--format" && hasValue) {
+            a.Format = args[++i];
+        } else if (!append && o == "--out" && hasValue) {
+            a.Out = args[++i];
+        } else if (append && o == "--to" && hasValue) {
+            a.Target = args[++i];
+        } else if (a.Input.empty() && !o.starts_with("--")) {
+            a.Input = o;
+        } else {
+            return Usage();
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int ExtractCommand(const TArgs& args) {
+    TExportArgs a;
+    if (int code = ParseArgs(args, a, false); code >= 0) return code;
+    if (a.Input.empty() || a.Out.empty() || a.Format.empty()) return Usage();
+    static const char* kFormats[] = {"odf", "header", "dat", "txt", "rsp", "edf"};
+    bool known = false;
+    for (const char* f : kFormats) known |= a.Format == f;
+    if (!known) return Fail("--format must be odf, header, dat, txt, rsp or edf");
+
+    TOriginalDataExport data;
+    std::vector<int> channels;
+    TExportTime to;
+    if (TResult r = OpenInput(a, data, channels, to); !r) return Fail(r.Message);
+    TExportResult r;
+    if (a.Format == "odf") r = data.ExtractToOdf(a.Out, a.From, to, channels);
+    else if (a.Format == "header") r = data.WriteHeaderOnly(a.Out, channels);
+    else if (a.Format == "dat") r = data.ExtractToDat(a.Out, a.From, to, channels);
+    else if (a.Format == "txt") r = data.ExtractToText(a.Out, a.From, to, channels);
+    else if (a.Format == "rsp") r = data.ExtractToRsp(a.Out, a.From, to, channels);
+    else r = data.ExtractToEdf(a.Out, a.From, to, channels);
+    return Report(r, a.Format);
+}
+
+int AppendCommand(const TArgs& args) {
+    TExportArgs a;
+    if (int code = ParseArgs(args, a, true); code >= 0) return code;
+    if (a.Input.empty() || a.Target.empty()) return Usage();
+    TOriginalDataExport data;
+    std::vector<int> channels;
+    TExportTime to;
+    if (TResult r = OpenInput(a, data, channels, to); !r) return Fail(r.Message);
+    return Report(data.AppendToOdf(a.Target, a.From, to, channels), "append");
+}
+
+}  // namespace korvalin::cli

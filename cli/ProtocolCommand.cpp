@@ -1,0 +1,166 @@
+// protocol: applies a deprivation or stimulation protocol to a
+// configuration as the protocol window's "OK" does, and saves it: the fields
+// Update writes into CONFIG.cfg, the window-only settings into
+// CONFIG.cfg.protocol. A bad value changes neither file.
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Commands.h"
+#include "ProtocolFile.h"
+#include "deprivation/CriteriaFile.h"
+#include "recording/ConfigurationFile.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, separator)) parts.push_back(item);
+    if (!text.empty() && text.back() == separator) parts.emplace_back();
+    return parts;
+}
+
+bool Int(const std::string& text, std::int32_t& v) {
+    long long w = 0;
+    if (!ParseWhole(text, w) || w < INT32_MIN || w > INT32_MAX) return false;
+    v = static_cast<std::int32_t>(w);
+    return true;
+}
+
+bool Percent(const std::string& text, float& v) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(d >= 0.0 && d <= 100.0)) return false;
+    v = static_cast<float>(d);
+    return true;
+}
+
+// D:H:M into the three spinners.
+bool DayHourMinute(const std::string& text, std::int32_t& d, std::int32_t& h, std::int32_t& m) {
+    const auto parts = Split(text, ':');
+    return parts.size() == 3 && Int(parts[0], d) && Int(parts[1], h) && Int(parts[2], m);
+}
+
+}  // namespace
+
+int ProtocolCommand(const TArgs& args) {
+    if (args.empty() || args[0].starts_with("--")) return Usage();
+    const std::string configPath = args[0];
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    if (TResult r = LoadConfiguration(configPath, config, subjects); !r) return Fail(r.Message);
+    const int n = static_cast<int>(subjects.size());
+
+    TProtocolFile protocol;
+    TProtocolSettings& p = protocol.Settings;
+    p.SizeSubjects(n);
+    std::string allowance, pairs;
+    bool blockGiven = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!a.starts_with("--")) return Fail("unexpected argument \"" + a + "\"");
+        if (i + 1 >= args.size()) return Fail(a + " needs a value");
+        const std::string v = args[++i];
+        auto bad = [&](const std::string& why) { return Fail("bad value \"" + v + "\" for " + a + ": " + why); };
+        if (a == "--type") {
+            if (!ParseProtocolType(v, p.Type))
+                return bad("one of none, tsd, rsd, fragmentation, wake-stim, nrems-stim, rems-stim, sleep-stim");
+        } else if (a == "--block-minutes") {
+            std::int32_t m = 0;
+            if (!Int(v, m) || !p.SetBlockMinutes(m)) return bad("one of 60, 80, 90, 120, 160, 180, 240, 360, 480, 720, 1440");
+            blockGiven = true;
+        } else if (a == "--control-window-minutes") {
+            if (!Int(v, p.ControlWindowMinutes)) return bad("a whole number of minutes");
+        } else if (a == "--allowance-mode") {
+            if (v == "time") p.AllowanceMode = 1;
+            else if (v == "baseline") p.AllowanceMode = 2;
+            else return bad("time or baseline");
+        } else if (a == "--allowance") {
+            allowance = v;
+        } else if (a == "--latency") {
+            if (!DayHourMinute(v, p.LatencyDay, p.LatencyHour, p.LatencyMinute)) return bad("D:H:M");
+        } else if (a == "--duration") {
+            if (!DayHourMinute(v, p.DurationDay, p.DurationHour, p.DurationMinute)) return bad("D:H:M");
+        } else if (a == "--motor-length") {
+            if (!Int(v, p.MotorLength)) return bad("a whole number of 100 ms");
+        } else if (a == "--direction") {
+            if (!ParseDirection(v, p.Direction)) return bad("random, semi-random, left or right");
+        } else if (a == "--pairs") {
+            pairs = v;
+        } else if (a == "--do-mode") {
+            if (!Int(v, p.DOMode)) return bad("1 or 2");
+        } else if (a == "--pulse-ms") {
+            if (!Int(v, p.PulseMs)) return bad("whole milliseconds");
+        } else if (a == "--timeout-s") {
+            if (!Int(v, p.TimeOutSeconds)) return bad("whole seconds");
+        } else if (a == "--override") {
+            for (const std::string& item : Split(v, ',')) {
+                std::int32_t k = 0;
+                if (!Int(item, k) || k < 1 || k > n) return bad("subject numbers 1 to " + std::to_string(n));
+                p.Override[static_cast<std::size_t>(k - 1)] = 1;
+            }
+        } else if (a == "--criteria") {
+            // The file must be a readable criteria file; only its path is kept.
+            std::vector<TFileConfig> copy(static_cast<std::size_t>(n));
+            if (TResult r = TCriteriaFile::Load(v, copy); !r) return Fail(r.Message);
+            protocol.CriteriaFile = std::filesystem::absolute(v).string();
+        } else if (a == "--scoring") {
+            if (v == "eeg") p.EEGScoring = true;
+            else if (v == "activity") p.EEGScoring = false;
+            else return bad("eeg or activity");
+        } else {
+            return Fail("unknown option " + a);
+        }
+    }
+    (void)blockGiven;
+    // The allowance after the block length: one value for every block, or one per block.
+    if (!allowance.empty()) {
+        const auto parts = Split(allowance, ',');
+        if (parts.size() != 1 && static_cast<int>(parts.size()) != p.BlocksPerDay())
+            return Fail("bad value \"" + allowance + "\" for --allowance: one percentage, or " +
+                        std::to_string(p.BlocksPerDay()) + " (one per block)");
+        for (int b = 0; b < p.BlocksPerDay(); ++b) {
+            const std::string& item = parts.size() == 1 ? parts[0] : parts[static_cast<std::size_t>(b)];
+            if (!Percent(item, p.Allowance[static_cast<std::size_t>(b)].Percent))
+                return Fail("bad value \"" + allowance + "\" for --allowance: percentages 0 to 100");
+        }
+    }
+    if (!pairs.empty() && pairs != "default") {
+        p.DefaultPairs = false;
+        std::set<int> seen;
+        for (const std::string& item : Split(pairs, ',')) {
+            const auto f = Split(item, ':');
+            std::int32_t subject = 0, partner = 0;
+            if (f.size() != 3 || !Int(f[0], subject) || !Int(f[2], partner) || (f[1] != "sd" && f[1] != "control") ||
+                subject < 1 || subject > n || !seen.insert(subject).second)
+                return Fail("bad value \"" + item + "\" for --pairs: SUBJECT:sd|control:PARTNER, each subject once, 1 to " +
+                            std::to_string(n));
+            p.Pairs[static_cast<std::size_t>(subject - 1)] = {f[1] == "sd" ? 1 : 0, partner - 1};
+        }
+    }
+    if (TResult r = p.Update(config, subjects); !r) return Fail(r.Message);
+    // Both files or neither: the protocol text beside, then the configuration.
+    const std::string protocolPath = configPath + ".protocol";
+    const std::string staged = protocolPath + ".new";
+    if (TResult r = WriteProtocolFile(staged, protocol, n); !r) return Fail("Cannot write " + protocolPath);
+    if (TResult r = SaveConfiguration(configPath, config, subjects); !r) {
+        std::remove(staged.c_str());
+        return Fail(r.Message);
+    }
+    if (std::rename(staged.c_str(), protocolPath.c_str()) != 0) {
+        std::remove(staged.c_str());
+        return Fail("Cannot write " + protocolPath);
+    }
+    std::printf("%s: %s protocol applied; %s written\n", configPath.c_str(), ProtocolTypeName(p.Type).c_str(),
+                protocolPath.c_str());
+    return 0;
+}
+
+}  // namespace korvalin::cli

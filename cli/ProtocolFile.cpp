@@ -1,0 +1,169 @@
+#include "ProtocolFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Commands.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+struct TTypeName {
+    TProtocolType Type;
+    const char* Name;
+};
+constexpr TTypeName kTypes[] = {{TProtocolType::NoSD, "none"},          {TProtocolType::TSD, "tsd"},
+                                {TProtocolType::RSD, "rsd"},            {TProtocolType::Fragmentation, "fragmentation"},
+                                {TProtocolType::WakeStim, "wake-stim"}, {TProtocolType::NREMSStim, "nrems-stim"},
+                                {TProtocolType::REMSStim, "rems-stim"}, {TProtocolType::SleepStim, "sleep-stim"}};
+constexpr const char* kDirections[] = {"random", "semi-random", "left", "right"};
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+bool ParseInt(const std::string& text, std::int32_t& v, std::int32_t low, std::int32_t high) {
+    long long w = 0;
+    if (!ParseWhole(text, w) || w < low || w > high) return false;
+    v = static_cast<std::int32_t>(w);
+    return true;
+}
+
+}  // namespace
+
+std::string ProtocolTypeName(TProtocolType type) {
+    for (const auto& t : kTypes)
+        if (t.Type == type) return t.Name;
+    return "none";
+}
+
+bool ParseProtocolType(const std::string& text, TProtocolType& type) {
+    for (const auto& t : kTypes)
+        if (text == t.Name) {
+            type = t.Type;
+            return true;
+        }
+    return false;
+}
+
+std::string DirectionName(TDirectionRule rule) { return kDirections[static_cast<int>(rule)]; }
+
+bool ParseDirection(const std::string& text, TDirectionRule& rule) {
+    for (int i = 0; i < 4; ++i)
+        if (text == kDirections[i]) {
+            rule = static_cast<TDirectionRule>(i);
+            return true;
+        }
+    return false;
+}
+
+std::string ProtocolText(const TProtocolFile& p, int n) {
+    const TProtocolSettings& s = p.Settings;
+    std::string overrides;
+    for (int i = 0; i < n && i < static_cast<int>(s.Override.size()); ++i)
+        if (s.Override[static_cast<std::size_t>(i)]) overrides += (overrides.empty() ? "" : ",") + std::to_string(i + 1);
+    std::ostringstream out;
+    out << "type = " << ProtocolTypeName(s.Type) << "\n"
+        << "direction = " << DirectionName(s.Direction) << "\n"
+        << "do-mode = " << s.DOMode << "\n"
+        << "pulse-ms = " << s.PulseMs << "\n"
+        << "timeout-s = " << s.TimeOutSeconds << "\n"
+        << "override = " << overrides << "\n"
+        << "scoring = " << (s.EEGScoring ? "eeg" : "activity") << "\n"
+        << "criteria = " << p.CriteriaFile << "\n";
+    return out.str();
+}
+
+TResult WriteProtocolFile(const std::string& path, const TProtocolFile& p, int n) {
+    const std::string temporary = path + ".saving";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << ProtocolText(p, n);
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return TResult::Failure("Cannot write " + path);
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return TResult::Failure("Cannot write " + path);
+    }
+    return TResult::Success();
+}
+
+TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,
+                     const std::vector<TFileConfig>& subjects, TProtocolFile& protocol) {
+    TProtocolFile p;
+    TProtocolSettings& s = p.Settings;
+    const int n = static_cast<int>(subjects.size());
+    s.SizeSubjects(n);
+    // What Update wrote into the configuration.
+    s.Type = config.SDMode == 1 ? TProtocolType::TSD : config.SDMode == 2 ? TProtocolType::RSD : TProtocolType::NoSD;
+    if (n > 0) {
+        const TFileInfor& info = subjects[0].Info;
+        if (info.SDBlockSeconds > 0 && info.SDBlockSeconds % 60 == 0 && IsBlockMinuteChoice(info.SDBlockSeconds / 60)) {
+            s.SetBlockMinutes(info.SDBlockSeconds / 60);
+        }
+        s.ControlWindowMinutes = info.ControlWindowSeconds / 60;
+        if (info.SleepAllowanceMode == 2) s.AllowanceMode = 2;
+        if (info.SleepAllowanceMode == 1)
+            for (int b = 0; b < s.BlocksPerDay() && b < kSleepAllowanceSlots; ++b)
+                s.Allowance[static_cast<std::size_t>(b)].Percent = info.SleepAllowance[static_cast<std::size_t>(b)];
+        const std::int32_t latency = info.SDStartSecond, duration = info.SDEndSecond - info.SDStartSecond;
+        s.LatencyDay = latency / 86400, s.LatencyHour = latency % 86400 / 3600, s.LatencyMinute = latency % 3600 / 60;
+        s.DurationDay = duration / 86400, s.DurationHour = duration % 86400 / 3600, s.DurationMinute = duration % 3600 / 60;
+        s.DefaultPairs = false;
+        for (int i = 0; i < n; ++i)
+            s.Pairs[static_cast<std::size_t>(i)] = {subjects[static_cast<std::size_t>(i)].Info.SDRole,
+                                                    subjects[static_cast<std::size_t>(i)].Info.PairedSubject};
+    }
+    if (config.MotorRotationLength > 0) s.MotorLength = config.MotorRotationLength;
+
+    const std::string path = configPath + ".protocol";
+    std::ifstream in(path);
+    if (in) {
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const std::string t = Trim(line);
+            if (t.empty() || t[0] == '#') continue;
+            const auto eq = t.find('=');
+            const std::string where = path + ", line " + std::to_string(number) + ": ";
+            if (eq == std::string::npos) return TResult::Failure(where + "\"" + t + "\" is not key = value");
+            const std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1));
+            bool ok = true;
+            if (key == "type") ok = ParseProtocolType(value, s.Type);
+            else if (key == "direction") ok = ParseDirection(value, s.Direction);
+            else if (key == "do-mode") ok = ParseInt(value, s.DOMode, 1, 2);
+            else if (key == "pulse-ms") ok = ParseInt(value, s.PulseMs, 10, 2000);
+            else if (key == "timeout-s") ok = ParseInt(value, s.TimeOutSeconds, 2, 1000);
+            else if (key == "scoring") {
+                ok = value == "eeg" || value == "activity";
+                s.EEGScoring = value == "eeg";
+            } else if (key == "criteria") p.CriteriaFile = value;
+            else if (key == "override") {
+                std::fill(s.Override.begin(), s.Override.end(), 0);
+                std::stringstream list(value);
+                std::string item;
+                while (ok && std::getline(list, item, ',')) {
+                    std::int32_t k = 0;
+                    ok = ParseInt(Trim(item), k, 1, n);
+                    if (ok) s.Override[static_cast<std::size_t>(k - 1)] = 1;
+                }
+            } else
+                return TResult::Failure(where + "unknown setting \"" + key + "\"");
+            if (!ok) return TResult::Failure(where + "bad value \"" + value + "\" for " + key);
+        }
+    }
+    protocol = std::move(p);
+    return TResult::Success();
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,38 @@
+// The protocol settings that live only in the windows (choice, direction,
+// output mode, pulse and time-out, Override, scoring source, criteria file),
+// kept beside a configuration as CONFIG.cfg.protocol: "key = value" lines.
+// Together with the fields Update wrote into the configuration they give
+// back the whole protocol.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/Result.h"
+#include "deprivation/ProtocolSettings.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+
+namespace korvalin::cli {
+
+struct TProtocolFile {
+    TProtocolSettings Settings;
+    std::string CriteriaFile;  // empty: the built-in defaults
+};
+
+std::string ProtocolTypeName(TProtocolType type);
+bool ParseProtocolType(const std::string& text, TProtocolType& type);
+std::string DirectionName(TDirectionRule rule);
+bool ParseDirection(const std::string& text, TDirectionRule& rule);
+
+// The text of the window-only settings.
+std::string ProtocolText(const TProtocolFile& protocol, int subjectCount);
+// Writes the text atomically (beside the target, renamed into place).
+TResult WriteProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount);
+
+// The protocol held by a configuration and, when it exists, its
+// CONFIG.cfg.protocol file; a damaged file is refused with its line.
+TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,
+                     const std::vector<TFileConfig>& subjects, TProtocolFile& protocol);
+
+}  // namespace korvalin::cli

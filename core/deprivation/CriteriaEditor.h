@@ -1,0 +1,61 @@
+// The criteria editor's contents without its window: six columns (channel,
+// parameter, Low and High per editor row, weight) for one shown subject,
+// the built-in defaults per channel kind, and the moves between the editor
+// and the subjects' criteria (Store, Show, Load/Open display).
+//
+// Editor rows 0..3 are states 1..4 (Wake, NREMS, REMS, Artifact); row 4 is
+// state 0 (No signal). The Use boxes and parameter choices are shared by
+// every subject and live in the protocol settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Result.h"
+#include "deprivation/OnlineStates.h"
+#include "deprivation/ProtocolSettings.h"
+#include "recording/FileConfig.h"
+
+namespace korvalin {
+
+inline constexpr int kEditorRows = 5;
+// State of editor row k.
+constexpr int EditorRowState(int row) { return row == 4 ? 0 : row + 1; }
+
+struct TCriteriaColumn {
+    std::int32_t Channel = 0;    // item index of the channel choice
+    std::array<std::string, kEditorRows> Low, High;
+    std::int32_t Weight = 100;
+};
+
+class TCriteriaEditor {
+public:
+    std::array<TCriteriaColumn, kParameterCount> Columns;
+    bool All = true;          // "All"
+    std::int32_t Subject = 1; // the subject selector, 1 to the subject count
+
+    // The built-in defaults into the editor and into every subject ("All")
+    // or the selected one, with the default monitor axes; Store follows.
+    TResult SetDefaultCriteria(std::vector<TFileConfig>& subjects, TProtocolSettings& protocol, TRecordingConfig& config);
+    // Copies the editor into the selected subject or, with "All", every
+    // subject. Every cell is checked first (numbers; a channel the subject
+    // has; weight 0 to 100); nothing is stored on a fault.
+    TResult StoreCriteria(std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol, TRecordingConfig& config) const;
+    // Shows subject `Subject` in the editor (plain float texts); false when it does not exist.
+    bool ShowSubjectCriteria(const std::vector<TFileConfig>& subjects);
+    // The editor after Load ("%6.1f" for columns 0 to 3, "%7.2f" for 4 and
+    // 5) or Open ("%6.2f" for 4 and 5); Use boxes from the subject.
+    bool ShowLoadedCriteria(const std::vector<TFileConfig>& subjects, TProtocolSettings& protocol, bool open);
+    // Selecting a subject: 1 to the subject count.
+    bool SelectSubject(std::int32_t subject, std::int32_t subjectCount);
+
+    // The defaults of one subject's records (columns, ranges, weights, axes).
+    static void ApplyDefaults(TFileConfig& subject);
+    // The monitor's seconds-per-point choice (1, 2, 3, 4, 5 or 10): every
+    // subject's parameter histories restart empty at that step.
+    static void UpdateParameterHistory(std::vector<TFileConfig>& subjects, std::int32_t secondsPerPoint);
+};
+
+}  // namespace korvalin

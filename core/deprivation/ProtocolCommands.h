@@ -1,0 +1,51 @@
+// The protocol window's commands besides "OK": the protocol choices, the
+// reset of the SD state, the Digital Out "Set" button, and the texts and
+// grids the window shows, acting on the protocol settings, the records
+// and the relay panel. The window calls these and shows what they return.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/Result.h"
+#include "deprivation/ProtocolSettings.h"
+#include "deprivation/RelayPanel.h"
+#include "recording/FileConfig.h"
+#include "recording/StimulationData.h"
+
+namespace korvalin {
+
+class TProtocolCommands {
+public:
+    TProtocolCommands(TProtocolSettings& protocol, TRecordingConfig& config, std::vector<TFileConfig>& subjects,
+                      TRelayPanel& relay, std::vector<TStimulationData>& stimulation)
+        : Protocol(protocol), Config(config), Subjects(subjects), Relay(relay), Stimulation(stimulation) {}
+
+    // A click on one of the eight protocol radios; runs Update where the
+    // choice does (its result is returned; nothing half applied).
+    TResult Choose(TProtocolType type);
+    // Refreshes the pairs; clears every subject's online state, motor time
+    // and rotations since the turn; the motor direction becomes 1.
+    void ResetSDState();
+    // "Stimulation Type: On during ..." ("" without stimulation).
+    std::string StimulationTypeLabel() const;
+    // The Digital Out "Set" button: ports 10 and 11 of board 0 as outputs,
+    // and every stimulated subject's mode, pulse, time-out and counters.
+    void ApplyDigitalOut(TBoardDriver& board);
+    // The Digital Out grid: headers and one row per subject (at most 8).
+    std::vector<std::vector<std::string>> DigitalOutGrid() const;
+    // The State History frame of subject 0: headers and the day and condition rows.
+    std::vector<std::vector<std::string>> StateHistoryFrame() const;
+
+    bool StimulationOn = false;  // the Record window's flag
+
+private:
+    TProtocolSettings& Protocol;
+    TRecordingConfig& Config;
+    std::vector<TFileConfig>& Subjects;
+    TRelayPanel& Relay;
+    std::vector<TStimulationData>& Stimulation;
+    TProtocolType LastSD = TProtocolType::NoSD;  // remembers the last TSD/RSD choice
+};
+
+}  // namespace korvalin

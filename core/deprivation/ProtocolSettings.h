@@ -1,0 +1,111 @@
+// The deprivation and stimulation protocol as the protocol window, the
+// criteria editor's shared controls and the Online Score tab hold it. The
+// windows edit this object; the per-second control reads it every second
+// (no copy is kept for a running recording). Update writes it into the
+// recording configuration and the subjects: every field is checked first,
+// then everything is applied, or nothing with the reason.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Result.h"
+#include "deprivation/OnlineStates.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+
+namespace korvalin {
+
+enum class TProtocolType { NoSD, TSD, RSD, Fragmentation, WakeStim, NREMSStim, REMSStim, SleepStim };
+enum class TDirectionRule { Random = 0, SemiRandom = 1, Left = 2, Right = 3 };
+
+// Block lengths (minutes) the block spinner offers: its steps of 10 from 60
+// to 1440 that divide the day.
+inline constexpr std::array<std::int32_t, 11> kBlockMinuteChoices = {60, 80, 90, 120, 160, 180, 240, 360, 480, 720, 1440};
+bool IsBlockMinuteChoice(std::int32_t minutes);
+
+// Subjects with a stimulation output, and with a motor on the relay board.
+inline constexpr int kStimulationSubjects = 16;
+inline constexpr int kMotorSubjects = 8;
+
+struct TPairRow {
+    std::int32_t Role = 0;     // 1 sleep-deprived, 0 control
+    std::int32_t Partner = 0;  // subject index (0-based)
+};
+
+struct TAllowanceRow {
+    std::string LightDark;  // "Light" or "Dark"
+    float Percent = 0;      // "% of Time to Sleep"
+};
+
+class TProtocolSettings {
+public:
+    // ---- "Sleep Deprivation/Stimulation" tab
+    TProtocolType Type = TProtocolType::NoSD;
+    std::int32_t BlockMinutes = 120;
+    std::int32_t ControlWindowMinutes = 12;
+    std::int32_t AllowanceMode = 1;  // 1 "% of Time", 2 "% of Baseline"
+    std::vector<TAllowanceRow> Allowance;
+    std::int32_t LatencyDay = 1, LatencyHour = 0, LatencyMinute = 0;
+    std::int32_t DurationDay = 1, DurationHour = 0, DurationMinute = 0;
+    std::int32_t MotorLength = 20;  // 100 ms units
+    TDirectionRule Direction = TDirectionRule::SemiRandom;
+    bool DefaultPairs = true;
+    std::vector<TPairRow> Pairs;  // one per subject
+    // ---- "Digital Out" tab
+    std::int32_t DOMode = 2;
+    std::int32_t PulseMs = 1000;
+    std::int32_t TimeOutSeconds = 2;
+    std::vector<std::uint8_t> Override;  // per subject ("Override" column)
+    // ---- "Online Score" tab
+    bool EEGScoring = true;  // "EEG-Based Scoring"; false: "Activity-Based Scoring"
+    bool WeightedSum = false;
+    std::int32_t SecPerPoint = 1;
+    std::array<std::uint8_t, kParameterCount> Use{1, 1, 1, 1, 1, 1};
+    std::array<std::int32_t, kParameterCount> ParameterKind{0, 0, 2, 3, 8, 1};
+    std::int32_t ActScoreLength = 5;   // "Score Length (sec)", 2 to 10
+    std::int32_t ActSegmentLength = 2; // "Score Segment (Sec)", 2 or 4
+    float SDMeanRatio = 0.25f;         // "SD/Mean"
+    float SDMaxRatio = 0.30f;          // "SD/Max"
+    // ---- the Record window's simulation radios: 0 none, 1 W, 2 N, 3 R
+    std::int32_t SimulatedState = 0;
+    // The block length is locked while a recording runs.
+    bool Recording = false;
+
+    TProtocolSettings();
+
+    bool SDOn() const { return Type == TProtocolType::TSD || Type == TProtocolType::RSD || Type == TProtocolType::Fragmentation; }
+    bool StimulationOn() const;
+    // 1 Wake, 2 NREMS, 3 REMS, 5 Sleep; 0 without stimulation.
+    std::int32_t StimulationTarget() const;
+    // Blocks per day of the current block length.
+    std::int32_t BlocksPerDay() const { return 1440 / BlockMinutes; }
+
+    // The block spinner: only the choices that divide the day; refused while
+    // recording. The allowance rows follow the block count: entered values
+    // are kept, new rows take the Light/Dark defaults. The control window's
+    // maximum follows the block.
+    TResult SetBlockMinutes(std::int32_t minutes);
+    // The default pairing for n subjects: 1 SD with 2, 3 SD with 4, ...
+    void RefreshPairs(int subjectCount);
+    // Sizes the per-subject lists for n subjects (new rows: default pairs, no override).
+    void SizeSubjects(int subjectCount);
+
+    std::int32_t LatencySeconds() const { return LatencyDay * 86400 + LatencyHour * 3600 + LatencyMinute * 60; }
+    std::int32_t DurationSeconds() const { return DurationDay * 86400 + DurationHour * 3600 + DurationMinute * 60; }
+
+    // Every field within its control's range; the reason otherwise.
+    TResult Validate(int subjectCount) const;
+    // The protocol window's "OK": checks everything, then writes everything
+    // into the configuration and subjects (nothing on a fault).
+    TResult Update(TRecordingConfig& config, std::vector<TFileConfig>& subjects) const;
+    // Sets each subject's day conditions for a recording of the configured
+    // length (days sized first; baseline, SD or recovery).
+    static void ApplyDayConditions(const TRecordingConfig& config, std::vector<TFileConfig>& subjects);
+    // Days of a recording: whole days, plus one when any of hours, minutes or seconds is set.
+    static std::int32_t RecordingDays(const TRecordingConfig& config);
+};
+
+}  // namespace korvalin

@@ -1,0 +1,502 @@
+#include "exports/OriginalDataExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "exports/EdfHeader.h"
+#include "exports/ExportOutput.h"
+#include "exports/ExportTexts.h"
+
+namespace korvalin {
+
+namespace {
+
+TExportResult Refused(const std::string& message) {
+    TExportResult r;
+    r.Message = message;
+    return r;
+}
+
+// printf's "%*d" in the C locale.
+void AppendInteger(std::string& out, std::int64_t v, std::size_t width) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    const auto n = static_cast<std::size_t>(r.ptr - text);
+    if (n < width) out.append(width - n, ' ');
+    out.append(text, n);
+}
+
+// printf's "%*.*f" in the C locale.
+void AppendFixed(std::string& out, double v, int precision, std::size_t width) {
+    char text[400];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, precision);
+    const auto n = static_cast<std::size_t>(r.ptr - text);
+    if (n < width) out.append(width - n, ' ');
+    out.append(text, n);
+}
+
+std::string BlockText(std::int64_t done, std::int64_t total) {
+    return "Block " + std::to_string(done) + " of " + std::to_string(total);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ input
+
+TResult TOriginalDataExport::Open(const std::string& path) {
+    Close();
+    {
+        TBinaryFile probe;
+        if (!probe.Open(path, "rb")) return TResult::Failure(kCannotOpenOriginalData);
+    }
+    TRecordingConfig config;
+    TFileConfig file;
+    if (TResult r = OpenRecording(path, config, file); !r) return r;
+    if (file.Info.BlockSeconds < 1)
+        return TResult::Failure(path + ": the data blocks are 0 seconds long. The file cannot be extracted.");
+    if (file.Info.BlockBytes <= 0)
+        return TResult::Failure(path + ": the data blocks hold no bytes (no channel is recorded). "
+                                       "The file cannot be extracted.");
+    std::vector<TSpan> spans;
+    std::int64_t offset = 0;
+    for (std::int32_t i = 0; i < file.Info.ADCount; ++i) {
+        const auto& c = file.ADChannels[static_cast<std::size_t>(i)];
+        TSpan s;
+        s.Offset = offset;
+        s.Samples = static_cast<std::int64_t>(c.Rate) * file.Info.BlockSeconds;
+        s.Bytes = c.SampleBytes();
+        s.Float = c.DataType == kDataFloat32;
+        offset += s.Samples * s.Bytes;
+        spans.push_back(s);
+    }
+    RecordingConfig = config;
+    Recording = std::move(file);
+    Spans = std::move(spans);
+    Input = path;
+    DataStart = static_cast<std::int64_t>(Recording.Info.LeadingBytes) + Recording.Info.HeaderSize;
+    OpenBlocks = Recording.Info.BlockCount;
+    Opened = true;
+    return TResult::Success();
+}
+
+void TOriginalDataExport::Close() {
+    if (!Opened) return;
+    Recording.CloseFile();
+    Opened = false;
+    Input.clear();
+    Spans.clear();
+    OpenBlocks = 0;
+}
+
+std::vector<std::string> TOriginalDataExport::ChannelTypeNames() const {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < Recording.Info.ADCount; ++i)
+        names.push_back(Recording.ADChannels[static_cast<std::size_t>(i)].TypeName.Str());
+    return names;
+}
+
+std::string TOriginalDataExport::OutputBase() const {
+    const std::filesystem::path p(Input);
+    if (!p.has_extension()) return Input;
+    return (p.parent_path() / p.stem()).string();
+}
+
+bool TOriginalDataExport::SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec1, ec2;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
+    if (!ec1 && !ec2 && ca == cb) return true;
+    std::error_code ec;
+    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
+std::int64_t TOriginalDataExport::BlocksInFile() const {
+    const std::int64_t length = Recording.DataFile.Length();
+    const std::int64_t bytes = Recording.Info.BlockBytes;
+    if (length < DataStart || bytes <= 0) return 0;
+    return (length - DataStart) / bytes;
+}
+
+std::int64_t TOriginalDataExport::TrailingBytes() const {
+    return (Recording.Info.ScoreByteFlag || Recording.Info.ExtraByteFlag) ? 1 : 0;
+}
+
+std::int64_t TOriginalDataExport::OutputBlockBytes(const std::vector<int>& sorted) const {
+    std::int64_t bytes = TrailingBytes();
+    for (int c : sorted) bytes += Spans[static_cast<std::size_t>(c)].Samples * Spans[static_cast<std::size_t>(c)].Bytes;
+    return bytes;
+}
+
+TResult TOriginalDataExport::Prepare(const std::string& out, const TExportTime* from, const TExportTime* to,
+                                     const std::vector<int>& channels, std::vector<int>& sorted,
+                                     TBlockRange& range) const {
+    if (!Opened) return TResult::Failure("No original data file is open.");
+    if (out.empty()) return TResult::Failure("No output file was chosen.");
+    if (SameFile(out, Input)) return TResult::Failure(kOutputIsInput);
+    sorted = channels;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int c : sorted)
+        if (c < 0 || c >= static_cast<int>(Spans.size()))
+            return TResult::Failure("The recording has no channel " + std::to_string(c + 1) + ".");
+    if (from && to)
+        return ComputeBlockRange(from->TotalSeconds(), to->TotalSeconds(), Recording.Info.BlockSeconds,
+                                 BlocksInFile(), range);
+    return TResult::Success();
+}
+
+std::vector<std::uint8_t> TOriginalDataExport::OdfHeader(const std::vector<int>& sorted, std::int64_t blocks) const {
+    TFileInfor info = Recording.Info;
+    const auto k = static_cast<std::int32_t>(sorted.size());
+    info.ADCount = info.ADCount2 = k;
+    info.DACount = info.DACount2 = 0;
+    info.DICount = info.DICount2 = 0;
+    info.DOCount = info.DOCount2 = 0;
+    info.ChannelCount = k;
+    info.SelectedChannelCount = k;
+    info.HeaderSize = static_cast<std::int32_t>(TFileInfor::Size + kADHeadBytes * k);
+    info.LeadingBytes = TRecordingConfig::Size;
+    info.BlockBytes = OutputBlockBytes(sorted);
+    info.BlockCount = blocks;
+    info.DataBytes = blocks * info.BlockBytes;
+    info.FileSize = info.LeadingBytes + info.HeaderSize + info.DataBytes;
+    const std::int64_t s = blocks * info.BlockSeconds;
+    info.Days = static_cast<std::int32_t>(s / 86400);
+    info.Hours = static_cast<std::int32_t>(s / 3600 % 24);
+    info.Minutes = static_cast<std::int32_t>(s / 60 % 60);
+    info.Seconds = static_cast<std::int32_t>(s % 60);
+
+    std::vector<std::uint8_t> bytes;
+    const auto add = [&](const auto& image) { bytes.insert(bytes.end(), image.begin(), image.end()); };
+    add(EncodeRecord(RecordingConfig));
+    add(EncodeRecord(info));
+    for (int c : sorted) add(EncodeRecord(Recording.ADChannels[static_cast<std::size_t>(c)].Head()));
+    return bytes;
+}
+
+TExportResult TOriginalDataExport::Finish(TExportResult result, TExportOutput& out) {
+    if (TResult f = out.Finish(); !f) {
+        result.Ok = false;
+        result.Message = f.Message;
+        return result;
+    }
+    result.Ok = true;
+    return result;
+}
+
+TExportResult TOriginalDataExport::RunBlocks(const TBlockRange& range, TExportOutput& out,
+                                             const TProgressCallback& progress, const TBlockWriter& write,
+                                             const std::function<void(TExportOutput&)>& tail) {
+    TExportResult result;
+    result.Path = out.Path();
+    result.Notice = range.Notice;
+    const std::int64_t bytes = Recording.Info.BlockBytes;
+    Block.resize(static_cast<std::size_t>(bytes));
+    const bool placed = Recording.DataFile.Seek(DataStart + range.FirstBlock * bytes);
+    for (std::int64_t i = 0; i < range.BlockCount; ++i) {
+        if (!placed || !Recording.DataFile.ReadExact(Block.data(), Block.size())) {
+            out.Abandon();
+            result.Message = "Cannot read " + Input + ": the file ends inside block " +
+                             std::to_string(range.FirstBlock + i + 1) + ". Nothing was written.";
+            return result;
+        }
+        if (!write(Block.data(), out)) break;  // the write failure is reported by Finish
+        if (!ContinueRun(progress, static_cast<double>(i + 1) / static_cast<double>(range.BlockCount),
+                         BlockText(i + 1, range.BlockCount))) {
+            out.Abandon();
+            result.Cancelled = true;
+            return result;
+        }
+    }
+    result.Blocks = range.BlockCount;
+    if (tail && !out.Failed()) tail(out);
+    return Finish(result, out);
+}
+
+// ----------------------------------------------------------- recordings
+
+TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TExportTime& from,
+                                                const TExportTime& to, const std::vector<int>& channels,
+                                                const TProgressCallback& progress) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    if (OutputBlockBytes(sorted) <= 0) return Refused(kNoChannelChecked);
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenOdf); !c) return Refused(c.Message);
+    const auto header = OdfHeader(sorted, range.BlockCount);
+    o.Put(header.data(), header.size());
+    const std::int64_t trailing = TrailingBytes();
+    const std::int64_t blockBytes = Recording.Info.BlockBytes;
+    TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
+        for (int c : sorted) {
+            const TSpan& s = Spans[static_cast<std::size_t>(c)];
+            w.Put(block + s.Offset, static_cast<std::size_t>(s.Samples * s.Bytes));
+        }
+        if (trailing) w.Put(block + blockBytes - 1, 1);
+        return !w.Failed();
+    });
+    if (r.Cancelled) r.Message = kExtractionCancelled;
+    r.Channels = static_cast<std::int32_t>(sorted.size());
+    return r;
+}
+
+TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const std::vector<int>& channels) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(out, nullptr, nullptr, channels, sorted, range); !p) return Refused(p.Message);
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenOdf); !c) return Refused(c.Message);
+    const auto header = OdfHeader(sorted, 0);
+    o.Put(header.data(), header.size());
+    TExportResult r;
+    r.Path = out;
+    r.Channels = static_cast<std::int32_t>(sorted.size());
+    return Finish(r, o);
+}
+
+TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const TExportTime& from,
+                                               const TExportTime& to, const std::vector<int>& channels,
+                                               const TProgressCallback& progress) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(target, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    const std::int64_t outBlock = OutputBlockBytes(sorted);
+    if (outBlock <= 0) return Refused(kNoChannelChecked);
+
+    TExportOutput o;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(target, ec);
+    if (!exists) {
+        // A new target gets the header of an extracted recording.
+        if (TResult c = o.Create(target, kCannotOpenOdf); !c) return Refused(c.Message);
+        const auto header = OdfHeader(sorted, range.BlockCount);
+        o.Put(header.data(), header.size());
+    } else {
+        TRecordingConfig tc;
+        TFileConfig tf;
+        if (TResult r = OpenRecording(target, tc, tf); !r)
+            return Refused(r.Message == "Cannot open data file" ? std::string(kCannotOpenOdf)
+                                                                : r.Message + " Nothing was appended.");
+        bool same = tf.Info.ADCount == static_cast<std::int32_t>(sorted.size()) && tf.Info.DACount == 0 &&
+                    tf.Info.DICount == 0 && tf.Info.DOCount == 0 &&
+                    tf.Info.BlockSeconds == Recording.Info.BlockSeconds && tf.Info.BlockBytes == outBlock;
+        for (std::size_t j = 0; same && j < sorted.size(); ++j) {
+            const auto& a = tf.ADChannels[j];
+            const auto& b = Recording.ADChannels[static_cast<std::size_t>(sorted[j])];
+            same = a.Rate == b.Rate && a.DataType == b.DataType && a.ChannelType == b.ChannelType;
+        }
+        if (!same)
+            return Refused(target + " holds other channels or another block length than the extraction "
+                                    "(check the same channels it was made with). Nothing was appended.");
+        const std::int64_t expected = static_cast<std::int64_t>(tf.Info.LeadingBytes) + tf.Info.HeaderSize +
+                                      tf.Info.BlockCount * tf.Info.BlockBytes;
+        if (tf.Info.FileSize != expected)
+            return Refused(target + " ends inside a data block. Nothing was appended.");
+        tf.CloseFile();
+        if (TResult c = o.OpenAppend(target, kCannotOpenOdf); !c) return Refused(c.Message);
+    }
+    const std::int64_t trailing = TrailingBytes();
+    const std::int64_t blockBytes = Recording.Info.BlockBytes;
+    TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
+        for (int c : sorted) {
+            const TSpan& s = Spans[static_cast<std::size_t>(c)];
+            w.Put(block + s.Offset, static_cast<std::size_t>(s.Samples * s.Bytes));
+        }
+        if (trailing) w.Put(block + blockBytes - 1, 1);
+        return !w.Failed();
+    });
+    if (r.Cancelled) r.Message = exists ? kAppendCancelled : kExtractionCancelled;
+    r.Channels = static_cast<std::int32_t>(sorted.size());
+    return r;
+}
+
+// ---------------------------------------------------------- raw and text
+
+TExportResult TOriginalDataExport::ExtractToDat(const std::string& out, const TExportTime& from,
+                                                const TExportTime& to, const std::vector<int>& channels,
+                                                const TProgressCallback& progress) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    if (sorted.empty()) return Refused(kNoChannelChecked);
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenDat); !c) return Refused(c.Message);
+    TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
+        for (int c : sorted) {
+            const TSpan& s = Spans[static_cast<std::size_t>(c)];
+            w.Put(block + s.Offset, static_cast<std::size_t>(s.Samples * s.Bytes));
+        }
+        return !w.Failed();
+    });
+    if (r.Cancelled) r.Message = kExtractionCancelled;
+    r.Channels = static_cast<std::int32_t>(sorted.size());
+    return r;
+}
+
+TExportResult TOriginalDataExport::ExtractToText(const std::string& out, const TExportTime& from,
+                                                 const TExportTime& to, const std::vector<int>& channels,
+                                                 const TProgressCallback& progress) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    if (sorted.empty()) return Refused(kNoChannelChecked);
+    std::int64_t lines = 0;
+    for (int c : sorted) lines = std::max(lines, Spans[static_cast<std::size_t>(c)].Samples);
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenText); !c) return Refused(c.Message);
+    std::string text;
+    TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
+        text.clear();
+        for (std::int64_t k = 0; k < lines; ++k) {
+            for (int c : sorted) {
+                const TSpan& s = Spans[static_cast<std::size_t>(c)];
+                if (k >= s.Samples) {
+                    text += " ,";
+                } else if (s.Float) {
+                    AppendFixed(text, LoadLE<float>(block + s.Offset + 4 * k), 1, 6);
+                    text += ',';
+                } else {
+                    AppendInteger(text, LoadLE<std::int16_t>(block + s.Offset + 2 * k), 5);
+                    text += ',';
+                }
+            }
+            text += '\n';
+        }
+        return w.Put(text);
+    });
+    if (r.Cancelled) r.Message = kExtractionCancelled;
+    r.Channels = static_cast<std::int32_t>(sorted.size());
+    return r;
+}
+
+TExportResult TOriginalDataExport::ExtractToRsp(const std::string& out, const TExportTime& from,
+                                                const TExportTime& to, const std::vector<int>& channels,
+                                                const TProgressCallback& progress) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    if (sorted.empty()) return Refused(kNoChannelChecked);
+    if (sorted.size() != 1) return Refused(kRspOneChannel);
+    const TSpan& s = Spans[static_cast<std::size_t>(sorted[0])];
+    if (s.Float) return Refused(kRspIntegerOnly);
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenText); !c) return Refused(c.Message);
+    std::string text;
+    std::int64_t count = 0;
+    TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
+        text.clear();
+        for (std::int64_t k = 0; k < s.Samples; ++k) {
+            const std::size_t before = text.size();
+            AppendFixed(text, LoadLE<std::int16_t>(block + s.Offset + 2 * k) * 0.0005, 3, 0);
+            count += static_cast<std::int64_t>(text.size() - before) + 1;
+            text += '\n';
+        }
+        return w.Put(text);
+    }, [&](TExportOutput& w) {
+        // After the last block: the trailer with the character count.
+        std::string trailer = "128.000000\tChannel\t1\tChannel\t2\tChannel\t3\tChannel\t4\t1\t";
+        AppendInteger(trailer, count, 0);
+        w.Put(trailer);
+    });
+    if (r.Cancelled) r.Message = kExtractionCancelled;
+    r.Channels = 1;
+    return r;
+}
+
+// -------------------------------------------------------------------- EDF
+
+TExportResult TOriginalDataExport::ExtractToEdf(const std::string& out, const TExportTime& from,
+                                                const TExportTime& to, const std::vector<int>& channels,
+                                                const TProgressCallback& progress) {
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    if (sorted.empty()) return Refused(kNoChannelChecked);
+
+    std::vector<TEdfChannel> edfChannels;
+    for (int c : sorted) {
+        const auto& ch = Recording.ADChannels[static_cast<std::size_t>(c)];
+        edfChannels.push_back({ch.Name.Str(), ch.ChannelType, ch.DataType, ch.Rate});
+    }
+    TEdfStart start;
+    start.StartDate = Recording.Info.StartDate;
+    start.StartTime = Recording.Info.StartTime;
+    start.OffsetSeconds = range.FirstBlock * Recording.Info.BlockSeconds;
+    TEDF edf;
+    std::vector<TSignalHeader> signals;
+    BuildEdfHeader(Recording.Info.SubjectName.Str(), start, Recording.Info.BlockSeconds, range.BlockCount,
+                   edfChannels, edf, signals);
+
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenEdf); !c) return Refused(c.Message);
+    const auto header = EncodeEdfHeader(edf, signals);
+    o.Put(header.data(), header.size());
+    std::vector<std::uint8_t> record;
+    TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
+        record.clear();
+        for (int c : sorted) {
+            const TSpan& s = Spans[static_cast<std::size_t>(c)];
+            const std::uint8_t* p = block + s.Offset;
+            if (!s.Float) {
+                record.insert(record.end(), p, p + 2 * s.Samples);
+                continue;
+            }
+            for (std::int64_t k = 0; k < s.Samples; ++k) {
+                const auto v = static_cast<std::uint16_t>(EdfFloatSample(LoadLE<float>(p + 4 * k)));
+                record.push_back(static_cast<std::uint8_t>(v & 0xff));
+                record.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+        }
+        return w.Put(record.data(), record.size());
+    });
+    if (r.Cancelled) r.Message = kExtractionCancelled;
+    r.Channels = edf.SignalCount;
+    return r;
+}
+
+// ---------------------------------------------------------- ".dat" copy
+
+TExportResult TOriginalDataExport::DropAlternateBlocks(const std::string& in, const std::string& out,
+                                                       const TProgressCallback& progress) {
+    if (in.empty() || out.empty()) return Refused("No file was chosen.");
+    if (SameFile(in, out)) return Refused("The output file is the input file itself. Choose another file name.");
+    TBinaryFile input;
+    if (!input.Open(in, "rb")) return Refused(kCannotOpenInput);
+    const std::int64_t length = input.Length();
+    if (length < 0) return Refused(kCannotOpenInput);
+    TExportOutput o;
+    if (TResult c = o.Create(out, kCannotOpenOutput); !c) return Refused(c.Message);
+    const std::int64_t chunks = length / 1024;
+    std::vector<std::uint8_t> chunk(1024);
+    TExportResult r;
+    r.Path = out;
+    for (std::int64_t i = 0; i < chunks; ++i) {
+        if (!input.ReadExact(chunk.data(), chunk.size())) {
+            o.Abandon();
+            r.Message = "Cannot read " + in + ": it ended while it was being copied. Nothing was written.";
+            return r;
+        }
+        if (!o.Put(chunk.data(), 512)) break;
+        if ((i + 1) % 1024 == 0 || i + 1 == chunks) {
+            if (!ContinueRun(progress, static_cast<double>(i + 1) / static_cast<double>(chunks),
+                             BlockText(i + 1, chunks))) {
+                o.Abandon();
+                r.Cancelled = true;
+                r.Message = kExtractionCancelled;
+                return r;
+            }
+        }
+    }
+    r.Blocks = chunks;
+    if (TResult f = o.Finish(); !f) {
+        r.Message = f.Message;
+        return r;
+    }
+    r.Ok = true;
+    return r;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,126 @@
+// The Original Data window without the window: one subject's recording
+// opened read-only, its recorded length and analog channels, and the
+// outputs of a chosen time range and channel set: a new recording, its
+// header alone, an append to another recording, raw samples, text, the
+// special respiration text and EDF; plus the ".dat" copy tool.
+//
+// The block layout comes from the recording's own channel records of every
+// kind: data offset 1224 + header size, block size with every analog,
+// analog-output, digital-input and digital-output part and the score byte.
+// Only analog channels are written; the other parts of a block are skipped.
+//
+// Every output checks the range and the channels and refuses an output that
+// is the input itself before any file is created; reads and writes one block
+// at a time through a buffered, checked output; reports progress through the
+// callback, which can cancel; and removes an unfinished file (or cuts an
+// appended one back) on any failure. Numbers in text are written in the C
+// locale's form whatever the program's locale.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/Result.h"
+#include "exports/ExportRange.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+#include "scoring/AnalysisProgress.h"
+
+namespace korvalin {
+
+class TExportOutput;
+
+// The outcome of one output.
+struct TExportResult {
+    bool Ok = false;
+    bool Cancelled = false;
+    std::string Message;         // why it failed or was cancelled
+    std::string Notice;          // said before the finish (e.g. the range was cut)
+    std::int64_t Blocks = 0;     // data blocks written
+    std::int32_t Channels = 0;   // channels written (the EDF signal count)
+    std::string Path;            // the output file
+};
+
+class TOriginalDataExport {
+public:
+    TOriginalDataExport() = default;
+
+    // Opens a recording for reading; the current one is closed first. A
+    // recording whose blocks hold nothing (block size 0) or whose block
+    // length is 0 seconds is refused.
+    TResult Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return Opened; }
+
+    const std::string& InputPath() const { return Input; }
+    const TRecordingConfig& Config() const { return RecordingConfig; }
+    const TFileConfig& File() const { return Recording; }
+    std::int64_t BlockCount() const { return OpenBlocks; }
+    std::int32_t BlockSeconds() const { return Recording.Info.BlockSeconds; }
+    std::int64_t RecordingSeconds() const { return OpenBlocks * BlockSeconds(); }
+    TExportTime RecordedLength() const { return TExportTime::FromSeconds(RecordingSeconds()); }
+    // The type text of each analog channel, in channel order.
+    std::vector<std::string> ChannelTypeNames() const;
+    // The input path with its last suffix removed: the base of the default
+    // output names ("/data/Rat7.ODF" -> "/data/Rat7").
+    std::string OutputBase() const;
+    // Bytes of one block of the input.
+    std::int64_t BlockBytes() const { return Recording.Info.BlockBytes; }
+
+    // The outputs. `channels` are analog channel indices from 0, any order.
+    TExportResult ExtractToOdf(const std::string& out, const TExportTime& from, const TExportTime& to,
+                               const std::vector<int>& channels, const TProgressCallback& progress = {});
+    TExportResult WriteHeaderOnly(const std::string& out, const std::vector<int>& channels);
+    TExportResult AppendToOdf(const std::string& target, const TExportTime& from, const TExportTime& to,
+                              const std::vector<int>& channels, const TProgressCallback& progress = {});
+    TExportResult ExtractToDat(const std::string& out, const TExportTime& from, const TExportTime& to,
+                               const std::vector<int>& channels, const TProgressCallback& progress = {});
+    TExportResult ExtractToText(const std::string& out, const TExportTime& from, const TExportTime& to,
+                                const std::vector<int>& channels, const TProgressCallback& progress = {});
+    TExportResult ExtractToRsp(const std::string& out, const TExportTime& from, const TExportTime& to,
+                               const std::vector<int>& channels, const TProgressCallback& progress = {});
+    TExportResult ExtractToEdf(const std::string& out, const TExportTime& from, const TExportTime& to,
+                               const std::vector<int>& channels, const TProgressCallback& progress = {});
+
+    // The ".dat" copy: the first 512 of every whole 1024 bytes of `in`.
+    static TExportResult DropAlternateBlocks(const std::string& in, const std::string& out,
+                                             const TProgressCallback& progress = {});
+
+    // True when `a` and `b` name the same file (same canonical path, or the
+    // same file through another link).
+    static bool SameFile(const std::string& a, const std::string& b);
+
+private:
+    struct TSpan {
+        std::int64_t Offset = 0;   // bytes from the block start
+        std::int64_t Samples = 0;  // per block
+        std::int32_t Bytes = 2;    // per sample
+        bool Float = false;
+    };
+    using TBlockWriter = std::function<bool(const std::uint8_t* block, TExportOutput& out)>;
+
+    // The common checks of an output; fills the sorted channel list and the range.
+    TResult Prepare(const std::string& out, const TExportTime* from, const TExportTime* to,
+                    const std::vector<int>& channels, std::vector<int>& sorted, TBlockRange& range) const;
+    std::int64_t BlocksInFile() const;
+    std::int64_t TrailingBytes() const;
+    std::int64_t OutputBlockBytes(const std::vector<int>& sorted) const;
+    std::vector<std::uint8_t> OdfHeader(const std::vector<int>& sorted, std::int64_t blocks) const;
+    // Reads the range block by block, hands each to `write`, reports progress.
+    TExportResult RunBlocks(const TBlockRange& range, TExportOutput& out, const TProgressCallback& progress,
+                            const TBlockWriter& write, const std::function<void(TExportOutput&)>& tail = {});
+    TExportResult Finish(TExportResult result, TExportOutput& out);
+
+    bool Opened = false;
+    std::string Input;
+    TRecordingConfig RecordingConfig;
+    TFileConfig Recording;
+    std::vector<TSpan> Spans;
+    std::int64_t DataStart = 0;
+    std::int64_t OpenBlocks = 0;
+    std::vector<std::uint8_t> Block;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,195 @@
+// korvalin-cli protocol and the online outputs of record, run as a separate program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "../common/TempDir.h"
+#include "recording/ConfigurationFile.h"
+#include "recording/StimulationData.h"
+
+namespace korvalin {
+namespace {
+
+struct TRun {
+    int Exit = -1;
+    std::string Err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TRun Cli(const test::TTempDir& dir, const std::vector<std::string>& args) {
+    std::string command = Quote(KORVALIN_CLI);
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " >" + Quote(dir.File("cli.out")) + " 2>" + Quote(dir.File("cli.err"));
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, Slurp(dir.File("cli.err"))};
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+TEST(ProtocolCommand, WritesTheConfigurationAndTheWindowSettings) {
+    test::TTempDir dir;
+    const std::string cfg = dir.File("p.cfg");
+    ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "4", cfg}).Exit, 0);
+    const TRun r = Cli(dir, {"protocol", cfg, "--type", "rsd", "--block-minutes", "60", "--control-window-minutes", "10",
+                             "--allowance", "50", "--latency", "0:1:30", "--duration", "0:12:0", "--motor-length", "30",
+                             "--direction", "left", "--pairs", "1:sd:3,3:control:1", "--override", "2,4",
+                             "--scoring", "activity", "--timeout-s", "5", "--pulse-ms", "500", "--do-mode", "1"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    ASSERT_TRUE(LoadConfiguration(cfg, config, subjects));
+    EXPECT_EQ(config.SDMode, 2);
+    EXPECT_EQ(config.MotorRotationLength, 30);
+    EXPECT_EQ(config.HistoryBlocksPerDay, 24);
+    EXPECT_EQ(subjects[0].Info.SDBlockSeconds, 3600);
+    EXPECT_EQ(subjects[0].Info.ControlWindowSeconds, 600);
+    EXPECT_EQ(subjects[0].Info.SDStartSecond, 5400);
+    EXPECT_EQ(subjects[0].Info.SDEndSecond, 5400 + 43200);
+    EXPECT_FLOAT_EQ(subjects[3].Info.SleepAllowance[23], 50.0f);
+    EXPECT_EQ(subjects[0].Info.SDRole, 1);
+    EXPECT_EQ(subjects[0].Info.PairedSubject, 2);
+    EXPECT_EQ(subjects[2].Info.SDRole, 0);
+    EXPECT_EQ(subjects[2].Info.PairedSubject, 0);
+    EXPECT_EQ(subjects[1].Info.PairedSubject, 0);  // left at the default pairing
+    EXPECT_EQ(Slurp(cfg + ".protocol"),
+              "type = rsd\ndirection = left\ndo-mode = 1\npulse-ms = 500\ntimeout-s = 5\noverride = 2,4\n"
+              "scoring = activity\ncriteria = \n");
+}
+
+TEST(ProtocolCommand, BadValuesChangeNeitherFile) {
+    test::TTempDir dir;
+    const std::string cfg = dir.File("p.cfg");
+    ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "4", cfg}).Exit, 0);
+    ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "tsd"}).Exit, 0);
+    const std::string before = Slurp(cfg), protocolBefore = Slurp(cfg + ".protocol");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--type", "tsd2"},
+        {"--block-minutes", "70"},
+        {"--block-minutes", "60", "--allowance", "60,20"},
+        {"--allowance", "101"},
+        {"--allowance", "abc"},
+        {"--latency", "1:24:0"},
+        {"--latency", "1:2"},
+        {"--duration", "21:0:0"},
+        {"--motor-length", "4"},
+        {"--direction", "up"},
+        {"--type", "tsd", "--pairs", "1:sd:1"},
+        {"--type", "tsd", "--pairs", "1:sd:5"},
+        {"--type", "rsd", "--pairs", "1:sd:2,1:control:2"},
+        {"--type", "tsd", "--pairs", "0:sd:2"},
+        {"--type", "tsd", "--pairs", "1:deprived:2"},
+        {"--do-mode", "3"},
+        {"--pulse-ms", "5"},
+        {"--timeout-s", "1"},
+        {"--override", "5"},
+        {"--criteria", dir.File("missing.ASC")},
+        {"--scoring", "both"},
+        {"--control-window-minutes", "121"},
+        {"--allowance-mode", "never"},
+        {"--unknown", "1"},
+        {"--type"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"protocol", cfg};
+        args.insert(args.end(), c.begin(), c.end());
+        const TRun r = Cli(dir, args);
+        std::string name;
+        for (const auto& a : c) name += a + " ";
+        EXPECT_NE(r.Exit, 0) << name;
+        EXPECT_FALSE(r.Err.empty()) << name;
+        EXPECT_TRUE(Slurp(cfg) == before) << name;
+        EXPECT_TRUE(Slurp(cfg + ".protocol") == protocolBefore) << name;
+    }
+}
+
+TEST(RecordOnline, DeprivationFilesBesideEachRecording) {
+    test::TTempDir dir;
+    const std::string cfg = dir.File("d.cfg"), out = dir.File("out");
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+    ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "tsd", "--allowance", "0", "--latency", "0:0:0", "--duration",
+                        "1:0:0", "--direction", "right", "--block-minutes", "60", "--control-window-minutes", "5"})
+                  .Exit,
+              0);
+    const TRun r = Cli(dir, {"record", cfg, "--seconds", "900", "--out", out, "--seed", "4"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto online = Lines(out + "/Subject1.online.txt");
+    ASSERT_EQ(online.size(), 900u);
+    const std::regex onlineLine("([0-9]+) ([0-4])");
+    for (std::size_t k = 0; k < online.size(); ++k) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(online[k], m, onlineLine)) << online[k];
+        EXPECT_EQ(std::stoi(m[1]), static_cast<int>(k) + 1);
+    }
+    // Subject 1 is deprived with no allowance: it turns only in NREM, at even seconds.
+    const auto rotations = Lines(out + "/Subject1.rotations.txt");
+    ASSERT_FALSE(rotations.empty());
+    std::vector<std::string> motorOn;
+    for (const auto& line : Lines(out + "/outputs.txt")) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9]+) ([0-9]+) ([01]) (1[01]) ([0-9]+) ([01])"))) << line;
+        if (m[3] == "1" && m[5] == "0" && m[6] == "1") motorOn.push_back(m[1]);  // motor 1, "R" is +1: line 0
+    }
+    ASSERT_EQ(motorOn.size(), rotations.size());
+    for (std::size_t k = 0; k < rotations.size(); ++k) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(rotations[k], m, std::regex("([0-9]+) \\+1"))) << rotations[k];
+        const int second = std::stoi(m[1]);
+        EXPECT_EQ(second % 2, 0);
+        EXPECT_EQ(online[static_cast<std::size_t>(second - 1)], m[1].str() + " 2");
+        EXPECT_EQ(motorOn[k], m[1].str());
+    }
+    // The control is not in its window before minute 55 of the hour.
+    EXPECT_TRUE(Lines(out + "/Subject2.rotations.txt").empty());
+}
+
+TEST(RecordOnline, StimulationEventsFollowTheOutputLines) {
+    test::TTempDir dir;
+    const std::string cfg = dir.File("s.cfg"), out = dir.File("out");
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+    ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "nrems-stim", "--latency", "0:0:0", "--override", "2"}).Exit, 0);
+    const TRun r = Cli(dir, {"record", cfg, "--seconds", "1200", "--out", out, "--seed", "9"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    TStimulationData log;
+    ASSERT_TRUE(log.LoadEventFile(out + "/Subject1.EVE"));
+    ASSERT_FALSE(log.Events.empty());
+    EXPECT_EQ(log.Header.StimulationType, 2);
+    const auto online = Lines(out + "/Subject1.online.txt");
+    std::vector<std::string> lines;
+    for (const auto& line : Lines(out + "/outputs.txt"))
+        if (line.find(" 0 10 0 ") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), log.Events.size());
+    for (std::size_t k = 0; k < log.Events.size(); ++k) {
+        const auto& e = log.Events[k];
+        EXPECT_EQ(e.State, k % 2 == 0 ? 1 : 0) << k;
+        // On when the online state turns NREM, off when it leaves it.
+        const std::string state = online[static_cast<std::size_t>(e.Second - 1)].substr(online[0].find(' ') + 0);
+        EXPECT_EQ(online[static_cast<std::size_t>(e.Second - 1)] == std::to_string(e.Second) + " 2", e.State == 1) << k;
+        EXPECT_EQ(lines[k], std::to_string(e.Second) + " " + std::to_string(e.Millisecond) + " 0 10 0 " +
+                                std::to_string(e.State));
+    }
+    ASSERT_TRUE(log.LoadEventFile(out + "/Subject2.EVE"));
+    EXPECT_TRUE(log.Events.empty());  // overridden
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "acquisition/SubjectSetup.h"
+#include "deprivation/ProtocolSettings.h"
+
+namespace korvalin {
+namespace {
+
+struct TRig {
+    TRecordingConfig Config;
+    std::vector<TFileConfig> Subjects;
+    explicit TRig(int n) {
+        Config.SubjectCount = n;
+        Subjects = BuildSubjects(Config);
+    }
+};
+
+TProtocolSettings Tsd(int n) {
+    TProtocolSettings p;
+    p.Type = TProtocolType::TSD;
+    p.RefreshPairs(n);
+    p.SizeSubjects(n);
+    return p;
+}
+
+TEST(ProtocolSettings, DefaultPairsPairFirstWithSecond) {
+    TRig rig(4);
+    TProtocolSettings p = Tsd(4);
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    const int roles[] = {1, 0, 1, 0}, partners[] = {1, 0, 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rig.Subjects[i].Info.SDRole, roles[i]) << i;
+        EXPECT_EQ(rig.Subjects[i].Info.PairedSubject, partners[i]) << i;
+        EXPECT_EQ(rig.Subjects[i].Info.ScoreByteFlag, 1);
+        EXPECT_EQ(rig.Subjects[i].Info.SDBlockSeconds, 7200);
+        EXPECT_EQ(rig.Subjects[i].Info.ControlWindowSeconds, 720);
+        EXPECT_EQ(rig.Subjects[i].Info.SDBlocksPerDay, 12);
+        EXPECT_FLOAT_EQ(rig.Subjects[i].Info.SleepAllowance[0], 60.0f);
+        EXPECT_FLOAT_EQ(rig.Subjects[i].Info.SleepAllowance[11], 20.0f);
+    }
+    EXPECT_EQ(rig.Config.SDMode, 1);
+    EXPECT_EQ(rig.Config.HistoryBlocksPerDay, 12);
+}
+
+TEST(ProtocolSettings, LatencyAndDurationInSeconds) {
+    TRig rig(2);
+    TProtocolSettings p = Tsd(2);
+    p.LatencyDay = 0, p.LatencyHour = 0, p.LatencyMinute = 10;
+    p.DurationDay = 0, p.DurationHour = 1, p.DurationMinute = 0;
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    for (const auto& s : rig.Subjects) {
+        EXPECT_EQ(s.SDWindowStart, 600);
+        EXPECT_EQ(s.SDWindowSeconds, 3600);
+        EXPECT_EQ(s.Info.SDStartSecond, 600);
+        EXPECT_EQ(s.Info.SDEndSecond, 4200);
+    }
+}
+
+TEST(ProtocolSettings, DayConditionsCoverEveryDayOfTheRecording) {
+    struct TCase {
+        int Days, Hours, Minutes, Seconds, Expected;
+    };
+    const TCase cases[] = {{2, 5, 0, 0, 3}, {2, 0, 30, 0, 3}, {2, 0, 0, 1, 3}, {2, 0, 0, 0, 2}, {0, 0, 1, 0, 1}};
+    for (const TCase& c : cases) {
+        TRig rig(2);
+        rig.Config.LengthDays = c.Days, rig.Config.LengthHours = c.Hours;
+        rig.Config.LengthMinutes = c.Minutes, rig.Config.LengthSeconds = c.Seconds;
+        EXPECT_EQ(TProtocolSettings::RecordingDays(rig.Config), c.Expected);
+        TProtocolSettings p = Tsd(2);
+        p.LatencyDay = 1, p.DurationDay = 1;
+        ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+        ASSERT_EQ(static_cast<int>(rig.Subjects[0].Days.size()), c.Expected);
+        for (int j = 0; j < c.Expected; ++j) {
+            const THistoryDay& d = rig.Subjects[1].Days[j];
+            EXPECT_EQ(d.IsBaselineDay, j == 0 ? 1 : 0);
+            EXPECT_EQ(d.IsSDDay, j == 1 ? 1 : 0);
+            EXPECT_EQ(d.IsRecoveryDay, j >= 2 ? 1 : 0);
+            EXPECT_EQ(d.Blocks.size(), 12u);
+        }
+    }
+}
+
+TEST(ProtocolSettings, BadCellChangesNothing) {
+    struct TCase {
+        const char* Name;
+        void (*Spoil)(TProtocolSettings&);
+    };
+    const TCase cases[] = {
+        {"partner is itself", [](TProtocolSettings& p) { p.Pairs[2].Partner = 2; }},
+        {"partner beyond the subjects", [](TProtocolSettings& p) { p.Pairs[3].Partner = 4; }},
+        {"partner -1", [](TProtocolSettings& p) { p.Pairs[0].Partner = -1; }},
+        {"role 2", [](TProtocolSettings& p) { p.Pairs[1].Role = 2; }},
+        {"allowance 101", [](TProtocolSettings& p) { p.Allowance[11].Percent = 101.0f; }},
+        {"block 70", [](TProtocolSettings& p) { p.BlockMinutes = 70; }},
+        {"control window 4", [](TProtocolSettings& p) { p.ControlWindowMinutes = 4; }},
+        {"motor length 4", [](TProtocolSettings& p) { p.MotorLength = 4; }},
+        {"latency hour 24", [](TProtocolSettings& p) { p.LatencyHour = 24; }},
+    };
+    for (const TCase& c : cases) {
+        TRig rig(4);
+        TProtocolSettings p = Tsd(4);
+        p.LatencyMinute = 5;
+        c.Spoil(p);
+        const auto config = EncodeRecord(rig.Config);
+        std::vector<std::array<std::uint8_t, TFileInfor::Size>> infos;
+        for (const auto& s : rig.Subjects) infos.push_back(EncodeRecord(s.Info));
+        const TResult r = p.Update(rig.Config, rig.Subjects);
+        EXPECT_FALSE(r) << c.Name;
+        EXPECT_FALSE(r.Message.empty()) << c.Name;
+        EXPECT_EQ(EncodeRecord(rig.Config), config) << c.Name;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            EXPECT_EQ(EncodeRecord(rig.Subjects[i].Info), infos[i]) << c.Name;
+            EXPECT_EQ(rig.Subjects[i].SDWindowStart, 0) << c.Name;
+            EXPECT_TRUE(rig.Subjects[i].Days.empty()) << c.Name;
+        }
+    }
+}
+
+TEST(ProtocolSettings, BlockLengthsDivideTheDayAndRowsFollow) {
+    TProtocolSettings p;
+    p.Allowance[0].Percent = 33.0f;
+    p.Allowance[11].Percent = 44.0f;
+    ASSERT_TRUE(p.SetBlockMinutes(60));
+    ASSERT_EQ(p.Allowance.size(), 24u);
+    EXPECT_FLOAT_EQ(p.Allowance[0].Percent, 33.0f);
+    EXPECT_FLOAT_EQ(p.Allowance[11].Percent, 44.0f);  // entered values stay
+    EXPECT_EQ(p.Allowance[11].LightDark, "Light");
+    EXPECT_EQ(p.Allowance[12].LightDark, "Dark");
+    EXPECT_FLOAT_EQ(p.Allowance[12].Percent, 20.0f);
+    EXPECT_FLOAT_EQ(p.Allowance[23].Percent, 20.0f);
+    TRig rig(2);
+    p.Type = TProtocolType::TSD;
+    p.RefreshPairs(2);
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));  // all 24 rows written
+    EXPECT_FLOAT_EQ(rig.Subjects[0].Info.SleepAllowance[23], 20.0f);
+    EXPECT_EQ(rig.Subjects[0].Info.SDBlocksPerDay, 24);
+    for (int m : {70, 100, 130, 1000, 50, 1450}) EXPECT_FALSE(p.SetBlockMinutes(m)) << m;
+    for (int m : kBlockMinuteChoices) EXPECT_EQ(1440 % m, 0);
+    ASSERT_TRUE(p.SetBlockMinutes(1440));
+    EXPECT_EQ(p.Allowance.size(), 1u);
+    EXPECT_FLOAT_EQ(p.Allowance[0].Percent, 33.0f);
+    p.Recording = true;
+    EXPECT_FALSE(p.SetBlockMinutes(120));
+    EXPECT_EQ(p.BlockMinutes, 1440);
+}
+
+TEST(ProtocolSettings, ChoicesSetTheDeprivationMode) {
+    TRig rig(2);
+    TProtocolSettings p = Tsd(2);
+    p.Type = TProtocolType::RSD;
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    EXPECT_EQ(rig.Config.SDMode, 2);
+    p.Type = TProtocolType::Fragmentation;
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    EXPECT_EQ(rig.Config.SDMode, 2);
+    p.Type = TProtocolType::NREMSStim;
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    EXPECT_EQ(rig.Config.SDMode, 0);
+    EXPECT_EQ(rig.Subjects[1].Info.StimulationFlag, 1);
+    EXPECT_EQ(p.StimulationTarget(), 2);
+    p.Type = TProtocolType::NoSD;
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    EXPECT_EQ(rig.Subjects[1].Info.StimulationFlag, 0);
+}
+
+}  // namespace
+}  // namespace korvalin
+
+#include "../acquisition/PatternBoard.h"
+#include "deprivation/ProtocolCommands.h"
+
+namespace korvalin {
+namespace {
+
+TEST(ProtocolCommands, ChoicesResetLabelsAndFrames) {
+    TRecordingConfig config;
+    config.SubjectCount = 4;
+    config.LengthDays = 2;
+    config.LengthHours = 5;
+    auto subjects = BuildSubjects(config);
+    TManualClock clock;
+    test::TPatternBoard board(clock);
+    TSeededRandom random(1);
+    TRelayPanel relay(board, random);
+    std::vector<TStimulationData> stim(4);
+    TProtocolSettings p;
+    TProtocolCommands commands(p, config, subjects, relay, stim);
+    subjects[2].RotationsSinceTurn = 5;
+    subjects[2].MotorDirection = -1;
+    ASSERT_TRUE(commands.Choose(TProtocolType::RSD));
+    EXPECT_EQ(config.SDMode, 2);
+    EXPECT_EQ(relay.Mode, TRelayMode::SDTrigger);
+    EXPECT_EQ(subjects[2].RotationsSinceTurn, 0);
+    EXPECT_EQ(subjects[2].MotorDirection, 1);
+    EXPECT_EQ(subjects[3].Info.Reserved504, 16);
+    ASSERT_TRUE(commands.Choose(TProtocolType::Fragmentation));
+    EXPECT_EQ(config.SDMode, 2);  // left as it was
+    const auto frame = commands.StateHistoryFrame();
+    ASSERT_EQ(frame.size(), 1u + 3 * 12);  // 2 days 5 hours: 3 days of 12 blocks
+    EXPECT_EQ(frame[0][9], "MotorOn");
+    EXPECT_EQ(frame[1][1], "Baseline");
+    EXPECT_EQ(frame[13][1], "SD");
+    EXPECT_EQ(frame[13][4], "60");
+    EXPECT_EQ(frame[13][5], "12 min");
+    EXPECT_EQ(frame[25][1], "Recovery");
+    EXPECT_EQ(frame[25][5], "NA");
+    ASSERT_TRUE(commands.Choose(TProtocolType::REMSStim));
+    EXPECT_TRUE(commands.StimulationOn);
+    EXPECT_EQ(commands.StimulationTypeLabel(), "Stimulation Type: On during REM Sleep");
+    EXPECT_EQ(stim[3].Header.StimulationType2, 3);
+    EXPECT_EQ(subjects[3].Info.StimulationFlag, 1);
+    commands.ApplyDigitalOut(board);
+    EXPECT_EQ(stim[0].Header.DOMode, 2);
+    EXPECT_EQ(stim[0].Header.TimeOut, 2);
+    const auto grid = commands.DigitalOutGrid();
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_EQ(grid[2][1], "Subject2");
+    EXPECT_EQ(grid[2][2], "1");
+    ASSERT_TRUE(commands.Choose(TProtocolType::NoSD));
+    EXPECT_EQ(config.SDMode, 0);
+    EXPECT_FALSE(commands.StimulationOn);
+    EXPECT_EQ(relay.Mode, TRelayMode::ManualTest);
+    // A bad cell: the choice is refused and nothing is written.
+    ASSERT_TRUE(commands.Choose(TProtocolType::TSD));
+    p.Pairs[1].Partner = 1;
+    subjects[1].Info.PairedSubject = 0;
+    EXPECT_FALSE(commands.Choose(TProtocolType::TSD));
+    EXPECT_EQ(subjects[1].Info.PairedSubject, 0);
+}
+
+}  // namespace
+}  // namespace korvalin

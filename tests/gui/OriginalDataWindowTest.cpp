@@ -1,0 +1,247 @@
+// The "Original Data" window: its controls and defaults, the radio buttons
+// that enable Append, opening a recording, outputs through the shared file
+// dialogs with the progress bar and the messages, and the main window's
+// menu item. Pictures at 1024 x 700 and maximised are saved when
+// KORVALIN_SHOTS_DIR names a folder.
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+#include <fstream>
+#include <iterator>
+
+#include "../core/common/ScriptedPrompt.h"
+#include "../core/common/TempDir.h"
+#include "app/MainUnit.h"
+#include "exports/ExportTexts.h"
+#include "summaries/OriginalDataListUnit.h"
+#include "widgets/FileDialog.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+QString Fixture(const char* name) { return QString(KORVALIN_FIXTURES) + "/exports/" + name; }
+
+std::string ReadAll(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct TRig {
+    TScriptedPrompt Prompt;
+    TFileDialog Open{TFileDialog::TKind::Open, nullptr};
+    TFileDialog Save{TFileDialog::TKind::Save, nullptr};
+    TOriginalDataListForm Form{nullptr, Prompt, Open, Save};
+    bool OpenFile(const QString& path) {
+        Open.ScriptNextPath(path);
+        Form.OpenOriginalData();
+        return Form.Data().IsOpen();
+    }
+};
+
+}  // namespace
+
+class OriginalDataWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ControlsAndDefaults() {
+        TRig rig;
+        auto& f = rig.Form;
+        QCOMPARE(f.windowTitle(), QString("Original Data "));
+        QVERIFY(f.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(f.OpenButton()->text(), QString("Open"));
+        QCOMPARE(f.CloseButton()->text(), QString("Close"));
+        QCOMPARE(f.ExtractButton()->text(), QString("Extract"));
+        QCOMPARE(f.AppendButton()->text(), QString("Append"));
+        QCOMPARE(f.HeaderButton()->text(), QString("Header"));
+        QCOMPARE(f.DeleteButton()->text(), QString("Delete"));
+        QVERIFY(f.OpenButton()->isEnabled());
+        QVERIFY(!f.CloseButton()->isEnabled());
+        QVERIFY(!f.ExtractButton()->isEnabled());
+        QVERIFY(!f.AppendButton()->isEnabled());
+        QVERIFY(f.HeaderButton()->isEnabled());
+        QVERIFY(f.DeleteButton()->isEnabled());
+        const int length[4] = {1, 0, 0, 0}, maxima[4] = {100, 24, 59, 59};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(f.LengthEdit(i)->value(), length[i]);
+            QVERIFY(f.LengthEdit(i)->isReadOnly());
+            QCOMPARE(f.StartEdit(i)->value(), 0);
+            QCOMPARE(f.EndEdit(i)->value(), length[i]);
+            QCOMPARE(f.StartEdit(i)->minimum(), 0);
+            QCOMPARE(f.StartEdit(i)->maximum(), maxima[i]);
+            QCOMPARE(f.EndEdit(i)->maximum(), maxima[i]);
+        }
+        QCOMPARE(f.ODFRadioButton()->text(), QString("ODF File"));
+        QCOMPARE(f.DataRadioButton()->text(), QString("Data  File"));
+        QCOMPARE(f.TextRadioButton()->text(), QString("Text File"));
+        QCOMPARE(f.EDFRadioButton()->text(), QString("EDF File"));
+        QCOMPARE(f.RSPRadioButton()->text(), QString("Special RSP File"));
+        QVERIFY(f.EDFRadioButton()->isChecked());
+        QCOMPARE(f.CountLabel()->text(), QString("Label"));
+        QCOMPARE(f.ProgressBar()->value(), 0);
+        QCOMPARE(f.ProgressBar()->maximum(), 100);
+        QCOMPARE(f.ChannelCheckListBox()->count(), 0);
+        for (const char* title : {"Original Recording Length", "Extraction Start ", "Extraction End ", "Output File Type"}) {
+            bool found = false;
+            for (QGroupBox* g : f.findChildren<QGroupBox*>()) found |= g->title() == title;
+            QVERIFY2(found, title);
+        }
+        QVERIFY(f.findChild<QObject*>("Button2") != nullptr);
+    }
+
+    void RadioButtonsEnableAndDisableAppend() {
+        TRig rig;
+        auto& f = rig.Form;
+        struct TStep {
+            QRadioButton* Radio;
+            bool Append;
+        };
+        const TStep steps[] = {{f.ODFRadioButton(), true},   {f.RSPRadioButton(), true}, {f.DataRadioButton(), false},
+                               {f.RSPRadioButton(), false},  {f.ODFRadioButton(), true}, {f.TextRadioButton(), false},
+                               {f.ODFRadioButton(), true},   {f.EDFRadioButton(), false}};
+        for (const auto& s : steps) {
+            s.Radio->click();
+            QCOMPARE(f.AppendButton()->isEnabled(), s.Append);
+        }
+    }
+
+    void OpeningShowsLengthAndChannels() {
+        TRig rig;
+        rig.Open.Filter = "Other (*.x)|*.x";
+        rig.Open.DefaultExt = "*.x";
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        QCOMPARE(f.windowTitle(), "Original Data - " + Fixture("stim.ODF"));
+        QCOMPARE(rig.Open.Filter, QString("Other (*.x)|*.x"));  // restored after opening
+        QCOMPARE(rig.Open.DefaultExt, QString("*.x"));
+        const int length[4] = {0, 0, 1, 0};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(f.LengthEdit(i)->value(), length[i]);
+            QCOMPARE(f.EndEdit(i)->value(), length[i]);
+        }
+        QCOMPARE(f.EndEdit(0)->maximum(), 0);
+        QCOMPARE(f.ChannelCheckListBox()->count(), 3);
+        QCOMPARE(f.ChannelCheckListBox()->item(0)->text(), QString("EEG"));
+        QCOMPARE(f.ChannelCheckListBox()->item(1)->text(), QString("TMP"));
+        QCOMPARE(f.ChannelCheckListBox()->item(2)->text(), QString("EMG"));
+        QVERIFY(f.CloseButton()->isEnabled());
+        QVERIFY(f.ExtractButton()->isEnabled());
+        QVERIFY(!f.AppendButton()->isEnabled());  // "EDF File" is checked
+
+        f.CloseOriginalData();
+        QCOMPARE(f.windowTitle(), QString("Original Data"));
+        QVERIFY(!f.CloseButton()->isEnabled());
+        QVERIFY(!f.ExtractButton()->isEnabled());
+
+        QVERIFY(!rig.OpenFile(Fixture("missing.ODF")));
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error message"));
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kCannotOpenOriginalData));
+    }
+
+    void ExtractWritesEdfAndReports() {
+        TRig rig;
+        TTempDir dir;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ChannelCheckListBox()->item(2)->setCheckState(Qt::Checked);
+        f.StartEdit(3)->setValue(20);
+        const QString out = QString::fromStdString(dir.File("Rat7.EDF"));
+        rig.Save.ScriptNextPath(out);
+        QTest::mouseClick(f.ExtractButton(), Qt::LeftButton);
+        QCOMPARE(rig.Save.DefaultExt, QString("*.EDF"));
+        QCOMPARE(rig.Save.Filter, QString("EDF File (*.EDF)|*.EDF"));
+        QCOMPARE(rig.Save.FileName, out);
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Message"));
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kExtractionFinished));
+        QCOMPARE(f.CountLabel()->text(), QString("2"));
+        QCOMPARE(f.ProgressBar()->value(), 100);
+        const std::string edf = ReadAll(out);
+        QCOMPARE(edf.size(), std::size_t(768 + 4 * 2 * 2560));
+        QCOMPARE(edf.substr(168, 16), std::string("05.03.0609.07.23"));
+    }
+
+    void OutputsThatWouldOverwriteTheInputAreRefused() {
+        TRig rig;
+        TTempDir dir;
+        const QString copy = QString::fromStdString(dir.File("Rat7.ODF"));
+        QVERIFY(QFile::copy(Fixture("stim.ODF"), copy));
+        const std::string before = ReadAll(copy);
+        QVERIFY(rig.OpenFile(copy));
+        auto& f = rig.Form;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ODFRadioButton()->click();
+        // The default name is the input's: refused, nothing written.
+        rig.Save.ScriptNextPath(QString::fromStdString(dir.File("Rat7")));
+        f.ExtractSelected();
+        QCOMPARE(rig.Save.FileName, copy);
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error message"));
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kOutputIsInput));
+        rig.Save.ScriptNextPath(copy);
+        f.AppendToOdf();
+        rig.Save.ScriptNextPath(copy);
+        f.WriteHeaderOnly();
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kOutputIsInput));
+        QCOMPARE(ReadAll(copy), before);
+        QVERIFY(f.AppendButton()->isEnabled());
+    }
+
+    void CancelStopsALongOutput() {
+        TRig rig;
+        TTempDir dir;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.DataRadioButton()->click();
+        const QString out = QString::fromStdString(dir.File("Rat7.DAT"));
+        rig.Save.ScriptNextPath(out);
+        // Cancel is pressed as soon as events are handled: after the first block.
+        bool wasRunning = false;
+        QTimer::singleShot(0, &f, [&] {
+            wasRunning = f.Running() && f.CancelButton()->isEnabled();
+            f.CancelButton()->click();
+        });
+        f.ExtractSelected();
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kExtractionCancelled));
+        QVERIFY(wasRunning);
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(!f.CancelButton()->isEnabled());
+    }
+
+    void MainWindowMenuShowsTheWindow() {
+        TMainForm main;
+        QAction* action = main.Action("OriginalDataAction");
+        QVERIFY(action != nullptr);
+        QVERIFY(action->isEnabled());
+        QVERIFY(!main.OriginalDataListForm()->isVisible());
+        action->trigger();
+        QVERIFY(main.OriginalDataListForm()->isVisible());
+    }
+
+    void Shots() {
+        const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+        if (dir.isEmpty()) QSKIP("KORVALIN_SHOTS_DIR is not set");
+        TRig rig;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        rig.Form.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        rig.Form.ChannelCheckListBox()->item(2)->setCheckState(Qt::Checked);
+        rig.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+        QVERIFY(rig.Form.grab().save(dir + "/originaldata.png"));
+        rig.Form.resize(1024, 700);
+        QVERIFY(rig.Form.grab().save(dir + "/originaldata_1024x700.png"));
+        rig.Form.showMaximized();
+        QTest::qWait(50);
+        QVERIFY(rig.Form.grab().save(dir + "/originaldata_maximised.png"));
+    }
+};
+
+QTEST_MAIN(OriginalDataWindowTest)
+#include "OriginalDataWindowTest.moc"

@@ -1,0 +1,432 @@
+// The Group Sleep window offscreen on the fixture group of score files: the
+// file grid and treatments, Start, the tables against the independent
+// reference values, saves, copies, charts, the close question, bad input,
+// and the main window's "Group > Sleep" and File > Save. Pictures at
+// 1024 x 700 and maximised when KORVALIN_SHOTS_DIR names a folder.
+#include <QAction>
+#include <QClipboard>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "../core/common/ScriptedPrompt.h"
+#include "../core/common/TempDir.h"
+#include "app/MainUnit.h"
+#include "recording/PlotConfigUnit.h"
+#include "summaries/SleepFilePage.h"
+#include "summaries/SleepSummaryTables.h"
+#include "summaries/SleepUnit.h"
+#include "summaries/TableOutput.h"
+#include "widgets/FileDialog.h"
+#include "widgets/TextGridModel.h"
+#include <qcustomplot.h>
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+const std::string kFixtures = std::string(KORVALIN_FIXTURES) + "/summaries";
+
+// The fixture group copied into a folder of its own.
+struct TFixtureFolder {
+    TTempDir Dir;
+    TFixtureFolder() {
+        for (const char* name : {"a1.slp", "a2.slp", "a3.slp", "b1.slp", "b2.slp", "B3.SLP", "bad.slp"})
+            std::filesystem::copy_file(kFixtures + "/" + name, Dir.File(name));
+    }
+    QString Path() const { return QString::fromStdString(Dir.Path()); }
+};
+
+std::string ReadAll(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem();
+        grid->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+QString CellText(QTableWidget* grid, int row, int column) {
+    QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+// The reference run: groups {a1, a2, a3} and {b1, b2, B3, bad}, 6 h in
+// blocks of 2 h after a delay of 30 min.
+void FillReferenceRun(TSleepForm& form, const QString& folder) {
+    TSleepFilePage* page = form.FilePage;
+    page->SetSourceFolder(folder);
+    QCOMPARE(page->SourceFiles->count(), 7);
+    page->SourceFiles->selectAll();
+    page->AddBtnClick();
+    const char* indices[] = {"1", "1", "1", "2", "2", "2", "2"};
+    for (int r = 0; r < 7; ++r) {
+        SetCell(page->StringGrid, r, TSleepFilePage::fcIndex, indices[r]);
+        SetCell(page->StringGrid, r, TSleepFilePage::fcSubject, QString::number(r + 1));
+    }
+    page->GroupNumEdit->setValue(2);
+    SetCell(page->GroupSG, 0, 1, "Control");
+    SetCell(page->GroupSG, 1, 1, "Treated");
+    SetCell(page->GroupSG, 0, 5, "30");
+    SetCell(page->GroupSG, 1, 5, "30");
+    form.Update();
+    page->TotalDayEdit->setValue(0);
+    page->TotalHourEdit->setValue(6);
+    page->BlocksizeHourEdit->setValue(2);
+}
+
+}  // namespace
+
+class SleepWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void Defaults() {
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        QCOMPARE(form.windowTitle(), QString("Group Summary: Sleep"));
+        QCOMPARE(form.Pages->count(), 5);
+        QCOMPARE(form.Pages->tabText(4), QString("Graph"));
+        TSleepFilePage* page = form.FilePage;
+        QCOMPARE(page->StringGrid->rowCount(), 99);
+        QCOMPARE(page->StringGrid->horizontalHeaderItem(9)->text(), QString("Delay (m)"));
+        QCOMPARE(CellText(page->StringGrid, 98, 0), QString("99"));
+        QCOMPARE(page->GroupSG->rowCount(), 4);
+        QCOMPARE(page->GroupNumEdit->value(), 4);
+        QCOMPARE(page->AnalysisMinutes(), 1440);
+        QCOMPARE(page->BlockMinutes(), 60);
+        QCOMPARE(page->BlockSizeMinEdit->singleStep(), 10);
+        QCOMPARE(page->SegLengthComboBox->currentText(), QString("10"));
+        const auto criteria = page->Criteria();
+        QCOMPARE(criteria[0][0], std::string("3"));
+        QCOMPARE(criteria[2][2], std::string("18"));
+        QCOMPARE(page->SelectedFileHeading->text(), QString("Selected Files (n=0)"));
+        QVERIFY(form.SummarySaved && form.StatListSaved);
+        QCOMPARE(form.SavePopupMenu->actions().size(), 7);
+        QCOMPARE(form.CopyPopupMenu->actions().size(), 5);
+    }
+
+    void StartGivesTheReferenceTables() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TSleepForm form(prompt, &save, nullptr);
+        form.resize(1024, 700);
+        FillReferenceRun(form, folder.Path());
+        QCOMPARE(form.FilePage->SelectedFileHeading->text(), QString("Selected Files: (n=7)"));
+        QCOMPARE(CellText(form.FilePage->GroupSG, 0, 2), QString("3"));
+        QCOMPARE(CellText(form.FilePage->GroupSG, 1, 2), QString("4"));
+        QCOMPARE(CellText(form.FilePage->StringGrid, 6, TSleepFilePage::fcTreatment), QString("Treated"));
+        QCOMPARE(CellText(form.FilePage->StringGrid, 6, TSleepFilePage::fcDelayMinute), QString("30"));
+        QCOMPARE(CellText(form.FilePage->StringGrid, 0, TSleepFilePage::fcBytes), QString("2680"));
+
+        QVERIFY(form.StartButtonClick());
+        QVERIFY(!form.SummarySaved && !form.StatListSaved);
+        QCOMPARE(form.Pages->currentIndex(), 2);
+        // The unreadable file is named once.
+        QCOMPARE(prompt.Asked.size(), std::size_t{1});
+        QCOMPARE(prompt.Asked[0].Title, std::string("Error message"));
+        QVERIFY(prompt.Asked[0].Text.find("bad.slp") != std::string::npos);
+
+        // Save the summary as text and compare with the reference means.
+        const QString results = folder.Path() + "/Results.txt";
+        save.ScriptNextPath(results);
+        QVERIFY(form.SaveSummaryAsText());
+        QVERIFY(form.SummarySaved && !form.StatListSaved);
+        std::vector<std::vector<std::string>> rows;
+        {
+            std::istringstream lines(ReadAll(results));
+            for (std::string line; std::getline(lines, line);) {
+                std::vector<std::string> cells;
+                std::istringstream fields(line);
+                for (std::string c; std::getline(fields, c, ',');) cells.push_back(c);
+                cells.resize(28);
+                rows.push_back(cells);
+            }
+        }
+        QCOMPARE(rows.size(), std::size_t{41});
+        QCOMPARE(rows[10][0], std::string("Out-Cluster"));
+        std::ifstream ref(kFixtures + "/sleep_reference.txt");
+        int compared = 0;
+        for (std::string line; std::getline(ref, line);) {
+            std::istringstream w(line);
+            std::string tag, mean, sd, sem;
+            int g, s, b, m, n;
+            w >> tag;
+            if (tag != "S") continue;
+            w >> g >> s >> b >> m >> n >> mean >> sd >> sem;
+            if (s == 0) continue;
+            const int row = TSleepSummaryTables::SummaryRow(m, g, b, 2, 3);
+            const int column = TSleepSummaryTables::SummaryColumn(m, s);
+            const std::string& cell = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)];
+            if (n == 0) {
+                QCOMPARE(cell, std::string());
+                continue;
+            }
+            QVERIFY2(std::fabs(std::stod(cell) - std::stod(mean)) < 0.0051, line.c_str());
+            const std::string& semCell = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            QVERIFY2(std::fabs(std::stod(semCell) - std::stod(sem)) < 0.0051, line.c_str());
+            ++compared;
+        }
+        QVERIFY2(compared > 200, std::to_string(compared).c_str());
+
+        // The work sheet as .xlsx; then nothing is unsaved.
+        save.ScriptNextPath(folder.Path() + "/StatList.xlsx");
+        QVERIFY(form.SaveStatListAsXlsx());
+        QVERIFY(std::filesystem::file_size((folder.Path() + "/StatList.xlsx").toStdString()) > 1000);
+        QVERIFY(form.SummarySaved && form.StatListSaved);
+
+        // Clipboard: tab-separated cells.
+        form.CopySummaryToClipboard();
+        const QString clip = QGuiApplication::clipboard()->text();
+        QVERIFY(clip.contains("Out-Cluster"));
+        QVERIFY(clip.split('\n')[0].startsWith("\tGroup\tTreatment\tn\tBlock\tWake"));
+
+        // Data list and the view of one file.
+        QCOMPARE(form.NewDataListSG->model()->rowCount(), 7);
+        form.NewDataListSGSelectCell(6);
+        QCOMPARE(form.NewDataHeading->text(), QString("B3.SLP"));
+        form.NewDataListSGSelectCell(99);
+        QCOMPARE(form.NewDataHeading->text(), QString("B3.SLP"));  // a row beyond the files: no change
+
+        // Charts: one series per group, a point per block.
+        for (QCustomPlot* chart : form.Charts) {
+            QCOMPARE(chart->graph(0)->dataCount(), 3);
+            QVERIFY(chart->graph(1)->visible());
+            QVERIFY(!chart->graph(2)->visible());
+            QCOMPARE(chart->xAxis->range().upper, 7.0);
+            QCOMPARE(chart->graph(1)->name(), QString("Treated"));
+        }
+        QCOMPARE(form.Charts[0]->yAxis->range().upper, 120.0);
+        QCOMPARE(form.Charts[2]->yAxis->range().upper, 24.0);
+        form.PercentRadioButton->setChecked(true);
+        QCOMPARE(form.Charts[1]->yAxis->range().upper, 100.0);
+        QCOMPARE(form.Charts[1]->yAxis->label(), QString("% of Time in NREM Sleep"));
+        const double nremsPercent = form.Summary().Groups[0].States[2].Blocks[1].Mean.Values[12];
+        QCOMPARE(form.Charts[1]->graph(0)->data()->at(1)->value, nremsPercent);
+        QCOMPARE(form.Charts[1]->graph(0)->data()->at(1)->key, 3.0);
+
+        // The chart dialog opens on the NREMS chart with code 8 and lists
+        // one series per group.
+        TPlotConfigForm dialog;
+        TSleepForm withDialog(prompt, &save, &dialog);
+        withDialog.ChartDblClick(1);
+        QCOMPARE(dialog.ChartSource, 8);
+        QCOMPARE(dialog.SeriesListBox->count(), 0);  // no results yet
+        FillReferenceRun(withDialog, folder.Path());
+        QVERIFY(withDialog.StartButtonClick());
+        withDialog.ChartDblClick(2);
+        QCOMPARE(dialog.ChartSource, 9);
+        QCOMPARE(dialog.SeriesListBox->count(), 2);
+        QCOMPARE(dialog.SeriesListBox->item(1)->text(), QString("Treated"));
+        QVERIFY(dialog.Series == withDialog.Charts[2]->graph(0));
+    }
+
+    void CloseAsksUntilBothTablesAreSaved() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        QMdiArea area;
+        auto* form = new TSleepForm(prompt, &save, nullptr);
+        QPointer<TSleepForm> guard(form);
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        FillReferenceRun(*form, folder.Path());
+        QVERIFY(form->StartButtonClick());
+        prompt.Asked.clear();
+        prompt.Answers = {TPromptAnswer::Cancel};
+        QVERIFY(!sub->close());
+        QCOMPARE(prompt.Asked.size(), std::size_t{1});
+        QCOMPARE(prompt.Asked[0].Title, std::string());
+        QCOMPARE(prompt.Asked[0].Text, std::string("File has not been saved, Quit anyway?"));
+        // A cancelled save dialog writes nothing and leaves the flag.
+        save.ScriptNextPath("");
+        QVERIFY(!form->SaveSummaryAsText());
+        QVERIFY(!form->SummarySaved);
+        // A save that fails is told and leaves the flag.
+        save.ScriptNextPath(folder.Path() + "/no/such/folder/Results.txt");
+        QVERIFY(!form->SaveSummaryAsText());
+        QVERIFY(prompt.Asked.back().Text.find("no/such/folder/Results.txt") != std::string::npos);
+        QVERIFY(!form->SummarySaved);
+        save.ScriptNextPath(folder.Path() + "/Results.txt");
+        save.ScriptNextPath(folder.Path() + "/StatList.txt");
+        form->FileSave();
+        QVERIFY(form->SummarySaved && form->StatListSaved);
+        const std::string statList = ReadAll(folder.Path() + "/StatList.txt");
+        QVERIFY(statList.rfind("No.,Name,Subject,Group,Block,Hour,WAKE,", 0) == 0);
+        prompt.Asked.clear();
+        QVERIFY(sub->close());
+        QVERIFY(prompt.Asked.empty());
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void BadInputIsRefusedWithAMessage() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        FillReferenceRun(form, folder.Path());
+        TSleepFilePage* page = form.FilePage;
+        // Block length 0 (both 0: the block message).
+        page->BlocksizeHourEdit->setValue(0);
+        page->TotalHourEdit->setValue(0);
+        QVERIFY(!form.StartButtonClick());
+        QCOMPARE(prompt.Asked.back().Title, std::string("Message"));
+        QCOMPARE(prompt.Asked.back().Text, std::string("Block length should be greater than 0 minutes"));
+        page->BlocksizeHourEdit->setValue(1);
+        QVERIFY(!form.StartButtonClick());
+        QCOMPARE(prompt.Asked.back().Text, std::string("Analysis length should be greater than 0 minutes"));
+        page->TotalHourEdit->setValue(6);
+        // An Index beyond the treatments, after a blank row.
+        SetCell(page->StringGrid, 9, TSleepFilePage::fcFileName, "a1.slp");
+        SetCell(page->StringGrid, 9, TSleepFilePage::fcDirectory, folder.Path());
+        SetCell(page->StringGrid, 9, TSleepFilePage::fcIndex, "3");
+        QVERIFY(!form.StartButtonClick());
+        QCOMPARE(prompt.Asked.back().Title, std::string("Error Message"));
+        QVERIFY2(prompt.Asked.back().Text.find("Row 10 (a1.slp): the Index \"3\"") != std::string::npos,
+                 prompt.Asked.back().Text.c_str());
+        QVERIFY(form.SummarySaved);  // nothing ran
+        // A negative delay.
+        SetCell(page->StringGrid, 9, TSleepFilePage::fcIndex, "1");
+        page->EnableIndividualizedDelayCheckBox->setChecked(true);
+        SetCell(page->StringGrid, 9, TSleepFilePage::fcDelayHour, "-1");
+        QVERIFY(!form.StartButtonClick());
+        QVERIFY(prompt.Asked.back().Text.find("Delay (h) \"-1\"") != std::string::npos);
+        // Fixed: the file after the blank rows is summarised too.
+        SetCell(page->StringGrid, 9, TSleepFilePage::fcDelayHour, "0");
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().Groups[0].SubjectCount, 4);
+        QCOMPARE(form.Summary().Groups[0].SubjectRecords[3].DelayMinutes, 30);
+    }
+
+    void DayInHourBlocksGivesTwentyFourBlocks() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        FillReferenceRun(form, folder.Path());
+        form.FilePage->TotalDayEdit->setValue(1);
+        form.FilePage->TotalHourEdit->setValue(0);
+        form.FilePage->BlocksizeHourEdit->setValue(1);
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().BlockCount, 24);
+        QCOMPARE(form.Charts[0]->xAxis->range().lower, 0.0);
+        QCOMPARE(form.Charts[0]->xAxis->range().upper, 25.0);
+        // The files hold 6 h at most: later blocks are not valid and not drawn.
+        QCOMPARE(form.Charts[1]->graph(0)->dataCount(), 6);
+        // 7-h blocks: 3 of them, the last 3 h left out.
+        form.FilePage->BlocksizeHourEdit->setValue(7);
+        QVERIFY(form.StartButtonClick());
+        QCOMPARE(form.Summary().BlockCount, 3);
+    }
+
+    void DeleteAndClearRows() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        TSleepFilePage* page = form.FilePage;
+        page->SetSourceFolder(folder.Path());
+        page->SourceFiles->selectAll();
+        page->AddBtnClick();
+        page->StringGrid->setCurrentCell(1, 1);
+        page->DeleteBtnClick();
+        QCOMPARE(CellText(page->StringGrid, 1, TSleepFilePage::fcFileName), QString("a3.slp"));
+        QCOMPARE(CellText(page->StringGrid, 1, 0), QString("2"));
+        QCOMPARE(page->CountFiles(), 6);
+        // Adding again fills the empty rows and never writes over a file.
+        SetCell(page->StringGrid, 0, TSleepFilePage::fcFileName, "");
+        page->SourceFiles->clearSelection();
+        page->SourceFiles->item(6)->setSelected(true);
+        page->SourceFiles->item(5)->setSelected(true);
+        page->AddBtnClick();
+        QCOMPARE(page->CountFiles(), 7);
+        QCOMPARE(CellText(page->StringGrid, 1, TSleepFilePage::fcFileName), QString("a3.slp"));
+        // Dragging a row moves it; the rows are renumbered.
+        // Before: the added file in row 1, then a3, b1, b2, B3.SLP, bad.slp.
+        const QString moved = CellText(page->StringGrid, 0, TSleepFilePage::fcFileName);
+        page->StringGrid->verticalHeader()->moveSection(0, 0);
+        QCOMPARE(CellText(page->StringGrid, 0, TSleepFilePage::fcFileName), moved);
+        page->StringGrid->verticalHeader()->moveSection(0, 3);
+        QCOMPARE(CellText(page->StringGrid, 3, TSleepFilePage::fcFileName), moved);
+        QCOMPARE(CellText(page->StringGrid, 0, TSleepFilePage::fcFileName), QString("a3.slp"));
+        QCOMPARE(CellText(page->StringGrid, 3, 0), QString("4"));
+        QCOMPARE(page->StringGrid->verticalHeader()->visualIndex(3), 3);
+        QCOMPARE(form.FilePage->Table().Rows[3].FileName, moved.toStdString());
+        page->ClearBtnClick();
+        QCOMPARE(page->CountFiles(), 0);
+        QCOMPARE(CellText(page->StringGrid, 5, 0), QString("6"));
+    }
+
+    void MainWindowOpensAndRoutesSave() {
+        TFixtureFolder folder;
+        TMainForm main;
+        QAction* sleep = main.Action("GroupSleepAction");
+        QVERIFY(sleep && sleep->isEnabled());
+        QVERIFY(!main.SleepOpen());
+        sleep->trigger();
+        QVERIFY(main.SleepOpen());
+        sleep->trigger();
+        QCOMPARE(main.SleepWindows().size(), std::size_t{2});
+        TSleepForm* form = main.SleepWindows().back();
+        QCOMPARE(main.MdiArea()->activeSubWindow()->widget(), form);
+        // File > Save writes the summary and the work sheet of the active one.
+        const int before = main.SaveDialog().ExecuteCount();
+        main.SaveDialog().ScriptNextPath(folder.Path() + "/R.txt");
+        main.SaveDialog().ScriptNextPath(folder.Path() + "/S.txt");
+        main.Action("FileSaveAction")->trigger();
+        QCOMPARE(main.SaveDialog().ExecuteCount(), before + 2);
+        QVERIFY(std::filesystem::exists((folder.Path() + "/R.txt").toStdString()));
+        QVERIFY(std::filesystem::exists((folder.Path() + "/S.txt").toStdString()));
+        // Closed windows are no longer routed to.
+        main.MdiArea()->closeAllSubWindows();
+        QVERIFY(!main.SleepOpen());
+        main.Action("FileSaveAction")->trigger();
+        QCOMPARE(main.SaveDialog().ExecuteCount(), before + 2);
+    }
+
+    void Pictures() {
+        const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+        if (dir.isEmpty()) QSKIP("KORVALIN_SHOTS_DIR is not set");
+        QDir().mkpath(dir);
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        FillReferenceRun(form, folder.Path());
+        QVERIFY(form.StartButtonClick());
+        form.NewDataListSGSelectCell(2);
+        const QString names[] = {"file", "results", "summary", "statlist", "graph"};
+        for (const QSize size : {QSize(1024, 700), QSize(1920, 1040)}) {
+            form.resize(size);
+            form.show();
+            for (int t = 0; t < 5; ++t) {
+                form.Pages->setCurrentIndex(t);
+                QCoreApplication::processEvents();
+                QVERIFY(form.grab().save(dir + "/sleep_" + names[t] + "_" + QString::number(size.width()) + ".png"));
+            }
+            form.Pages->setCurrentIndex(0);
+            form.FilePage->Organizer->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().save(dir + "/sleep_options_" + QString::number(size.width()) + ".png"));
+            form.FilePage->Organizer->setCurrentIndex(0);
+        }
+    }
+};
+
+QTEST_MAIN(SleepWindowTest)
+#include "SleepWindowTest.moc"
