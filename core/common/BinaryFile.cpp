@@ -172,6 +172,17 @@ bool TBinaryFile::Flush() {
     return ok && !HadError;
 }
 
+bool TBinaryFile::Sync() {
+    if (!Flush()) return false;
+    // Devices (such as /dev/null) take no sync; only a file's failure counts.
+    if (::fsync(fileno(File)) != 0 && errno != EINVAL && errno != EROFS) {
+        HadError = true;
+        LastError = SystemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 bool TBinaryFile::Seek(std::int64_t position) {
     if (!File || position < 0) return false;
     return fseeko(File, static_cast<off_t>(position), SEEK_SET) == 0;

@@ -45,6 +45,8 @@ public:
     bool Write(const void* buffer, std::size_t n);
     // Pushes buffered bytes to the system; false on a write error (full disk).
     bool Flush();
+    // Flushes and waits until the system has the bytes on the disk.
+    bool Sync();
     bool Seek(std::int64_t position);
     bool SeekEnd();
     // Cuts the file to `length` bytes and places the position there.

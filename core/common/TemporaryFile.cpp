@@ -65,7 +65,8 @@ TResult TTemporaryFile::Create(const std::string& finalPath, std::string_view wo
 
 TResult TTemporaryFile::Commit(std::string_view words) {
     if (Temporary.empty()) return TResult::Failure(FileMessage(words, Final, "it was not created"));
-    const bool flushed = !File.IsOpen() || File.Flush();
+    // On the disk before it takes the final name.
+    const bool flushed = !File.IsOpen() || File.Sync();
     const bool closed = File.Close();
     if (!flushed || !closed) {
         const std::string reason = File.Error();

@@ -38,8 +38,9 @@ public:
     const std::string& Path() const { return Temporary; }
     const std::string& FinalPath() const { return Final; }
 
-    // Closes the stream and renames the file to the final name; on any
-    // failure the temporary file is removed and the final name untouched.
+    // Syncs and closes the stream and renames the file to the final name;
+    // on any failure the temporary file is removed and the final name
+    // untouched.
     TResult Commit(std::string_view words);
     // Closes and removes the temporary file; the final name is untouched.
     void Abort();

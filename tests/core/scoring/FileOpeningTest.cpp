@@ -20,6 +20,7 @@
 #include "common/BinaryFile.h"
 #include "common/TemporaryFile.h"
 #include "common/XlsxTable.h"
+#include "deprivation/CriteriaFile.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/StimulationData.h"
 #include "scoring/AnalysisTexts.h"
@@ -27,6 +28,7 @@
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoringSession.h"
 #include "scoring/SpectralFile.h"
+#include "summaries/TableOutput.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
@@ -269,9 +271,14 @@ TEST(TemporaryNames, EveryWriterTakesTheLongestNameItsFolderAllows) {
     table.AddTextRow({"Hour", "Wake"});
     const TResult sheet = table.Save(named(".xlsx"));
     EXPECT_TRUE(sheet.Ok) << sheet.Message;
+    // A summary table as text and a criteria file.
+    const TResult text = SaveTextFile(named(".txt"), "Hour\tWake\n");
+    EXPECT_TRUE(text.Ok) << text.Message;
+    const TResult criteria = TCriteriaFile::Save(named(".ASC"), subjects);
+    EXPECT_TRUE(criteria.Ok) << criteria.Message;
 
     // Only the finished files are left.
-    EXPECT_EQ(FilesIn(dir.Path("")).size(), 4u);
+    EXPECT_EQ(FilesIn(dir.Path("")).size(), 6u);
     for (const std::string& name : FilesIn(dir.Path("")))
         EXPECT_EQ(static_cast<long>(name.size()), limit) << name;
 }
