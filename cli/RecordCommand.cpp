@@ -86,12 +86,17 @@ int RecordCommand(const TArgs& args) {
     settings.Timing = TTimingMode::Instant;
     settings.Folder = out;
     settings.StimulationOn = online.StimulationOn();
-    // Every name the run will write is checked before it starts.
+    // Every name the run will write is checked before it starts: a name
+    // longer than its folder allows, or something other than a file in
+    // the way (a named pipe would hold the run up).
     for (std::size_t s = 0; s < subjects.size(); ++s) {
-        const std::string path = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str() + ".ODF";
-        for (const std::string& name : {path, TruthPath(path)})
-            if (std::string problem = TTemporaryFile::NameProblem(name); !problem.empty())
-                return Fail(FileMessage("Cannot create", name, problem));
+        const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
+        for (const std::string& name : {base + ".ODF", TruthPath(base + ".ODF"), base + ".online.txt",
+                                        base + ".rotations.txt"}) {
+            std::string problem = TTemporaryFile::NameProblem(name);
+            if (problem.empty()) problem = NotRegularReason(name);
+            if (!problem.empty()) return Fail(FileMessage("Cannot create", name, problem));
+        }
     }
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
     if (TResult r = online.OpenFiles(engine, out); !r) return Fail(r.Message);

@@ -328,3 +328,22 @@ TEST(TemporaryNames, TheCommandLineRecorderRefusesATruthNameThatCannotBeMade) {
     EXPECT_NE(text.find(out + "/" + subject + ".truth.txt: File name too long"), std::string::npos) << text;
     EXPECT_TRUE(FilesIn(out).empty()) << "nothing recorded";
 }
+
+TEST(TemporaryNames, TheProtocolBesideAConfigurationTakesTheLongestName) {
+    // "<set-up>.cfg.protocol" as long as the folder allows: it is staged
+    // under a short name and written with the configuration.
+    TTempDir dir;
+    const long limit = pathconf(dir.Path("").c_str(), _PC_NAME_MAX);
+    const std::string cfg = dir.Path(std::string(static_cast<std::size_t>(limit) - 13, 'c') + ".cfg");
+    const auto run = [&](const std::string& args) {
+        const std::string command = std::string(KORVALIN_CLI) + " " + args + " >'" + dir.Path("cli.out") + "' 2>'" +
+                                    dir.Path("cli.err") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run("new-config --subjects 2 '" + cfg + "'"), 0);
+    EXPECT_EQ(run("protocol '" + cfg + "' --type tsd"), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(cfg + ".protocol"));
+    const TBytes err = ReadAll(dir.Path("cli.err"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), "");
+}
