@@ -1,5 +1,7 @@
 // record: a recording on the simulated board, as fast as the machine allows,
 // with a truth file per subject holding the simulator's state of each epoch.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -34,6 +36,24 @@ int EpochState(TSimulatedBoard& board, int subject, std::int64_t epoch) {
     return best;
 }
 
+// "YYYY-MM-DDTHH:MM:SS" as a date-time; false for any other text or an impossible date.
+bool ParseStart(const std::string& text, double& dateTime) {
+    const std::string shape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+    auto number = [&](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
+    const int y = number(0, 4), mo = number(5, 2), d = number(8, 2);
+    const int h = number(11, 2), mi = number(14, 2), s = number(17, 2);
+    if (y < 1900 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return false;
+    const double date = EncodeDate(y, mo, d);
+    int ry = 0, rm = 0, rd = 0;
+    DecodeDate(date, ry, rm, rd);
+    if (ry != y || rm != mo || rd != d) return false;  // 31 April, 29 February of a common year
+    dateTime = date + EncodeTime(h, mi, s);
+    return true;
+}
+
 // The simulator's states beside a recording: its base name + ".truth.txt".
 std::string TruthPath(const std::string& recordingPath) {
     return recordingPath.substr(0, recordingPath.size() - 4) + ".truth.txt";
@@ -44,6 +64,8 @@ std::string TruthPath(const std::string& recordingPath) {
 int RecordCommand(const TArgs& args) {
     std::string configPath, out;
     long long seconds = -1, seed = 1;
+    // The simulated clock starts now (to the second) unless told otherwise.
+    double start = std::floor(TSystemClock().NowDateTime() * 86400.0 + 1e-6) / 86400.0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -51,6 +73,8 @@ int RecordCommand(const TArgs& args) {
             if (!ParseWhole(args[++i], seconds)) return Fail("--seconds needs a whole number");
         } else if (a == "--out" && hasValue) {
             out = args[++i];
+        } else if (a == "--start" && hasValue) {
+            if (!ParseStart(args[++i], start)) return Fail("--start needs a date and time as YYYY-MM-DDTHH:MM:SS");
         } else if (a == "--seed" && hasValue) {
             if (!ParseWhole(args[++i], seed)) return Fail("--seed needs a whole number");
         } else if (configPath.empty() && !a.starts_with("--")) {
@@ -70,7 +94,7 @@ int RecordCommand(const TArgs& args) {
     config.LengthMinutes = static_cast<std::int32_t>(seconds / 60 % 60);
     config.LengthSeconds = static_cast<std::int32_t>(seconds % 60);
 
-    TManualClock clock;
+    TManualClock clock(start);
     TSimulatedBoard board(clock, static_cast<std::uint64_t>(seed));
     for (std::size_t s = 0; s < subjects.size(); ++s)
         for (const auto& ch : subjects[s].ADChannels) board.ConnectChannel(static_cast<int>(s), ch);
@@ -123,6 +147,11 @@ int RecordCommand(const TArgs& args) {
 
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string path = engine.DataPath(static_cast<int>(s));
+        // A subject stopped by a failure (a full disk) keeps its whole blocks, but the run failed.
+        if (engine.StoppedByFailure(static_cast<int>(s))) {
+            std::fprintf(stderr, "%s: the recording was stopped by a failure\n", path.c_str());
+            ++failures;
+        }
         TRecordingConfig readConfig;
         TFileConfig read;
         if (TResult r = OpenRecording(path, readConfig, read); !r) {

@@ -6,6 +6,8 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "acquisition/RunTexts.h"
+#include "common/FolderAccess.h"
 #include "common/TemporaryFile.h"
 #include "signal/Conversion.h"
 #include "recording/SpectrumSettings.h"
@@ -21,11 +23,6 @@ constexpr int kStoppingSeconds = 3;  // seconds a stopped subject keeps its file
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& path) {
@@ -74,8 +71,8 @@ TResult TAcquisitionEngine::CheckSetUp() const {
         return TResult::Failure("The subject list does not match the configuration.");
     if (std::string fault = Config.Validate(); !fault.empty())
         return TResult::Failure("The recording cannot start: " + fault + ".");
-    if (!RunSettings.Folder.empty() && !IsFolder(RunSettings.Folder))
-        return TResult::Failure("The folder " + RunSettings.Folder + " does not exist.");
+    // Nothing can record into a folder that takes no files: said once, before anything starts.
+    if (TResult r = CheckFolderWritable(RunSettings.Folder); !r) return r;
     std::vector<std::string> portOwner(kMaxADInputs);
     std::set<std::string> names;
     for (std::size_t s = 0; s < Subjects.size(); ++s) {
@@ -103,6 +100,32 @@ TResult TAcquisitionEngine::CheckSetUp() const {
     return TResult::Success();
 }
 
+double TAcquisitionEngine::ScheduledStart(const TFileInfor& info) {
+    if (info.StartDate == 0 && info.StartTime == 0) return 0;
+    return std::floor(info.StartDate) + (info.StartTime - std::floor(info.StartTime));
+}
+
+TResult TAcquisitionEngine::ConfirmPastStarts() {
+    if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade)
+        return TResult::Success();
+    const double runSecond = std::floor(RunDateTime * 86400.0 + 1e-6);
+    std::vector<TPastStart> past;
+    for (std::size_t i = 0; i < Subjects.size(); ++i)
+        if (std::floor(Schedule[i] * 86400.0 + 1e-6) < runSecond)
+            past.push_back({Subjects[i].Info.SubjectName.Str(), Schedule[i]});
+    if (past.empty()) return TResult::Success();
+    if (Prompt.Ask(kMessageTitle, PastStartQuestion(past), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return TResult::Failure("");
+    return TResult::Success();
+}
+
+bool TAcquisitionEngine::WaitsForScheduledStart(std::size_t i) const {
+    if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade) return false;
+    if (i >= Phases.size() || Phases[i] != TSubjectPhase::Waiting || !Subjects[i].FileOpen) return false;
+    const double runSecond = std::floor(RunDateTime * 86400.0 + 1e-6);
+    return std::floor(Schedule[i] * 86400.0 + 1e-6) >= runSecond;
+}
+
 TResult TAcquisitionEngine::ConfirmOverwrite() {
     std::vector<std::string> existing;
     for (std::size_t s = 0; s < Subjects.size(); ++s) {
@@ -128,10 +151,19 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
                                static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
     if (total < Config.SaveSegSeconds)
         return TResult::Failure("The recording is shorter than one save segment.");
+    RunDateTime = Clock.NowDateTime();
+    Schedule.assign(Subjects.size(), 0);
+    PlannedStart.assign(Subjects.size(), {0, 0});
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        Schedule[i] = ScheduledStart(Subjects[i].Info);
+        PlannedStart[i] = {Subjects[i].Info.StartDate, Subjects[i].Info.StartTime};
+    }
+    if (TResult r = ConfirmPastStarts(); !r) return r;
     if (TResult r = ConfirmOverwrite(); !r) return r;
 
     EngineState = TEngineState::Recording;
-    RunDateTime = Clock.NowDateTime();
+    ScheduleStartedFlag = false;
+    FinishedShownFlag = false;
     Phases.assign(Subjects.size(), TSubjectPhase::Waiting);
     WriteFailed.assign(Subjects.size(), 0);
     if (StimData.size() != Subjects.size()) StimData = std::vector<TStimulationData>(Subjects.size());
@@ -140,7 +172,14 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
         EngineState = TEngineState::Idle;
         return r;
     }
-    PrepareRecording();
+    if (TResult r = PrepareRecording(); !r) {
+        // No subject could record: nothing runs.
+        EngineState = TEngineState::Idle;
+        for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
+        StopBoard();
+        RestorePlannedStarts();
+        return r;
+    }
     ActivateSubjects();
     return TResult::Success();
 }
@@ -241,7 +280,7 @@ void TAcquisitionEngine::ClearSubjectOutputs() {
     for (auto& d : StimData) d.Header.OutputState = d.Header.OutputStateCopy = 0;
 }
 
-void TAcquisitionEngine::PrepareRecording() {
+TResult TAcquisitionEngine::PrepareRecording() {
     const std::int64_t total = static_cast<std::int64_t>(Config.LengthDays) * 86400 +
                                static_cast<std::int64_t>(Config.LengthHours) * 3600 +
                                static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
@@ -297,7 +336,7 @@ void TAcquisitionEngine::PrepareRecording() {
         }
         s.ChannelCountAll = s.CountChannels();
     }
-    OpenRecordingFiles();
+    if (TResult r = OpenRecordingFiles(); !r) return r;
     for (auto& s : Subjects) {
         s.BlocksWritten = 0;
         s.DayIndex = 0;
@@ -310,9 +349,11 @@ void TAcquisitionEngine::PrepareRecording() {
     if (Control) Control->InitOnlineControl();
     Config.CurrentSubject = 0;
     Config.CurrentChannel = 0;
+    return TResult::Success();
 }
 
-void TAcquisitionEngine::OpenRecordingFiles() {
+TResult TAcquisitionEngine::OpenRecordingFiles() {
+    std::vector<std::string> failures;
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
         auto& s = Subjects[i];
         const std::string path = DataPath(static_cast<int>(i));
@@ -320,7 +361,8 @@ void TAcquisitionEngine::OpenRecordingFiles() {
         s.FileOpen = 0;
         if (TResult r = CreateRecordingFile(path, Config, s); !r) {
             s.CloseFile();
-            Prompt.Notify(kErrorTitle, FileMessage("Cannot open data file", path, s.DataFile.Error()));
+            failures.push_back(r.Message);
+            continue;
         }
         if (RunSettings.StimulationOn) {
             auto& d = StimData[i];
@@ -332,32 +374,25 @@ void TAcquisitionEngine::OpenRecordingFiles() {
                 Prompt.Notify(kErrorTitle, FileMessage("Cannot open auto score file", base + ".CSR", csr.Error()));
         }
     }
+    if (failures.empty()) return TResult::Success();
+    // One report for every file that could not be created.
+    std::string text = "Cannot open data file";
+    for (const auto& f : failures) text += "\n" + f;
+    if (failures.size() == Subjects.size()) return TResult::Failure(text + "\nNo subject can record: nothing was started.");
+    Prompt.Notify(kErrorTitle, text);
+    return TResult::Success();
 }
 
 void TAcquisitionEngine::ActivateSubjects() {
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
         auto& s = Subjects[i];
         const bool start = RunSettings.Timing == TTimingMode::Instant && s.FileOpen;
-        Phases[i] = start ? TSubjectPhase::Recording : TSubjectPhase::Waiting;
-        s.RecordingActive = start ? 1 : 0;
+        Phases[i] = TSubjectPhase::Waiting;
+        s.RecordingActive = 0;
         s.SecondsRecorded = 0;
         s.BlocksWritten = 0;
-        if (start) StampStart(static_cast<int>(i));
+        if (start) BeginSubject(static_cast<int>(i));
     }
-}
-
-void TAcquisitionEngine::StampStart(int a) {
-    auto& s = Subjects[static_cast<std::size_t>(a)];
-    if (s.Info.StartDate >= 1.0) return;
-    const double now = Clock.NowDateTime();
-    s.Info.StartDate = std::floor(now);
-    s.Info.StartTime = EncodeTime(0, 0, SecondOfDay(now));
-    // Nothing has been written after the header yet: it is written again in place.
-    if (!s.DataFile.IsOpen() || s.BlocksWritten != 0) return;
-    const std::int64_t end = s.DataFile.Tell();
-    if (!s.DataFile.Seek(TRecordingConfig::Size) || !s.WriteHeader(s.DataFile) || !s.DataFile.Flush() ||
-        !s.DataFile.Seek(end))
-        Prompt.Notify(kErrorTitle, "Cannot write data file");
 }
 
 void TAcquisitionEngine::PrepareCalibration() {
@@ -459,6 +494,7 @@ void TAcquisitionEngine::ProcessSecond() {
         for (auto& d : s.DOChannels)
             if (d.History.size() > 1) std::copy(d.History.begin() + 1, d.History.end(), d.History.begin());
         if (Control) Control->ScoreSubject(static_cast<int>(i));
+        if (ForcedState > 0) s.OnlineState = ForcedState;
         StepSubjectClock(static_cast<int>(i));
         if (recording && Control) Control->StepSubjectControl(static_cast<int>(i));
         WriteSegment(static_cast<int>(i));
@@ -556,14 +592,11 @@ void TAcquisitionEngine::WriteSegment(int a) {
 void TAcquisitionEngine::CheckScheduledStart() {
     if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade) return;
     const double now = Clock.NowDateTime();
-    const double runSecond = std::floor(RunDateTime * 86400.0 + 1e-6);
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        if (Phases[i] != TSubjectPhase::Waiting || !Subjects[i].FileOpen) continue;
-        const auto& info = Subjects[i].Info;
-        const double start = std::floor(info.StartDate) + (info.StartTime - std::floor(info.StartTime));
-        const double startSecond = std::floor(start * 86400.0 + 1e-6);
         // Starts at the first tick at or after its time; a time already past at Run never comes.
-        if (startSecond >= runSecond && now * 86400.0 + 1e-6 >= startSecond) BeginSubject(static_cast<int>(i));
+        if (!WaitsForScheduledStart(i)) continue;
+        const double startSecond = std::floor(Schedule[i] * 86400.0 + 1e-6);
+        if (now * 86400.0 + 1e-6 >= startSecond) BeginSubject(static_cast<int>(i));
     }
 }
 
@@ -571,7 +604,6 @@ void TAcquisitionEngine::BeginSubject(int a) {
     auto& s = Subjects[static_cast<std::size_t>(a)];
     s.RecordingActive = 1;
     s.BlocksWritten = 0;
-    StampStart(a);
     s.DayIndex = 0;
     s.BlockIndex = 0;
     s.SecondsRecorded = 0;
@@ -581,15 +613,19 @@ void TAcquisitionEngine::BeginSubject(int a) {
     Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Recording;
     ScheduleStartedFlag = true;
     FinishedShownFlag = false;
+    // The header tells when the recording truly began, whatever started it.
+    if (!s.StampStart(Clock.NowDateTime()) && Listener)
+        Listener->Notice(kErrorTitle, "Cannot write the start time into data file " + DataPath(a) + ": " +
+                                          s.DataFile.Error() + ".");
     if (Listener) Listener->SubjectChanged(a);
 }
 
 void TAcquisitionEngine::CheckFinished() {
     if (!ScheduleStartedFlag || FinishedShownFlag) return;
+    // Every subject that recorded has closed its files, and none waits for a start still to come.
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        const bool done = Phases[i] == TSubjectPhase::Finished ||
-                          (Phases[i] == TSubjectPhase::Waiting && !Subjects[i].FileOpen);
-        if (!done) return;
+        if (Phases[i] == TSubjectPhase::Recording || Phases[i] == TSubjectPhase::Stopping) return;
+        if (WaitsForScheduledStart(i)) return;
     }
     FinishedShownFlag = true;
     if (Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
@@ -602,6 +638,8 @@ void TAcquisitionEngine::StartSubject(int a) {
     if (Prompt.Ask(kMessageTitle, kOverwriteTimingQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return;
     Config.CurrentSubject = static_cast<std::int16_t>(a);
+    // Every "On" arms the end-of-recording notice.
+    if (EngineState == TEngineState::Recording) ScheduleStartedFlag = true;
     if (EngineState == TEngineState::Recording && Phases[static_cast<std::size_t>(a)] == TSubjectPhase::Waiting &&
         Subjects[static_cast<std::size_t>(a)].FileOpen)
         BeginSubject(a);
@@ -662,12 +700,14 @@ void TAcquisitionEngine::StopBoard() {
 
 bool TAcquisitionEngine::Stop() {
     if (EngineState == TEngineState::Recording) {
-        if (Prompt.Ask(kMessageTitle, kTurnOffQuestion, TPromptButtons::OkCancel) !=
-            TPromptAnswer::Ok)
+        // Asked only while a subject still records.
+        if (AnySubjectRecording() &&
+            Prompt.Ask(kMessageTitle, kTurnOffQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
             return false;
         if (Control) Control->StopAllMotors();
         DeactivateSubjects();
         for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
+        RestorePlannedStarts();
     } else if (EngineState == TEngineState::Idle) {
         return true;
     }
@@ -678,10 +718,63 @@ bool TAcquisitionEngine::Stop() {
 
 bool TAcquisitionEngine::RequestClose() {
     if (EngineState == TEngineState::Idle) return true;
-    if (EngineState == TEngineState::Calibrating) return Stop();
+    if (EngineState == TEngineState::Calibrating || !AnySubjectRecording()) return Stop();
     if (Prompt.Ask(kMessageTitle, kQuitQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return false;
     return Stop();
+}
+
+void TAcquisitionEngine::RestorePlannedStarts() {
+    // The set-up keeps the schedule it was given; the files keep the true starts.
+    for (std::size_t i = 0; i < Subjects.size() && i < PlannedStart.size(); ++i) {
+        Subjects[i].Info.StartDate = PlannedStart[i][0];
+        Subjects[i].Info.StartTime = PlannedStart[i][1];
+    }
+}
+
+bool TAcquisitionEngine::AnySubjectRecording() const {
+    if (EngineState != TEngineState::Recording) return false;
+    for (TSubjectPhase p : Phases)
+        if (p == TSubjectPhase::Recording) return true;
+    return false;
+}
+
+bool TAcquisitionEngine::StoppedByFailure(int subject) const {
+    return subject >= 0 && static_cast<std::size_t>(subject) < WriteFailed.size() &&
+           WriteFailed[static_cast<std::size_t>(subject)] != 0;
+}
+
+std::string TAcquisitionEngine::StatusLine(int a) const {
+    if (a < 0 || static_cast<std::size_t>(a) >= Subjects.size()) return std::string();
+    const auto i = static_cast<std::size_t>(a);
+    const TFileConfig& s = Subjects[i];
+    const std::string name = s.Info.SubjectName.Str();
+    if (EngineState != TEngineState::Recording || i >= Phases.size())
+        return StatusLineText(name, s.RecordingActive ? "On" : "Off", s.SecondsRecorded);
+    std::string state;
+    switch (Phases[i]) {
+        case TSubjectPhase::Recording: state = "On"; break;
+        case TSubjectPhase::Stopping:
+        case TSubjectPhase::Finished:
+            state = StoppedByFailure(a) ? "Stopped (write failed)"
+                    : s.BlocksWritten >= Config.SaveSegCount ? "Finished"
+                                                             : "Stopped";
+            break;
+        case TSubjectPhase::Waiting:
+            if (!s.FileOpen && s.SecondsRecorded == 0)
+                state = "Off (no file)";
+            else if (WaitsForScheduledStart(i))
+                // The date only when the start is not today.
+                state = "Waiting for " + (std::floor(Schedule[i]) == std::floor(Clock.NowDateTime())
+                                              ? DateTimeText(Schedule[i]).substr(11)
+                                              : DateTimeText(Schedule[i]));
+            else
+                state = "Waiting for On";
+            // Nothing recorded yet: the line names what it waits for, whole in a narrow panel.
+            if (s.SecondsRecorded == 0) return name + " " + state;
+            break;
+    }
+    return StatusLineText(name, state, s.SecondsRecorded);
 }
 
 }  // namespace korvalin

@@ -7,6 +7,7 @@
 // anything during a tick, and allocates nothing per tick.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -129,6 +130,13 @@ public:
     std::int64_t SecondsProcessedTotal() const { return ProcessedTotal; }
     std::int64_t SecondsLost() const { return LostTotal; }
     bool ScheduleStarted() const { return ScheduleStartedFlag; }
+    // True when a subject records (its blocks are being written).
+    bool AnySubjectRecording() const;
+    // The subject was stopped by a failure (a data file that could not be written).
+    bool StoppedByFailure(int subject) const;
+    // The subject's status line: name, whether it waits, records or has
+    // finished, and the time it has recorded.
+    std::string StatusLine(int subject) const;
     bool FinishedShown() const { return FinishedShownFlag; }
     std::int32_t ScanError() const { return LastError; }
     std::int32_t CalibrationRate() const { return CalRate; }
@@ -137,6 +145,10 @@ public:
     // (empty before a recording or for an unknown subject).
     const std::string& SEFLabel(int subject) const;
     void SetShowSEF(bool show) { RunSettings.ShowSEF = show; }
+    // The Record window's test choice: every subject's online state is forced
+    // to it each second (1 wake, 2 NREM, 3 REM; 0 none).
+    void SetForcedOnlineState(std::int32_t state) { ForcedState = state; }
+    std::int32_t ForcedOnlineState() const { return ForcedState; }
 
     // The per-subject event logs (one per subject).
     std::vector<TStimulationData>& Stimulation() { return StimData; }
@@ -145,19 +157,21 @@ public:
 
 private:
     TResult CheckSetUp() const;
+    TResult ConfirmPastStarts();
     TResult ConfirmOverwrite();
+    // The scheduled start of a subject as a date-time, from its start date and time.
+    static double ScheduledStart(const TFileInfor& info);
+    bool WaitsForScheduledStart(std::size_t subject) const;
     TResult StartScan();
-    void PrepareRecording();
+    TResult PrepareRecording();
     void PrepareCalibration();
-    void OpenRecordingFiles();
+    // Opens every subject's files; fails when no subject can record.
+    TResult OpenRecordingFiles();
     void ActivateSubjects();
     void StopBoard();
     void ClearSubjectOutputs();
     void CheckScheduledStart();
     void BeginSubject(int subject);
-    // A subject whose start date was never set gets the moment it starts
-    // recording, in memory and in its file's header.
-    void StampStart(int subject);
     // New whole seconds since the last tick (0 when none); detects overruns.
     int PollNewSeconds();
     void ProcessSecond();
@@ -166,6 +180,7 @@ private:
     void StepSubjectClock(int subject);
     void WriteSegment(int subject);
     void CheckFinished();
+    void RestorePlannedStarts();
     void AdvanceMillisecondCounters();
 
     TRecordingConfig& Config;
@@ -180,6 +195,8 @@ private:
     TEngineState EngineState = TEngineState::Idle;
     std::vector<TSubjectPhase> Phases;
     std::vector<std::uint8_t> WriteFailed;
+    std::vector<double> Schedule;       // each subject's scheduled start, taken at Run
+    std::vector<std::array<double, 2>> PlannedStart;  // StartDate and StartTime as set up
     std::vector<TStimulationData> StimData;
 
     int BoardNum = 0;
@@ -199,6 +216,7 @@ private:
     double RunDateTime = 0;           // when Run was pressed
     std::int64_t LastTickMs = 0;
     std::int32_t CalRate = 0;
+    std::int32_t ForcedState = 0;
     TOnlineSpectrum Online;              // one transform for every channel's online spectrum
     std::vector<std::string> SEFLabels;  // per subject
 };

@@ -132,6 +132,7 @@ void ShowCommon(TChannelEditor& e, const TADChannelConfig& c) {
     e.Rate = std::to_string(c.Rate);
     e.ShowScale = NumberText(c.ShowScale);
     e.OnlineFFT = c.OnlineAnalysis != 0;
+    e.Show = c.ShowChannel != 0;
     // The FFT range is shown with the channel, so that setting a channel
     // without touching it keeps the channel's own range.
     e.FFTLow = std::to_string(c.FFTLow);
@@ -192,6 +193,7 @@ TResult ReadChannelEditor(const TChannelEditor& e, std::int32_t frequencyBase, b
                     std::to_string(frequencyBase) + " Hz.");
 
     v.OnlineAnalysis = e.OnlineFFT;
+    v.Show = e.Show;
     if (v.OnlineAnalysis) {
         if (!ParseWholeNumber(e.FFTSize, v.FFTSize) || v.FFTSize < kMinEditorFFTSize || v.FFTSize > kMaxEditorFFTSize ||
             !std::has_single_bit(static_cast<unsigned>(v.FFTSize)))

@@ -29,6 +29,7 @@ struct TChannelEditor {
     std::string Slope;                  // shown only: the slope of the channel
     std::string Rate = "128";           // text of the rate list
     bool OnlineFFT = true;
+    bool Show = true;                   // "Show": the channel is shown in the Score window
     std::string FFTSize = "256";        // text of the FFT size list
     std::string FFTLow = "0";
     std::string FFTHigh = "50";
@@ -51,6 +52,7 @@ struct TChannelEditorValues {
     double InLow = 0, InHigh = 0, OutLow = 0, OutHigh = 0, Slope = 0;
     std::int32_t Rate = 0;
     bool OnlineAnalysis = false;
+    bool Show = true;
     std::int32_t FFTSize = 0;           // used only with OnlineAnalysis
     std::int32_t FFTLow = 0, FFTHigh = 0;
     std::int32_t FFTWindow = 0;

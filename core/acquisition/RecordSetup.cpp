@@ -233,14 +233,10 @@ void TRecordSetup::ApplyValues(TADChannelConfig& c, const TChannelEditorValues& 
     c.OutLow = v.OutLow;
     c.OutHigh = v.OutHigh;
     c.Slope = v.Slope;
-    // The type's defaults keep the calibration with its slope, so that they
-    // show a slope that belongs to their inputs and outputs.
-    d.InLow = v.InLow;
-    d.InHigh = v.InHigh;
-    d.OutLow = v.OutLow;
-    d.OutHigh = v.OutHigh;
+    // The type's defaults take the slope alone; their calibration pairs stay.
     d.Slope = v.Slope;
     c.OnlineAnalysis = v.OnlineAnalysis ? 1 : 0;
+    c.ShowChannel = v.Show ? 1 : 0;
     c.FFTLow = v.FFTLow;
     c.FFTHigh = v.FFTHigh;
     if (v.OnlineAnalysis) c.FFTSize = v.FFTSize;
@@ -289,6 +285,23 @@ TResult TRecordSetup::SetAllOfType(int* changed) {
 std::int32_t TRecordSetup::FrequencyBaseItem() const { return korvalin::FrequencyBaseItem(Cfg.FrequencyBase); }
 
 std::vector<std::string> TRecordSetup::RateItems() const { return korvalin::RateItems(Cfg.FrequencyBase); }
+
+bool TRecordSetup::SetFrequencyBaseAsDefault(std::int32_t item) {
+    if (item < 0 || item >= static_cast<std::int32_t>(std::size(kFrequencyBases))) return false;
+    Cfg.FrequencyBase = kFrequencyBases[item];
+    return true;
+}
+
+void TRecordSetup::SetTestBoxChecked(bool checked) {
+    TestBox = checked;
+    if (!checked) ForcedState = 0;
+}
+
+bool TRecordSetup::SetTestState(std::int32_t state) {
+    if (state < 0 || state > 3 || (!TestBox && state != 0)) return false;
+    ForcedState = state;
+    return true;
+}
 
 std::int32_t TRecordSetup::ChangeFrequencyBase(std::int32_t item) {
     if (item < 0 || item >= static_cast<std::int32_t>(std::size(kFrequencyBases))) return FrequencyBaseItem();

@@ -131,6 +131,17 @@ public:
     std::vector<std::string> RateItems() const;             // of the current base
     // A choice in the frequency-base list; returns the item the list shows.
     std::int32_t ChangeFrequencyBase(std::int32_t item);
+    // "Set As Default": the frequency base = the list's value; false outside the list.
+    bool SetFrequencyBaseAsDefault(std::int32_t item);
+
+    // ---- the test box and its "W", "N", "R" choices: while one is chosen,
+    // every subject's online state is that state each second (0: none chosen).
+    static constexpr std::array<std::string_view, 3> TestStateCaptions{"W", "N", "R"};
+    bool TestBoxChecked() const { return TestBox; }
+    // Clearing the box hides the choices and drops the one made.
+    void SetTestBoxChecked(bool checked);
+    std::int32_t TestState() const { return ForcedState; }
+    bool SetTestState(std::int32_t state);  // 0 none, 1 wake, 2 NREM, 3 REM; only while the box is checked
 
     // ---- captions and grids
     std::string SubjectBoxCaption() const;   // n + " Subjects"
@@ -162,6 +173,8 @@ private:
     std::int32_t ToBuild = kInitialSubjects;
     std::int32_t AddType = -1;
     bool Loaded = false;
+    bool TestBox = true;
+    std::int32_t ForcedState = 0;
 };
 
 }  // namespace korvalin

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/Clock.h"
+#include "common/FolderAccess.h"
 #include "acquisition/RecordSetup.h"
 
 namespace korvalin {
@@ -37,6 +38,7 @@ int ItemValue(const std::vector<std::string>& items, int item) { return std::sto
 // A file name leaves room for the date suffix in the 255 characters of the record.
 constexpr std::size_t kMaxGridNameChars = 255 - 9;
 constexpr std::size_t kMaxTreatmentChars = 63;
+constexpr std::size_t kMaxSubjectNameChars = 63;
 
 }  // namespace
 
@@ -261,7 +263,12 @@ TResult TRecordTiming::SetGridName(int row, const std::string& name) {
         return TResult::Failure("A file name may not contain \"/\": " + name);
     if (name.size() > kMaxGridNameChars)
         return TResult::Failure("A file name may have at most " + std::to_string(kMaxGridNameChars) + " characters.");
+    if (name.size() > kMaxSubjectNameChars)
+        return TResult::Failure("A subject name may have at most " + std::to_string(kMaxSubjectNameChars) +
+                                " characters.");
     GridNames[static_cast<std::size_t>(row)] = name;
+    // The typed name is the subject's name too: live panels, chart and recording carry it.
+    Setup.Subjects()[static_cast<std::size_t>(row)].Info.SubjectName = name;
     MakeFileNames();
     return TResult::Success();
 }
@@ -273,6 +280,12 @@ TResult TRecordTiming::SetGridTreatment(int row, const std::string& treatment) {
         return TResult::Failure("A treatment may have at most " + std::to_string(kMaxTreatmentChars) + " characters.");
     subjects[static_cast<std::size_t>(row)].Info.Treatment = treatment;
     MakeFileNames();
+    return TResult::Success();
+}
+
+TResult TRecordTiming::ChooseFolder(const std::string& folder) {
+    if (TResult r = CheckFolderWritable(folder); !r) return r;
+    FolderPath = folder;
     return TResult::Success();
 }
 

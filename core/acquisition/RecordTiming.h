@@ -63,6 +63,9 @@ public:
     // (empty: the process's current folder).
     const std::string& Folder() const { return FolderPath; }
     void SetFolder(const std::string& folder) { FolderPath = folder; }
+    // The folder chooser: a folder that takes no files is refused with the
+    // system's reason, and the folder stays as it was.
+    TResult ChooseFolder(const std::string& folder);
 
     // ---- file names
     TFileNameChoice FileNameChoice() const { return NameChoice; }
@@ -133,7 +136,7 @@ public:
 
     // ---- subject grid
     std::vector<TSubjectGridRow> GridRows() const;
-    // Typed names become file names (MakeFileNames); the subject name stays.
+    // Typed names become the subject's name and its file name (MakeFileNames).
     TResult SetGridName(int row, const std::string& name);
     // The treatment column is the subject's Treatment.
     TResult SetGridTreatment(int row, const std::string& treatment);

@@ -17,7 +17,8 @@ TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
       FilePath(std::move(other.FilePath)),
       HadError(other.HadError),
       Writable(other.Writable),
-      LastError(std::move(other.LastError)) {}
+      ErrorNumber(other.ErrorNumber),
+      ErrorText(std::move(other.ErrorText)) {}
 
 TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
     if (this != &other) {
@@ -26,7 +27,8 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
         FilePath = std::move(other.FilePath);
         HadError = other.HadError;
         Writable = other.Writable;
-        LastError = std::move(other.LastError);
+        ErrorNumber = other.ErrorNumber;
+        ErrorText = std::move(other.ErrorText);
     }
     return *this;
 }
@@ -53,12 +55,6 @@ std::string NotRegularReason(const std::string& path) {
     return KindReason(st.st_mode);
 }
 
-std::string SystemReason(int error) {
-    if (error == EISDIR) return "Is a folder";
-    if (error == ENOTDIR) return "A part of the path is not a folder";
-    return std::strerror(error);
-}
-
 std::string FileMessage(std::string_view words, const std::string& path, const std::string& reason) {
     std::string text(words);
     text += ' ';
@@ -70,7 +66,8 @@ std::string FileMessage(std::string_view words, const std::string& path, const s
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
     HadError = false;
-    LastError.clear();
+    ErrorNumber = 0;
+    ErrorText.clear();
     const std::string m(mode);
     const bool plus = m.find('+') != std::string::npos;
     int flags = 0;
@@ -91,34 +88,34 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
     }
     if (m.find('x') != std::string::npos) flags |= O_EXCL;
     const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0 && (flags & O_CREAT) != 0;
-    auto refuse = [&](std::string reason) {
-        LastError = std::move(reason);
+    auto refuse = [&](int error, std::string reason) {
+        SetError(error, std::move(reason));
         return false;
     };
     // Refused before the open: a named pipe would make it wait, and a
     // truncating open must not touch anything but a file.
     struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !Acceptable(before.st_mode, writing)) return refuse(KindReason(before.st_mode));
+    if (::stat(path.c_str(), &before) == 0 && !Acceptable(before.st_mode, writing)) return refuse(0, KindReason(before.st_mode));
     // Without waiting, in case the name was changed to a pipe in between.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return refuse(SystemReason(errno));
+    if (fd < 0) return refuse(errno, {});
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !Acceptable(st.st_mode, writing)) {
         const int error = errno;
         ::close(fd);
-        return refuse(S_ISREG(st.st_mode) || st.st_mode == 0 ? SystemReason(error) : KindReason(st.st_mode));
+        return S_ISREG(st.st_mode) || st.st_mode == 0 ? refuse(error, {}) : refuse(0, KindReason(st.st_mode));
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
         const int error = errno;
         ::close(fd);
-        return refuse(SystemReason(error));
+        return refuse(error, {});
     }
     File = ::fdopen(fd, streamMode.c_str());
     if (!File) {
         const int error = errno;
         ::close(fd);
-        return refuse(SystemReason(error));
+        return refuse(error, {});
     }
     FilePath = path;
     Writable = m.find_first_of("wa+") != std::string::npos;
@@ -132,7 +129,7 @@ bool TBinaryFile::Close() {
     if (!File) return true;
     errno = 0;
     const bool closed = std::fclose(File) == 0;
-    if (!closed && LastError.empty()) LastError = SystemReason(errno);
+    if (!closed && ErrorText.empty()) SetError(errno, {});
     const bool ok = closed && !HadError;
     File = nullptr;
     return ok;
@@ -144,7 +141,7 @@ std::size_t TBinaryFile::Read(void* buffer, std::size_t n) {
     const std::size_t got = std::fread(buffer, 1, n, File);
     if (got < n && std::ferror(File)) {
         HadError = true;
-        LastError = errno != 0 ? SystemReason(errno) : "the data could not be read";
+        SetError(errno, errno != 0 ? std::string() : "the data could not be read");
     }
     return got;
 }
@@ -156,9 +153,31 @@ bool TBinaryFile::Write(const void* buffer, std::size_t n) {
     const bool ok = std::fwrite(buffer, 1, n, File) == n;
     if (!ok) {
         HadError = true;
-        LastError = errno != 0 ? SystemReason(errno) : "the data could not be written";
+        SetError(errno, errno != 0 ? std::string() : "the data could not be written");
     }
     return ok;
+}
+
+bool TBinaryFile::RenameTo(const std::string& path) {
+    if (!File) return false;
+    if (std::rename(FilePath.c_str(), path.c_str()) != 0) {
+        SetError(errno, {});
+        return false;
+    }
+    FilePath = path;
+    return true;
+}
+
+bool TBinaryFile::WriteAt(std::int64_t position, const void* buffer, std::size_t n) {
+    const std::int64_t back = Tell();
+    if (back < 0 || !Seek(position)) return false;
+    const bool ok = Write(buffer, n) && Flush();
+    return Seek(back) && ok;
+}
+
+void TBinaryFile::SetError(int error, std::string text) {
+    ErrorNumber = error;
+    ErrorText = text.empty() ? SystemReason(error) : std::move(text);
 }
 
 bool TBinaryFile::Flush() {
@@ -167,7 +186,7 @@ bool TBinaryFile::Flush() {
     const bool ok = std::fflush(File) == 0;
     if (!ok) {
         HadError = true;
-        LastError = errno != 0 ? SystemReason(errno) : "the data could not be written";
+        SetError(errno, errno != 0 ? std::string() : "the data could not be written");
     }
     return ok && !HadError;
 }
@@ -177,7 +196,7 @@ bool TBinaryFile::Sync() {
     // Devices (such as /dev/null) take no sync; only a file's failure counts.
     if (::fsync(fileno(File)) != 0 && errno != EINVAL && errno != EROFS) {
         HadError = true;
-        LastError = SystemReason(errno);
+        SetError(errno, {});
         return false;
     }
     return true;

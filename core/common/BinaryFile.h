@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/FolderAccess.h"  // SystemReason
+
 namespace korvalin {
 
 class TBinaryFile {
@@ -31,7 +33,7 @@ public:
     // it ("Permission denied", "No space left on device"), or "Is a
     // folder" / "Is a named pipe, not a regular file" and the like; empty
     // when nothing failed.
-    const std::string& Error() const { return LastError; }
+    const std::string& Error() const { return ErrorText; }
     // Closes the stream; false when buffered data could not be written.
     bool Close();
     bool IsOpen() const { return File != nullptr; }
@@ -56,22 +58,30 @@ public:
     std::int64_t Length() const;
     // True once a read or write has failed (other than reaching the end).
     bool Failed() const { return HadError; }
+    // The system's error number of the last failure kept in Error() (0:
+    // none, or a refusal of the system's own, such as a named pipe).
+    int LastError() const { return ErrorNumber; }
+    // Gives the open file another name (replacing a file of that name).
+    bool RenameTo(const std::string& path);
+    // Writes n bytes at a position and returns to the position before.
+    bool WriteAt(std::int64_t position, const void* buffer, std::size_t n);
 
 private:
     std::FILE* File = nullptr;
     std::string FilePath;
     bool HadError = false;
     bool Writable = false;
-    std::string LastError;
+    int ErrorNumber = 0;
+    std::string ErrorText;
+
+    // Keeps a failure: the system's error number (0 when the system gave
+    // none) and its text, or `text` when given.
+    void SetError(int error, std::string text);
 };
 
 // Why nothing but a regular file may be opened under `path` ("Is a
 // folder"); empty when it is a regular file or does not exist.
 std::string NotRegularReason(const std::string& path);
-
-// The reason a system error number stands for ("Permission denied"), with
-// a folder called a folder.
-std::string SystemReason(int error);
 
 // A file message of the core: the words, the path and the reason, as
 // "Cannot open data file /data/rat7.ODF: Permission denied".

@@ -37,6 +37,13 @@ TResult LoadConfiguration(const std::string& path, TRecordingConfig& config, std
         if (TResult r = list[i].ReadHeader(file, fresh.FrequencyBase); !r)
             return damaged("subject " + std::to_string(i + 1) + ": " + r.Message);
     }
+    // The subjects' headers account for every byte: counts that do not add up
+    // would have read one subject's bytes as another's channels.
+    const std::int64_t used = file.Tell();
+    const std::int64_t length = file.Length();
+    if (used != length)
+        return damaged("its " + std::to_string(list.size()) + " subjects take " + std::to_string(used) +
+                       " bytes, the file has " + std::to_string(length));
     fresh.Version = fresh.Version2 = kCurrentVersion;
     for (auto& s : list) s.SetVersion(kCurrentVersion);
     config = fresh;

@@ -1,6 +1,10 @@
 #include "recording/FileConfig.h"
 
+#include "common/FolderAccess.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -129,7 +133,7 @@ void TFileConfig::CloseFile() {
     FileOpen = 0;
 }
 
-bool TFileConfig::WriteHeader(TBinaryFile& stream) const {
+std::vector<std::uint8_t> TFileConfig::HeaderImage() const {
     // The fields derived from the channels are written as a reader derives
     // them, so that a header read back and written again is the same.
     TFileInfor info = Info;
@@ -141,15 +145,26 @@ bool TFileConfig::WriteHeader(TBinaryFile& stream) const {
         listed ? static_cast<std::int32_t>(std::count_if(Channels.begin(), Channels.end(),
                                                          [](const TChanConfig& c) { return c.Selected != 0; }))
                : info.ChannelCount;
-    bool ok = WriteHead(stream, info);
-    for (std::int32_t i = 0; ok && i < Info.ADCount; ++i) ok = WriteHead<TADChannelHead>(stream, ADChannels.at(i));
-    for (std::int32_t i = 0; ok && i < Info.DACount; ++i) ok = WriteHead<TDAChannelHead>(stream, DAChannels.at(i));
-    for (std::int32_t i = 0; ok && i < Info.DICount; ++i) ok = WriteHead<TDIChannelHead>(stream, DIChannels.at(i));
-    for (std::int32_t i = 0; ok && i < Info.DOCount; ++i) ok = WriteHead<TDOChannelHead>(stream, DOChannels.at(i));
-    return ok;
+    std::vector<std::uint8_t> image;
+    image.reserve(static_cast<std::size_t>(HeaderBytes()));
+    auto put = [&image](const auto& head) {
+        const auto bytes = EncodeRecord(head);
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    };
+    put(info);
+    for (std::int32_t i = 0; i < Info.ADCount; ++i) put(static_cast<const TADChannelHead&>(ADChannels.at(i)));
+    for (std::int32_t i = 0; i < Info.DACount; ++i) put(static_cast<const TDAChannelHead&>(DAChannels.at(i)));
+    for (std::int32_t i = 0; i < Info.DICount; ++i) put(static_cast<const TDIChannelHead&>(DIChannels.at(i)));
+    for (std::int32_t i = 0; i < Info.DOCount; ++i) put(static_cast<const TDOChannelHead&>(DOChannels.at(i)));
+    return image;
 }
 
-bool TFileConfig::WriteFileHeader() {
+bool TFileConfig::WriteHeader(TBinaryFile& stream) const {
+    const auto image = HeaderImage();
+    return stream.Write(image.data(), image.size());
+}
+
+void TFileConfig::PrepareFileHeader() {
     if (!HasOtherChannels()) {
         SetDANumber(0);
         SetDINumber(0);
@@ -162,6 +177,23 @@ bool TFileConfig::WriteFileHeader() {
     Info.UpdateChannelCount();
     Info.HeaderSize = static_cast<std::int32_t>(HeaderBytes());
     UpdateBlockSize();
+}
+
+bool TFileConfig::StampStart(double dateTime) {
+    // Whole seconds: the time of day as the clock showed it when recording began.
+    const double date = std::floor(dateTime);
+    const double seconds = std::floor((dateTime - date) * 86400.0 + 1e-6);
+    Info.StartDate = date;
+    Info.StartTime = seconds / 86400.0;
+    if (!DataFile.IsOpen()) return true;
+    std::array<std::uint8_t, 16> bytes{};
+    StoreLE<double>(bytes.data(), Info.StartDate);
+    StoreLE<double>(bytes.data() + 8, Info.StartTime);
+    return DataFile.WriteAt(static_cast<std::int64_t>(Info.LeadingBytes) + kStartDateOffset, bytes.data(), bytes.size());
+}
+
+bool TFileConfig::WriteFileHeader() {
+    PrepareFileHeader();
     return WriteHeader(DataFile) && DataFile.Flush();
 }
 
@@ -416,6 +448,28 @@ bool TFileConfig::WriteBlock() {
 
 // ------------------------------------------------------------ recordings
 
+namespace {
+
+// True when the bytes after the first subject's header are exactly the headers
+// of the configuration's other subjects: a configuration file, whose "samples"
+// would be the other subjects' set-up. The stream's position is kept.
+bool HoldsOtherSubjects(TBinaryFile& stream, const TRecordingConfig& config) {
+    if (config.SubjectCount < 2) return false;
+    const std::int64_t position = stream.Tell();
+    const std::int64_t length = stream.Length();
+    bool all = position >= 0 && length > position;
+    for (std::int32_t i = 1; all && i < config.SubjectCount; ++i) {
+        TFileConfig other;
+        other.SetVersion(config.Version);
+        all = other.ReadHeader(stream, config.FrequencyBase).Ok;
+    }
+    all = all && stream.Tell() == length;
+    stream.Seek(position);
+    return all;
+}
+
+}  // namespace
+
 TResult OpenRecording(const std::string& path, TRecordingConfig& config, TFileConfig& file) {
     TFileConfig fresh;
     if (!fresh.OpenForRead(path)) return TResult::Failure(FileMessage("Cannot open data file", path, fresh.DataFile.Error()));
@@ -427,6 +481,9 @@ TResult OpenRecording(const std::string& path, TRecordingConfig& config, TFileCo
     if (std::string fault = cfg.Validate(); !fault.empty()) return damaged(fault);
     fresh.SetVersion(cfg.Version);
     if (TResult r = fresh.ReadFileHeader(cfg.FrequencyBase); !r) return damaged(r.Message);
+    if (HoldsOtherSubjects(fresh.DataFile, cfg))
+        return damaged("it holds the set-up of " + std::to_string(cfg.SubjectCount) +
+                       " subjects and no samples: a configuration file, not a recording");
     fresh.Info.BlockSeconds = cfg.SaveSegSeconds;
     if (fresh.Version < 2.0f) fresh.Info.ScoreByteFlag = 1;
     fresh.GetDuration(TRecordingConfig::Size);
@@ -441,12 +498,26 @@ TResult CreateRecordingFile(const std::string& path, const TRecordingConfig& con
     TRecordingConfig current = config;
     current.Version = current.Version2 = kCurrentVersion;
     file.SetVersion(kCurrentVersion);
-    if (!file.OpenForWrite(path)) return TResult::Failure(FileMessage("Cannot create data file", path, file.DataFile.Error()));
     file.Info.LeadingBytes = TRecordingConfig::Size;
-    const auto bytes = EncodeRecord(current);
-    if (!file.DataFile.Write(bytes.data(), bytes.size()) || !file.WriteFileHeader()) {
+    file.PrepareFileHeader();
+    // The whole head in one write under a temporary name, then the recording's
+    // name: a recording that exists can always be read, whenever the program stops.
+    std::vector<std::uint8_t> image(TRecordingConfig::Size);
+    EncodeRecord(current, image.data());
+    const auto header = file.HeaderImage();
+    image.insert(image.end(), header.begin(), header.end());
+    const std::string temporary = TemporaryPathBeside(path);
+    if (!file.DataFile.Open(temporary, "wbx")) {
         const std::string reason = file.DataFile.Error();
         file.CloseFile();
+        return TResult::Failure(FileMessage("Cannot create data file", path, reason));
+    }
+    file.FileOpen = 1;
+    const bool written = file.DataFile.Write(image.data(), image.size()) && file.DataFile.Flush();
+    if (!written || !file.DataFile.RenameTo(path)) {
+        const std::string reason = file.DataFile.Error();
+        file.CloseFile();
+        std::remove(temporary.c_str());
         return TResult::Failure(FileMessage("Cannot write data file", path, reason));
     }
     return TResult::Success();

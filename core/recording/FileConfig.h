@@ -56,6 +56,8 @@ inline constexpr std::int64_t kADHeadBytes = TADChannelHead::Size;
 inline constexpr std::int64_t kDAHeadBytes = TDAChannelHead::Size;
 inline constexpr std::int64_t kDIHeadBytes = TDIChannelHead::Size;
 inline constexpr std::int64_t kDOHeadBytes = TDOChannelHead::Size;
+// Where StartDate (then StartTime) lies in the file-information block.
+inline constexpr std::int64_t kStartDateOffset = 384;
 // Channels of one kind a subject may have.
 inline constexpr std::int32_t kMaxChannelsPerKind = 64;
 
@@ -118,8 +120,15 @@ public:
     bool OpenForRead(const std::string& path);
     void CloseFile();
 
-    // Writes the header (file-information block and channel heads) to a stream.
+    // The header (file-information block and channel heads) as it goes into a file.
+    std::vector<std::uint8_t> HeaderImage() const;
+    // Writes the header to a stream in one write.
     bool WriteHeader(TBinaryFile& stream) const;
+    // The version rule and the count copies, header and block sizes of a new data file.
+    void PrepareFileHeader();
+    // The moment the subject's recording began, into StartDate and StartTime
+    // (whole seconds) and into the open data file's header.
+    bool StampStart(double dateTime);
     // Applies the version rule, stamps the count copies and writes the header to DataFile.
     bool WriteFileHeader();
     // Reads and validates a header; on any fault nothing of this record changes.

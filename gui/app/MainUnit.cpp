@@ -108,8 +108,6 @@ void TMainForm::ConnectLiveChart(TDaqForm* form) {
     connect(form, &TDaqForm::LiveChartRequested, RecordChart, [this, form](int subject) {
         const auto& subjects = form->Setup().Subjects();
         if (subject < 0 || subject >= static_cast<int>(subjects.size())) return;
-        RecordChart->setWindowTitle(
-            QString::fromStdString(subjects[static_cast<std::size_t>(subject)].Info.FileName.Str()));
         RecordChart->show();
         RecordChart->raise();
         RecordChart->ShowSubject(subject);

@@ -1,5 +1,6 @@
 #include "recording/DaqConfigurationPage.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -91,10 +93,11 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     for (int n : {8, 16, 24, 32}) {
         auto* set = new QPushButton(QString("Set %1").arg(n), SubjectGroup);
         set->setObjectName(QString("Set%1Button").arg(n));
+        set->setMaximumWidth(64);
         connect(set, &QPushButton::clicked, this, [this, n] { SetSubjects(n); });
         buttons->addWidget(set);
     }
-    buttons->addSpacing(12);
+    buttons->addStretch();
     buttons->addWidget(new QLabel("Subject", SubjectGroup));
     SubjectText = new QLineEdit(SubjectGroup);
     SubjectText->setReadOnly(true);
@@ -105,7 +108,6 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     ChannelCountText->setReadOnly(true);
     ChannelCountText->setMaximumWidth(40);
     buttons->addWidget(ChannelCountText);
-    buttons->addStretch();
     box->addLayout(buttons);
 
     SubjectGrid = NewGrid(2, kSubjectColumns, SubjectGroup);
@@ -140,15 +142,55 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     connect(delChannel, &QPushButton::clicked, this, &TDaqConfigurationPage::DeleteChannelClick);
     types->addWidget(AddChannel);
     types->addWidget(delChannel);
-    types->addSpacing(24);
-    types->addWidget(new QLabel(TRecordSetup::FrequencyBaseCaption, SubjectGroup));
+    types->addStretch();
+    box->addLayout(types);
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(new QLabel(TRecordSetup::FrequencyBaseCaption, SubjectGroup));
     FrequencyBase = new QComboBox(SubjectGroup);
     FrequencyBase->setObjectName("FrequencyBaseList");
     for (auto item : TRecordSetup::FrequencyBaseItems) FrequencyBase->addItem(Q(item));
     connect(FrequencyBase, &QComboBox::activated, this, &TDaqConfigurationPage::FrequencyBaseSelected);
-    types->addWidget(FrequencyBase);
-    types->addStretch();
-    box->addLayout(types);
+    tools->addWidget(FrequencyBase);
+    SetAsDefault = new QPushButton("Set As Default", SubjectGroup);
+    SetAsDefault->setObjectName("SetAsDefaultButton");
+    connect(SetAsDefault, &QPushButton::clicked, this, &TDaqConfigurationPage::SetAsDefaultClick);
+    tools->addWidget(SetAsDefault);
+    tools->addSpacing(16);
+    // The protocol window and the video come later: their buttons are shown, not yet available.
+    SD = new QPushButton("SD", SubjectGroup);
+    SD->setObjectName("SDButton");
+    SD->setEnabled(false);
+    SD->setToolTip("The deprivation protocol window is not built yet");
+    Video = new QPushButton("Video", SubjectGroup);
+    Video->setObjectName("VideoButton");
+    Video->setEnabled(false);
+    Video->setToolTip("Video recording is not built yet");
+    for (QPushButton* b : {SD, Video}) {
+        b->setMaximumWidth(52);
+        tools->addWidget(b);
+    }
+    TestBox = new QCheckBox("Test", SubjectGroup);
+    TestBox->setObjectName("TestCheckBox");
+    TestBox->setChecked(Setup.TestBoxChecked());
+    connect(TestBox, &QCheckBox::clicked, this, &TDaqConfigurationPage::TestBoxClick);
+    tools->addWidget(TestBox);
+    TestChoices = new QWidget(SubjectGroup);
+    TestChoices->setObjectName("TestPanel");
+    auto* choices = new QHBoxLayout(TestChoices);
+    choices->setContentsMargins(0, 0, 0, 0);
+    TestStates = new QButtonGroup(TestChoices);
+    for (int k = 0; k < static_cast<int>(TRecordSetup::TestStateCaptions.size()); ++k) {
+        auto* b = new QRadioButton(Q(TRecordSetup::TestStateCaptions[static_cast<std::size_t>(k)]), TestChoices);
+        b->setObjectName(QString("%1RadioButton").arg(Q(TRecordSetup::TestStateCaptions[static_cast<std::size_t>(k)])));
+        TestStates->addButton(b, k + 1);
+        choices->addWidget(b);
+    }
+    connect(TestStates, &QButtonGroup::idClicked, this, &TDaqConfigurationPage::TestStateClick);
+    TestChoices->setVisible(Setup.TestBoxChecked());
+    tools->addWidget(TestChoices);
+    tools->addStretch();
+    box->addLayout(tools);
     return SubjectGroup;
 }
 
@@ -215,7 +257,11 @@ QWidget* TDaqConfigurationPage::BuildEditor() {
     for (int p = 0; p < kMaxADInputs; ++p) Port->addItem(QString::number(p));
     addRow("AD Port", Port);
     OnlineFFT = new QCheckBox("Online FFT", EditorGroup);
-    form->addWidget(OnlineFFT, row++, 1, 1, 2);
+    ShowBox = new QCheckBox("Show", EditorGroup);
+    ShowBox->setObjectName("ShowCheckBox");
+    ShowBox->setToolTip("The channel is shown in the Score window");
+    form->addWidget(OnlineFFT, row, 1);
+    form->addWidget(ShowBox, row++, 2);
     FFTSize = new QComboBox(EditorGroup);
     FFTSize->setEditable(true);
     for (const auto& s : FFTSizeItems()) FFTSize->addItem(Q(s));
@@ -331,6 +377,7 @@ void TDaqConfigurationPage::ShowEditor() {
     SetComboText(Rate, Q(e.Rate));
     SetComboText(Port, Q(e.Port));
     OnlineFFT->setChecked(e.OnlineFFT);
+    ShowBox->setChecked(e.Show);
     SetComboText(FFTSize, Q(e.FFTSize));
     FFTLow->setText(Q(e.FFTLow));
     FFTHigh->setText(Q(e.FFTHigh));
@@ -351,6 +398,7 @@ void TDaqConfigurationPage::ReadEditor() {
     e.Rate = Rate->currentText().toStdString();
     e.Port = Port->currentText().toStdString();
     e.OnlineFFT = OnlineFFT->isChecked();
+    e.Show = ShowBox->isChecked();
     e.FFTSize = FFTSize->currentText().toStdString();
     e.FFTLow = FFTLow->text().toStdString();
     e.FFTHigh = FFTHigh->text().toStdString();
@@ -437,6 +485,34 @@ bool TDaqConfigurationPage::SetAllClick() {
     FillChannelGrid();
     Slope->setText(Q(Setup.Editor.Slope));
     return true;
+}
+
+void TDaqConfigurationPage::SetAsDefaultClick() {
+    Setup.SetFrequencyBaseAsDefault(FrequencyBase->currentIndex());
+    RefreshGrids();
+}
+
+void TDaqConfigurationPage::TestBoxClick(bool checked) {
+    Setup.SetTestBoxChecked(checked);
+    if (TestBox->isChecked() != checked) TestBox->setChecked(checked);
+    if (!checked) {
+        // The choice goes with the box: nothing is forced while it is hidden.
+        TestStates->setExclusive(false);
+        for (QAbstractButton* b : TestStates->buttons()) b->setChecked(false);
+        TestStates->setExclusive(true);
+    }
+    TestChoices->setVisible(checked);
+    emit TestStateChanged(Setup.TestState());
+}
+
+void TDaqConfigurationPage::TestStateClick(int state) {
+    if (!Setup.SetTestState(state)) return;
+    if (QAbstractButton* b = TestStates->button(state); b && !b->isChecked()) b->setChecked(true);
+    emit TestStateChanged(Setup.TestState());
+}
+
+QRadioButton* TDaqConfigurationPage::TestStateButton(int state) const {
+    return qobject_cast<QRadioButton*>(TestStates->button(state));
 }
 
 void TDaqConfigurationPage::FrequencyBaseSelected(int item) {

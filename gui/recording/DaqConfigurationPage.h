@@ -11,12 +11,14 @@ class IPrompt;
 class TRecordSetup;
 }  // namespace korvalin
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTableWidget;
 
 namespace korvalin::gui {
@@ -48,6 +50,9 @@ public:
     bool SetThisChannelClick();
     bool SetAllClick();
     void FrequencyBaseSelected(int item);
+    void SetAsDefaultClick();
+    void TestBoxClick(bool checked);
+    void TestStateClick(int state);  // 1 "W", 2 "N", 3 "R"
 
     // ---- widgets
     QGroupBox* SubjectBox() const { return SubjectGroup; }
@@ -68,6 +73,13 @@ public:
     QComboBox* RateList() const { return Rate; }
     QComboBox* PortList() const { return Port; }
     QComboBox* TypeList() const { return Type; }
+    QPushButton* SetAsDefaultButton() const { return SetAsDefault; }
+    QPushButton* SDButton() const { return SD; }
+    QPushButton* VideoButton() const { return Video; }
+    QCheckBox* TestCheckBox() const { return TestBox; }
+    QWidget* TestPanel() const { return TestChoices; }
+    QRadioButton* TestStateButton(int state) const;  // 1 "W", 2 "N", 3 "R"
+    QCheckBox* ShowCheckBox() const { return ShowBox; }
 
 signals:
     // The subject list was rebuilt or changed by one: live panels and the
@@ -75,6 +87,8 @@ signals:
     void SubjectsChanged();
     // The current subject or channel changed.
     void SelectionChanged();
+    // The test choice changed: 0 none, 1 wake, 2 NREM, 3 REM.
+    void TestStateChanged(int state);
 
 private:
     QWidget* BuildSubjectBox();
@@ -120,6 +134,13 @@ private:
     QComboBox* Window = nullptr;
     QLineEdit* ShowScale = nullptr;
     QPushButton* SetThis = nullptr;
+    QCheckBox* ShowBox = nullptr;
+    QPushButton* SetAsDefault = nullptr;
+    QPushButton* SD = nullptr;
+    QPushButton* Video = nullptr;
+    QCheckBox* TestBox = nullptr;
+    QWidget* TestChoices = nullptr;
+    QButtonGroup* TestStates = nullptr;
     QPushButton* SetAll = nullptr;
 };
 

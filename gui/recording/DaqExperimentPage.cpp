@@ -75,10 +75,9 @@ TDaqExperimentPage::TDaqExperimentPage(TRecordSetup& setup, IPrompt& prompt, QWi
     layout->addLayout(names);
 
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(BuildTimingBox());
+    boxes->addWidget(BuildTimingBox(), 1);
     boxes->addWidget(BuildLengthBox());
     boxes->addWidget(BuildSegmentBox());
-    boxes->addStretch();
     layout->addLayout(boxes);
 
     Grid = new QTableWidget(0, kGridColumns, this);
@@ -116,6 +115,7 @@ QWidget* TDaqExperimentPage::BuildTimingBox() {
     ScheduleSubject = new QSpinBox(box);
     ScheduleSubject->setObjectName("ScheduleSpinner");
     ScheduleSubject->setMinimum(1);
+    ScheduleSubject->setMaximumWidth(70);
     connect(ScheduleSubject, &QSpinBox::valueChanged, this, [this](int v) {
         if (!Filling) ScheduleSubjectReleased(v);
     });
@@ -147,13 +147,25 @@ QWidget* TDaqExperimentPage::BuildTimingBox() {
     connect(LightOff, &QTimeEdit::timeChanged, this, [this](const QTime& t) {
         if (!Filling) Setup.Timing.SetLightOffTime(DateTimeOf(t));
     });
+    // The pickers show their whole date and time.
+    StartDate->setMinimumWidth(StartDate->fontMetrics().horizontalAdvance("2026-12-12") + 48);
+    for (QTimeEdit* t : {StartTime, LightOn, LightOff})
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance("08:00:00") + 36);
     auto* start = new QHBoxLayout;
     start->addWidget(StartDate);
     start->addWidget(StartTime);
+    start->addStretch();
     pickers->addRow("Recording Start", start);
-    pickers->addRow("Light On", LightOn);
-    pickers->addRow("Light Off", LightOff);
-    grid->addLayout(pickers, 0, 2, 4, 1);
+    auto* light = new QHBoxLayout;
+    light->addWidget(LightOn);
+    light->addSpacing(12);
+    light->addWidget(new QLabel("Light Off", box));
+    light->addWidget(LightOff);
+    light->addStretch();
+    pickers->addRow("Light On", light);
+    // Below the modes: the box stays narrow enough for a 1024-pixel screen.
+    grid->addLayout(pickers, 4, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
     return box;
 }
 
@@ -164,8 +176,16 @@ QWidget* TDaqExperimentPage::BuildLengthBox() {
         auto* s = new QSpinBox(box);
         s->setRange(0, max);
         s->setSingleStep(step);
-        connect(s, &QSpinBox::valueChanged, this, [this, s, set](int v) {
+        // A typed value counts once it is complete (Enter or leaving the box),
+        // not digit by digit; seconds go down to a whole step.
+        s->setKeyboardTracking(false);
+        s->setMaximumWidth(80);
+        connect(s, &QSpinBox::valueChanged, this, [this, s, set, step](int v) {
             if (Filling) return;
+            if (v % step != 0) {
+                s->setValue(v - v % step);
+                return;
+            }
             // A value the spinner may not hold goes back to the stored one.
             if (!(Setup.Timing.*set)(v)) Refresh();
         });
@@ -306,9 +326,16 @@ void TDaqExperimentPage::ShowRecordingColumns() {
 
 // ------------------------------------------------------------------ actions
 
-void TDaqExperimentPage::SetFolder(const QString& folder) {
-    Setup.Timing.SetFolder(folder.toStdString());
-    if (Folder->text() != folder) Folder->setText(folder);
+bool TDaqExperimentPage::SetFolder(const QString& folder) {
+    if (folder.toStdString() == Setup.Timing.Folder()) {
+        if (Folder->text() != folder) Folder->setText(folder);
+        return true;
+    }
+    const TResult r = Setup.Timing.ChooseFolder(folder.toStdString());
+    if (!r) Prompt.Notify(kErrorTitle, r.Message);
+    const QString shown = Q(Setup.Timing.Folder());
+    if (Folder->text() != shown) Folder->setText(shown);
+    return r.Ok;
 }
 
 void TDaqExperimentPage::SetTimingMode(int mode) {
@@ -332,6 +359,7 @@ bool TDaqExperimentPage::EditGridName(int row, const QString& name) {
     const TResult r = Setup.Timing.SetGridName(row, name.toStdString());
     if (!r) Prompt.Notify(kErrorTitle, r.Message);
     RefreshGrid();
+    if (r) emit SubjectNamesChanged();
     return r.Ok;
 }
 

@@ -37,7 +37,8 @@ public:
     void ShowRecordingColumns();
 
     // ---- the controls' actions (also for tests)
-    void SetFolder(const QString& folder);
+    // A folder that takes no files is refused with its reason; false then.
+    bool SetFolder(const QString& folder);
     void SetTimingMode(int mode);       // index of the timing-mode list
     void ScheduleSubjectReleased(int subject);
     void ScheduleOkClick();
@@ -63,6 +64,8 @@ public:
 signals:
     // The show list changed: the live traces show this many seconds.
     void ShowSecondsChanged(int seconds);
+    // A name typed into the grid: the live panels and chart show it.
+    void SubjectNamesChanged();
     // The schedule spinner chose a subject: the current subject changed.
     void SelectionChanged();
 

@@ -92,7 +92,13 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
 
     connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);
     connect(ConfigPage, &TDaqConfigurationPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
+    connect(ConfigPage, &TDaqConfigurationPage::TestStateChanged, this,
+            [this](int state) { AcquisitionEngine->SetForcedOnlineState(state); });
     connect(ExpPage, &TDaqExperimentPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
+    connect(ExpPage, &TDaqExperimentPage::SubjectNamesChanged, this, [this] {
+        Live->RefreshAllStatus();
+        emit LiveChartRedraw(SetupModel->CurrentSubject());
+    });
     connect(ExpPage, &TDaqExperimentPage::ShowSecondsChanged, this, [this](int s) { ShowLength->setValue(s); });
     connect(Live, &TLiveDisplay::PageCountChanged, this, &TDaqForm::ShowPageCount);
     connect(Live, &TLiveDisplay::OnClicked, this, &TDaqForm::OnButtonClick);
@@ -138,10 +144,10 @@ QWidget* TDaqForm::BuildButtonBar() {
     connect(Stop, &QPushButton::clicked, this, &TDaqForm::StopButtonClick);
     connect(Cal, &QPushButton::clicked, this, &TDaqForm::CalibrateButtonClick);
     for (QPushButton* b : {Run, Stop, Cal}) {
-        b->setMinimumWidth(56);
+        b->setMinimumWidth(48);
         row->addWidget(b);
     }
-    row->addSpacing(16);
+    row->addSpacing(8);
 
     auto small = [bar](const char* caption) {
         auto* b = new QPushButton(caption, bar);
@@ -152,6 +158,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     auto* yDown = small("Y --");
     ScaleType = new QComboBox(bar);
     for (const char* t : kScaleTypes) ScaleType->addItem(t);
+    ScaleType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* xUp = small("X ++");
     auto* xDown = small("X --");
     connect(yUp, &QPushButton::clicked, this, [this] { Live->ScaleY(0.95f, ScaleType->currentText()); });
@@ -167,7 +174,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     connect(SEFButton, &QPushButton::toggled, this, [this](bool on) { Live->SetShowSEF(on); });
     for (QWidget* w : std::initializer_list<QWidget*>{yUp, yDown, ScaleType, xUp, xDown, FFTButton, SEFButton})
         row->addWidget(w);
-    row->addSpacing(16);
+    row->addSpacing(8);
 
     row->addWidget(new QLabel("Pages", bar));
     PageCount = new QSpinBox(bar);
@@ -193,12 +200,16 @@ QWidget* TDaqForm::BuildButtonBar() {
     ShowLength->setRange(1, 60);
     ShowLength->setValue(SetupModel->Timing.ShowLengthSeconds());
     ShowLength->setSuffix(" s");
+    ShowLength->setMinimumWidth(ShowLength->fontMetrics().horizontalAdvance("60 s") + 36);
     connect(ShowLength, &QSpinBox::valueChanged, this, [this](int s) { Live->SetShowSeconds(s); });
     row->addWidget(ShowLength);
-    row->addStretch();
+    row->addStretch(1);
     BoardName = new QLabel(bar);
+    BoardName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BoardName->setObjectName("BoardLabel");
-    row->addWidget(BoardName);
+    // The board's name takes what room is left; the controls come first.
+    BoardName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(BoardName, 1);
     return bar;
 }
 
@@ -289,6 +300,7 @@ void TDaqForm::RunButtonClick() {
     if (!r) {
         // An empty message: the user declined to overwrite.
         if (!r.Message.empty()) Context.Prompt->Notify(kErrorTitle, r.Message);
+        Live->RefreshAllStatus();
         return;
     }
     Live->ResetForScan();

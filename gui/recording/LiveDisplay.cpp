@@ -7,6 +7,7 @@
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/RecordSetup.h"
+#include "acquisition/RunTexts.h"
 
 namespace korvalin::gui {
 
@@ -71,16 +72,13 @@ void TLiveDisplay::ResetForScan() {
 }
 
 QString TLiveDisplay::StatusText(const TFileConfig& s) {
-    const std::int32_t t = std::max(s.SecondsRecorded, 0);
-    return QString::fromUtf8(s.Info.SubjectName.Str().c_str()) + (s.RecordingActive ? " On   " : " Off   ") +
-           QString::number(t / 86400) + " day " + QString::number(t / 3600 % 24) + ":" +
-           QString::number(t / 60 % 60) + ":" + QString::number(t % 60);
+    return QString::fromStdString(StatusLineText(s.Info.SubjectName.Str(), s.RecordingActive ? "On" : "Off",
+                                                 s.SecondsRecorded));
 }
 
 void TLiveDisplay::RefreshStatus(int subject) {
     if (subject < 0 || subject >= PanelCount() || subject >= Setup.SubjectCount()) return;
-    Panels[static_cast<std::size_t>(subject)]->SetStatusText(
-        StatusText(Setup.Subjects()[static_cast<std::size_t>(subject)]));
+    Panels[static_cast<std::size_t>(subject)]->SetStatusText(QString::fromStdString(Engine.StatusLine(subject)));
 }
 
 void TLiveDisplay::RefreshAllStatus() {
@@ -94,7 +92,7 @@ void TLiveDisplay::DrawTraces() {
     for (int i = 0; i < n; ++i) {
         TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
         panel->DrawTraces(subjects[static_cast<std::size_t>(i)], Trace);
-        panel->SetStatusText(StatusText(subjects[static_cast<std::size_t>(i)]));
+        panel->SetStatusText(QString::fromStdString(Engine.StatusLine(i)));
         if (SEFShown && Engine.Recording()) panel->SetSEFText(QString::fromStdString(Engine.SEFLabel(i)));
         panel->Image()->update();
     }

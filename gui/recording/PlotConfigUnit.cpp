@@ -348,8 +348,9 @@ void TPlotConfigForm::LoadFromChart() {
     GraphTitleEdit->setText(title != nullptr ? title->text() : QString());
     ShowGraphCheckBox->setChecked(TChartStyle::TitleVisible(chart));
     TitleAdjustCheckBox->setChecked(TChartStyle::TitleAdjustFrame(chart));
-    // The title font size stays as the user left it.
+    // The title font size is the chart's, so that OK keeps it.
     const QFont titleFont = title != nullptr ? title->font() : chart->font();
+    TitleFontSizeUpDown->setValue(PointSizeOf(titleFont));
     GraphTitleLMDFontComboBox->setCurrentFont(QFont(titleFont.family()));
     TitleFontColorBox->SetColor(title != nullptr ? title->textColor() : QColor(Qt::black));
     LegendLMDFontComboBox->setCurrentFont(QFont(chart->legend->font().family()));
@@ -565,6 +566,8 @@ void TPlotConfigForm::OKButtonClick() {
         default: break;
     }
     if (HasTarget()) Chart->replot();
+    // OK applies and closes.
+    hide();
 }
 
 void TPlotConfigForm::Tell(const QString& title, const QString& text) {

@@ -272,6 +272,8 @@ void TRecordChartForm::ShowSubject(int subject) {
     ShownSubject = subject;
     ShownSubjectName = Text(config->Info.SubjectName.Str());
     TChartStyle::Title(Chart)->setText(ShownSubjectName);
+    // The caption names the subject shown, whichever way it came to be shown.
+    setWindowTitle(Text(config->Info.FileName.Str()));
 
     const int seconds = FeedShownSeconds();
     ShownSeconds = seconds;

@@ -35,8 +35,10 @@ int Pixel(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPixel
 // would draw every sample's segment over the others.
 class TColumnTrace {
 public:
-    TColumnTrace(uchar* bits, qsizetype stride, int width, int height)
-        : Bits(bits), Stride(stride), Width(width), Height(height) {}
+    // Draws only inside the rows top..bottom (the channel's band of the panel).
+    TColumnTrace(uchar* bits, qsizetype stride, int width, int height, int top, int bottom)
+        : Bits(bits), Stride(stride), Width(width), Height(height), Top(std::max(top, 0)),
+          Bottom(std::min(bottom, height - 1)) {}
 
     void Add(int x, int y) {
         if (!Started) {
@@ -88,8 +90,9 @@ public:
 private:
     void Fill(int x, int lo, int hi) {
         if (x < 0 || x >= Width) return;
-        lo = std::max(lo, 0);
-        hi = std::min(hi, Height - 1);
+        lo = std::max(lo, Top);
+        hi = std::min(hi, Bottom);
+        if (lo > hi) return;
         uchar* p = Bits + static_cast<std::ptrdiff_t>(lo) * Stride + static_cast<std::ptrdiff_t>(x) * 4;
         for (int y = lo; y <= hi; ++y, p += Stride) *reinterpret_cast<QRgb*>(p) = kInk;
     }
@@ -98,6 +101,7 @@ private:
     uchar* Bits;
     qsizetype Stride;
     int Width, Height;
+    int Top, Bottom;
     bool Started = false;
     int Column = 0, Low = 0, High = 0, Last = 0;
 };
@@ -192,7 +196,9 @@ void TSubjectPanel::PlaceLabels() {
 }
 
 void TSubjectPanel::SetStatusText(const QString& text) {
-    if (Status->text() != text) Status->setText(text);
+    if (Status->text() == text) return;
+    Status->setText(text);
+    Status->setToolTip(text);  // whole, where a narrow panel cuts the line
 }
 
 void TSubjectPanel::SetSEFText(const QString& text) {
@@ -235,6 +241,9 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
         const TADChannelConfig& ch = subject.ADChannels[static_cast<std::size_t>(k)];
         const double scale = newFile ? (ch.ShowScale != 0 ? rowH / ch.ShowScale : 0.0) : oldScale;
         const int y = rowH / 2 + k * rowH + kTopMargin;
+        // Every trace and bar stays inside its channel's row.
+        const int bandTop = k * rowH + kTopMargin;
+        const int bandBottom = std::min(bandTop + rowH - 1, h - 2);
         p.drawText(10, y - 6 + ascent, QString::fromUtf8(ch.Name.Str().c_str()));
         if (ch.Rate <= 0) continue;
 
@@ -247,7 +256,7 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
         const bool ready = (int16 && ch.History16.size() >= history) || (float32 && ch.History.size() >= history);
         if (ready && m > 0) {
             // Point j: (45 + j x (span - 45) / m, y - sample x scale), joined in order.
-            TColumnTrace trace(bits, stride, w, h);
+            TColumnTrace trace(bits, stride, w, h, bandTop, bandBottom);
             const double step = (span - kTraceLeft) / m;
             for (int j = 0; j < m; ++j) {
                 const double sample = int16 ? ch.History16[from + static_cast<std::size_t>(j)]
@@ -264,7 +273,8 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
             const std::size_t bins = ch.Spectrum.size();
             for (std::size_t b = 0; b < bins && b < 20 / binWidth + 1; ++b) {
                 const int x1 = Pixel(xEnd + 3.0 * b);
-                const int top = Pixel(y - ch.Spectrum[b] * scale * 0.01);
+                const int top = std::clamp(Pixel(y - ch.Spectrum[b] * scale * 0.01), bandTop, bandBottom);
+                if (x1 + 1 >= w - 1) break;
                 p.fillRect(QRect(QPoint(x1, std::min(y, top)), QPoint(x1 + 1, std::max(y, top))), Qt::black);
             }
         }

@@ -160,7 +160,7 @@ private slots:
         QVERIFY(Dialog->TitleAdjustCheckBox->isChecked());
         QCOMPARE(Dialog->GraphTitleLMDFontComboBox->currentFont().family(), family);
         QCOMPARE(Dialog->TitleFontColorBox->Color(), QColor(Qt::blue));
-        QCOMPARE(Dialog->TitleFontSizeUpDown->value(), 20);  // the size is not loaded
+        QCOMPARE(Dialog->TitleFontSizeUpDown->value(), 10);  // the chart's title size, so that OK keeps it
         QCOMPARE(Dialog->LegendLMDFontComboBox->currentFont().family(), family);
         QCOMPARE(Dialog->PanelColorBox->Color(), QColor(Qt::yellow));
         QCOMPARE(Dialog->BackColorBox->Color(), QColor(0xC0, 0xC0, 0xC0));

@@ -90,12 +90,14 @@ private slots:
             QCOMPARE(rig.Engine().Phase(i), TSubjectPhase::Finished);
             QCOMPARE(BlocksIn(rig.DataFile(i)), std::int64_t(3));
         }
-        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Off   0 day 0:0:30"));
-        // "Instant" is no scheduled start: no end-of-recording message.
-        QVERIFY(!rig.Notices.contains(kFinished));
+        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Finished   0 day 0:0:30"));
+        // Every subject has finished: said once, for "Instant" too.
+        QCOMPARE(rig.Notices.count(kFinished), 1);
 
-        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        // Nothing records any more: Stop asks nothing.
+        const std::size_t asked = rig.Prompt.Asked.size();
         rig.Daq->StopButtonClick();
+        QCOMPARE(rig.Prompt.Asked.size(), asked);
         QVERIFY(!rig.Daq->Recording());
         QVERIFY(rig.Daq->RunButton()->isEnabled());
         QVERIFY(!rig.Daq->StopButton()->isEnabled());
@@ -181,7 +183,7 @@ private slots:
         live->Panel(3)->OffButton()->click();
         QCOMPARE(rig.Engine().Phase(3), TSubjectPhase::Finished);
         QCOMPARE(rig.Setup().CurrentSubject(), 3);
-        QVERIFY(live->Panel(3)->StatusLabel()->text().startsWith("Subject4 Off   "));
+        QVERIFY(live->Panel(3)->StatusLabel()->text().startsWith("Subject4 Stopped   "));
         QCOMPARE(BlocksIn(rig.DataFile(3)), std::int64_t(1));
         rig.Advance(10000);
         QCOMPARE(BlocksIn(rig.DataFile(3)), std::int64_t(1));  // no more blocks after "Off"

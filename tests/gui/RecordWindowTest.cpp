@@ -175,7 +175,9 @@ private slots:
         QVERIFY(page->EditGridName(2, "RatC"));
         QCOMPARE(page->SubjectSG()->item(2, 2)->text(), QString("RatC-20261212"));
         QCOMPARE(page->SubjectSG()->item(2, 1)->text(), QString("RatC"));
-        QCOMPARE(QString::fromStdString(rig.Setup().Subjects()[2].Info.SubjectName.Str()), QString("Subject3"));
+        // The typed name is the subject's name: its live panel shows it.
+        QCOMPARE(QString::fromStdString(rig.Setup().Subjects()[2].Info.SubjectName.Str()), QString("RatC"));
+        QVERIFY(rig.Daq->LiveDisplay()->Panel(2)->StatusLabel()->text().startsWith("RatC Off   "));
         page->FileNameButton(0)->click();
         QCOMPARE(page->SubjectSG()->item(2, 2)->text(), QString("RatC"));
         // A name that leads out of the folder is refused with its reason.

@@ -331,6 +331,11 @@ TEST_F(RecordSetupTest, TheEditorComputesTheSlopeAndSetsTheChannel) {
         ASSERT_TRUE(Setup.SetThisChannel().Ok);
         EXPECT_DOUBLE_EQ(Channel(1, 0).Slope, c.Slope);
         EXPECT_DOUBLE_EQ(Setup.TypeDefaults()[ctEEG].Slope, c.Slope);
+        // The type keeps its own calibration pairs (EEG: 0 / 100 / 0 / 500000); only the slope is copied.
+        EXPECT_EQ(Setup.TypeDefaults()[ctEEG].InLow, 0.0);
+        EXPECT_EQ(Setup.TypeDefaults()[ctEEG].InHigh, 100.0);
+        EXPECT_EQ(Setup.TypeDefaults()[ctEEG].OutLow, 0.0);
+        EXPECT_EQ(Setup.TypeDefaults()[ctEEG].OutHigh, 500000.0);
         double shown = 0;
         ASSERT_TRUE(ParseNumber(Setup.Editor.Slope, shown));
         EXPECT_EQ(shown, Channel(1, 0).Slope);  // the text reads back exactly
@@ -602,11 +607,14 @@ TEST_F(RecordSetupTest, ScheduleLabelsFollowTheMode) {
     EXPECT_EQ(Image(Setup), before);
 }
 
-TEST_F(RecordSetupTest, TypedNamesBecomeFileNamesAndKeepTheSubjectName) {
+TEST_F(RecordSetupTest, TypedNamesBecomeSubjectAndFileNames) {
     Setup.SetSubjects(3);
     ASSERT_TRUE(Setup.Timing.SetGridName(1, "Rat7").Ok);
     EXPECT_EQ(Setup.Subjects()[1].Info.FileName.Str(), "Rat7-20260307");
-    EXPECT_EQ(Setup.Subjects()[1].Info.SubjectName.Str(), "Subject2");
+    EXPECT_EQ(Setup.Subjects()[1].Info.SubjectName.Str(), "Rat7");
+    // A subject name holds 63 characters: a longer one is refused, the name stays.
+    EXPECT_FALSE(Setup.Timing.SetGridName(1, std::string(64, 'r')).Ok);
+    EXPECT_EQ(Setup.Subjects()[1].Info.SubjectName.Str(), "Rat7");
     // A channel added later leaves the typed name in place.
     ASSERT_TRUE(Setup.AddChannel(ctTMP));
     EXPECT_EQ(Setup.Timing.GridRows()[1].Name, "Rat7");

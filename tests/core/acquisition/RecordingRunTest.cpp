@@ -50,8 +50,8 @@ TEST(RecordingRun, InstantRecordingWritesEveryBlockThenClosesTheFiles) {
     run.RunFor(3000);  // three more seconds, then the files close
     EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Finished);
     EXPECT_FALSE(run.Subjects[0].DataFile.IsOpen());
-    // Instant timing never shows the end-of-recording message.
-    EXPECT_EQ(run.Notices.Count("Recording has finished."), 0);
+    // Instant timing ends with the end-of-recording message too, once.
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 1);
 
     TRecordingConfig config;
     TFileConfig file;

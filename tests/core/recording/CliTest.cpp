@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -507,6 +510,78 @@ TEST(CliInfo, EveryCorpusFileIsDescribedOrRefused) {
     }
     EXPECT_GE(refused, 25);
     EXPECT_GE(described, 6);
+}
+
+// --------------------------------------------------------------- record
+
+// The start a recording's header holds: date and second of the day.
+std::pair<double, std::int64_t> HeaderStart(const std::string& path) {
+    TRecordingConfig config;
+    TFileConfig file;
+    const TResult r = OpenRecording(path, config, file);
+    EXPECT_TRUE(r.Ok) << r.Message;
+    return {file.Info.StartDate, std::llround(file.Info.StartTime * 86400.0)};
+}
+
+TEST(CliRecord, StampsTheStartOfTheSimulatedClock) {
+    TTempDir dir;
+    const std::string cfg = dir.Path("set-up.cfg");
+    ASSERT_EQ(RunCli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+    std::filesystem::create_directory(dir.Path("given"));
+    const TRun r = RunCli(dir, {"record", cfg, "--seconds", "20", "--out", dir.Path("given"), "--start",
+                                "2026-03-07T21:15:00"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    for (const char* name : {"Subject1.ODF", "Subject2.ODF"}) {
+        // 2026-03-07 is day 46088 (Python: (date(2026,3,7) - date(1899,12,30)).days); 21:15:00 is second 76500.
+        const auto [date, second] = HeaderStart(dir.Path("given/") + name);
+        EXPECT_EQ(date, 46088.0) << name;
+        EXPECT_EQ(second, 76500) << name;
+    }
+    // Without --start the clock starts now.
+    std::filesystem::create_directory(dir.Path("now"));
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(RunCli(dir, {"record", cfg, "--seconds", "10", "--out", dir.Path("now")}).Exit, 0);
+    std::tm local{};
+    localtime_r(&before, &local);
+    const auto [date, second] = HeaderStart(dir.Path("now/Subject1.ODF"));
+    const std::int64_t expected = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    const auto day = std::chrono::sys_days(std::chrono::year_month_day(
+        std::chrono::year(local.tm_year + 1900), std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+        std::chrono::day(static_cast<unsigned>(local.tm_mday))));
+    EXPECT_EQ(date, static_cast<double>(day.time_since_epoch().count() + 25569));  // 1970-01-01 is day 25569
+    EXPECT_NEAR(static_cast<double>(second), static_cast<double>(expected), 5.0);
+}
+
+TEST(CliRecord, RefusesAStartThatIsNoDateAndTime) {
+    TTempDir dir;
+    const std::string cfg = dir.Path("set-up.cfg");
+    ASSERT_EQ(RunCli(dir, {"new-config", "--subjects", "1", cfg}).Exit, 0);
+    for (const std::string start : {"2026-02-29T08:00:00", "2026-04-31T08:00:00", "2026-3-7T21:15:00",
+                                    "2026-03-07 21:15:00", "2026-03-07T24:00:00", "2026-03-07T21:60:00", "now", ""}) {
+        const TRun r = RunCli(dir, {"record", cfg, "--seconds", "10", "--out", dir.Path(""), "--start", start});
+        EXPECT_EQ(r.Exit, 1) << start;
+        EXPECT_NE(r.Err.find("--start needs a date and time as YYYY-MM-DDTHH:MM:SS"), std::string::npos) << start;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("Subject1.ODF"))) << start;
+    }
+}
+
+TEST(CliRecord, ASubjectStoppedByAFullDiskFailsTheRun) {
+    TTempDir dir;
+    const std::string cfg = dir.Path("set-up.cfg");
+    ASSERT_EQ(RunCli(dir, {"new-config", "--subjects", "1", cfg}).Exit, 0);
+    // Files may grow to 10 x 512 bytes: the head (3744) and two one-second blocks of 512 fit, the third does not.
+    const std::string command = "trap '' XFSZ; ulimit -f 10; exec " + Quote(kCli) + " record " + Quote(cfg) +
+                                " --seconds 20 --out " + Quote(dir.Path("")) + " >/dev/null 2>" +
+                                Quote(dir.Path("err.txt"));
+    const int status = std::system(("sh -c " + Quote(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const TBytes err = ReadAll(dir.Path("err.txt"));
+    const std::string text(err.begin(), err.end());
+    EXPECT_NE(text.find("Cannot write data file"), std::string::npos) << text;
+    EXPECT_NE(text.find("Subject1.ODF: the recording was stopped by a failure"), std::string::npos) << text;
+    // Every whole block written before is kept.
+    EXPECT_EQ(ReadAll(dir.Path("Subject1.ODF")).size(), 3744u + 2 * 512);
 }
 
 }  // namespace

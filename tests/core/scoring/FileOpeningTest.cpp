@@ -100,7 +100,7 @@ TEST(BinaryFileOpen, RefusesEverythingButRegularFilesWithTheReason) {
         {"/dev/null", "wb", true, ""},       // a device takes writes (the tests' full disk is one)
         {dir.Path("none"), "rb", false, "No such file or directory"},
         {dir.Path("none/x"), "wb", false, "No such file or directory"},
-        {file + "/x", "rb", false, "A part of the path is not a folder"},
+        {file + "/x", "rb", false, "Not a directory"},
         {file, "wbx", false, "File exists"}, {file, "rb", true, ""},
         {file, "r+b", true, ""},
     };
