@@ -1,9 +1,12 @@
-// The acquisition step: seconds of recording processed per second of CPU.
-// The board is a replay of one prefilled ring whose scan position follows a
-// manual clock, so that only the engine's own work is timed. The reference
-// in the same run is a plain copy of the same number of samples.
+// The acquisition step: seconds of recording processed per second of CPU,
+// that is the multiple of real time the step keeps up with (the reference
+// is real time itself). The board is a replay of one prefilled ring whose
+// scan position follows a manual clock, so that only the engine's own work
+// is timed. Each run writes into its own temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -12,6 +15,7 @@
 #include "common/Prompt.h"
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/SubjectSetup.h"
+#include "RatioReporter.h"
 
 using namespace korvalin;
 
@@ -66,8 +70,10 @@ public:
 
 struct TBenchRun {
     TBenchRun(int subjects, std::int32_t base, std::int32_t rate, bool spectra)
-        : Board(Clock), Folder(std::filesystem::temp_directory_path() / "korvalin-bench") {
-        std::filesystem::create_directories(Folder);
+        : Board(Clock) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-acquisition-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        Folder = pattern;
         Config.SetSubjectNumber(subjects);
         Config.FrequencyBase = base;
         Config.SaveSegSeconds = 10;
@@ -77,7 +83,7 @@ struct TBenchRun {
             for (auto& ch : s.ADChannels) {
                 ch.Rate = rate;
                 ch.OnlineAnalysis = spectra ? 1 : 0;
-                if (spectra) ch.FFTSize = 1024;
+                if (spectra) ch.FFTSize = rate >= 512 ? 1024 : 256;  // windows within two seconds
             }
         Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
         TAcquisitionSettings settings;
@@ -117,22 +123,22 @@ void Run(benchmark::State& state, int subjects, std::int32_t base, std::int32_t 
 void BM_Acquisition_32Subjects_EEG_EMG_128Hz(benchmark::State& state) { Run(state, 32, 1024, 128, true); }
 void BM_Acquisition_64Channels_20000Hz(benchmark::State& state) { Run(state, 32, 20000, 20000, true); }
 
-// Reference: copying the same number of samples once.
-void Copy(benchmark::State& state, std::size_t samples) {
-    std::vector<std::uint16_t> from(samples, 1), to(samples);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), samples * 2);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-void BM_Reference_Copy_32x2x128(benchmark::State& state) { Copy(state, 32 * 2 * 128); }
-void BM_Reference_Copy_64x20000(benchmark::State& state) { Copy(state, 64 * 20000); }
-
 }  // namespace
 
-BENCHMARK(BM_Acquisition_32Subjects_EEG_EMG_128Hz)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Reference_Copy_32x2x128)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Acquisition_64Channels_20000Hz)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reference_Copy_64x20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_Acquisition_32Subjects_EEG_EMG_128Hz)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_Acquisition_64Channels_20000Hz)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    korvalin::bench::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // One iteration is one recorded second.
+    const double small = reporter.Time("BM_Acquisition_32Subjects_EEG_EMG_128Hz/repeats:3");
+    const double large = reporter.Time("BM_Acquisition_64Channels_20000Hz/repeats:3");
+    std::printf("\n32 subjects, EEG and EMG at 128 Hz, 256-point online spectra: %.0f x real time\n",
+                small > 0 ? 1e9 / small : 0.0);
+    std::printf("64 channels at 20 kHz, 1024-point online spectra:              %.1f x real time\n",
+                large > 0 ? 1e9 / large : 0.0);
+    benchmark::Shutdown();
+    return 0;
+}

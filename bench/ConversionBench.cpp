@@ -1,7 +1,8 @@
 // ConvertBlock for one second of one channel at 1024 Hz and 20000 Hz,
-// against two references measured in the same run: the conversion that
-// rounds the whole 60-second history again every second, and the bare
-// shift of both histories that any conversion has to make.
+// reported as the multiple of real time at which 64 such channels are
+// converted, and the share of it that the shift of the two 60-second
+// histories takes (measured alone in the same run): the histories keep
+// their oldest-first layout, which every reader of them relies on.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 
 #include "RatioReporter.h"
 #include "signal/Conversion.h"
-#include "signal/SampleRounding.h"
 
 using namespace korvalin;
 
@@ -39,16 +39,6 @@ void BM_ConvertBlock(benchmark::State& state) {
     }
 }
 
-// The same second with the whole int16 history rounded again.
-void BM_ConvertBlockFullRefresh(benchmark::State& state) {
-    TADChannelConfig c = Channel(static_cast<std::int32_t>(state.range(0)));
-    for (auto _ : state) {
-        ConvertBlock(c, 0, 1, c.AIRange, true);
-        for (std::size_t i = 0; i < c.History.size(); ++i) c.History16[i] = RoundToInt16(c.History[i]);
-        benchmark::DoNotOptimize(c.History16.data());
-    }
-}
-
 // Only the shift of both histories by one second.
 void BM_ShiftOnly(benchmark::State& state) {
     TADChannelConfig c = Channel(static_cast<std::int32_t>(state.range(0)));
@@ -61,7 +51,6 @@ void BM_ShiftOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvertBlock)->Arg(1024)->Arg(20000);
-BENCHMARK(BM_ConvertBlockFullRefresh)->Arg(1024)->Arg(20000);
 BENCHMARK(BM_ShiftOnly)->Arg(1024)->Arg(20000);
 
 }  // namespace
@@ -70,14 +59,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     korvalin::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%6s %16s %16s %16s %14s %14s\n", "Hz", "ConvertBlock us", "full refresh us", "shift only us",
-                "vs refresh", "vs shift");
+    std::printf("\n%6s %16s %16s %22s %12s\n", "Hz", "ConvertBlock us", "shift only us", "64 channels x real time",
+                "shift share");
     for (int rate : {1024, 20000}) {
         const std::string s = "/" + std::to_string(rate);
-        std::printf("%6d %16.2f %16.2f %16.2f %14.2f %14.2f\n", rate, reporter.Time("BM_ConvertBlock" + s) / 1e3,
-                    reporter.Time("BM_ConvertBlockFullRefresh" + s) / 1e3, reporter.Time("BM_ShiftOnly" + s) / 1e3,
-                    reporter.Ratio("BM_ConvertBlock" + s, "BM_ConvertBlockFullRefresh" + s),
-                    reporter.Ratio("BM_ConvertBlock" + s, "BM_ShiftOnly" + s));
+        const double convert = reporter.Time("BM_ConvertBlock" + s);
+        std::printf("%6d %16.2f %16.2f %22.1f %11.0f%%\n", rate, convert / 1e3, reporter.Time("BM_ShiftOnly" + s) / 1e3,
+                    convert > 0 ? 1e9 / (64 * convert) : 0.0, 100 * reporter.Ratio("BM_ShiftOnly" + s, "BM_ConvertBlock" + s));
     }
     benchmark::Shutdown();
     return 0;

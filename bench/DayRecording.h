@@ -1,7 +1,8 @@
 // A recorded day for the scoring benchmarks: one subject, EEG and EMG at
-// 128 Hz in 1-second blocks (the simulated set-up's save segment), 24 hours
-// of alternating wake and sleep stretches, written once into a temporary
-// folder that lives as long as the object.
+// 128 Hz (and as many more EEG channels as asked for) in 1-second blocks
+// (the simulated set-up's save segment), 24 hours of alternating wake and
+// sleep stretches, written once into a temporary folder of its own that
+// lives as long as the object.
 #pragma once
 
 #include <cmath>
@@ -22,7 +23,7 @@ public:
     static constexpr std::int64_t kSeconds = 86400;
     static constexpr std::int32_t kRate = 128;
 
-    TDayRecording() {
+    explicit TDayRecording(int channels = 2) : Channels(channels < 2 ? 2 : channels) {
         std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         Folder = pattern;
@@ -37,6 +38,7 @@ public:
     TDayRecording& operator=(const TDayRecording&) = delete;
 
     std::string Folder, Path;
+    int Channels;
 
 private:
     void Write() {
@@ -47,16 +49,18 @@ private:
         f.SetVersion(kCurrentVersion);
         f.Info.FileName = "Day";
         f.Info.BlockSeconds = 1;
-        f.ADChannels[0].ADPort = 0;
-        f.ADChannels[1].ADPort = 1;
+        if (Channels > 2) f.SetADNumber(Channels);
+        for (int i = 0; i < Channels; ++i) {
+            if (i >= 2) SetChannelType(f.ADChannels[static_cast<std::size_t>(i)], ctEEG).Rate = kRate;
+            f.ADChannels[static_cast<std::size_t>(i)].ADPort = i;
+        }
         for (auto& c : f.ADChannels) c.SamplesPerBlock = c.Rate;
         if (!CreateRecordingFile(Path, config, f)) std::abort();
         std::mt19937 gen(3);
         std::normal_distribution<float> noise(0.0f, 1.0f);
         auto& eeg = f.ADChannels[0].History16;
         auto& emg = f.ADChannels[1].History16;
-        eeg.assign(kRate, 0);
-        emg.assign(kRate, 0);
+        for (auto& c : f.ADChannels) c.History16.assign(kRate, 0);
         for (std::int64_t t = 0; t < kSeconds; ++t) {
             const bool awake = (t / 420) % 2 == 0;  // 7-minute stretches
             for (std::int32_t j = 0; j < kRate; ++j) {
@@ -66,6 +70,8 @@ private:
                 eeg[j] = static_cast<std::int16_t>(wave + 200 * noise(gen));
                 const bool burst = awake && (t % 7 == 0) && j < 40;
                 emg[j] = static_cast<std::int16_t>((awake ? 120 : 40) * noise(gen) * (burst ? 6.0f : 1.0f));
+                for (int i = 2; i < Channels; ++i)
+                    f.ADChannels[static_cast<std::size_t>(i)].History16[j] = static_cast<std::int16_t>(eeg[j] / i + 50 * noise(gen));
             }
             if (!f.WriteBlock()) std::abort();
         }

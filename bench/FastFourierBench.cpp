@@ -1,6 +1,10 @@
 // The power spectrum of one cos²-weighted window, N = 64 .. 1024: our
-// transform against FFTW on the same input in the same run. FFTW is the
-// reference only; the program never links it.
+// real-input power spectrum (what the epoch and online spectra use) against
+// FFTW's real-input transform with a reused plan on the same input in the
+// same run, each weighting the window, transforming and forming the N/2 + 1
+// powers. FFTW's complex transform and our complex line transform
+// (TFastFourier) are shown beside them. FFTW is the reference only; the
+// program never links it.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -12,6 +16,7 @@
 
 #include "RatioReporter.h"
 #include "signal/FastFourier.h"
+#include "signal/RealPowerSpectrum.h"
 
 using namespace korvalin;
 
@@ -25,8 +30,24 @@ std::vector<double> Input(std::int64_t n) {
     return x;
 }
 
-// Ours: load the window, weight, transform, read the N/2 + 1 powers.
+// Ours: weight, transform and form the N/2 + 1 powers.
 void BM_PowerSpectrum(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto x = Input(n);
+    TRealPowerSpectrum f;
+    std::vector<double> p(static_cast<std::size_t>(n / 2 + 1));
+    f.Prepare(n, fwCos2);
+    for (auto _ : state) {
+        f.Compute(x.data(), n, fwCos2, p.data());
+        double sum = 0;
+        for (std::int32_t i = 0; i <= n / 2; ++i) sum += p[static_cast<std::size_t>(i)];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Our complex line transform: load the lines, weight, transform, read the
+// N/2 + 1 powers.
+void BM_LineTransform(benchmark::State& state) {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const auto x = Input(n);
     TFastFourier f;
@@ -91,6 +112,7 @@ void BM_FFTWReal(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PowerSpectrum)->RangeMultiplier(2)->Range(64, 1024);
+BENCHMARK(BM_LineTransform)->RangeMultiplier(2)->Range(64, 1024);
 BENCHMARK(BM_FFTWComplex)->RangeMultiplier(2)->Range(64, 1024);
 BENCHMARK(BM_FFTWReal)->RangeMultiplier(2)->Range(64, 1024);
 
@@ -100,14 +122,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     korvalin::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%6s %14s %14s %14s %10s %10s\n", "N", "ours ns", "FFTW ns", "FFTW r2c ns", "ours/FFTW",
-                "ours/r2c");
+    std::printf("\n%6s %12s %12s %12s %12s %10s %10s\n", "N", "ours ns", "FFTW r2c ns", "FFTW c2c ns",
+                "lines ns", "ours/r2c", "lines/c2c");
     for (int n = 64; n <= 1024; n *= 2) {
         const std::string s = "/" + std::to_string(n);
-        std::printf("%6d %14.1f %14.1f %14.1f %10.2f %10.2f\n", n, reporter.Time("BM_PowerSpectrum" + s),
-                    reporter.Time("BM_FFTWComplex" + s), reporter.Time("BM_FFTWReal" + s),
-                    reporter.Ratio("BM_PowerSpectrum" + s, "BM_FFTWComplex" + s),
-                    reporter.Ratio("BM_PowerSpectrum" + s, "BM_FFTWReal" + s));
+        if (reporter.Time("BM_PowerSpectrum" + s) <= 0) continue;
+        std::printf("%6d %12.1f %12.1f %12.1f %12.1f %10.2f %10.2f\n", n, reporter.Time("BM_PowerSpectrum" + s),
+                    reporter.Time("BM_FFTWReal" + s), reporter.Time("BM_FFTWComplex" + s),
+                    reporter.Time("BM_LineTransform" + s), reporter.Ratio("BM_PowerSpectrum" + s, "BM_FFTWReal" + s),
+                    reporter.Ratio("BM_LineTransform" + s, "BM_FFTWComplex" + s));
     }
     benchmark::Shutdown();
     return 0;

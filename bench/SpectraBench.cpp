@@ -1,9 +1,11 @@
 // The "Auto FFT" run over a recorded day (EEG and EMG at 128 Hz, spectra
-// of the EEG at 10-s epochs, 256-point Hanning windows, bins 0 .. 80):
-// seconds per recorded day, against two references measured in the same
-// run: a plain read of the recording file, and scipy.signal.welch computing
-// the same per-epoch spectra (bench/welch_reference.py through Debian's
-// /usr/bin/python3; skipped when python3 or scipy is missing).
+// of both at 10-s epochs, 256-point Hanning windows, bins 0 .. 80):
+// seconds per recorded day, reading the file, the spectra, the edges and
+// writing the spectral file, against references measured in the same run:
+// scipy.signal.welch vectorised over all epochs computing the same spectra
+// of both channels from the same file, reading included
+// (bench/welch_reference.py through Debian's /usr/bin/python3; skipped when
+// python3 or scipy is missing), and a plain sequential read of the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -34,12 +36,14 @@ void BM_SpectraDay(benchmark::State& state) {
             state.SkipWithError("cannot open the recording");
             return;
         }
-        auto& eeg = reader.ADChannels[0];
-        eeg.OnlineAnalysis = 1;
-        eeg.FFTWindow = fwiHanning;
-        eeg.FFTSize = 256;
-        eeg.FFTLow = 0;
-        eeg.FFTHigh = 81;
+        for (int ch = 0; ch < 2; ++ch) {  // EEG and EMG
+            auto& c = reader.ADChannels[static_cast<std::size_t>(ch)];
+            c.OnlineAnalysis = 1;
+            c.FFTWindow = fwiHanning;
+            c.FFTSize = 256;
+            c.FFTLow = 0;
+            c.FFTHigh = 81;
+        }
         const TSpectraOutcome out = spectra.Compute(reader, config, 10, pdd);
         if (!out.Complete() || out.Epochs != 8640) {
             state.SkipWithError("the run failed");
@@ -58,7 +62,8 @@ BENCHMARK(BM_ReadDay)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions
 
 // Seconds reported by the Python reference, or -1.
 std::pair<double, double> WelchReference() {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "welch_reference.py").string();
+    // The script's folder as the build knows it (__FILE__ may be relative to the build folder).
+    const std::string script = std::string(KORVALIN_BENCH_DIR) + "/welch_reference.py";
     const std::string command = "/usr/bin/python3 '" + script + "' '" + Day().Path + "' '" + Day().Folder +
                                 "/welch.bin' 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -66,7 +71,7 @@ std::pair<double, double> WelchReference() {
     double welch = -1, total = -1;
     char line[256];
     while (std::fgets(line, sizeof line, pipe)) {
-        std::sscanf(line, "welch_seconds %lf", &welch);
+        std::sscanf(line, "read_welch_seconds %lf", &welch);
         std::sscanf(line, "total_seconds %lf", &total);
     }
     if (pclose(pipe) != 0) return {-1, -1};
@@ -82,12 +87,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Time("BM_SpectraDay/iterations:3/repeats:3") * 1e-9;
     const double read = reporter.Time("BM_ReadDay/iterations:5/repeats:3") * 1e-9;
-    std::printf("\nAuto FFT of a recorded day (8640 epochs): %.3f s per recorded day\n", ours);
-    std::printf("plain read of the recording file:          %.3f s (ratio %.1f)\n", read, read > 0 ? ours / read : 0.0);
+    std::printf("\nAuto FFT of a recorded day, EEG and EMG (8640 epochs): %.3f s per recorded day\n", ours);
+    std::printf("plain sequential read of the recording file:          %.3f s (ours / read %.1f)\n", read,
+                read > 0 ? ours / read : 0.0);
     const auto [welch, total] = WelchReference();
     if (welch > 0) {
-        std::printf("scipy.signal.welch, the same spectra:      %.3f s (ratio ours / welch %.2f)\n", welch, ours / welch);
-        std::printf("read + welch + edges + write in Python:    %.3f s (ratio ours / that %.2f)\n", total, ours / total);
+        std::printf("read + scipy.signal.welch of both channels:           %.3f s (welch / ours %.2f)\n", welch,
+                    welch / ours);
+        std::printf("read + welch + edges + write in Python:               %.3f s (that / ours %.2f)\n", total,
+                    total / ours);
     } else {
         std::printf("scipy.signal.welch reference skipped (/usr/bin/python3 with numpy and scipy needed)\n");
     }

@@ -2,13 +2,13 @@
 """The reference of the spectra benchmark: the same per-epoch spectra as the
 "Auto FFT" run (9 half-overlapping 256-sample windows per 10-s epoch at
 128 Hz, the system's cos-squared window, bins 0 .. 80 as float32, the four
-spectral edge frequencies) computed with scipy.signal.welch over the EEG of
-the benchmark's day recording.
+spectral edge frequencies) computed with scipy.signal.welch, vectorised
+over all epochs, for the EEG and the EMG of the benchmark's day recording.
 
     welch_reference.py DAY.ODF OUT
 
-Prints "welch_seconds S" (the spectra alone, best of three) and
-"total_seconds S" (reading the recording, the spectra, the edges and
+Prints "read_welch_seconds S" (reading the recording file and the spectra
+of both channels, best of three) and "total_seconds S" (that, the edges and
 writing the values, best of three).
 """
 import struct
@@ -19,7 +19,7 @@ import numpy as np
 from scipy import signal
 
 
-def read_eeg(path):
+def read_channels(path):
     data = np.fromfile(path, dtype=np.uint8)
     info = 1224
     ad, = struct.unpack_from("<i", data, info + 488)
@@ -29,7 +29,9 @@ def read_eeg(path):
     block = sum(rates) * seconds
     blocks = (len(data) - start) // (2 * block)
     samples = np.frombuffer(data, dtype="<i2", count=blocks * block, offset=start).reshape(blocks, block)
-    return samples[:, :rates[0] * seconds].reshape(-1), rates[0]
+    eeg = samples[:, :rates[0] * seconds].reshape(-1)
+    emg = samples[:, rates[0] * seconds:(rates[0] + rates[1]) * seconds].reshape(-1)
+    return (eeg, emg), rates[0]
 
 
 def spectra(eeg, rate, window):
@@ -50,22 +52,24 @@ def main():
     path, out = sys.argv[1], sys.argv[2]
     j = np.arange(256)
     window = np.cos(np.pi * (j + 1 - 128) / 256) ** 2
-    eeg, rate = read_eeg(path)
     best = float("inf")
     for _ in range(3):
         t = time.perf_counter()
-        spectra(eeg, rate, window)
+        channels, rate = read_channels(path)
+        for x in channels:
+            spectra(x, rate, window)
         best = min(best, time.perf_counter() - t)
-    print("welch_seconds %.6f" % best)
+    print("read_welch_seconds %.6f" % best)
     best = float("inf")
     for _ in range(3):
         t = time.perf_counter()
-        eeg, rate = read_eeg(path)
-        p = spectra(eeg, rate, window)
-        e = edges(p, np.float32(rate / 256))
+        channels, rate = read_channels(path)
         with open(out, "wb") as f:
-            f.write(p.tobytes())
-            f.write(e.astype(np.float32).tobytes())
+            for x in channels:
+                p = spectra(x, rate, window)
+                e = edges(p, np.float32(rate / 256))
+                f.write(p.tobytes())
+                f.write(e.astype(np.float32).tobytes())
         best = min(best, time.perf_counter() - t)
     print("total_seconds %.6f" % best)
 

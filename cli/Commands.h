@@ -22,6 +22,8 @@ int ProtocolCommand(const TArgs& args);
 int SleepSummaryCommand(const TArgs& args);
 int ExtractCommand(const TArgs& args);
 int AppendCommand(const TArgs& args);
+int FirCommand(const TArgs& args);
+int EmgMicrosegmentsCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.
 bool ParseWhole(const std::string& text, long long& value);

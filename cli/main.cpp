@@ -68,7 +68,11 @@ int Usage() {
         "                [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
         "                [--out FILE] [--json]\n"
         "                                    group sleep summary of score files (the summary\n"
-        "                                    table as text, or every value as JSON)\n",
+        "                                    table as text, or every value as JSON)\n"
+        "  fir --rate R --taps N --low F1 --high F2\n"
+        "                                    FIR filter coefficients (Hamming windowed sinc) as JSON\n"
+        "  emg-microsegments REC.ODF [--microsegments M]\n"
+        "                                    EMG microsegment activity per state as JSON\n",
         stderr);
     return 2;
 }
@@ -90,6 +94,8 @@ int main(int argc, char** argv) {
         {"extract", ExtractCommand},
         {"append", AppendCommand},
         {"sleep-summary", SleepSummaryCommand},
+        {"fir", FirCommand},
+        {"emg-microsegments", EmgMicrosegmentsCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

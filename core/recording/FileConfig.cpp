@@ -337,7 +337,7 @@ void TFileConfig::AllocateBlockBuffers() {
 
 // ---------------------------------------------------------- block reads
 
-bool TFileConfig::ReadBlockInto(std::int64_t block, std::int64_t position) {
+bool TFileConfig::BlockFits(std::int64_t block, std::int64_t position) const {
     const std::int64_t s = Info.BlockSeconds;
     if (Info.BlockBytes <= 0 || s <= 0 || block < 0 || position < 0) return false;
     // A block or position no file or buffer can reach: refused before its
@@ -359,12 +359,11 @@ bool TFileConfig::ReadBlockInto(std::int64_t block, std::int64_t position) {
         if (!fits(DIChannels.at(i).Samples.size(), DIChannels.at(i).Rate)) return false;
     for (std::int32_t i = 0; i < Info.DOCount; ++i)
         if (!fits(DOChannels.at(i).History.size(), DOChannels.at(i).Rate)) return false;
+    return true;
+}
 
-    BlockScratch.resize(static_cast<std::size_t>(Info.BlockBytes));
-    if (!DataFile.Seek(BlockOffset(block)) || !DataFile.ReadExact(BlockScratch.data(), BlockScratch.size()))
-        return false;
-
-    const std::uint8_t* p = BlockScratch.data();
+void TFileConfig::DecodeBlock(const std::uint8_t* p, std::int64_t position) {
+    const std::int64_t s = Info.BlockSeconds;
     for (std::int32_t i = 0; i < Info.ADCount; ++i) {
         auto& c = ADChannels[i];
         const std::int64_t n = static_cast<std::int64_t>(c.Rate) * s;
@@ -389,6 +388,14 @@ bool TFileConfig::ReadBlockInto(std::int64_t block, std::int64_t position) {
         p += n;
     }
     if (Info.ScoreByteFlag) ScoreByte = *p;
+}
+
+bool TFileConfig::ReadBlockInto(std::int64_t block, std::int64_t position) {
+    if (!BlockFits(block, position)) return false;
+    BlockScratch.resize(static_cast<std::size_t>(Info.BlockBytes));
+    if (!DataFile.Seek(BlockOffset(block)) || !DataFile.ReadExact(BlockScratch.data(), BlockScratch.size()))
+        return false;
+    DecodeBlock(BlockScratch.data(), position);
     return true;
 }
 
@@ -403,8 +410,29 @@ std::int64_t TFileConfig::ReadBlocksAt(std::int64_t second, std::int64_t seconds
     if (s <= 0 || second < 0 || seconds < 0 || position < 0) return 0;
     const std::int64_t first = second / s;
     const std::int64_t count = seconds / s;
+    // The blocks whose samples fit the buffers: a run stops at the first
+    // that does not.
+    std::int64_t fitting = 0;
+    while (fitting < count && BlockFits(first + fitting, position + fitting * s)) ++fitting;
+    if (fitting == 0) return 0;
+    // Consecutive blocks lie back to back in the file: one seek for the
+    // run, then reads of up to kRunBytes holding whole blocks.
+    constexpr std::int64_t kRunBytes = std::int64_t{4} << 20;
+    const std::int64_t perRead = std::clamp<std::int64_t>(kRunBytes / Info.BlockBytes, 1, fitting);
+    if (!DataFile.Seek(BlockOffset(first))) return 0;
     std::int64_t done = 0;
-    while (done < count && ReadBlockInto(first + done, position + done * s)) ++done;
+    while (done < fitting) {
+        const std::int64_t want = std::min(perRead, fitting - done);
+        BlockScratch.resize(static_cast<std::size_t>(want * Info.BlockBytes));
+        const std::size_t got = DataFile.Read(BlockScratch.data(), BlockScratch.size());
+        // A read that ends inside a block (the end of the data) keeps the
+        // whole blocks before it.
+        const auto whole = static_cast<std::int64_t>(got / static_cast<std::size_t>(Info.BlockBytes));
+        for (std::int64_t k = 0; k < whole; ++k)
+            DecodeBlock(BlockScratch.data() + k * Info.BlockBytes, position + (done + k) * s);
+        done += whole;
+        if (whole < want) break;
+    }
     return done;
 }
 

@@ -150,6 +150,7 @@ public:
     // Reads the whole blocks covering `seconds` seconds from the block holding
     // `second`; block i lands at sample position Rate x (position + i x BlockSeconds).
     // Returns the blocks read: fewer at the end of the data or when a buffer is too small.
+    // A run of blocks is read with one seek and large reads, not block by block.
     std::int64_t ReadBlocksAt(std::int64_t second, std::int64_t seconds, std::int64_t position);
     std::int64_t ReadBlocks(std::int64_t second, std::int64_t seconds) { return ReadBlocksAt(second, seconds, 0); }
     // Appends one block from the channel histories and flushes it; false when
@@ -159,6 +160,10 @@ public:
 private:
     TResult ReadHeaderChecked(TBinaryFile& stream, std::int32_t frequencyBase, bool keepStoredCounts);
     bool ReadBlockInto(std::int64_t block, std::int64_t position);
+    // Whether block `block` may be read to buffer second `position`.
+    bool BlockFits(std::int64_t block, std::int64_t position) const;
+    // Copies one block image into the buffers at buffer second `position`.
+    void DecodeBlock(const std::uint8_t* block, std::int64_t position);
     std::vector<std::uint8_t> BlockScratch;
 };
 

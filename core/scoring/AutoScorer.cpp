@@ -6,6 +6,7 @@
 
 #include "signal/ChannelOperations.h"
 #include "signal/Statistics.h"
+#include "signal/VectorClones.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/PageData.h"
@@ -26,19 +27,83 @@ void TAutoScorer::SetOperationList(TADChannelConfig& channel) {
     channel.OperationCount = 2;
 }
 
-void TAutoScorer::MeasureEpoch(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means,
-                               float* maxima, float& mean, float& max, float& min) {
+namespace {
+
+// The measures of an epoch in one pass over its samples, each taken
+// through `value` (as it is, or its absolute value). Sums of int16 values
+// are exact in 64-bit integers, so the means are those of a double sum.
+template <class F>
+[[gnu::always_inline]] inline void Measure(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means, float* maxima,
+             float& mean, float& max, float& min, F value) {
     const std::int32_t n = rate * seconds;
-    max = MaxShort(x, n);
-    min = MinShort(x, n);
-    mean = static_cast<float>(MeanShort(x, n));
     const std::int32_t m = 2 * seconds;
+    const std::int32_t span = rate / 2;  // samples of a sub-window maximum
+    std::int64_t total = 0;
+    std::int32_t high = std::numeric_limits<std::int32_t>::min(), low = std::numeric_limits<std::int32_t>::max();
     for (std::int32_t d = 0; d < m; ++d) {
         const std::int32_t a = d * rate / 2;
         const std::int32_t b = (d + 1) * rate / 2;
-        maxima[d] = MaxShort(x + a, rate / 2);
-        means[d] = static_cast<float>(static_cast<std::int64_t>(MeanShort(x + a, b - a)));
+        // The sub-window's maximum covers its first `span` samples (all but
+        // at most one); each loop is a plain reduction, summed in 32 bits
+        // where no sum can overflow them.
+        std::int64_t sum = 0;
+        std::int32_t top = std::numeric_limits<std::int32_t>::min();
+        const std::int32_t split = std::min(b, a + span);
+        if (b - a <= 65536) {
+            std::int32_t part = 0;
+            for (std::int32_t i = a; i < split; ++i) {
+                const std::int32_t v = value(x[i]);
+                part += v;
+                top = std::max(top, v);
+                low = std::min(low, v);
+            }
+            for (std::int32_t i = split; i < b; ++i) {
+                const std::int32_t v = value(x[i]);
+                part += v;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            sum = part;
+        } else {
+            for (std::int32_t i = a; i < split; ++i) {
+                const std::int32_t v = value(x[i]);
+                sum += v;
+                top = std::max(top, v);
+                low = std::min(low, v);
+            }
+            for (std::int32_t i = split; i < b; ++i) {
+                const std::int32_t v = value(x[i]);
+                sum += v;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+        high = std::max(high, top);
+        total += sum;
+        maxima[d] = span > 0 ? static_cast<float>(top) : 0.0f;
+        means[d] = b > a ? static_cast<float>(static_cast<std::int64_t>(static_cast<double>(sum) / (b - a))) : 0.0f;
     }
+    max = n > 0 ? static_cast<float>(high) : 0.0f;
+    min = n > 0 ? static_cast<float>(low) : 0.0f;
+    mean = n > 0 ? static_cast<float>(static_cast<double>(total) / n) : 0.0f;
+}
+
+KORVALIN_VECTOR_CLONES void MeasureAbsolute(const std::int16_t* x, std::int32_t rate, std::int32_t seconds,
+                                            float* means, float* maxima, float& mean, float& max, float& min) {
+    Measure(x, rate, seconds, means, maxima, mean, max, min,
+            [](std::int16_t v) { return std::min(std::abs(std::int32_t{v}), 32767); });
+}
+
+}  // namespace
+
+void TAutoScorer::MeasureEpoch(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means,
+                               float* maxima, float& mean, float& max, float& min) {
+    Measure(x, rate, seconds, means, maxima, mean, max, min, [](std::int16_t v) { return std::int32_t{v}; });
+}
+
+void TAutoScorer::MeasureAbsoluteEpoch(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means,
+                                       float* maxima, float& mean, float& max, float& min) {
+    MeasureAbsolute(x, rate, seconds, means, maxima, mean, max, min);
 }
 
 std::uint8_t TAutoScorer::Pass1State(std::span<const float> maxima, std::span<const float> means, float epochMean) {
@@ -146,11 +211,8 @@ TAutoScoreOutcome TAutoScorer::Score(TFileConfig& reader, std::int32_t channelTy
         const auto [a, b] = epochsOf(page);
         for (TEpochActivity& act : Measures) {
             TADChannelConfig& c = reader.ADChannels[static_cast<std::size_t>(act.Channel)];
-            const std::int64_t from = static_cast<std::int64_t>(c.Rate) * pageSeconds;
-            const std::int64_t to = std::min<std::int64_t>(2 * from, static_cast<std::int64_t>(c.History16.size()));
-            for (std::int64_t i = from; i < to; ++i)
-                c.History16[static_cast<std::size_t>(i)] =
-                    static_cast<std::int16_t>(std::min(std::abs(static_cast<std::int32_t>(c.History16[static_cast<std::size_t>(i)])), 32767));
+            // The absolute values of the page are measured as they are read:
+            // the loaded samples stay as loaded.
             for (std::int64_t e = a; e < b; ++e) {
                 const std::int64_t r = e - page * pageSegments;
                 const std::int64_t s0 = (pageSeconds + r * recordSeconds) * c.Rate;
@@ -159,8 +221,8 @@ TAutoScoreOutcome TAutoScorer::Score(TFileConfig& reader, std::int32_t channelTy
                 const std::int64_t i = e - first;
                 float* means = act.Means.data() + i * m;
                 float* maxima = act.Maxima.data() + i * m;
-                MeasureEpoch(c.History16.data() + s0, c.Rate, recordSeconds, means, maxima, act.Mean[i], act.Max[i],
-                             act.Min[i]);
+                MeasureAbsoluteEpoch(c.History16.data() + s0, c.Rate, recordSeconds, means, maxima, act.Mean[i],
+                                     act.Max[i], act.Min[i]);
                 const std::uint8_t state = Pass1State({maxima, static_cast<std::size_t>(m)},
                                                       {means, static_cast<std::size_t>(m)}, act.Mean[i]);
                 states[static_cast<std::size_t>(e)].SetState(state);

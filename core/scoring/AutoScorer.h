@@ -98,6 +98,10 @@ public:
     // mean, maximum and minimum.
     static void MeasureEpoch(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means,
                              float* maxima, float& mean, float& max, float& min);
+    // The same measures of the absolute values (|-32768| taken as 32767) of
+    // Rate x seconds samples from x, in one pass.
+    static void MeasureAbsoluteEpoch(const std::int16_t* x, std::int32_t rate, std::int32_t seconds, float* means,
+                                     float* maxima, float& mean, float& max, float& min);
     // The pass-1 state of an epoch from its measures (1 or 2).
     static std::uint8_t Pass1State(std::span<const float> maxima, std::span<const float> means, float epochMean);
     // Pass 2 turns the epoch to Wake.

@@ -67,18 +67,16 @@ bool TEpochSpectra::Spectrum(const T* samples, std::int64_t n, const TADChannelH
     if (samples == nullptr || !IsValidSpectrumSize(w) || count < 1 || step < 0 ||
         static_cast<std::int64_t>(count - 1) * step + w > n)
         return false;
-    if (Transform.SpectrumSize() != w) Transform.SetNumData(w);
-    Transform.SetWgtWin(WeightingWindowOf(channel.FFTWindow));
-    Lines.resize(static_cast<std::size_t>(w));
+    const TFastFourierWgtWin window = WeightingWindowOf(channel.FFTWindow);
     const std::int32_t half = w / 2;
+    if (Powers.size() < static_cast<std::size_t>(half + 1)) Powers.resize(static_cast<std::size_t>(half + 1));
     for (std::int32_t l = 0; l < count; ++l) {
-        const T* x = samples + static_cast<std::int64_t>(l) * step;
-        for (std::int32_t j = 0; j < w; ++j) Lines[j] = static_cast<double>(x[j]);
-        Transform.LoadReal(Lines.data(), w);
-        Transform.Transform();
+        // The window's samples weighted and transformed as the transform's
+        // input lines 1 .. w; the powers are GetPowerSpec's.
+        Transform.Compute(samples + static_cast<std::int64_t>(l) * step, w, window, Powers.data());
         // Bins above w/2 have no power: adding nothing leaves them 0.
         for (std::int32_t j = 0; j <= half; ++j)
-            WorkSpectrum[j] = static_cast<float>(static_cast<double>(WorkSpectrum[j]) + Transform.GetPowerSpec(j));
+            WorkSpectrum[j] = static_cast<float>(static_cast<double>(WorkSpectrum[j]) + Powers[j]);
     }
     const auto divisor = static_cast<float>(count);
     for (std::int32_t j = 0; j < w; ++j) WorkSpectrum[j] /= divisor;

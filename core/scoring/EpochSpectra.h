@@ -30,6 +30,7 @@
 #include "common/Result.h"
 #include "recording/ChannelParts.h"
 #include "signal/FastFourier.h"
+#include "signal/RealPowerSpectrum.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "scoring/AnalysisProgress.h"
@@ -101,10 +102,10 @@ private:
     template <class T>
     bool Spectrum(const T* samples, std::int64_t n, const TADChannelHead& channel);
 
-    TFastFourier Transform;
+    TRealPowerSpectrum Transform;
     std::vector<float> WorkSpectrum;
     std::vector<double> WorkDouble;  // the work spectrum as the edges read it
-    std::vector<double> Lines;       // one window's samples
+    std::vector<double> Powers;      // bins 0 .. FFTSize / 2 of one window
     TRecordingReader Reader;
 };
 

@@ -12,9 +12,20 @@
 // Only the range's epochs are shown: samples of epochs at or past the end
 // of the range, past the end of the recorded data and before the start of
 // the recording are zero, in every buffer type.
+//
+// The buffers slide: a load one or two pages from the loaded one moves the
+// pages that stay loaded into their new places and reads only the others,
+// so paging through a recording reads every block once. Only what a fresh
+// read would give again is kept: recorded data and the zeros before the
+// recording's start, never the zeros past the data or the range (the file
+// may have grown, the range moved). The samples the operation lists change
+// are restored from a copy of the loaded data first, and derived channels
+// are rebuilt from their sources as on every load. Whoever changes loaded
+// samples in any other way calls Invalidate before the next load.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "recording/FileConfig.h"
 #include "scoring/RecordingReader.h"
@@ -45,6 +56,7 @@ public:
 
     // The page whose data are loaded; -1 when none.
     std::int32_t LoadedPage() const { return Page; }
+    // The next load reads all three pages.
     void Invalidate() { Page = -1; }
     // Seconds of recorded data found from the buffer's first second.
     std::int64_t DataSeconds() const { return Data; }
@@ -71,12 +83,28 @@ public:
     static void ApplyChannelOperations(TFileConfig& file, std::int64_t pageSeconds, std::int32_t recordSeconds);
 
 private:
+    // Moves the samples of buffer seconds [from, from + seconds) of every
+    // recorded buffer to buffer second `to`.
+    void MoveSeconds(std::int64_t from, std::int64_t seconds, std::int64_t to);
+    // Reads all three pages, or only those the loaded ones do not hold.
+    std::int64_t ReadPages(std::int32_t page, std::int64_t origin);
+
     TFileConfig* File;
     TRecordingReader Reader;
     std::int32_t Segments = 0;
     std::int32_t EpochSeconds = 0;
     std::int32_t Page = -1;
     std::int64_t Data = 0;
+    // Buffer seconds [0, Kept) of the loaded pages are what a fresh read
+    // gives (after the restore below).
+    std::int64_t Kept = 0;
+    // The loaded int16 samples of the recorded channels whose operation
+    // lists changed them, by channel (empty for the others), each a ring
+    // of the buffer's length addressed by recording second.
+    std::vector<std::vector<std::int16_t>> Loaded;
+    // Buffer seconds [ReusedFrom, ReusedTo) of the last load were kept
+    // from the load before (none when all were read).
+    std::int64_t ReusedFrom = 0, ReusedTo = 0;
 };
 
 }  // namespace korvalin

@@ -6,6 +6,7 @@
 
 #include "signal/SampleRounding.h"
 #include "signal/Statistics.h"
+#include "signal/VectorClones.h"
 
 namespace korvalin {
 
@@ -259,6 +260,80 @@ void SetDifference(TADChannelConfig& ch, std::span<const std::int16_t> a, std::s
     SetCombination(ch, a, b, count, -1);
 }
 
+namespace {
+
+// A difference with lag `lag` followed by a running sum of n, on int16
+// samples, in one pass: the same results as Difference then MovingSum
+// (the sums of int16 values are exact integers in double precision, so an
+// integer sum rounds the same way). False, with nothing done, where the
+// pass does not apply (lag or n outside 1 .. 63, an invalid range, a range
+// of no full window).
+KORVALIN_VECTOR_CLONES bool DifferenceThenSum(std::vector<std::int16_t>& x, std::int32_t start, std::int32_t end, std::int32_t lag,
+                       std::int32_t n) {
+    constexpr std::int32_t kRing = 64;
+    constexpr std::int32_t kChunk = 1024;
+    if (lag < 1 || lag >= kRing || n < 1 || n >= kRing || !ValidRange(x, start, end) ||
+        static_cast<std::int64_t>(start) + n >= end)
+        return false;
+    // The samples go by in chunks: the differences of a chunk are formed
+    // from its unchanged samples (and the saved last `lag` ones of the
+    // chunk before) into diff, behind the last kRing differences of the
+    // chunk before, and then the chunk's sums are written over it.
+    std::int16_t tail[kRing];  // unchanged samples of the previous chunk's last lag positions
+    std::int32_t diff[kRing + kChunk];
+    const std::int32_t s = std::max(start, lag);
+    std::int16_t* v = x.data();
+    std::int64_t sum = 0;
+    for (std::int32_t c0 = start; c0 < end; c0 += kChunk) {
+        const std::int32_t c1 = std::min(end, c0 + kChunk);
+        std::int32_t* d = diff + kRing - c0;  // d[i] for i in [c0 - kRing, c1)
+        // Samples before the first difference stay; the first lag ones
+        // reach back before the chunk; the rest lie within it.
+        const std::int32_t unchanged = std::min(c1, std::max(c0, s));
+        const std::int32_t reaching = std::min(c1, std::max(unchanged, c0 + lag));
+        for (std::int32_t i = c0; i < unchanged; ++i) d[i] = v[i];
+        for (std::int32_t i = unchanged; i < reaching; ++i) {
+            const std::int32_t back = i - lag;
+            const std::int16_t xb = back >= c0 || back < start ? v[back] : tail[back - (c0 - kRing)];
+            // The difference of two int16 samples fits 32 bits.
+            d[i] = SaturateToInt16((static_cast<std::int32_t>(v[i]) - xb) / lag);
+        }
+        if (lag == 1)  // the automatic scorer's: no division
+            for (std::int32_t i = reaching; i < c1; ++i)
+                d[i] = std::clamp(static_cast<std::int32_t>(v[i]) - v[i - 1], -32768, 32767);
+        else
+            for (std::int32_t i = reaching; i < c1; ++i)
+                d[i] = SaturateToInt16((static_cast<std::int32_t>(v[i]) - v[i - lag]) / lag);
+        // The unchanged samples the next chunk's differences reach back to.
+        for (std::int32_t i = std::max(c0, c1 - lag); i < c1; ++i) tail[i - (c1 - kRing)] = v[i];
+        // The first n samples of the range become 0, the others the sum of
+        // the n differences ending there.
+        const std::int32_t zero = std::min(c1, std::max(c0, start + n));
+        for (std::int32_t i = c0; i < zero; ++i) {
+            sum += d[i];
+            v[i] = 0;
+        }
+        if (n == 4) {  // the automatic scorer's window: each sum formed anew, no chain from sample to sample
+            for (std::int32_t i = zero; i < c1; ++i) {
+                const std::int32_t t = d[i] + d[i - 1] + d[i - 2] + d[i - 3];
+                // trunc(t + 0.5) of an integer sum
+                v[i] = static_cast<std::int16_t>(std::clamp(t >= 0 ? t : t + 1, -32768, 32767));
+            }
+        } else {
+            for (std::int32_t i = zero; i < c1; ++i) {
+                sum += d[i];
+                sum -= d[i - n];
+                v[i] = SaturateToInt16(sum >= 0 ? sum : sum + 1);
+            }
+        }
+        // The last kRing differences lead the next chunk.
+        std::copy(diff + (c1 - c0), diff + (c1 - c0) + kRing, diff);
+    }
+    return true;
+}
+
+}  // namespace
+
 void ExecuteOperationList(std::span<TADChannelConfig> channels, std::int32_t channel, std::int32_t start,
                           std::int32_t end) {
     if (channel < 0 || static_cast<std::size_t>(channel) >= channels.size()) return;
@@ -285,7 +360,15 @@ void ExecuteOperationList(std::span<TADChannelConfig> channels, std::int32_t cha
             case coSquareRoot: Sqrt(ch, s, start, end); break;
             case coDelayShift: ShiftRight(ch, s, start, end, n); break;
             case coAdvanceShift: ShiftLeft(ch, s, start, end, n); break;
-            case coDerivative: Difference(ch, s, start, end, n); break;
+            case coDerivative:
+                // Followed by a running sum (the automatic scorer's list): one pass.
+                if (e + 1 < count && ch.Operations[e + 1].Type == coIntegral &&
+                    DifferenceThenSum(ch.History16, start, end, n, TruncToInt32(ch.Operations[e + 1].Value))) {
+                    ++e;
+                    break;
+                }
+                Difference(ch, s, start, end, n);
+                break;
             case coIntegral: MovingSum(ch, s, start, end, n); break;
             case coMovingAverage: Smooth(ch, s, start, end, n); break;
             case coSum: static_cast<void>(Sum(ch, s, start, end)); break;  // computed, changes nothing

@@ -45,11 +45,15 @@ const TFFT& TOnlineSpectrum::ComputeOnlineSpectrum(const std::int16_t* samples, 
         Windows.Setup(0, windowSize);
         return Windows;
     }
-    if (Windows.Setup(length, windowSize) == 0) return Windows;
-    Windows.LoadWindows(samples, length);
+    // The layout of the previous channel serves again when it is the same:
+    // every window's Data is overwritten below.
+    if (Windows.WindowCount == 0 || Windows.DataLength != length || Windows.WindowSize != windowSize ||
+        static_cast<std::int32_t>(Windows.Windows.size()) != Windows.WindowCount) {
+        if (Windows.Setup(length, windowSize) == 0) return Windows;
+    }
     FFT.SetWgtWin(fwCos2);
     try {
-        Windows.PowerSpectra(FFT, windowSize / 2);
+        Windows.PowerSpectraOf(samples, length, FFT, windowSize / 2);
     } catch (const TFastFourierError&) {  // no memory for a new length: no spectrum this time
         Windows.Setup(0, windowSize);
         return Windows;
@@ -100,7 +104,7 @@ bool TOnlineSpectrum::ComputeOnlineSEF(TADChannelConfig& c, std::string& label) 
 bool TOnlineSpectrum::Reserve(const TADChannelConfig& c) {
     if (!IsValidSpectrumSize(c.FFTSize) || c.Rate <= 0) return false;
     try {
-        Windows.Reserve(2 * c.Rate, c.FFTSize);
+        Windows.Reserve(2 * c.Rate, c.FFTSize, fwCos2);
         FFT.SetNumData(c.FFTSize);  // builds the tables of this length, keeps the largest buffer
     } catch (const std::exception&) {
         return false;

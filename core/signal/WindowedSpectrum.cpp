@@ -51,11 +51,31 @@ bool TFFT::PowerSpectra(TFastFourier& fft, std::int32_t bins) {
     if (!TFastFourier::IsValidLength(WindowSize)) return false;
     if (fft.SpectrumSize() != WindowSize) fft.SetNumData(WindowSize);
     const std::int32_t kept = std::clamp(bins, 0, WindowSize);
+    // Bins above WindowSize / 2 have no power.
+    const std::int32_t powered = std::min(kept, WindowSize / 2 + 1);
+    if (Powers.size() < static_cast<std::size_t>(WindowSize / 2 + 1)) Powers.resize(static_cast<std::size_t>(WindowSize / 2 + 1));
     for (TWindowNumber& w : Windows) {
-        fft.LoadReal(w.Data.data(), w.Size);
-        fft.Transform();
-        for (std::int32_t j = 0; j < kept; ++j) w.Data[j] = fft.GetPowerSpec(j);
-        std::fill(w.Data.begin() + kept, w.Data.end(), 0.0);
+        Real.Compute(w.Data.data(), w.Size, fft.WeightingWindow(), Powers.data());
+        std::copy_n(Powers.begin(), powered, w.Data.begin());
+        std::fill(w.Data.begin() + powered, w.Data.end(), 0.0);
+    }
+    return true;
+}
+
+bool TFFT::PowerSpectraOf(const std::int16_t* samples, std::int32_t length, TFastFourier& fft, std::int32_t bins) {
+    if (samples == nullptr || length != DataLength) return PowerSpectra(fft, bins);  // nothing to load
+    if (!TFastFourier::IsValidLength(WindowSize)) {
+        LoadWindows(samples, length);
+        return false;
+    }
+    if (fft.SpectrumSize() != WindowSize) fft.SetNumData(WindowSize);
+    const std::int32_t kept = std::clamp(bins, 0, WindowSize);
+    const std::int32_t powered = std::min(kept, WindowSize / 2 + 1);
+    if (Powers.size() < static_cast<std::size_t>(WindowSize / 2 + 1)) Powers.resize(static_cast<std::size_t>(WindowSize / 2 + 1));
+    for (TWindowNumber& w : Windows) {
+        Real.Compute(samples + w.Start, w.Size, fft.WeightingWindow(), Powers.data());
+        std::copy_n(Powers.begin(), powered, w.Data.begin());
+        std::fill(w.Data.begin() + powered, w.Data.end(), 0.0);
     }
     return true;
 }
@@ -69,9 +89,14 @@ TFFT& TFFT::AverageWindows() {
     return *this;
 }
 
-void TFFT::Reserve(std::int32_t length, std::int32_t windowSize) {
+void TFFT::Reserve(std::int32_t length, std::int32_t windowSize, TFastFourierWgtWin window) {
     const std::int32_t count = CountWindows(length, windowSize);
     if (count == 0) return;
+    if (TFastFourier::IsValidLength(windowSize)) {
+        Real.Prepare(windowSize, window);
+        if (Powers.size() < static_cast<std::size_t>(windowSize / 2 + 1))
+            Powers.resize(static_cast<std::size_t>(windowSize / 2 + 1));
+    }
     Store.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(windowSize));
     Windows.reserve(static_cast<std::size_t>(count));
     Average.reserve(static_cast<std::size_t>(windowSize));

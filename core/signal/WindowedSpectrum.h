@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "signal/FastFourier.h"
+#include "signal/RealPowerSpectrum.h"
 
 namespace korvalin {
 
@@ -57,20 +58,28 @@ public:
     void LoadWindows(const double* samples, std::int32_t length);
     // Replaces each window's Data by the power of its bins 0 .. bins - 1
     // under the transform (set to WindowSize lines; its weighting window is
-    // used as set) and clears the entries from bins on. False, with nothing
-    // changed, when WindowSize is no valid transform length.
+    // used as set) and clears the entries from bins on. The powers are
+    // those of the transform's GetPowerSpec, computed by the real-input
+    // transform (TRealPowerSpectrum). False, with nothing changed, when
+    // WindowSize is no valid transform length.
     bool PowerSpectra(TFastFourier& fft, std::int32_t bins);
+    // LoadWindows(samples, length) then PowerSpectra(fft, bins) in one go:
+    // each window's powers come straight from its samples.
+    bool PowerSpectraOf(const std::int16_t* samples, std::int32_t length, TFastFourier& fft, std::int32_t bins);
     // Average[j] = the mean over the windows of Data[j], j < WindowSize.
     // Without windows nothing changes.
     TFFT& AverageWindows();
     // Sizes the buffers for blocks of length samples in windows of
-    // windowSize, so that later layouts no larger allocate nothing.
-    void Reserve(std::int32_t length, std::int32_t windowSize);
+    // windowSize weighted by `window`, so that later layouts no larger
+    // allocate nothing.
+    void Reserve(std::int32_t length, std::int32_t windowSize, TFastFourierWgtWin window = fwRectangle);
 
 private:
     template <class T>
     void Load(const T* samples, std::int32_t length);
     std::vector<double> Store;  // the windows' Data, window after window
+    TRealPowerSpectrum Real;
+    std::vector<double> Powers;  // bins 0 .. WindowSize / 2 of one window
 };
 
 }  // namespace korvalin

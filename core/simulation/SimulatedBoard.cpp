@@ -74,7 +74,7 @@ bool TSimulatedBoard::ConnectChannel(int subject, const TADChannelHead& head) {
 }
 
 bool TSimulatedBoard::SetConstantInput(int port, double value) {
-    if (Running || !Signals.Wired(port)) return false;
+    if (!Signals.Wired(port)) return false;
     TSimulatedInput input = Signals.Input(port);
     input.Constant = true;
     input.ConstantValue = value;

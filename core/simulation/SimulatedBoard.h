@@ -70,7 +70,9 @@ public:
     bool ConnectInput(int port, int subject, int channelType, double inLow, double outLow, double slope, std::int32_t aiRange);
     // The same from a channel head: ADPort, ChannelType, InLow, OutLow, Slope, AIRange.
     bool ConnectChannel(int subject, const TADChannelHead& head);
-    // Test signal: a wired input then carries this physical value at every sample.
+    // Test signal: a wired input then carries this physical value at every
+    // sample. Like a known input put to a transducer, it may be set and
+    // changed while a scan runs: the samples transferred from then on carry it.
     bool SetConstantInput(int port, double value);
     bool DisconnectInput(int port);
     bool DisconnectAll();

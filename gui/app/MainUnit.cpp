@@ -13,10 +13,18 @@
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
+#include "deprivation/SDForm.h"
 #include "recording/PlotConfigUnit.h"
+#include "recording/CalibrationUnit.h"
 #include "recording/RecordChartUnit.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/EventDataUnit.h"
+#include "analyses/FilterUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/ReviewWindows.h"
+#include "analyses/StagePlotUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionRegistry.h"
 #include "summaries/SleepUnit.h"
@@ -60,10 +68,17 @@ TMainForm::~TMainForm() {
     // A Record window still recording closes its files as it goes.
     // Closed ones may still wait for their deletion.
     for (QMdiSubWindow* w : Mdi->findChildren<QMdiSubWindow*>()) delete w;
+    delete EventData;
+    delete StagePlot;
+    delete EMG;
+    delete Player;
     delete OriginalDataList;
+    delete Filter;
     delete ScoringConfig;
+    delete SD;
     delete PlotConfig;
     delete RecordChart;
+    delete Calibration;
     delete About;
     delete Timers;
 }
@@ -71,26 +86,42 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateHiddenForms() {
     // Created in this order; each lives until the main window closes.
     Timers = new TTimerForm(this);
-    // SDForm is created here when it is built.
+    korvalin::gui::TSDContext sd;
+    sd.Prompt = Prompt.get();
+    sd.Clock = Clock.get();
+    sd.OpenDialog = OpenDlg.get();
+    sd.SaveDialog = SaveDlg.get();
+    SD = new korvalin::gui::TSDForm(sd, this);
+    SD->setWindowFlag(Qt::Window);
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    // StimSumForm, FilterForm and CalibrationForm follow here, in this order.
+    // StimSumForm is created here when it is built.
+    Filter = new TFilterForm(this, *Prompt);
+    Calibration = new TCalibrationForm(this);
     About = new TAboutForm(this);
     ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
     // RelayFrame and FocusForm are created here when they are built.
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
-    // PlayerForm, ChannelOperationForm, CorrelationForm, HRVForm, RSPForm,
-    // RSPDataForm, EMGForm, StagePlotForm, EventDataForm and ScoreListForm
-    // follow here, in this order.
+    Player = new TPlayerForm(this, *Prompt, *Sessions);
+    // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and
+    // RSPDataForm are created here when they are built.
+    EMG = new TEMGForm(this, *Prompt, *Sessions);
+    StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
+    EventData = new TEventDataForm(this, *Sessions);
+    // ScoreListForm follows here.
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
     RecordChart->SetPrompt(Prompt.get());
     Timers->hide();
+    SD->hide();
     RecordChart->hide();
     PlotConfig->hide();
+    Calibration->hide();
     About->hide();
     ScoringConfig->hide();
     OriginalDataList->hide();
+    Filter->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
 }
 
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
@@ -173,13 +204,21 @@ void TMainForm::BuildMenus() {
     tools->addSeparator();
     tools->addAction(later(action("Channel Operation", "ChannelOperationAction", "Channel Operation")));
     tools->addAction(later(action("Correlation", "CorrelationAction", "Correlation")));
-    tools->addAction(later(action("Filter", "FilterAction", "Filter")));
+    QAction* filter = action("Filter", "FilterAction", "Filter");
+    connect(filter, &QAction::triggered, this, &TMainForm::FilterClick);
+    tools->addAction(filter);
     tools->addSeparator();
     tools->addAction(action("Copy Chart", "CopyChartAction", "Copy Chart"));
     tools->addAction(action("Print Chart", "PrintChartAction", "Print Chart"));
 }
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TMainForm::FilterClick() {
+    Filter->show();
+    Filter->raise();
+    Filter->activateWindow();
+}
 
 void TMainForm::OriginalDataClick() {
     OriginalDataList->show();
@@ -224,6 +263,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player});
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
@@ -284,8 +324,18 @@ void TMainForm::RecordClick() {
     auto* form = new TDaqForm(Context);
     RecordForm = form;
     // A closed Record window is no longer routed to, even before it is gone.
-    connect(form, &TDaqForm::Closed, this, [this] { RecordForm.clear(); });
+    connect(form, &TDaqForm::Closed, this, [this] {
+        RecordForm.clear();
+        // The protocol window lets go of the closed window's subjects and board.
+        SD->AttachRecording(nullptr, nullptr, nullptr, nullptr);
+    });
+    // The protocol window edits this Record window's recording; its block
+    // length is locked while the window records.
+    SD->AttachRecording(&form->Setup().Config(), &form->Setup().Subjects(), &form->Engine().Stimulation(), &form->Board());
+    connect(form, &TDaqForm::ScanStateChanged, this, [this, form] { SD->SetRecording(form->Recording()); });
     ConnectLiveChart(form);
+    form->SetCalibrationForm(Calibration);
+    Calibration->Attach(form);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());
@@ -308,6 +358,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     Timers->DaqTimer()->stop();
     Timers->CalibrationTimer()->stop();
     About->close();
+    Calibration->hide();
     ScoringConfig->hide();
     event->accept();
 }

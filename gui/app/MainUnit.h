@@ -16,15 +16,25 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
+class TEMGForm;
+class TEventDataForm;
+class TFilterForm;
+class TPlayerForm;
+class TStagePlotForm;
 class TFileDialog;
 class TMessagePrompt;
 class TOriginalDataListForm;
 class TPlotConfigForm;
+class TCalibrationForm;
 class TRecordChartForm;
 class TScoringConfigForm;
 class TScoringForm;
 class TSleepForm;
 class TTimerForm;
+
+namespace korvalin::gui {
+class TSDForm;
+}
 
 namespace korvalin {
 class TSessionRegistry;
@@ -66,14 +76,23 @@ public:
     std::vector<TSleepForm*> SleepWindows() const;
     // "Original Data": shows the Original Data window.
     void OriginalDataClick();
+    // The "Filter" tool button: the FIR filter designer.
+    void FilterClick();
 
     // ---- hidden single-instance windows
     TTimerForm* TimerForm() const { return Timers; }
+    korvalin::gui::TSDForm* SDForm() const { return SD; }
     TAboutForm* AboutForm() const { return About; }
     TScoringConfigForm* ScoringConfigForm() const { return ScoringConfig; }
     TRecordChartForm* RecordChartForm() const { return RecordChart; }
+    TCalibrationForm* CalibrationForm() const { return Calibration; }
     TPlotConfigForm* PlotConfigForm() const { return PlotConfig; }
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
+    TFilterForm* FilterForm() const { return Filter; }
+    TEMGForm* EMGForm() const { return EMG; }
+    TStagePlotForm* StagePlotForm() const { return StagePlot; }
+    TEventDataForm* EventDataForm() const { return EventData; }
+    TPlayerForm* PlayerForm() const { return Player; }
     TDaqForm* RecordWindow() const { return RecordForm.data(); }
 
     // The shared file dialogs; tests script the paths they return.
@@ -109,11 +128,18 @@ private:
     TRecordContext Context;
 
     TTimerForm* Timers = nullptr;
+    korvalin::gui::TSDForm* SD = nullptr;
     TRecordChartForm* RecordChart = nullptr;
+    TCalibrationForm* Calibration = nullptr;
     TPlotConfigForm* PlotConfig = nullptr;
     TAboutForm* About = nullptr;
     TScoringConfigForm* ScoringConfig = nullptr;
     TOriginalDataListForm* OriginalDataList = nullptr;
+    TFilterForm* Filter = nullptr;
+    TPlayerForm* Player = nullptr;
+    TEMGForm* EMG = nullptr;
+    TStagePlotForm* StagePlot = nullptr;
+    TEventDataForm* EventData = nullptr;
     QPointer<TDaqForm> RecordForm;
     std::unique_ptr<korvalin::TSessionRegistry> Sessions;
     std::vector<QPointer<TScoringForm>> ScoreForms;  // in order of creation

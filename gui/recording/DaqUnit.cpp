@@ -15,13 +15,16 @@
 #include <QVBoxLayout>
 
 #include "common/Prompt.h"
+#include "deprivation/CriteriaEditor.h"
 #include "acquisition/BoardDriver.h"
+#include "recording/CalibrationUnit.h"
 #include "recording/DaqConfigurationPage.h"
 #include "recording/DaqExperimentPage.h"
 #include "recording/LiveDisplay.h"
 #include "acquisition/RecordSetup.h"
 #include "simulation/SimulatedBoard.h"
 #include "widgets/FileDialog.h"
+#include "widgets/FlowLayout.h"
 
 using namespace korvalin;
 using namespace korvalin::gui;
@@ -30,8 +33,6 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr int kFirstDisplayTab = 2;  // after "Configuration" and "Experiment"
-// The calibration window comes with its own issue; until then "Cal" stays off.
-constexpr bool kCalibrationAvailable = false;
 
 const char* const kScaleTypes[] = {"ALL", "EEG", "EMG", "TMP", "ACT", "EOG", "ECG", "BLP", "RSP", "PZA"};
 
@@ -51,6 +52,15 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     AcquisitionEngine = std::make_unique<TAcquisitionEngine>(SetupModel->Config(), SetupModel->Subjects(),
                                                              *BoardDriver, *Context.Clock, *Context.Prompt);
     AcquisitionEngine->SetListener(this);
+    Random = std::make_unique<TSeededRandom>(Context.BoardSeed ^ 0x5d5d5d5dULL);
+    OwnProtocol = std::make_unique<TProtocolSettings>();
+    OwnRelay = std::make_unique<TRelayPanel>(*BoardDriver, *Random);
+    ProtocolModel = OwnProtocol.get();
+    RelayModel = OwnRelay.get();
+    Control = std::make_unique<TOnlineControl>(*ProtocolModel, SetupModel->Config(), SetupModel->Subjects(),
+                                               *AcquisitionEngine, *BoardDriver, *RelayModel, *Random, *Context.Clock);
+    Control->SetListener(this);
+    AcquisitionEngine->SetOnlineControl(this);
 
     AcquisitionTimer = Context.DaqTimer;
     if (!AcquisitionTimer) {
@@ -83,17 +93,28 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     ConfigPage = new TDaqConfigurationPage(*SetupModel, *Context.Prompt, Pages);
     ExpPage = new TDaqExperimentPage(*SetupModel, *Context.Prompt, Pages);
     Live = new TLiveDisplay(*SetupModel, *AcquisitionEngine, Pages);
+    // While a subject records, its line is the online control's: state, role, partner, motor, rotations.
+    Live->SetStatusSource([this](int subject) -> std::string {
+        if (!AcquisitionEngine->Recording() || subject < 0 || subject >= SetupModel->SubjectCount() ||
+            AcquisitionEngine->Phase(subject) != TSubjectPhase::Recording)
+            return {};
+        Control->ShowSubjectStatus(subject);  // fresh after an "On" or "Off" between seconds
+        return Control->Status(subject);
+    });
     Pages->addTab(ConfigPage, "Configuration");
     Pages->addTab(ExpPage, "Experiment");
     for (int p = 0; p < TLiveDisplay::kPageCount; ++p)
-        Pages->addTab(Live->DisplayPanel(p), QString("Display Page %1").arg(p + 1));
+        Pages->addTab(Live->DisplayTab(p), QString("Display Page %1").arg(p + 1));
     layout->addWidget(BuildButtonBar());
     layout->addWidget(Pages, 1);
 
     connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);
     connect(ConfigPage, &TDaqConfigurationPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
     connect(ConfigPage, &TDaqConfigurationPage::TestStateChanged, this,
-            [this](int state) { AcquisitionEngine->SetForcedOnlineState(state); });
+            [this](int state) {
+                AcquisitionEngine->SetForcedOnlineState(state);
+                ProtocolModel->SimulatedState = state;
+            });
     connect(ExpPage, &TDaqExperimentPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
     connect(ExpPage, &TDaqExperimentPage::SubjectNamesChanged, this, [this] {
         Live->RefreshAllStatus();
@@ -116,6 +137,9 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
 TDaqForm::~TDaqForm() {
     // The engine closes what is still open; nothing of the window may hear of it.
     AcquisitionEngine->SetListener(nullptr);
+    // Motors still turning stop with the window; then the control goes before the engine.
+    if (AcquisitionEngine->Recording()) Control->StopAllMotors();
+    AcquisitionEngine->SetOnlineControl(nullptr);
     for (QTimer* t : {AcquisitionTimer.data(), CalTimer.data()})
         if (t) {
             t->stop();
@@ -129,9 +153,18 @@ TDaqForm::~TDaqForm() {
 }
 
 QWidget* TDaqForm::BuildButtonBar() {
+    // Groups of controls that wrap onto a second line on a narrow window.
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* flow = new TFlowLayout(bar, 8, 2);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto group = [bar, flow] {
+        auto* box = new QWidget(bar);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(box);
+        return layout;
+    };
+    QHBoxLayout* row = group();
     Run = new QPushButton("Run", bar);
     Stop = new QPushButton("Stop", bar);
     Cal = new QPushButton("Cal", bar);
@@ -139,7 +172,6 @@ QWidget* TDaqForm::BuildButtonBar() {
     Stop->setObjectName("StopButton");
     Cal->setObjectName("CalButton");
     Stop->setEnabled(false);
-    Cal->setEnabled(kCalibrationAvailable);
     connect(Run, &QPushButton::clicked, this, &TDaqForm::RunButtonClick);
     connect(Stop, &QPushButton::clicked, this, &TDaqForm::StopButtonClick);
     connect(Cal, &QPushButton::clicked, this, &TDaqForm::CalibrateButtonClick);
@@ -147,7 +179,7 @@ QWidget* TDaqForm::BuildButtonBar() {
         b->setMinimumWidth(48);
         row->addWidget(b);
     }
-    row->addSpacing(8);
+    row = group();
 
     auto small = [bar](const char* caption) {
         auto* b = new QPushButton(caption, bar);
@@ -174,7 +206,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     connect(SEFButton, &QPushButton::toggled, this, [this](bool on) { Live->SetShowSEF(on); });
     for (QWidget* w : std::initializer_list<QWidget*>{yUp, yDown, ScaleType, xUp, xDown, FFTButton, SEFButton})
         row->addWidget(w);
-    row->addSpacing(8);
+    row = group();
 
     row->addWidget(new QLabel("Pages", bar));
     PageCount = new QSpinBox(bar);
@@ -182,7 +214,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     PageCount->setRange(1, TLiveDisplay::kPageCount);
     connect(PageCount, &QSpinBox::valueChanged, this, [this](int n) { Live->SetPageCount(n); });
     row->addWidget(PageCount);
-    row->addSpacing(8);
+    row = group();
     row->addWidget(new QLabel("Columns", bar));
     auto* columns = new QButtonGroup(bar);
     for (int c : {1, 2, 3, 4, kAutoColumns}) {
@@ -193,7 +225,7 @@ QWidget* TDaqForm::BuildButtonBar() {
     }
     columns->button(2)->setChecked(true);
     connect(columns, &QButtonGroup::idClicked, this, [this](int c) { Live->SetColumnChoice(c); });
-    row->addSpacing(8);
+    row = group();
     row->addWidget(new QLabel("Show", bar));
     ShowLength = new QSpinBox(bar);
     ShowLength->setObjectName("ShowLengthUpDown");
@@ -203,13 +235,12 @@ QWidget* TDaqForm::BuildButtonBar() {
     ShowLength->setMinimumWidth(ShowLength->fontMetrics().horizontalAdvance("60 s") + 36);
     connect(ShowLength, &QSpinBox::valueChanged, this, [this](int s) { Live->SetShowSeconds(s); });
     row->addWidget(ShowLength);
-    row->addStretch(1);
     BoardName = new QLabel(bar);
     BoardName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BoardName->setObjectName("BoardLabel");
-    // The board's name takes what room is left; the controls come first.
-    BoardName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(BoardName, 1);
+    // The board's name takes what room is left of its line, on the right.
+    BoardName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    flow->addWidget(BoardName);
     return bar;
 }
 
@@ -296,6 +327,8 @@ void TDaqForm::RunButtonClick() {
     settings.TickMs = AcquisitionTimer ? AcquisitionTimer->interval() : kTickMs;
     settings.ShowSEF = Live->ShowSEF();
     WireSimulatedBoard();
+    PrepareOnlineControl();
+    settings.StimulationOn = Stimulation;
     const TResult r = AcquisitionEngine->StartRecording(settings);
     if (!r) {
         // An empty message: the user declined to overwrite.
@@ -312,7 +345,88 @@ void TDaqForm::RunButtonClick() {
 }
 
 void TDaqForm::CalibrateButtonClick() {
-    // The calibration window that sets the rate and shows the scan comes later.
+    if (AcquisitionEngine->State() != TEngineState::Idle || !CalibrationForm) return;
+    WireSimulatedBoard();
+    // The calibration window is prepared and shown; it tells the rate to scan at.
+    const int rate = CalibrationForm->PrepareCalibration();
+    CalibrationForm->show();
+    CalibrationForm->raise();
+    const TResult r = AcquisitionEngine->StartCalibration(rate);
+    if (!r) {
+        Context.Prompt->Notify(kErrorTitle, r.Message);
+        return;
+    }
+    Live->ResetForScan();
+    CalibrationForm->SetPanelEnabled(true);
+    ScanStarted();
+    CalibrationForm->StartScan();
+}
+
+void TDaqForm::SetDeprivation(TProtocolSettings* protocol, TRelayPanel* relay) {
+    // The control reads the models by reference: it is rebuilt, never while a scan runs.
+    if (AcquisitionEngine->State() != TEngineState::Idle) return;
+    ProtocolModel = protocol ? protocol : OwnProtocol.get();
+    RelayModel = relay ? relay : OwnRelay.get();
+    Control = std::make_unique<TOnlineControl>(*ProtocolModel, SetupModel->Config(), SetupModel->Subjects(),
+                                               *AcquisitionEngine, *BoardDriver, *RelayModel, *Random, *Context.Clock);
+    Control->SetListener(this);
+    AcquisitionEngine->SetOnlineControl(this);
+}
+
+void TDaqForm::InitOnlineControl() {
+    ProtocolDroveOutputs = false;
+    Control->InitOnlineControl();
+}
+void TDaqForm::StepMotors() { Control->StepMotors(); }
+void TDaqForm::ScoreSubject(int subject) { Control->ScoreSubject(subject); }
+void TDaqForm::StepSubjectControl(int subject) {
+    const TProtocolSettings& p = *ProtocolModel;
+    if (p.SDOn() || p.StimulationOn()) ProtocolDroveOutputs = true;
+    if (ProtocolDroveOutputs) Control->StepSubjectControl(subject);
+}
+void TDaqForm::ShowSubjectStatus(int subject) { Control->ShowSubjectStatus(subject); }
+void TDaqForm::StopAllMotors() { Control->StopAllMotors(); }
+
+void TDaqForm::PrepareOnlineControl() {
+    TProtocolSettings& p = *ProtocolModel;
+    p.SizeSubjects(SetupModel->SubjectCount());
+    p.SimulatedState = SetupModel->TestState();
+    if (ProtocolModel == OwnProtocol.get()) {
+        // Without the protocol window: the built-in criteria, stimulation as
+        // the protocol has it, and the relay board ready for the SD trigger.
+        TCriteriaEditor editor;
+        TRecordingConfig scratch = SetupModel->Config();
+        if (!editor.SetDefaultCriteria(SetupModel->Subjects(), p, scratch))
+            for (auto& s : SetupModel->Subjects()) TCriteriaEditor::ApplyDefaults(s);
+        if (p.StimulationOn()) SetStimulationOn(true);
+        if (p.Type == TProtocolType::TSD || p.Type == TProtocolType::RSD) {
+            RelayModel->Construct();
+            RelayModel->SetMode(TRelayMode::SDTrigger);
+        }
+    }
+    TOnlineControl::ApplyStimulationHeaders(p, AcquisitionEngine->Stimulation(), SetupModel->Subjects().size());
+}
+
+void TDaqForm::ShowStimulationIndications() {
+    // The "Stim" boxes follow the outputs the control switches.
+    if (!Stimulation || !AcquisitionEngine->Recording()) return;
+    const auto& data = AcquisitionEngine->Stimulation();
+    const int n = std::min({Live->PanelCount(), static_cast<int>(data.size()), kStimulationSubjects});
+    for (int i = 0; i < n; ++i)
+        Live->Panel(i)->SetStimChecked(data[static_cast<std::size_t>(i)].Header.OutputStateCopy != 0);
+}
+
+void TDaqForm::SetCalibrationForm(TCalibrationForm* form) { CalibrationForm = form; }
+TCalibrationForm* TDaqForm::CalibrationWindow() const { return CalibrationForm; }
+
+void TDaqForm::RefreshSubjectGrids() {
+    ConfigPage->RefreshGrids();
+    ExpPage->RefreshGrid();
+}
+
+void TDaqForm::SelectChannel(int subject, int channel) {
+    if (!SetupModel->SelectChannel(subject, channel)) return;
+    ConfigPage->ShowSelection();
 }
 
 void TDaqForm::ScanStarted() {
@@ -332,9 +446,11 @@ void TDaqForm::ScanStarted() {
 void TDaqForm::ScanStopped() {
     if (AcquisitionTimer) AcquisitionTimer->stop();
     if (CalTimer) CalTimer->stop();
+    ProtocolModel->Recording = false;
     Run->setEnabled(true);
-    Cal->setEnabled(kCalibrationAvailable);
+    Cal->setEnabled(true);
     Stop->setEnabled(false);
+    if (CalibrationForm) CalibrationForm->SetPanelEnabled(false);
     SetPagesEnabled(true);
     Live->RefreshAllStatus();
     emit ScanStateChanged();
@@ -368,7 +484,10 @@ void TDaqForm::closeEvent(QCloseEvent* event) {
 
 void TDaqForm::SecondsProcessed(int) {
     Live->DrawTraces();
+    ShowStimulationIndications();
     ++Draws;
+    // The calibration trace runs on until a stretch is captured.
+    if (Calibrating() && CalibrationForm && !CalibrationForm->Calibrator().Captured()) CalibrationForm->DrawScan();
     emit LiveChartRedraw(SetupModel->CurrentSubject());
 }
 
@@ -386,6 +505,7 @@ void TDaqForm::OnButtonClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
     Live->RefreshStatus(subject);
+    if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
 }
 
 void TDaqForm::OffButtonClick(int subject) {
@@ -405,6 +525,7 @@ void TDaqForm::StimBoxClick(int subject, bool checked) {
 void TDaqForm::ImageClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
+    if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
 }
 
 void TDaqForm::ImageDoubleClick(int subject) {

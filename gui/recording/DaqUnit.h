@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "acquisition/AcquisitionEngine.h"
+#include "deprivation/OnlineControl.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TCalibrationForm;
 class TFileDialog;
 
 namespace korvalin {
@@ -50,7 +52,10 @@ struct TRecordContext {
     QTimer* CalibrationTimer = nullptr;
 };
 
-class TDaqForm : public QWidget, private korvalin::IAcquisitionListener {
+class TDaqForm : public QWidget,
+                 private korvalin::IAcquisitionListener,
+                 private korvalin::IControlListener,
+                 private korvalin::IOnlineControl {
     Q_OBJECT
 public:
     explicit TDaqForm(const TRecordContext& context, QWidget* parent = nullptr);
@@ -79,6 +84,24 @@ public:
     void ImageDoubleClick(int subject);
     // "Stim": logs the output change of a subject in its event file.
     void ToggleStimulation(int subject, bool on);
+
+    // The calibration window "Cal" opens (it lives as long as the main window).
+    void SetCalibrationForm(TCalibrationForm* form);
+    TCalibrationForm* CalibrationWindow() const;
+    // The channel grids after a channel's calibration changed elsewhere.
+    void RefreshSubjectGrids();
+    // Makes a channel the current one, in the set-up and its grids.
+    void SelectChannel(int subject, int channel);
+    korvalin::IPrompt& Prompt() const { return *Context.Prompt; }
+
+    // The deprivation protocol and relay panel the online control reads live
+    // every second. By default the window's own; the protocol window hands
+    // in its model and panel (nulls: back to the window's own).
+    void SetDeprivation(korvalin::TProtocolSettings* protocol, korvalin::TRelayPanel* relay);
+    korvalin::TProtocolSettings& Protocol() { return *ProtocolModel; }
+    korvalin::TRelayPanel& Relay() { return *RelayModel; }
+    // The per-second control: status lines, history rows, Score Process grid.
+    const korvalin::TOnlineControl& OnlineControl() const { return *Control; }
 
     // Digital-output stimulation as the protocol chooses it: the "Stim" boxes
     // show, and the next run drives the outputs.
@@ -131,6 +154,18 @@ private:
     void SecondsProcessed(int count) override;
     void Notice(const std::string& title, const std::string& text) override;
     void SubjectChanged(int subject) override;
+    // IOnlineControl: the engine's hooks, passed on to the online control.
+    // Its output step runs while the protocol deprives or stimulates (or did
+    // so in this run, so that outputs it switched on are switched off); with
+    // neither, the "Stim" boxes alone drive the outputs.
+    void InitOnlineControl() override;
+    void StepMotors() override;
+    void ScoreSubject(int subject) override;
+    void StepSubjectControl(int subject) override;
+    void ShowSubjectStatus(int subject) override;
+    void StopAllMotors() override;
+    void ShowStimulationIndications();
+    void PrepareOnlineControl();
 
     QWidget* BuildButtonBar();
     void SubjectsRebuilt();
@@ -147,6 +182,13 @@ private:
     korvalin::TSimulatedBoard* Simulated = nullptr;
     std::unique_ptr<korvalin::TRecordSetup> SetupModel;
     std::unique_ptr<korvalin::TAcquisitionEngine> AcquisitionEngine;
+    std::unique_ptr<korvalin::TSeededRandom> Random;
+    std::unique_ptr<korvalin::TProtocolSettings> OwnProtocol;
+    std::unique_ptr<korvalin::TRelayPanel> OwnRelay;
+    korvalin::TProtocolSettings* ProtocolModel = nullptr;
+    korvalin::TRelayPanel* RelayModel = nullptr;
+    std::unique_ptr<korvalin::TOnlineControl> Control;
+    bool ProtocolDroveOutputs = false;
 
     QTabWidget* Pages = nullptr;
     korvalin::gui::TDaqConfigurationPage* ConfigPage = nullptr;
@@ -165,6 +207,7 @@ private:
     // The timers may belong to the timer window, which can go first.
     QPointer<QTimer> AcquisitionTimer;
     QPointer<QTimer> CalTimer;
+    QPointer<TCalibrationForm> CalibrationForm;
 
     bool Stimulation = false;
     TNoticeHandler NoticeHandler;

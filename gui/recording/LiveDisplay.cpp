@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -14,9 +15,16 @@ namespace korvalin::gui {
 TLiveDisplay::TLiveDisplay(TRecordSetup& setup, TAcquisitionEngine& engine, QWidget* pageParent)
     : QObject(pageParent), Setup(setup), Engine(engine) {
     for (int i = 0; i < kPageCount; ++i) {
-        auto* panel = new QWidget(pageParent);
+        auto* scroll = new QScrollArea(pageParent);
+        scroll->setObjectName(QString("DisplayScroll%1").arg(i + 1));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* panel = new QWidget;
         panel->setObjectName(QString("DisplayPanel%1").arg(i + 1));
         panel->setAutoFillBackground(true);
+        scroll->setWidget(panel);
+        DisplayTabs.push_back(scroll);
         DisplayPanels.push_back(panel);
     }
     DisplayPanels[0]->installEventFilter(this);
@@ -50,8 +58,13 @@ void TLiveDisplay::CreateDisplayPanels() {
 void TLiveDisplay::LayoutDisplayPanels() {
     const int n = static_cast<int>(Panels.size());
     LastGrid = ComputePanelGrid(n, Pages, Columns);
+    int channels = 1;
+    for (const auto& s : Setup.Subjects()) channels = std::max(channels, static_cast<int>(s.ADChannels.size()));
+    const int minHeight = MinimumPageHeight(LastGrid, channels);
+    for (QWidget* page : DisplayPanels)
+        if (page->minimumHeight() != minHeight) page->setMinimumHeight(minHeight);
     const int w = DisplayPanels[0]->width();
-    const int h = DisplayPanels[0]->height();
+    const int h = std::max(DisplayPanels[0]->height(), minHeight);
     for (int i = 0; i < n; ++i) {
         const TPanelPlace place = PlacePanel(LastGrid, i, w, h);
         TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
@@ -78,11 +91,19 @@ QString TLiveDisplay::StatusText(const TFileConfig& s) {
 
 void TLiveDisplay::RefreshStatus(int subject) {
     if (subject < 0 || subject >= PanelCount() || subject >= Setup.SubjectCount()) return;
-    Panels[static_cast<std::size_t>(subject)]->SetStatusText(QString::fromStdString(Engine.StatusLine(subject)));
+    Panels[static_cast<std::size_t>(subject)]->SetStatusText(QString::fromStdString(StatusLine(subject)));
 }
 
 void TLiveDisplay::RefreshAllStatus() {
     for (int i = 0; i < PanelCount(); ++i) RefreshStatus(i);
+}
+
+std::string TLiveDisplay::StatusLine(int subject) const {
+    if (StatusSource) {
+        std::string line = StatusSource(subject);
+        if (!line.empty()) return line;
+    }
+    return Engine.StatusLine(subject);
 }
 
 void TLiveDisplay::DrawTraces() {
@@ -92,7 +113,7 @@ void TLiveDisplay::DrawTraces() {
     for (int i = 0; i < n; ++i) {
         TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
         panel->DrawTraces(subjects[static_cast<std::size_t>(i)], Trace);
-        panel->SetStatusText(QString::fromStdString(Engine.StatusLine(i)));
+        panel->SetStatusText(QString::fromStdString(StatusLine(i)));
         if (SEFShown && Engine.Recording()) panel->SetSEFText(QString::fromStdString(Engine.SEFLabel(i)));
         panel->Image()->update();
     }

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "recording/PanelLayout.h"
@@ -29,6 +31,9 @@ public:
 
     // DisplayPanel1 ... DisplayPanel4: the client areas of the display pages.
     QWidget* DisplayPanel(int page) const { return DisplayPanels[static_cast<std::size_t>(page)]; }
+    // The page itself: a scroll area around its display panel, which grows
+    // taller than the page when the panels would be too short for traces.
+    QWidget* DisplayTab(int page) const { return DisplayTabs[static_cast<std::size_t>(page)]; }
 
     // Rebuilds one panel per subject (after the subject list changed).
     void CreateDisplayPanels();
@@ -38,6 +43,10 @@ public:
     void DrawTraces();
     // The status line of one subject, or of every subject.
     void RefreshStatus(int subject);
+    // Where a subject's status line comes from besides the engine: the
+    // online control's line while it has one (empty: the engine's line).
+    void SetStatusSource(std::function<std::string(int)> source) { StatusSource = std::move(source); }
+    std::string StatusLine(int subject) const;
     void RefreshAllStatus();
 
     // The scan's start: vertical scale 200, horizontal scale 1, spectra on.
@@ -80,9 +89,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<std::string(int)> StatusSource;
     TRecordSetup& Setup;
     TAcquisitionEngine& Engine;
     std::vector<QWidget*> DisplayPanels;
+    std::vector<QWidget*> DisplayTabs;
     std::vector<TSubjectPanel*> Panels;
     TTraceOptions Trace;
     TPanelGrid LastGrid;

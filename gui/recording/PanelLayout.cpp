@@ -42,4 +42,8 @@ TPanelPlace PlacePanel(const TPanelGrid& grid, int index, int width, int height)
     return place;
 }
 
+int MinimumPageHeight(const TPanelGrid& grid, int channels) {
+    return std::max(grid.Rows, 1) * (kPanelHeaderHeight + kMinTraceHeight * std::max(channels, 1));
+}
+
 }  // namespace korvalin::gui

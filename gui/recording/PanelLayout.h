@@ -26,4 +26,14 @@ TPanelGrid ComputePanelGrid(int subjects, int pages, int columnChoice);
 // Panel `index` on a display panel of width x height pixels.
 TPanelPlace PlacePanel(const TPanelGrid& grid, int index, int width, int height);
 
+// A panel keeps 50 pixels for its buttons and two text lines above the
+// traces; below them each analog channel gets at least this many rows.
+inline constexpr int kPanelHeaderHeight = 50;
+inline constexpr int kMinTraceHeight = 20;
+
+// The height a display page needs so that every panel of the grid shows
+// traces of at least kMinTraceHeight for `channels` analog channels (the
+// most of any subject). A shorter page scrolls instead of losing its traces.
+int MinimumPageHeight(const TPanelGrid& grid, int channels);
+
 }  // namespace korvalin::gui

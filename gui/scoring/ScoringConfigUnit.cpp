@@ -298,7 +298,8 @@ void TScoringConfigForm::Build() {
     root->addLayout(middle);
     root->addWidget(fft);
     root->addWidget(ChannelGroup, 1);
-    resize(980, 700);
+    // Room for a window manager's title bar on a 700-pixel-high screen.
+    resize(980, 640);
 }
 
 void TScoringConfigForm::Connect() {

@@ -78,6 +78,14 @@ struct TRecordRig {
     }
 };
 
+// A recording subject's status line: the head ("Subject1 On   0 day 0:0:10")
+// and the online state's name.
+inline bool IsRecordingLine(const QString& line, const QString& head) {
+    static const QStringList states = {"No Signal", "WAKE", "NREMS", "REMS", "Artifact"};
+    if (!line.startsWith(head + "   ")) return false;
+    return states.contains(line.mid(head.size() + 3));
+}
+
 // Dark pixels of an image inside a rectangle.
 inline int DarkPixels(const QImage& image, const QRect& area) {
     int n = 0;

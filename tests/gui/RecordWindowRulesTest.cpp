@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Waiting for On"));
         live->Panel(1)->OnButton()->click();
         rig.Advance(2000);
-        QCOMPARE(live->Panel(1)->StatusLabel()->text(), QString("Subject2 On   0 day 0:0:2"));
+        QVERIFY2(IsRecordingLine(live->Panel(1)->StatusLabel()->text(), "Subject2 On   0 day 0:0:2"), qPrintable(live->Panel(1)->StatusLabel()->text()));
         QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 Waiting for On"));
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         rig.Daq->StopButtonClick();

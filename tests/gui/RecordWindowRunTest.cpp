@@ -73,8 +73,8 @@ private slots:
 
         rig.Advance(10200);
         TLiveDisplay* live = rig.Daq->LiveDisplay();
-        QCOMPARE(live->Panel(0)->StatusLabel()->text(), QString("Subject1 On   0 day 0:0:10"));
-        QCOMPARE(live->Panel(7)->StatusLabel()->text(), QString("Subject8 On   0 day 0:0:10"));
+        QVERIFY2(IsRecordingLine(live->Panel(0)->StatusLabel()->text(), "Subject1 On   0 day 0:0:10"), qPrintable(live->Panel(0)->StatusLabel()->text()));
+        QVERIFY2(IsRecordingLine(live->Panel(7)->StatusLabel()->text(), "Subject8 On   0 day 0:0:10"), qPrintable(live->Panel(7)->StatusLabel()->text()));
         // Traces of both channels and the EEG's spectrum bars are drawn.
         const QImage& image = live->Panel(0)->Image()->Canvas();
         const int w = image.width();
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(rig.Setup().CurrentSubject(), 1);
         for (int i = 0; i < 3; ++i) live->Panel(i)->OnButton()->click();
         for (int i = 0; i < 3; ++i) QCOMPARE(rig.Engine().Phase(i), TSubjectPhase::Recording);
-        QCOMPARE(live->Panel(2)->StatusLabel()->text(), QString("Subject3 On   0 day 0:0:0"));
+        QVERIFY2(IsRecordingLine(live->Panel(2)->StatusLabel()->text(), "Subject3 On   0 day 0:0:0"), qPrintable(live->Panel(2)->StatusLabel()->text()));
         rig.Advance(24000);
         QCOMPARE(rig.Notices.count(kFinished), 1);
         rig.Advance(10000);

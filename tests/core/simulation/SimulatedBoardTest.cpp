@@ -252,6 +252,25 @@ TEST(SimulatedBoard, ConnectChannelTakesTheHeadsCalibration) {
     EXPECT_EQ(rig.At(5, 41), kZeroVoltCount);
 }
 
+TEST(SimulatedBoard, AConstantInputCanChangeWhileTheScanRuns) {
+    // A temperature probe put into 37 and then 40 degrees during a calibration scan.
+    TADChannelConfig channel;
+    SetChannelType(channel, ctTMP);  // InLow 30, OutLow 0, Slope 200000 / 12 µV per degree, range ±5 V
+    channel.ADPort = 40;
+    TRig rig;
+    ASSERT_TRUE(rig.Board.ConnectChannel(2, channel.Head()));
+    ASSERT_TRUE(rig.Board.SetConstantInput(40, 37.0));
+    ASSERT_EQ(rig.Start(1024, 1024 * 66), kBoardNoError);
+    rig.Clock.Advance(10);
+    rig.Poll();
+    ASSERT_TRUE(rig.Board.SetConstantInput(40, 40.0));
+    rig.Clock.Advance(10);
+    rig.Poll();
+    EXPECT_EQ(rig.At(5, 40), 33533);   // 7 x 16666.67 µV = 764.6 counts over 32768
+    EXPECT_EQ(rig.At(15, 40), 33860);  // 10 x 16666.67 µV = 1092.3 counts over 32768
+    EXPECT_FALSE(rig.Board.SetConstantInput(41, 1.0));  // still only a wired input
+}
+
 TEST(SimulatedBoard, GainListIsCheckedAgainstTheWiredRanges) {
     TRig rig;
     rig.Board.ConnectInput(0, 0, ctEEG, 0, 0, 5000, 5000000);

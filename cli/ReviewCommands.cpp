@@ -1,0 +1,136 @@
+// fir: the filter designer's "Calculate" without the window: a
+// windowed-sinc FIR filter (Hamming) from the sampling rate, filter length
+// and the low and high cut-offs in Hz; the kind follows from the cut-offs
+// (low 0: low-pass; high at half the rate: high-pass; low below high:
+// band-pass; low above high: band-stop). Prints {"coefficients": [...]}.
+//
+// emg-microsegments: the EMG microsegment analysis of a recording's last
+// EMG channel over its whole score (every epoch counted as 10 s in the
+// minutes), as the EMG window's summary table, in JSON.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Commands.h"
+#include "Json.h"
+#include "analyses/EmgMicrosegmentRun.h"
+#include "analyses/EmgMicrosegments.h"
+#include "analyses/FirDesign.h"
+#include "scoring/ScoringSession.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
+
+bool ParseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && value == value;
+}
+
+}  // namespace
+
+int FirCommand(const TArgs& args) {
+    double rate = -1, low = -1, high = -1;
+    long taps = -1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size()) return Usage();
+        const std::string& v = args[++i];
+        if (a == "--rate") {
+            if (!ParseNumber(v, rate)) return Fail("--rate needs a number");
+        } else if (a == "--taps") {
+            if (!ParseWhole(v, taps)) return Fail("--taps needs a whole number");
+        } else if (a == "--low") {
+            if (!ParseNumber(v, low)) return Fail("--low needs a number");
+        } else if (a == "--high") {
+            if (!ParseNumber(v, high)) return Fail("--high needs a number");
+        } else {
+            return Usage();
+        }
+    }
+    if (rate < 0 || taps < 0 || low < 0 || high < 0) return Usage();
+    if (rate < 1 || rate > 4096) return Fail("--rate must be 1 to 4096 Hz");
+    if (taps < 3 || taps > 999) return Fail("--taps must be 3 to 999");
+    if (low > rate / 2 || high > rate / 2) return Fail("the cut-offs must be 0 to half the rate");
+    std::vector<double> c;
+    const TFirOutcome out = TFirDesign::DesignHz(static_cast<std::int32_t>(taps), rate, low, high, c);
+    if (!out.Ok) return Fail(out.Message);
+    if (out.Kind == TFirKind::None)
+        return Fail("these cut-offs give no filter (low 0 with high at half the rate, or low equal to high)");
+    TJson j;
+    j.BeginObject().Key("coefficients").BeginArray();
+    for (double v : c) j.Number(v);
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int EmgMicrosegmentsCommand(const TArgs& args) {
+    std::string path;
+    long ms = 20;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--microsegments" && i + 1 < args.size()) {
+            if (!ParseWhole(args[++i], ms)) return Fail("--microsegments needs a whole number");
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+    bool known = false;
+    for (std::int32_t k : TEmgMicrosegments::kCounts) known = known || k == ms;
+    if (!known) return Fail("--microsegments must be 2, 5, 10, 20 or 40");
+
+    TStderrPrompt prompt;
+    TScoringSession session(prompt, kWideScreen);
+    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
+    if (session.RecordingEpochs() < 1) return Fail("the recording holds no whole epoch (" + path + ")");
+    if (TResult r = session.StartScoring(0, session.RecordingSeconds()); !r || !session.ScoringActive())
+        return Fail((r.Message.empty() ? std::string("Cannot open score file") : r.Message) + " (" + path + ")");
+    TEmgMicrosegments analysis;
+    std::int32_t channel = -1;
+    if (TResult r = TEmgMicrosegmentRun::Run(session, analysis, static_cast<std::int32_t>(ms), channel); !r)
+        return Fail(r.Message + " (" + path + ")");
+    const auto& records = session.FileConfig.ADChannels[static_cast<std::size_t>(channel)].MicroSegments;
+    const auto minutes = analysis.StateMinutes();
+    const auto percent = analysis.StatePercent();
+    const auto epochs = analysis.StateSegments();
+
+    TJson j;
+    j.BeginObject()
+        .Field("path", path)
+        .Field("channel", channel + 1)
+        .Field("epochs", static_cast<std::int64_t>(analysis.SegmentTotal()))
+        .Field("epochSamples", static_cast<std::int64_t>(analysis.SegmentSamples()))
+        .Field("microsegments", static_cast<std::int64_t>(analysis.MicroSegments()))
+        .Field("microsegmentSamples", static_cast<std::int64_t>(analysis.MicroSegmentSamples()));
+    j.Key("states").BeginObject();
+    const char* names[3] = {"Wake", "NREMS", "REMS"};
+    for (int k = 0; k < 3; ++k) {
+        const TMicroSegment& r = records[TEmgMicrosegments::kWake + k];
+        j.Key(names[k]).BeginObject()
+            .Field("epochs", static_cast<std::int64_t>(epochs[k]))
+            .Field("timePercent", percent[k])
+            .Field("minutes", minutes[k])
+            .Field("totalMS", static_cast<std::int64_t>(r.Mean.size()))
+            .Field("activeMS", static_cast<std::int64_t>(r.ActiveCount))
+            .Field("activePercent", r.ActivePercent)
+            .Field("meanMS", r.MeanOfMean)
+            .Field("sdOfMeans", r.SDOfMean)
+            .Field("threshold", r.Threshold)
+            .Field("maxOfMeans", r.MaxOfMean)
+            .Field("minOfMeans", r.MinOfMean)
+            .EndObject();
+    }
+    j.EndObject().EndObject();
+    session.Close();
+    std::printf("%s\n", j.Text().c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,73 @@
+#include "analyses/ReviewWindows.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "analyses/EMGUnit.h"
+#include "analyses/EventDataUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/StagePlotUnit.h"
+#include "recording/TypeNameTable.h"
+#include "scoring/ScoreChannelPage.h"
+#include "scoring/ScoringUnit.h"
+
+using namespace korvalin;
+
+TReviewWindows* TReviewWindows::Connect(TScoringForm& form, const TForms& forms) {
+    return new TReviewWindows(form, forms);
+}
+
+TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObject(&form), Form(form), Forms(forms) {
+    setObjectName("ReviewWindows");
+    if (Forms.EMG) Forms.EMG->Attach(form);
+    if (Forms.StagePlot) Forms.StagePlot->Attach(form);
+    if (Forms.EventData) Forms.EventData->Attach(form);
+    if (Forms.Player) Forms.Player->Attach(form);
+    TScoreChannelPage* page = form.ChannelPage();
+    page->StageBitBtn->setEnabled(Forms.StagePlot != nullptr);
+    page->EventDataButton->setEnabled(Forms.EventData != nullptr);
+    page->VideoOnBitBtn->setEnabled(Forms.Player && form.Session().VideoAvailable());
+    connect(page->StageBitBtn, &QPushButton::clicked, this, &TReviewWindows::StagePlotClick);
+    connect(page->EventDataButton, &QPushButton::clicked, this, &TReviewWindows::EventDataClick);
+    connect(page->VideoOnBitBtn, &QPushButton::clicked, this, &TReviewWindows::VideoOnClick);
+    for (int i = 0; i < TScoringForm::kChannelButtons; ++i)
+        connect(form.ChannelButton(i), &QPushButton::clicked, this, [this, i] { ChannelButtonClick(i); });
+    form.Session().AddObserver(*this);
+}
+
+void TReviewWindows::RecordingOpened(TScoringSession& session) {
+    Form.ChannelPage()->VideoOnBitBtn->setEnabled(Forms.Player && session.VideoAvailable());
+}
+
+void TReviewWindows::StagePlotClick() {
+    if (!Forms.StagePlot || !Form.Session().ScoringActive()) return;
+    Forms.StagePlot->show();
+    Forms.StagePlot->raise();
+    Forms.StagePlot->Prepare();
+}
+
+void TReviewWindows::EventDataClick() {
+    // Only with an event log loaded.
+    if (!Forms.EventData || !Form.Session().Events.FileOpen) return;
+    Forms.EventData->ShowEvents();
+    Forms.EventData->show();
+    Forms.EventData->raise();
+}
+
+void TReviewWindows::VideoOnClick() {
+    if (!Forms.Player) return;
+    // The player sits at the left of the information panel, 95 pixels down.
+    if (QWidget* info = Form.InfoPanel()) Forms.Player->move(info->mapToGlobal(QPoint(0, 95)));
+    Forms.Player->VideoOn();
+}
+
+void TReviewWindows::ChannelButtonClick(int entry) {
+    if (!Forms.EMG) return;
+    const auto& list = Form.Session().ChannelList();
+    if (entry < 0 || entry >= static_cast<int>(list.size())) return;
+    const TChanConfig& c = list[static_cast<std::size_t>(entry)];
+    if (c.Kind != ckAD || c.Index < 0 || c.Index >= static_cast<int>(Form.Session().FileConfig.ADChannels.size())) return;
+    if (Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType != ctEMG) return;
+    Forms.EMG->show();
+    Forms.EMG->raise();
+}

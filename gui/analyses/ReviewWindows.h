@@ -1,0 +1,40 @@
+// Wires a Score window to the review windows it opens: "Stage Plot",
+// "Event Data", "Video On" (enabled when the recording's video marker
+// opened) and the channel buttons of EMG channels.
+#pragma once
+
+#include <QObject>
+
+#include "scoring/ScoringSession.h"
+
+class TEMGForm;
+class TEventDataForm;
+class TPlayerForm;
+class TScoringForm;
+class TStagePlotForm;
+
+class TReviewWindows : public QObject, private korvalin::IScoringObserver {
+    Q_OBJECT
+public:
+    struct TForms {
+        TEMGForm* EMG = nullptr;
+        TStagePlotForm* StagePlot = nullptr;
+        TEventDataForm* EventData = nullptr;
+        TPlayerForm* Player = nullptr;
+    };
+    // Lives as a child of `form` (the session dies before it and takes its
+    // observer list along).
+    static TReviewWindows* Connect(TScoringForm& form, const TForms& forms);
+
+    void StagePlotClick();
+    void EventDataClick();
+    void VideoOnClick();
+    void ChannelButtonClick(int entry);
+
+private:
+    TReviewWindows(TScoringForm& form, const TForms& forms);
+    void RecordingOpened(korvalin::TScoringSession& session) override;
+
+    TScoringForm& Form;
+    TForms Forms;
+};

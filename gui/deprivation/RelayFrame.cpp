@@ -1,0 +1,531 @@
+#include "deprivation/RelayFrame.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/Clock.h"
+#include "common/Prompt.h"
+
+namespace korvalin::gui {
+
+namespace {
+
+constexpr int kImageWidth = 400;
+constexpr int kImageHeight = 40;
+
+QSpinBox* Spin(int low, int high, int value, QWidget* parent, const char* name = "") {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(low, high);
+    s->setValue(value);
+    return s;
+}
+
+QRadioButton* Radio(const QString& text, QButtonGroup* group, QWidget* parent, bool checked = false) {
+    auto* r = new QRadioButton(text, parent);
+    r->setChecked(checked);
+    group->addButton(r);
+    return r;
+}
+
+}  // namespace
+
+TRelayFrame::TRelayFrame(TRelayPanel& panel, IClock& clock, IPrompt& prompt, QTimer* timer, QWidget* parent)
+    : QWidget(parent), Panel(panel), Clock(clock), Prompt(prompt), Timer(timer) {
+    setObjectName("RelayPanel");
+    setFixedSize(kWidth, kHeight);
+    if (!Timer) Timer = new QTimer(this);
+    Timer->setInterval(TRelayPanel::kStepMs);
+    Timer->stop();
+    connect(Timer, &QTimer::timeout, this, &TRelayFrame::TimerStep);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    auto* modes = new QButtonGroup(this);
+    ManualMode = Radio("Manual Test Mode", modes, this, true);
+    AutoMode = Radio("Auto Run Mode", modes, this);
+    SDMode = Radio("SD Trigger Mode", modes, this);
+    top->addWidget(ManualMode);
+    top->addWidget(AutoMode);
+    top->addWidget(SDMode);
+    Board0 = new QRadioButton("Start from Board 0", this);
+    Board0->setObjectName("StartFromBoard0RadioButton");
+    Board0->setAutoExclusive(false);
+    top->addWidget(Board0);
+    top->addStretch(1);
+    v->addLayout(top);
+    auto* status = new QHBoxLayout;
+    RelayMotor = new QLabel(this);
+    RelayMotor->setObjectName("RelayMotorLabel");
+    RelayMotor->setFixedWidth(44);
+    Image = new QLabel(this);
+    Image->setObjectName("Image");
+    Image->setFixedSize(kImageWidth, kImageHeight);
+    Status = new QLabel(this);
+    Status->setObjectName("StatusLabel");
+    status->addWidget(RelayMotor);
+    status->addWidget(Image);
+    status->addWidget(Status, 1);
+    v->addLayout(status);
+    auto* texts = new QHBoxLayout;
+    Dir = new QLabel(this);
+    Dir->setObjectName("DirLabel");
+    AutoRunTime = new QLabel(this);
+    AutoRunTime->setObjectName("AutoRunTimeLabel");
+    texts->addWidget(AutoRunTime, 1);
+    texts->addWidget(Dir);
+    v->addLayout(texts);
+    Tabs = new QTabWidget(this);
+    ManualTab = BuildManualTab();
+    AutoTab = BuildAutoRunTab();
+    Tabs->addTab(ManualTab, "Manual Test");
+    Tabs->addTab(AutoTab, "Auto Run");
+    v->addWidget(Tabs, 1);
+
+    connect(ManualMode, &QRadioButton::clicked, this, [this] { ModeClicked(TRelayMode::ManualTest); });
+    connect(AutoMode, &QRadioButton::clicked, this, [this] { ModeClicked(TRelayMode::AutoRun); });
+    connect(SDMode, &QRadioButton::clicked, this, [this] { ModeClicked(TRelayMode::SDTrigger); });
+    connect(Board0, &QRadioButton::clicked, this, [this](bool on) {
+        if (on) Panel.StartFromBoard0();
+        Board0->setChecked(Panel.BoardNumber == 0);
+    });
+
+    // Construction: today's start date, the motor controls applied.
+    int y = 0, m = 0, d = 0;
+    DecodeDate(Clock.NowDateTime(), y, m, d);
+    StartDate->setDate(QDate(y, m, d));
+    FillApplyTo();
+    ApplyClick();
+    ShowSchedule(1);
+    Refresh();
+}
+
+QWidget* TRelayFrame::BuildManualTab() {
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    grid->setVerticalSpacing(1);
+    for (int n = 0; n < 16; ++n) {
+        auto* box = new QGroupBox(QString("Relay %1").arg(n + 1), page);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(2, 0, 2, 0);
+        auto* group = new QButtonGroup(box);
+        RelayOnButtons[static_cast<std::size_t>(n)] = Radio("On", group, box);
+        RelayOffButtons[static_cast<std::size_t>(n)] = Radio("Off", group, box, true);
+        h->addWidget(RelayOnButtons[static_cast<std::size_t>(n)]);
+        h->addWidget(RelayOffButtons[static_cast<std::size_t>(n)]);
+        grid->addWidget(box, n / 6, n % 6);
+        connect(RelayOnButtons[static_cast<std::size_t>(n)], &QRadioButton::clicked, this, [this, n] { Panel.SetRelayLine(n, true); });
+        connect(RelayOffButtons[static_cast<std::size_t>(n)], &QRadioButton::clicked, this, [this, n] { Panel.SetRelayLine(n, false); });
+    }
+    for (int k = 0; k < 2; ++k) {
+        auto* box = new QGroupBox(k == 0 ? "All (1-8)" : "All (9-16)", page);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(2, 0, 2, 0);
+        auto* group = new QButtonGroup(box);
+        const int port = k == 0 ? kPortA : kPortB;
+        PortButtons[static_cast<std::size_t>(2 * k)] = Radio("On", group, box);
+        PortButtons[static_cast<std::size_t>(2 * k + 1)] = Radio("Off", group, box, true);
+        h->addWidget(PortButtons[static_cast<std::size_t>(2 * k)]);
+        h->addWidget(PortButtons[static_cast<std::size_t>(2 * k + 1)]);
+        grid->addWidget(box, 2, 4 + k);
+        connect(PortButtons[static_cast<std::size_t>(2 * k)], &QRadioButton::clicked, this, [this, port] { Panel.SetRelayPort(port, true); });
+        connect(PortButtons[static_cast<std::size_t>(2 * k + 1)], &QRadioButton::clicked, this, [this, port] { Panel.SetRelayPort(port, false); });
+    }
+    auto* motors = new QGridLayout;
+    motors->setVerticalSpacing(1);
+    grid->addLayout(motors, 3, 0, 1, 6);
+    for (int m = 0; m <= 8; ++m) {
+        auto* box = new QGroupBox(m < 8 ? QString("Motor %1").arg(m + 1) : QString("All"), page);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(2, 0, 2, 0);
+        auto* group = new QButtonGroup(box);
+        auto& b = MotorButtons[static_cast<std::size_t>(m)];
+        b[0] = Radio("L", group, box);
+        b[1] = Radio("R", group, box);
+        b[2] = Radio("Off", group, box, true);
+        for (auto* r : b) h->addWidget(r);
+        motors->addWidget(box, m / 5, m % 5);
+        auto act = [this, m](int which) {
+            const int first = m < 8 ? m : 0, last = m < 8 ? m : 7;
+            for (int k = first; k <= last; ++k) {
+                if (which == 0) Panel.MotorOn(k, 1);
+                else if (which == 1) Panel.MotorOn(k, -1);
+                else Panel.MotorOff(k);
+            }
+            DrawIndicators();
+        };
+        for (int which = 0; which < 3; ++which) connect(b[static_cast<std::size_t>(which)], &QRadioButton::clicked, this, [act, which] { act(which); });
+    }
+    return page;
+}
+
+QWidget* TRelayFrame::BuildAutoRunTab() {
+    auto* page = new QWidget(this);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(2);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(4);
+    auto* col0 = new QVBoxLayout;
+    auto* col1 = new QVBoxLayout;
+    columns->addLayout(col0, 0);
+    columns->addLayout(col1, 0);
+    outer->addLayout(columns, 1);
+    auto compact = [](QLayout* l) {
+        l->setContentsMargins(4, 2, 4, 2);
+        l->setSpacing(3);
+    };
+    // Column 0: duration, run style and pulse.
+    auto* duration = new QGroupBox("Total Duration", page);
+    auto* dg = new QGridLayout(duration);
+    compact(dg);
+    const std::array<const char*, 4> captions = {"Day", "Hour", "Minute", "Second"};
+    const std::array<int, 4> highs = {365, 24, 59, 59};
+    for (std::size_t k = 0; k < 4; ++k) {
+        DurationSpins[k] = Spin(0, highs[k], k == 0 ? 1 : 0, duration, k == 0 ? "DayUpDown" : "");
+        dg->addWidget(new QLabel(captions[k], duration), static_cast<int>(k / 2), static_cast<int>(k % 2) * 2);
+        dg->addWidget(DurationSpins[k], static_cast<int>(k / 2), static_cast<int>(k % 2) * 2 + 1);
+    }
+    col0->addWidget(duration);
+    auto* style = new QGroupBox("Run Style", page);
+    auto* rs = new QHBoxLayout(style);
+    compact(rs);
+    auto* styles = new QButtonGroup(style);
+    Steady = Radio("Steady", styles, style);
+    Pulse = Radio("Pulsatile", styles, style, true);
+    rs->addWidget(Steady);
+    rs->addWidget(Pulse);
+    col0->addWidget(style);
+    auto* pulse = new QGroupBox("Pulse Parameters", page);
+    auto* pg = new QGridLayout(pulse);
+    compact(pg);
+    OnMin = Spin(0, 7200, 0, pulse);
+    OnSec = Spin(1, 7200, 2, pulse);
+    OffMin = Spin(0, 7200, 0, pulse);
+    OffSec = Spin(1, 60, 2, pulse);
+    pg->addWidget(new QLabel("On Time (MM:SS)", pulse), 0, 0, 1, 2);
+    pg->addWidget(OnMin, 1, 0);
+    pg->addWidget(OnSec, 1, 1);
+    pg->addWidget(new QLabel("Off Time (MM:SS)", pulse), 2, 0, 1, 2);
+    pg->addWidget(OffMin, 3, 0);
+    pg->addWidget(OffSec, 3, 1);
+    col0->addWidget(pulse);
+    col0->addStretch(1);
+    // Column 1: start and direction.
+    auto* start = new QGroupBox("Start Timing and Schedule", page);
+    auto* sg = new QGridLayout(start);
+    compact(sg);
+    StartDate = new QDateEdit(start);
+    StartDate->setObjectName("StartDatePicker");
+    StartDate->setDisplayFormat("yyyy-MM-dd");
+    StartTime = new QTimeEdit(QTime(8, 0), start);
+    StartTime->setObjectName("StartTimePicker");
+    StartTime->setDisplayFormat("HH:mm:ss");
+    LightOn = new QTimeEdit(QTime(8, 0), start);
+    LightOn->setObjectName("LightOnTimePicker");
+    LightOn->setDisplayFormat("HH:mm");
+    LightOff = new QTimeEdit(QTime(20, 0), start);
+    LightOff->setObjectName("LightOffTimePicker");
+    LightOff->setDisplayFormat("HH:mm");
+    auto* starts = new QButtonGroup(start);
+    Instant = Radio("Instant", starts, start, true);
+    Synchronized = Radio("Synchronized", starts, start);
+    Cascade = Radio("Cascade", starts, start);
+    sg->addWidget(StartDate, 0, 0, 1, 2);
+    sg->addWidget(StartTime, 0, 2);
+    sg->addWidget(new QLabel("Light On", start), 1, 0);
+    sg->addWidget(LightOn, 1, 1);
+    sg->addWidget(new QLabel("Light Off", start), 2, 0);
+    sg->addWidget(LightOff, 2, 1);
+    sg->addWidget(Instant, 1, 2);
+    sg->addWidget(Synchronized, 2, 2);
+    sg->addWidget(Cascade, 3, 2);
+    col1->addWidget(start);
+    auto* dirs = new QGroupBox("Motor Rotation Direction", page);
+    auto* dirGrid = new QGridLayout(dirs);
+    compact(dirGrid);
+    auto* dirGroup = new QButtonGroup(dirs);
+    const std::array<const char*, 4> dirNames = {"Left", "Right", "Random", "Semi Random"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        Directions[k] = Radio(dirNames[k], dirGroup, dirs, k == 3);
+        dirGrid->addWidget(Directions[k], static_cast<int>(k / 2), static_cast<int>(k % 2));
+    }
+    col1->addWidget(dirs);
+    col1->addStretch(1);
+    // Column 2: the circadian window blocks.
+    auto* blocks = new QGroupBox("Circadian Time Blocks", page);
+    auto* bg = new QGridLayout(blocks);
+    compact(bg);
+    Blocks = Spin(1, 24, 12, blocks, "WindowBlocksUpDown");
+    BlockHours = Spin(0, 24, 2, blocks);
+    BlockMinutes = Spin(0, 59, 0, blocks);
+    bg->addWidget(new QLabel("Blocks/24 hours", blocks), 0, 0, 1, 2);
+    bg->addWidget(Blocks, 0, 2);
+    bg->addWidget(new QLabel("Block Size", blocks), 1, 0);
+    bg->addWidget(BlockHours, 1, 1);
+    bg->addWidget(BlockMinutes, 1, 2);
+    WindowSG = new QTableWidget(0, 3, blocks);
+    WindowSG->setObjectName("WindowSG");
+    WindowSG->setHorizontalHeaderLabels({"Block", "Latency (min)", "On (min)"});
+    WindowSG->verticalHeader()->setVisible(false);
+    WindowSG->verticalHeader()->setDefaultSectionSize(18);
+    WindowSG->setColumnWidth(0, 58);
+    WindowSG->setColumnWidth(1, 80);
+    WindowSG->horizontalHeader()->setStretchLastSection(true);
+    bg->addWidget(WindowSG, 2, 0, 1, 3);
+    columns->addWidget(blocks, 1);
+    // The schedule choice and the run buttons.
+    auto* control = new QHBoxLayout;
+    control->setSpacing(4);
+    control->addWidget(new QLabel("Control:", page));
+    auto* kinds = new QButtonGroup(page);
+    RelayControl = Radio("Relay", kinds, page);
+    RelayControl->setObjectName("RelayRadioButton");
+    MotorControl = Radio("Motor", kinds, page, true);
+    MotorControl->setObjectName("MotorRadioButton");
+    control->addWidget(RelayControl);
+    control->addWidget(MotorControl);
+    control->addWidget(new QLabel("Apply to", page));
+    ApplyTo = new QComboBox(page);
+    ApplyTo->setObjectName("RelayMotorComboBox");
+    ApplyTo->setMinimumWidth(96);
+    control->addWidget(ApplyTo);
+    auto* ok = new QPushButton("OK", page);
+    ok->setObjectName("Button1");
+    control->addWidget(ok);
+    Use = new QCheckBox("Use", page);
+    Use->setObjectName("UseCheckBox");
+    Use->setChecked(true);
+    control->addWidget(Use);
+    control->addStretch(1);
+    ShowLabel = new QLabel("Show Motor", page);
+    control->addWidget(ShowLabel);
+    ShowNumber = Spin(1, 8, 1, page, "ShowRelayMotorUpDown");
+    control->addWidget(ShowNumber);
+    RunBtn = new QPushButton("Run", page);
+    StopBtn = new QPushButton("Stop", page);
+    for (QPushButton* b : {ok, RunBtn, StopBtn}) b->setMaximumWidth(56);
+    control->addWidget(RunBtn);
+    control->addWidget(StopBtn);
+    outer->addLayout(control);
+
+    // The grid of the designed 12 blocks of 2 hours.
+    TScheduleControls defaults;
+    WindowSG->setRowCount(defaults.BlockCount);
+    for (int q = 0; q < defaults.BlockCount; ++q) {
+        WindowSG->setItem(q, 0, new QTableWidgetItem(QString("Block %1").arg(q + 1)));
+        WindowSG->setItem(q, 1, new QTableWidgetItem(QString::number(defaults.Latency[static_cast<std::size_t>(q)])));
+        WindowSG->setItem(q, 2, new QTableWidgetItem(QString::number(static_cast<double>(defaults.OnWindow[static_cast<std::size_t>(q)]))));
+    }
+    connect(Blocks, &QSpinBox::editingFinished, this, &TRelayFrame::BlocksReleased);
+    connect(Blocks, &QSpinBox::valueChanged, this, &TRelayFrame::BlocksReleased);
+    connect(RelayControl, &QRadioButton::clicked, this, &TRelayFrame::ControlKindClicked);
+    connect(MotorControl, &QRadioButton::clicked, this, &TRelayFrame::ControlKindClicked);
+    connect(ok, &QPushButton::clicked, this, [this] { ApplyClick(); });
+    connect(ShowNumber, &QSpinBox::valueChanged, this, &TRelayFrame::ShowSchedule);
+    connect(RunBtn, &QPushButton::clicked, this, &TRelayFrame::RunClick);
+    connect(StopBtn, &QPushButton::clicked, this, &TRelayFrame::StopClick);
+    return page;
+}
+
+QRadioButton* TRelayFrame::PortButton(int port, bool on) const {
+    return PortButtons[static_cast<std::size_t>((port == kPortA ? 0 : 2) + (on ? 0 : 1))];
+}
+
+QRadioButton* TRelayFrame::MotorButton(int m, int which) const {
+    return MotorButtons[static_cast<std::size_t>(m)][static_cast<std::size_t>(which)];
+}
+
+void TRelayFrame::ModeClicked(TRelayMode mode) {
+    Panel.SetMode(mode);
+    if (!Panel.TimerRunning()) Timer->stop();
+    Refresh();
+    if (mode == TRelayMode::ManualTest) Tabs->setCurrentWidget(ManualTab);
+    if (mode == TRelayMode::AutoRun) Tabs->setCurrentWidget(AutoTab);
+}
+
+void TRelayFrame::Refresh() {
+    const QSignalBlocker b1(ManualMode), b2(AutoMode), b3(SDMode);
+    (Panel.Mode == TRelayMode::ManualTest ? ManualMode : Panel.Mode == TRelayMode::AutoRun ? AutoMode : SDMode)->setChecked(true);
+    ManualTab->setEnabled(Panel.Mode != TRelayMode::AutoRun);
+    Board0->setChecked(Panel.BoardNumber == 0);
+    Status->setText(QString::fromStdString(Panel.StatusLabel));
+    const bool running = Panel.StatusLabel == "Auto Run";
+    Status->setStyleSheet(running ? "color: red" : Panel.StatusLabel == "Idle" ? "color: green" : "");
+    Dir->setText(QString::fromStdString(Panel.DirLabel));
+    AutoRunTime->setText(QString::fromStdString(Panel.AutoRunTimeLabel));
+    RelayMotor->setText(Panel.MotorControl ? "Motor" : "Relay");
+    DrawIndicators();
+}
+
+void TRelayFrame::DrawIndicators() {
+    Picture = QImage(kImageWidth, kImageHeight, QImage::Format_RGB32);
+    Picture.fill(palette().color(QPalette::Window));
+    QPainter p(&Picture);
+    p.setPen(Qt::black);
+    if (Panel.MotorControl) {
+        for (int m = 0; m < TRelayPanel::kMotors; ++m) {
+            p.setBrush(Panel.MotorLit[static_cast<std::size_t>(m)] ? Qt::red : Qt::white);
+            p.drawEllipse(QRect(QPoint(80 + 40 * m, 10), QPoint(100 + 40 * m, 30)));
+        }
+    } else {
+        for (int n = 0; n < TRelayPanel::kRelays; ++n) {
+            p.setBrush(Panel.RelayLit[static_cast<std::size_t>(n)] ? Qt::red : Qt::white);
+            p.drawRect(QRect(QPoint(80 + 20 * n, 10), QPoint(90 + 20 * n, 30)));
+        }
+    }
+    p.end();
+    Image->setPixmap(QPixmap::fromImage(Picture));
+}
+
+QImage TRelayFrame::Indicators() const { return Picture; }
+
+void TRelayFrame::ControlKindClicked() {
+    Panel.MotorControl = MotorControl->isChecked();
+    FillApplyTo();
+    ShowLabel->setText(Panel.MotorControl ? "Show Motor" : "Show Relay");
+    {
+        const QSignalBlocker block(ShowNumber);
+        ShowNumber->setMaximum(Panel.MotorControl ? TRelayPanel::kMotors : TRelayPanel::kRelays);
+        ShowNumber->setValue(1);
+    }
+    ApplyClick();
+    ShowSchedule(1);
+    Refresh();
+}
+
+void TRelayFrame::FillApplyTo() {
+    ApplyTo->clear();
+    const int count = Panel.MotorControl ? TRelayPanel::kMotors : TRelayPanel::kRelays;
+    const QString word = Panel.MotorControl ? "Motor" : "Relay";
+    for (int k = 1; k <= count; ++k) ApplyTo->addItem(QString("%1 %2").arg(word).arg(k));
+    ApplyTo->addItem(Panel.MotorControl ? "All Motors" : "All Relays");
+    ApplyTo->setCurrentIndex(count);
+}
+
+void TRelayFrame::BlocksReleased() {
+    TScheduleControls c;
+    c.SetBlockCount(Blocks->value());
+    const QSignalBlocker b1(BlockHours), b2(BlockMinutes);
+    BlockHours->setValue(c.BlockHours);
+    BlockMinutes->setValue(c.BlockMinutes);
+    WindowSG->setRowCount(c.BlockCount);
+    for (int q = 0; q < c.BlockCount; ++q) {
+        WindowSG->setItem(q, 0, new QTableWidgetItem(QString("Block %1").arg(q + 1)));
+        WindowSG->setItem(q, 1, new QTableWidgetItem(QString::number(c.Latency[static_cast<std::size_t>(q)])));
+        WindowSG->setItem(q, 2, new QTableWidgetItem(QString::number(static_cast<double>(c.OnWindow[static_cast<std::size_t>(q)]))));
+    }
+}
+
+TScheduleControls TRelayFrame::Controls() const {
+    TScheduleControls c;
+    c.DurationDays = DurationSpins[0]->value();
+    c.DurationHours = DurationSpins[1]->value();
+    c.DurationMinutes = DurationSpins[2]->value();
+    c.DurationSeconds = DurationSpins[3]->value();
+    const QDate d = StartDate->date();
+    c.StartDate = EncodeDate(d.year(), d.month(), d.day());
+    c.StartTime = StartTime->time().msecsSinceStartOfDay() / 86400000.0;
+    c.StartMode = Instant->isChecked() ? TStartMode::Instant : Synchronized->isChecked() ? TStartMode::Synchronized : TStartMode::Cascade;
+    c.Steady = Steady->isChecked();
+    c.OnMinutes = OnMin->value();
+    c.OnSeconds = OnSec->value();
+    c.OffMinutes = OffMin->value();
+    c.OffSeconds = OffSec->value();
+    c.DirLeft = Directions[0]->isChecked();
+    c.DirRight = Directions[1]->isChecked();
+    c.DirRandom = Directions[2]->isChecked();
+    c.DirSemiRandom = Directions[3]->isChecked();
+    c.BlockCount = Blocks->value();
+    c.BlockHours = BlockHours->value();
+    c.BlockMinutes = BlockMinutes->value();
+    c.Use = Use->isChecked();
+    return c;
+}
+
+bool TRelayFrame::ApplyClick() {
+    TScheduleControls c = Controls();
+    for (int q = 0; q < c.BlockCount; ++q) {
+        bool okL = false, okO = false;
+        const QString l = WindowSG->item(q, 1) ? WindowSG->item(q, 1)->text().trimmed() : QString();
+        const QString o = WindowSG->item(q, 2) ? WindowSG->item(q, 2)->text().trimmed() : QString();
+        const int latency = l.toInt(&okL);
+        const float on = o.toFloat(&okO);
+        if (!okL || !okO || !std::isfinite(on)) {
+            Prompt.Ask("Error Message", "Block " + std::to_string(q + 1) + ": \"Latency (min)\" must be a whole number and \"On (min)\" a number.",
+                       TPromptButtons::Ok);
+            return false;
+        }
+        c.Latency[static_cast<std::size_t>(q)] = latency;
+        c.OnWindow[static_cast<std::size_t>(q)] = on;
+    }
+    const int count = Panel.MotorControl ? TRelayPanel::kMotors : TRelayPanel::kRelays;
+    const int index = ApplyTo->currentIndex() >= count ? -1 : ApplyTo->currentIndex();
+    if (TResult r = Panel.ApplySettings(c, index); !r) {
+        Prompt.Ask("Error Message", r.Message, TPromptButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void TRelayFrame::ShowSchedule(int number) {
+    const auto k = static_cast<std::size_t>(std::max(1, number) - 1);
+    const TRelaySchedule& s = Panel.MotorControl ? Panel.MotorSchedules.at(std::min<std::size_t>(k, 7))
+                                                 : Panel.RelaySchedules.at(std::min<std::size_t>(k, 15));
+    DurationSpins[0]->setValue(s.DurationDays);
+    DurationSpins[1]->setValue(s.DurationHours);
+    DurationSpins[2]->setValue(s.DurationMinutes);
+    DurationSpins[3]->setValue(s.DurationSeconds);
+    (s.StartMode == TStartMode::Instant ? Instant : s.StartMode == TStartMode::Synchronized ? Synchronized : Cascade)->setChecked(true);
+    (s.Steady ? Steady : Pulse)->setChecked(true);
+    // The pulse times go into the seconds as total seconds; the minutes stay.
+    OnSec->setValue(s.OnSeconds);
+    OffSec->setValue(s.OffSeconds);
+    if (Panel.MotorControl) {
+        const std::array<std::uint8_t, 4> flags = {s.DirLeft, s.DirRight, s.DirRandom, s.DirSemiRandom};
+        for (std::size_t d = 0; d < 4; ++d)
+            if (flags[d]) Directions[d]->setChecked(true);
+    }
+    Use->setChecked(s.Use != 0);
+}
+
+void TRelayFrame::RunClick() {
+    Panel.Run(Clock.NowDateTime());
+    if (Panel.TimerRunning()) Timer->start();
+    Refresh();
+}
+
+void TRelayFrame::StopClick() {
+    Timer->stop();
+    Panel.Stop();
+    Refresh();
+}
+
+void TRelayFrame::TimerStep() {
+    if (!Panel.TimerRunning()) {
+        Timer->stop();
+        return;
+    }
+    Panel.AutoRunStep(Clock.NowDateTime());
+    Refresh();
+}
+
+}  // namespace korvalin::gui

@@ -1,0 +1,181 @@
+// "Sleep Deprivation Configuration": the protocol window, created once with
+// the main window and only shown and hidden. Five tabs at a fixed size: the
+// protocol, the online scoring criteria with the Score Process grid, the
+// Parameter Monitor and activity scoring, the SD state history, the relay
+// and motor panel, and the digital outputs. The window edits the protocol
+// settings the per-second control reads live; "OK" and the protocol choices
+// check every control first and then apply everything, or nothing with an
+// "Error Message".
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "deprivation/BoardSwitch.h"
+#include "deprivation/CriteriaEditor.h"
+#include "deprivation/ProtocolCommands.h"
+#include "deprivation/ProtocolSettings.h"
+#include "deprivation/RandomSource.h"
+#include "deprivation/RelayPanel.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
+#include "recording/StimulationData.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class TFileDialog;
+
+namespace korvalin {
+class IClock;
+class IPrompt;
+class TOnlineControl;
+}  // namespace korvalin
+
+namespace korvalin::gui {
+
+class TSDProtocolPage;
+class TOnlineScorePage;
+class TRelayFrame;
+
+struct TSDContext {
+    IPrompt* Prompt = nullptr;              // required
+    IClock* Clock = nullptr;                // required: the Auto Run schedule's date-times
+    IRandomSource* Random = nullptr;        // none: the window's own seeded source
+    TFileDialog* OpenDialog = nullptr;      // the shell's dialogs (required for Open / Save As)
+    TFileDialog* SaveDialog = nullptr;
+    QTimer* AutoRunTimer = nullptr;         // none: the relay panel's own 992 ms timer
+};
+
+class TSDForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 680;
+    static constexpr int kHeight = 585;
+
+    explicit TSDForm(const TSDContext& context, QWidget* parent = nullptr);
+    ~TSDForm() override;
+
+    // The recording the window edits: the Record window's configuration,
+    // subjects, stimulation records and board (nulls: the window's own empty
+    // set-up and no board). Run after every subject set-up and configuration
+    // load: the per-subject lists are sized, the SD state reset and the
+    // criteria defaults applied. Detaching (null configuration) also drops
+    // the online control. Showing the window after the subject count
+    // changed does the same as SubjectsChanged.
+    void AttachRecording(TRecordingConfig* config, std::vector<TFileConfig>* subjects,
+                         std::vector<TStimulationData>* stimulation, TBoardDriver* board);
+    void SubjectsChanged();
+    // While a recording runs the block length is locked.
+    void SetRecording(bool recording);
+    bool Recording() const { return Model.Recording; }
+    // The running control whose status and history rows the window shows.
+    void SetOnlineControl(const TOnlineControl* control);
+
+    // ---- commands
+    // "OK": every control checked, then everything applied; false with an
+    // "Error Message" and nothing changed.
+    bool Update();
+    // A protocol radio click, with its checks and Update.
+    bool ChooseProtocol(TProtocolType type);
+    void ResetSDState();
+    void ShowStateHistory(int subject);
+    // After each processed second of a recording: the Score Process and
+    // activity grids, the monitor and the shown subject's history.
+    void RefreshLive();
+    void ShowStimulationGrid();
+    // Row refresh of a stimulated subject (each second while stimulating).
+    void ShowStimulationState(int subject);
+    // The Digital Out "Set" button.
+    void ApplyDigitalOut();
+    void MotorOn(int subject, int direction);
+    void MotorOff(int subject);
+
+    // ---- model and parts
+    TProtocolSettings& Protocol() { return Model; }
+    TCriteriaEditor& Editor() { return Criteria; }
+    TRelayPanel& Relay() { return *Panel; }
+    TProtocolCommands& Commands() { return *Protocol_; }
+    TRecordingConfig& Config() { return *Cfg; }
+    std::vector<TFileConfig>& Subjects() { return *Subj; }
+    IPrompt& Prompt() { return *Context.Prompt; }
+    const TSDContext& Ctx() const { return Context; }
+    bool StimulationOn() const { return Protocol_->StimulationOn; }
+    // Shows the reason of a refusal ("Error Message").
+    void Refuse(const std::string& text);
+
+    QTabWidget* PageControl() const { return Pages; }
+    TSDProtocolPage* ProtocolPage() const { return ProtocolTab; }
+    TOnlineScorePage* OnlineScorePage() const { return OnlineTab; }
+    TRelayFrame* RelayFrame() const { return RelayTab; }
+    QTableWidget* StateGrid() const { return StateSG; }
+    QSpinBox* HistorySubjectSpinner() const { return HistorySubject; }
+    QLabel* SubjectText() const { return HistorySubjectText; }
+    QLabel* SDDayTimeLabel() const { return SDDayTime; }
+    QRadioButton* Mode1Button() const { return Mode1; }
+    QRadioButton* Mode2Button() const { return Mode2; }
+    QSpinBox* PulseSpinner() const { return Pulse; }
+    QSpinBox* TimeOutSpinner() const { return TimeOut; }
+    QPushButton* SetButton() const { return Set; }
+    QLabel* StimulationTypeLabel() const { return StimulationType; }
+    QTableWidget* ConfigGrid() const { return ConfigSG; }
+
+signals:
+    // The Record window's stimulation flag followed a protocol choice.
+    void StimulationChanged(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* BuildStateHistoryTab();
+    QWidget* BuildDigitalOutTab();
+    void BlockChanged(int minutes);
+    void DigitalOutControlsChanged();
+    void ShowProtocol();
+    void AfterChoice(bool stimulationBefore);
+    // The protocol window's controls gathered into a copy of the model and
+    // checked; false (with the message shown) when a cell or value is bad.
+    bool GatherChecked(TProtocolSettings& candidate);
+
+    TSDContext Context;
+    std::unique_ptr<TSeededRandom> OwnRandom;
+    TBoardSwitch BoardLine;
+    std::unique_ptr<TRelayPanel> Panel;
+    TProtocolSettings Model;
+    TCriteriaEditor Criteria;
+    TRecordingConfig OwnConfig;
+    std::vector<TFileConfig> OwnSubjects;
+    std::vector<TStimulationData> OwnStimulation;
+    TRecordingConfig* Cfg = &OwnConfig;
+    std::vector<TFileConfig>* Subj = &OwnSubjects;
+    std::vector<TStimulationData>* Stim = &OwnStimulation;
+    std::unique_ptr<TProtocolCommands> Protocol_;
+    const TOnlineControl* Control = nullptr;
+    std::size_t KnownSubjects = 0;  // subjects at the last SubjectsChanged
+
+    QTabWidget* Pages = nullptr;
+    TSDProtocolPage* ProtocolTab = nullptr;
+    TOnlineScorePage* OnlineTab = nullptr;
+    TRelayFrame* RelayTab = nullptr;
+    QTableWidget* StateSG = nullptr;
+    QSpinBox* HistorySubject = nullptr;
+    QLabel* HistorySubjectText = nullptr;
+    QLabel* SDDayTime = nullptr;
+    QRadioButton* Mode1 = nullptr;
+    QRadioButton* Mode2 = nullptr;
+    QSpinBox* Pulse = nullptr;
+    QSpinBox* TimeOut = nullptr;
+    QPushButton* Set = nullptr;
+    QLabel* StimulationType = nullptr;
+    QTableWidget* ConfigSG = nullptr;
+};
+
+}  // namespace korvalin::gui

@@ -1,0 +1,266 @@
+#include "deprivation/SDProtocolPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "deprivation/BlockSpinBox.h"
+#include "deprivation/FloatText.h"
+
+namespace korvalin::gui {
+
+namespace {
+
+// Captions by TProtocolType.
+constexpr std::array<const char*, 8> kTypeCaptions = {
+    "No SD", "TSD/CSR", "RSD", "Fragmentation", "Wake Stimulation", "NREMS Stimulation", "REMS Stimulation", "Sleep Stimulation"};
+constexpr std::array<const char*, 8> kTypeNames = {
+    "NoSDRadioButton", "TSDRadioButton", "PSDRadioButton", "SleepFragRadioButton",
+    "WakeStimRadioButton", "NREMSStimRadioButton", "REMSStimRadioButton", "SleepStimRadioButton"};
+
+QSpinBox* Spinner(const char* name, int low, int high, int value, QWidget* parent) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(low, high);
+    s->setValue(value);
+    return s;
+}
+
+QTableWidget* Grid(const char* name, const QStringList& headers, QWidget* parent) {
+    auto* g = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+    g->setObjectName(name);
+    g->setHorizontalHeaderLabels(headers);
+    g->verticalHeader()->setVisible(false);
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+QTableWidgetItem* Fixed(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QString Cell(const QTableWidget* g, int row, int column) {
+    const QTableWidgetItem* item = g->item(row, column);
+    return item ? item->text().trimmed() : QString();
+}
+
+}  // namespace
+
+TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("SDTabSheet");
+    auto* top = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    top->addLayout(left, 0);
+    top->addLayout(right, 1);
+
+    auto* typeBox = new QGroupBox("SD/Stimulation Type", this);
+    auto* typeGrid = new QGridLayout(typeBox);
+    Types = new QButtonGroup(this);
+    // Deprivation choices in the first column, stimulation in the second.
+    for (int k = 0; k < 8; ++k) {
+        auto* b = new QRadioButton(kTypeCaptions[static_cast<std::size_t>(k)], typeBox);
+        b->setObjectName(kTypeNames[static_cast<std::size_t>(k)]);
+        TypeButtons[static_cast<std::size_t>(k)] = b;
+        Types->addButton(b, k);
+        typeGrid->addWidget(b, k % 4, k / 4);
+    }
+    TypeButtons[0]->setChecked(true);
+    connect(Types, &QButtonGroup::idClicked, this, [this](int id) { emit TypeClicked(static_cast<TProtocolType>(id)); });
+    left->addWidget(typeBox);
+
+    auto* timing = new QGroupBox("SD Timing Mode", this);
+    auto* timingGrid = new QGridLayout(timing);
+    Block = new TBlockSpinBox(timing);
+    Block->setObjectName("SDBlockSizeEdit");
+    ControlWindow = Spinner("ControlWindowEdit", 5, 120, 12, timing);
+    PercentOfTime = new QRadioButton("% of Time", timing);
+    PercentOfTime->setObjectName("PercentOfTimeRadioButton");
+    PercentOfTime->setChecked(true);
+    PercentOfBaseline = new QRadioButton("% of Baseline", timing);
+    PercentOfBaseline->setObjectName("PercentOfBaselineRadioButton");
+    timingGrid->addWidget(new QLabel("SD Block (min)", timing), 0, 0);
+    timingGrid->addWidget(Block, 0, 1);
+    timingGrid->addWidget(PercentOfTime, 0, 2);
+    timingGrid->addWidget(new QLabel("Control Window (min)", timing), 1, 0);
+    timingGrid->addWidget(ControlWindow, 1, 1);
+    timingGrid->addWidget(PercentOfBaseline, 1, 2);
+    connect(Block, &QSpinBox::valueChanged, this, [this](int v) {
+        if (IsBlockMinuteChoice(v)) emit BlockChanged(v);
+    });
+    left->addWidget(timing);
+
+    auto dayHourMinute = [&](const char* title, std::array<QSpinBox*, 3>& spins, const char* prefix) {
+        auto* box = new QGroupBox(title, this);
+        auto* row = new QHBoxLayout(box);
+        const std::array<const char*, 3> captions = {"Day", "Hour", "Min"};
+        const std::array<int, 3> highs = {20, 23, 59};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const QString name = QString(prefix) + (k == 0 ? "DayUpDown" : k == 1 ? "HourUpDown" : "MinUpDown");
+            spins[k] = Spinner(name.toLatin1().constData(), 0, highs[k], k == 0 ? 1 : 0, box);
+            row->addWidget(new QLabel(captions[k], box));
+            row->addWidget(spins[k]);
+        }
+        left->addWidget(box);
+    };
+    dayHourMinute("SD Latency", Latency, "Start");
+    dayHourMinute("SD Duration", Duration, "Duration");
+
+    auto* motor = new QGroupBox("Motor Rotation during SD ", this);
+    auto* motorRow = new QHBoxLayout(motor);
+    MotorLength = Spinner("MotorDurationEdit", 5, 600, 20, motor);
+    Direction = new QComboBox(motor);
+    Direction->setObjectName("MotorDirectionComboBox");
+    Direction->addItems({"Random", "Semi-Random", "Left", "Right"});
+    Direction->setCurrentIndex(1);
+    motorRow->addWidget(MotorLength);
+    motorRow->addWidget(new QLabel("100 ms X", motor));
+    motorRow->addWidget(new QLabel("Direction", motor));
+    motorRow->addWidget(Direction);
+    left->addWidget(motor);
+    left->addStretch(1);
+
+    SubjectSG = Grid("SubjectSG", {"No.", "Name", "SD(1)/C(0)", "Pair with", "Relay Box"}, this);
+    SubjectSG->setColumnWidth(0, 30);
+    SubjectSG->setColumnWidth(1, 72);
+    SubjectSG->setColumnWidth(2, 72);
+    SubjectSG->setColumnWidth(3, 60);
+    right->addWidget(SubjectSG, 3);
+    auto* pairRow = new QHBoxLayout;
+    DefaultPairs = new QCheckBox("Default Pairs", this);
+    DefaultPairs->setObjectName("DefaultPairCheckBox");
+    DefaultPairs->setChecked(true);
+    connect(DefaultPairs, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked) emit DefaultPairsChecked();
+    });
+    pairRow->addWidget(DefaultPairs);
+    pairRow->addStretch(1);
+    right->addLayout(pairRow);
+    SDTimeSG = Grid("SDTimeSG", {"Light-Dark", "Block", "% of Time to Sleep"}, this);
+    SDTimeSG->setColumnWidth(0, 72);
+    SDTimeSG->setColumnWidth(1, 50);
+    right->addWidget(SDTimeSG, 2);
+    auto* okRow = new QHBoxLayout;
+    okRow->addStretch(1);
+    OK = new QPushButton("OK", this);
+    OK->setObjectName("OKButton");
+    connect(OK, &QPushButton::clicked, this, &TSDProtocolPage::OKClicked);
+    okRow->addWidget(OK);
+    right->addLayout(okRow);
+}
+
+TProtocolType TSDProtocolPage::CheckedType() const {
+    const int id = Types->checkedId();
+    return id < 0 ? TProtocolType::NoSD : static_cast<TProtocolType>(id);
+}
+
+void TSDProtocolPage::CheckType(TProtocolType type) { TypeButtons[static_cast<std::size_t>(type)]->setChecked(true); }
+
+void TSDProtocolPage::Show(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) {
+    CheckType(p.Type);
+    {
+        const QSignalBlocker block(Block);
+        Block->setValue(p.BlockMinutes);
+    }
+    ControlWindow->setMaximum(std::min(120, p.BlockMinutes));
+    ControlWindow->setValue(p.ControlWindowMinutes);
+    (p.AllowanceMode == 2 ? PercentOfBaseline : PercentOfTime)->setChecked(true);
+    const std::array<int, 3> latency = {p.LatencyDay, p.LatencyHour, p.LatencyMinute};
+    const std::array<int, 3> duration = {p.DurationDay, p.DurationHour, p.DurationMinute};
+    for (std::size_t k = 0; k < 3; ++k) {
+        Latency[k]->setValue(latency[k]);
+        Duration[k]->setValue(duration[k]);
+    }
+    MotorLength->setValue(p.MotorLength);
+    Direction->setCurrentIndex(static_cast<int>(p.Direction));
+    DefaultPairs->setChecked(p.DefaultPairs);
+    ShowPairs(p, subjects);
+    ShowAllowance(p, false);
+}
+
+void TSDProtocolPage::ShowPairs(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) {
+    const int n = static_cast<int>(subjects.size());
+    SubjectSG->setRowCount(n);
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        SubjectSG->setItem(i, 0, Fixed(QString::number(i + 1)));
+        SubjectSG->setItem(i, 1, Fixed(QString::fromStdString(subjects[ui].Info.SubjectName.Str())));
+        const bool has = ui < p.Pairs.size();
+        SubjectSG->setItem(i, 2, new QTableWidgetItem(has ? QString::number(p.Pairs[ui].Role) : QString()));
+        SubjectSG->setItem(i, 3, new QTableWidgetItem(has ? QString::number(p.Pairs[ui].Partner + 1) : QString()));
+        SubjectSG->setItem(i, 4, new QTableWidgetItem(QString()));
+    }
+}
+
+void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) {
+    const int shown = keepTexts ? SDTimeSG->rowCount() : 0;
+    QStringList kept;
+    for (int r = 0; r < shown; ++r) kept << (SDTimeSG->item(r, 2) ? SDTimeSG->item(r, 2)->text() : QString());
+    const int rows = static_cast<int>(p.Allowance.size());
+    SDTimeSG->setRowCount(rows);
+    for (int b = 0; b < rows; ++b) {
+        const TAllowanceRow& a = p.Allowance[static_cast<std::size_t>(b)];
+        SDTimeSG->setItem(b, 0, Fixed(QString::fromStdString(a.LightDark)));
+        SDTimeSG->setItem(b, 1, Fixed(QString::number(b + 1)));
+        const QString value = b < shown ? kept[b] : QString::fromStdString(PlainFloatText(a.Percent));
+        SDTimeSG->setItem(b, 2, new QTableWidgetItem(value));
+    }
+}
+
+bool TSDProtocolPage::Gather(TProtocolSettings& p, int n, QString& error) const {
+    p.Type = CheckedType();
+    p.BlockMinutes = Block->value();
+    p.ControlWindowMinutes = ControlWindow->value();
+    p.AllowanceMode = PercentOfBaseline->isChecked() ? 2 : 1;
+    p.LatencyDay = Latency[0]->value();
+    p.LatencyHour = Latency[1]->value();
+    p.LatencyMinute = Latency[2]->value();
+    p.DurationDay = Duration[0]->value();
+    p.DurationHour = Duration[1]->value();
+    p.DurationMinute = Duration[2]->value();
+    p.MotorLength = MotorLength->value();
+    p.Direction = static_cast<TDirectionRule>(std::max(0, Direction->currentIndex()));
+    p.DefaultPairs = DefaultPairs->isChecked();
+    p.SizeSubjects(n);
+    for (int i = 0; i < n && i < SubjectSG->rowCount(); ++i) {
+        bool okRole = false, okPair = false;
+        const int role = Cell(SubjectSG, i, 2).toInt(&okRole);
+        const int pair = Cell(SubjectSG, i, 3).toInt(&okPair);
+        if (!okRole || !okPair) {
+            error = QString("Subject %1: \"SD(1)/C(0)\" and \"Pair with\" must be whole numbers.").arg(i + 1);
+            return false;
+        }
+        p.Pairs[static_cast<std::size_t>(i)] = {role, pair - 1};
+    }
+    const int rows = SDTimeSG->rowCount();
+    if (rows != static_cast<int>(p.Allowance.size())) {
+        error = QString("The allowance table needs %1 rows.").arg(p.Allowance.size());
+        return false;
+    }
+    for (int b = 0; b < rows; ++b) {
+        bool ok = false;
+        const float v = Cell(SDTimeSG, b, 2).toFloat(&ok);
+        if (!ok || !std::isfinite(v)) {
+            error = QString("Block %1: \"% of Time to Sleep\" must be a number.").arg(b + 1);
+            return false;
+        }
+        p.Allowance[static_cast<std::size_t>(b)].Percent = v;
+    }
+    return true;
+}
+
+}  // namespace korvalin::gui

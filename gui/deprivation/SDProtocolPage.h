@@ -1,0 +1,86 @@
+// The protocol window's "Sleep Deprivation/Stimulation" tab: the eight
+// protocol choices, block and control window, latency and duration, motor
+// rotation, the subject pairing grid and the sleep allowance grid. The page
+// shows a protocol and reads its controls back; the protocol window decides
+// what is applied.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "deprivation/ProtocolSettings.h"
+#include "recording/FileConfig.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace korvalin::gui {
+
+class TBlockSpinBox;
+
+class TSDProtocolPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSDProtocolPage(QWidget* parent = nullptr);
+
+    // Controls from the protocol (the grids from its pairs and allowances).
+    void Show(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
+    // The pairing grid alone.
+    void ShowPairs(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
+    // The allowance grid alone: rows already shown keep their texts, new rows
+    // take the protocol's.
+    void ShowAllowance(const TProtocolSettings& protocol, bool keepTexts);
+    // Every control into `protocol`; false with the reason when a grid cell
+    // is not a whole number (pairs) or not a number (allowance).
+    bool Gather(TProtocolSettings& protocol, int subjectCount, QString& error) const;
+
+    // The checked protocol radio, and checking one without a click.
+    TProtocolType CheckedType() const;
+    void CheckType(TProtocolType type);
+
+    QRadioButton* TypeButton(TProtocolType type) const { return TypeButtons[static_cast<std::size_t>(type)]; }
+    TBlockSpinBox* BlockSpinner() const { return Block; }
+    QSpinBox* ControlWindowSpinner() const { return ControlWindow; }
+    QRadioButton* PercentOfTimeButton() const { return PercentOfTime; }
+    QRadioButton* PercentOfBaselineButton() const { return PercentOfBaseline; }
+    QSpinBox* LatencySpinner(int k) const { return Latency[static_cast<std::size_t>(k)]; }   // day, hour, minute
+    QSpinBox* DurationSpinner(int k) const { return Duration[static_cast<std::size_t>(k)]; }  // day, hour, minute
+    QSpinBox* MotorLengthSpinner() const { return MotorLength; }
+    QComboBox* DirectionBox() const { return Direction; }
+    QTableWidget* SubjectGrid() const { return SubjectSG; }
+    QTableWidget* AllowanceGrid() const { return SDTimeSG; }
+    QCheckBox* DefaultPairBox() const { return DefaultPairs; }
+    QPushButton* OKButton() const { return OK; }
+
+signals:
+    // A protocol radio was clicked (not emitted by CheckType).
+    void TypeClicked(korvalin::TProtocolType type);
+    void BlockChanged(int minutes);
+    void DefaultPairsChecked();
+    void OKClicked();
+
+private:
+    std::array<QRadioButton*, 8> TypeButtons{};
+    QButtonGroup* Types = nullptr;
+    TBlockSpinBox* Block = nullptr;
+    QSpinBox* ControlWindow = nullptr;
+    QRadioButton* PercentOfTime = nullptr;
+    QRadioButton* PercentOfBaseline = nullptr;
+    std::array<QSpinBox*, 3> Latency{};
+    std::array<QSpinBox*, 3> Duration{};
+    QSpinBox* MotorLength = nullptr;
+    QComboBox* Direction = nullptr;
+    QTableWidget* SubjectSG = nullptr;
+    QTableWidget* SDTimeSG = nullptr;
+    QCheckBox* DefaultPairs = nullptr;
+    QPushButton* OK = nullptr;
+};
+
+}  // namespace korvalin::gui

@@ -1,0 +1,179 @@
+// The Record window on the smallest screen laid out for (1024 x 700): every
+// control of each tab inside the window, the button bar wrapping instead of
+// running past the right edge, and the live panels of the default set-up
+// (32 subjects, one page, two columns) tall enough to show their traces.
+// Pictures are saved when KORVALIN_SHOTS names a folder.
+#include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "RecordWindowRig.h"
+#include "recording/PanelLayout.h"
+#include "widgets/FlowLayout.h"
+
+using namespace korvalin;
+using namespace korvalin::gui;
+using namespace korvalin::test;
+
+namespace {
+
+// Widgets that lie inside a scroll area's viewport may scroll out of sight;
+// every other visible widget must lie wholly inside `window`.
+QStringList OutsideWidgets(QWidget* window) {
+    QStringList outside;
+    const QRect bounds = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow()) continue;
+        bool scrolled = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(p)) scrolled = true;
+        if (scrolled) continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!bounds.contains(r))
+            outside << QString("%1 %2 at %3,%4 %5x%6")
+                           .arg(w->metaObject()->className(), w->objectName())
+                           .arg(r.x())
+                           .arg(r.y())
+                           .arg(r.width())
+                           .arg(r.height());
+    }
+    return outside;
+}
+
+}  // namespace
+
+class RecordWindowFitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void FlowLayoutWrapsWhatDoesNotFit() {
+        QWidget bar;
+        auto* flow = new TFlowLayout(&bar, 8, 2);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            auto* w = new QWidget(&bar);
+            w->setFixedSize(100, 20);
+            flow->addWidget(w);
+        }
+        QCOMPARE(flow->LineCount(316), 1);  // 3 x 100 + 2 x 8
+        QCOMPARE(flow->heightForWidth(316), 20);
+        QCOMPARE(flow->LineCount(315), 2);
+        QCOMPARE(flow->heightForWidth(315), 42);  // 20 + 2 + 20
+        QCOMPARE(flow->LineCount(100), 3);
+        QCOMPARE(flow->minimumSize(), QSize(100, 20));
+        bar.resize(215, flow->heightForWidth(215));
+        bar.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar.findChildren<QWidget*>().at(2)->geometry(), QRect(0, 22, 100, 20));
+    }
+
+    void MinimumPageHeightKeepsTracesVisible_data() {
+        QTest::addColumn<int>("subjects");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("height");
+        // 16 rows of 50 + 2 x 20 pixels.
+        QTest::newRow("32 subjects, 1 page, 2 columns") << 32 << 1 << 2 << 2 << 16 * 90;
+        QTest::newRow("32 subjects, 4 pages, auto") << 32 << 4 << kAutoColumns << 2 << 2 * 90;
+        QTest::newRow("8 subjects, 1 page, auto, 4 channels") << 8 << 1 << kAutoColumns << 4 << 2 * 130;
+        QTest::newRow("no channels counts as one") << 1 << 1 << 1 << 0 << 70;
+    }
+    void MinimumPageHeightKeepsTracesVisible() {
+        QFETCH(int, subjects);
+        QFETCH(int, pages);
+        QFETCH(int, columns);
+        QFETCH(int, channels);
+        QFETCH(int, height);
+        QCOMPARE(MinimumPageHeight(ComputePanelGrid(subjects, pages, columns), channels), height);
+    }
+
+    void EveryTabFitsTheSmallestScreen_data() {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Configuration") << 0;
+        QTest::newRow("Experiment") << 1;
+        QTest::newRow("Display Page 1") << 2;
+    }
+    void EveryTabFitsTheSmallestScreen() {
+        QFETCH(int, tab);
+        TRecordRig rig(32);
+        // The main window's work area on a 1024 x 700 screen, below its menu
+        // and tool bar (the offscreen screen is smaller than the main window).
+        QMdiSubWindow* sub = FitSubWindow(rig, QSize(1024, 650));
+        rig.Daq->PageControl()->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        const QSize least = rig.Daq->minimumSizeHint();
+        const QSize room = sub->contentsRect().size();
+        QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+                 qPrintable(QString("%1x%2 in %3x%4").arg(least.width()).arg(least.height()).arg(room.width()).arg(room.height())));
+        QVERIFY(sub->rect().contains(QRect(rig.Daq->mapTo(sub, QPoint(0, 0)), rig.Daq->size())));
+        const QStringList outside = OutsideWidgets(rig.Daq);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join("\n")));
+        SaveShot(sub, QString("record-fit-tab%1-1024x650.png").arg(tab));
+    }
+
+    void DefaultPageShowsTraces() {
+        // The default set-up: 32 subjects, one page, two columns.
+        TRecordRig rig(32);
+        QMdiSubWindow* sub = FitSubWindow(rig, QSize(1024, 650));
+        rig.Prepare(60, TRecordRig::kInstant);
+        rig.Daq->PageControl()->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        TLiveDisplay* live = rig.Daq->LiveDisplay();
+        QCOMPARE(live->Grid().Columns, 2);
+        QCOMPARE(live->Grid().Rows, 16);
+        rig.Daq->RunButtonClick();
+        rig.Advance(5000);
+        for (int i = 0; i < live->PanelCount(); ++i) {
+            TSubjectPanel* panel = live->Panel(i);
+            const int channels = static_cast<int>(rig.Setup().Subjects()[static_cast<std::size_t>(i)].ADChannels.size());
+            QVERIFY2((panel->height() - kPanelHeaderHeight) / channels >= kMinTraceHeight, qPrintable(QString::number(i)));
+            // Something besides the white ground is drawn below the header.
+            const QImage& canvas = panel->Image()->Canvas();
+            int inked = 0;
+            for (int y = kPanelHeaderHeight; y < std::min(canvas.height(), panel->height()); ++y)
+                for (int x = 45; x < std::min(canvas.width(), panel->width()) - 10; ++x)
+                    if (qGray(canvas.pixel(x, y)) < 128) ++inked;
+            QVERIFY2(inked > 100, qPrintable(QString("panel %1: %2 dark pixels").arg(i).arg(inked)));
+        }
+        // The page scrolls to its later rows.
+        auto* scroll = qobject_cast<QScrollArea*>(live->DisplayTab(0));
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        SaveShot(sub, "record-fit-live-1024x650.png");
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        rig.Daq->StopButtonClick();
+    }
+
+    void MaximisedOnFullHd() {
+        TRecordRig rig(32);
+        QMdiSubWindow* sub = FitSubWindow(rig, QSize(1920, 1000));
+        for (int tab : {0, 1, 2}) {
+            rig.Daq->PageControl()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QStringList outside = OutsideWidgets(rig.Daq);
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join("\n")));
+            SaveShot(sub, QString("record-fit-tab%1-1920x1000.png").arg(tab));
+        }
+    }
+
+private:
+    // The Record window's frame at `size`, laid out.
+    static QMdiSubWindow* FitSubWindow(TRecordRig& rig, QSize size) {
+        QMdiSubWindow* sub = rig.Main->MdiArea()->subWindowList().first();
+        sub->showNormal();
+        sub->resize(size);
+        QCoreApplication::processEvents();
+        return sub;
+    }
+
+    static void SaveShot(QWidget* widget, const QString& name) {
+        const QString folder = qEnvironmentVariable("KORVALIN_SHOTS");
+        if (folder.isEmpty()) return;
+        QCoreApplication::processEvents();
+        widget->grab().save(folder + "/" + name);
+    }
+};
+
+QTEST_MAIN(RecordWindowFitTest)
+#include "RecordWindowFitTest.moc"

@@ -1,0 +1,351 @@
+// The review windows the Score window opens: EMG microsegments, the stage
+// and trace plot, the event list and the video player (a fake player and,
+// where ffmpeg and a media backend exist, a generated video), each
+// following the Score window's session and inert once it closes.
+#include <qcustomplot.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QtTest>
+#include <cmath>
+#include <fstream>
+
+#include "ScoreWindowRig.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/EmgMicrosegmentRun.h"
+#include "analyses/EventDataUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/QtVideoPlayer.h"
+#include "analyses/ReviewWindows.h"
+#include "analyses/StagePlotUnit.h"
+#include "analyses/StagePlotModel.h"
+#include "scoring/ScoreChannelPage.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+class TFakePlayer : public IVideoPlayer {
+public:
+    bool Open(const std::string& path) override {
+        Path = path;
+        Loaded = Playable;
+        return Playable;
+    }
+    void Close() override { Loaded = false; }
+    bool IsOpen() const override { return Loaded; }
+    std::string Error() const override { return Playable ? "" : "unsupported codec"; }
+    void SetSpeedRatio(double r) override { Ratio = r; }
+    void Run() override { Running = true; }
+    void Pause() override { Running = false; }
+    void Stop() override {
+        Running = false;
+        ++Stops;
+    }
+    double FrameRate() const override { return Fps; }
+    std::int64_t DurationMs() const override { return 7200 * 1000; }
+    std::int64_t PositionMs() const override { return Position; }
+    void SeekMs(std::int64_t ms) override { Position = ms; }
+
+    bool Playable = true, Loaded = false, Running = false;
+    double Ratio = 0, Fps = 30000.0 / 1001.0;
+    std::int64_t Position = -1;
+    int Stops = 0;
+    std::string Path;
+};
+
+// The review windows wired to the rig's Score window.
+struct TReviewRig : TScoreRig {
+    TEMGForm EMG{nullptr, Prompt, Registry};
+    TStagePlotForm Stage{nullptr, Prompt, Registry};
+    TEventDataForm Events{nullptr, Registry};
+    TFakePlayer* Fake = new TFakePlayer;
+    TPlayerForm Player{nullptr, Prompt, Registry, std::unique_ptr<IVideoPlayer>(Fake)};
+
+    explicit TReviewRig(bool withVideo = false, bool withEvents = true) : TScoreRig(7200) {
+        if (withEvents) WriteEvents({125, 131, 300});
+        if (withVideo) {
+            // The recording says it has video; its marker and video files lie beside it.
+            std::fstream f(Recording, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(1224 + 588);
+            f.put(1);
+            std::ofstream(Dir.File("Rat1.VMK"), std::ios::binary) << std::string(112, '\0');
+            std::ofstream(Dir.File("Rat1.avi"), std::ios::binary) << "not a video";
+        }
+        TReviewWindows::Connect(*Form, {&EMG, &Stage, &Events, &Player});
+    }
+    void WriteEvents(std::vector<std::int32_t> seconds) {
+        TStimulationData d;
+        QVERIFY(d.OpenEventFile(Dir.File("Rat1.EVE")));
+        QVERIFY(d.WriteHeader());
+        for (std::size_t i = 0; i < seconds.size(); ++i) {
+            d.CurrentEvent.Second = seconds[i];
+            d.CurrentEvent.State = static_cast<std::uint8_t>(i % 2 == 0);
+            QVERIFY(d.WriteEvent());
+        }
+        d.CloseEventFile();
+    }
+    TScoringSession& Session() { return Form->Session(); }
+};
+
+void Shot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+    if (dir.isEmpty()) return;
+    w.resize(1024, 700);
+    w.show();
+    QTest::qWait(30);
+    QVERIFY(w.grab().save(dir + "/" + name + "_1024x700.png"));
+    w.showMaximized();
+    QTest::qWait(50);
+    QVERIFY(w.grab().save(dir + "/" + name + "_maximised.png"));
+    w.showNormal();
+}
+
+}  // namespace
+
+class ReviewWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void EMGFromTheChannelButton() {
+        TReviewRig rig;
+        QVERIFY(rig.Open());
+        // Epochs 0-2 Wake, 3-4 NREMS, 5 REMS.
+        rig.Key(Qt::Key_1, 3);
+        rig.Key(Qt::Key_2, 2);
+        rig.Key(Qt::Key_3, 1);
+        rig.Form->ChannelButton(1)->click();  // the EMG channel
+        QVERIFY(rig.EMG.isVisible());
+        QCOMPARE(rig.EMG.windowTitle(), QString("EMG MicroSegment (MS) Analysis"));
+        QCOMPARE(rig.EMG.MicroSegmentComboBox()->currentText(), QString("20"));
+        const std::int64_t before = rig.Session().CurrentSegment();
+        QVERIFY(rig.EMG.Compute());
+        QCOMPARE(rig.Session().CurrentSegment(), before);  // restored
+        QCOMPARE(rig.EMG.Channel(), 1);
+        QCOMPARE(rig.EMG.Analysis().MicroSegmentSamples(), 32);  // 640 / 20
+        // The rectified EMG sine, worked out directly: every microsegment of
+        // 32 samples holds four periods of |100 sin(2 pi k / 8)|.
+        double sum = 0;
+        for (int k = 0; k < 32; ++k) sum += std::abs(EMGSample(k));
+        const double mean = sum / 32;
+        const auto& rec = rig.Session().FileConfig.ADChannels[1].MicroSegments;
+        QCOMPARE(rec[TEmgMicrosegments::kWake].Mean.size(), std::size_t{60});
+        QCOMPARE(rec[TEmgMicrosegments::kNREMS].Mean.size(), std::size_t{40});
+        QVERIFY(std::fabs(rec[TEmgMicrosegments::kWake].MeanOfMean - mean) < 1e-9);
+        QCOMPARE(rec[TEmgMicrosegments::kWake].ActiveCount, 0);
+        QTableWidget* t = rig.EMG.SummarySG();
+        QCOMPARE(t->item(0, 1)->text(), QString("Wake"));
+        QCOMPARE(t->item(1, 0)->text(), QString("Time (%)"));
+        QCOMPARE(t->item(1, 1)->text(), QString("  50.00"));
+        QCOMPARE(t->item(2, 2)->text(), QString("   0.33"));
+        QCOMPARE(t->item(3, 3)->text(), QString("     20"));
+        QCOMPARE(t->item(6, 1)->text(), QString::asprintf("%7.2f", mean));
+        QVERIFY(t->item(1, 4)->text().isEmpty());
+        // The current epoch's microsegments follow the Score window.
+        rig.Key(Qt::Key_Left);
+        QCOMPARE(rec[TEmgMicrosegments::kCurrent].Mean[0], rec[TEmgMicrosegments::kAll].Mean[5 * 20]);
+        Shot(rig.EMG, "emg");
+        // Another recording: the results are gone.
+        QVERIFY(rig.Open());
+        QVERIFY(!rig.EMG.Computed());
+        QVERIFY(t->item(1, 1)->text().isEmpty());
+        // No EMG channel: a message, nothing computed.
+        rig.Session().FileConfig.ADChannels[1].ChannelType = ctEEG;
+        QVERIFY(!rig.EMG.Compute());
+        QVERIFY(rig.Prompt.WasAsked(TEmgMicrosegmentRun::NoChannelText()));
+        // The Score window closes: the window is inert.
+        rig.Form->close();
+        delete rig.Form.data();
+        QVERIFY(rig.EMG.Session() == nullptr);
+        QVERIFY(!rig.EMG.Compute());
+    }
+
+    void StagePlotFromItsButton() {
+        TReviewRig rig;
+        QVERIFY(rig.Open());
+        rig.Key(Qt::Key_2, 6);
+        rig.Key(Qt::Key_3, 6);
+        QPushButton* button = rig.Form->ChannelPage()->StageBitBtn;
+        QVERIFY(button->isEnabled());
+        button->click();
+        QVERIFY(rig.Stage.isVisible());
+        QCOMPARE(rig.Stage.windowTitle(), QString("Trace / Sleep Stage Plot"));
+        // 7200 s: 720 epochs, To at most 120 minutes.
+        QCOMPARE(rig.Stage.ToUpDown()->maximum(), 120);
+        QCOMPARE(rig.Stage.ToUpDown()->value(), 120);
+        QCOMPARE(rig.Stage.FromUpDown()->maximum(), 80);
+        QCOMPARE(rig.Stage.Scale(1), 500.0);  // EMG
+        QCOMPARE(rig.Stage.Scale(0), 1000.0);
+        // The hypnogram: two points per epoch, bounded by the score.
+        auto* hypnogram = rig.Stage.Chart()->graph(0);
+        QCOMPARE(hypnogram->data()->size(), 2 * 720);
+        QCOMPARE(hypnogram->data()->at(0)->value, 2.0);
+        QCOMPARE(hypnogram->data()->at(13)->value, 3.0);
+        QCOMPARE(hypnogram->data()->at(2 * 720 - 1)->key, 120.0);
+        // Traces over 120 minutes: 64 Hz D 8 (P 8), the 2 Hz temperature D 1 (P 2).
+        QCOMPARE(rig.Stage.SleepChart()->graph(1)->data()->size(), 7200 * 8);
+        QCOMPARE(rig.Stage.SleepChart()->graph(2)->data()->size(), 7200 * 2);
+        QCOMPARE(rig.Stage.SleepChart()->graph(1)->data()->at(1)->value, 1.5 - EMGSample(8) / 500.0);
+        // Zoom in three times: x 0.729.
+        rig.Stage.ChListComboBox()->setCurrentIndex(0);
+        for (int i = 0; i < 3; ++i) rig.Stage.Zoom(true);
+        QVERIFY(std::fabs(rig.Stage.Scale(0) - 729.0) < 1e-9);
+        // A range of no length is refused and nothing is redrawn.
+        rig.Stage.FromUpDown()->setValue(20);
+        rig.Stage.ToUpDown()->setValue(20);
+        QVERIFY(!rig.Stage.UpdatePlots());
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string("Start Time must be less than End Time"));
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error Message"));
+        QCOMPARE(hypnogram->data()->size(), 2 * 720);
+        rig.Stage.FromUpDown()->setValue(0);
+        rig.Stage.ToUpDown()->setValue(60);
+        QVERIFY(rig.Stage.UpdatePlots());
+        QVERIFY(rig.Stage.SavePictures());
+        for (const QString& p : {rig.Stage.StagePlotPath(".svg"), rig.Stage.StagePlotPath(".png"),
+                                 rig.Stage.TracePlotPath(".svg"), rig.Stage.TracePlotPath(".png")})
+            QVERIFY2(QFile(p).size() > 0, qPrintable(p));
+        QVERIFY(rig.Stage.StagePlotPath(".svg").endsWith("Rat1-Stage Plot.svg"));
+        Shot(rig.Stage, "stageplot");
+        rig.Form->close();
+        delete rig.Form.data();
+        QCOMPARE(rig.Stage.Chart()->graph(0)->data()->size(), 0);
+        QVERIFY(!rig.Stage.UpdatePlots());
+    }
+
+    void EventListJumpsAndOutlines() {
+        TReviewRig rig;
+        QVERIFY(rig.Open());
+        rig.Form->ChannelPage()->EventDataButton->click();
+        QVERIFY(rig.Events.isVisible());
+        QTableWidget* t = rig.Events.DataSG();
+        QCOMPARE(t->item(0, 1)->text(), QString("On (S)"));
+        QCOMPARE(t->item(1, 4)->text(), QString("13"));
+        QCOMPARE(t->item(1, 3)->text(), QString("6"));
+        QCOMPARE(t->item(2, 2)->text(), QString("no off"));
+        // A click on row 1: epoch 12, the box from 5000 ms for 6 s.
+        t->setCurrentCell(1, 1);
+        QVERIFY(rig.Events.JumpToRow(1));
+        QCOMPARE(rig.Session().CurrentSegment(), 12);
+        QCOMPARE(rig.Events.LastJump().StartMs, 5000);
+        QCOMPARE(rig.Events.LastJump().EndMs, 11000);
+        // Row 2 has no off-event: the box ends with its epoch.
+        QVERIFY(rig.Events.JumpToRow(2));
+        QCOMPARE(rig.Session().CurrentSegment(), 30);
+        QCOMPARE(rig.Events.LastJump().EndMs, 10000);
+        QVERIFY(!rig.Events.JumpToRow(0));  // the heading row
+        QVERIFY(!rig.Events.JumpToRow(3));
+        rig.Events.resize(600, 600);
+        QCOMPARE(rig.Events.size(), QSize(300, 400));
+        const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
+        if (!dir.isEmpty()) {
+            QVERIFY(rig.Events.grab().save(dir + "/eventdata.png"));
+            QVERIFY(rig.Form->grab().save(dir + "/eventbox_scorewindow.png"));
+        }
+        rig.Form->close();
+        delete rig.Form.data();
+        QVERIFY(rig.Events.Rows().empty());
+        QVERIFY(!rig.Events.JumpToRow(1));
+    }
+
+    void EventPastTheRecordingIsBounded() {
+        TReviewRig rig(false, false);
+        rig.WriteEvents({125, 131, 90000, 90005});
+        QVERIFY(rig.Open());
+        rig.Form->ChannelPage()->EventDataButton->click();
+        QVERIFY(rig.Events.JumpToRow(2));
+        QCOMPARE(rig.Session().CurrentSegment(), 719);
+        QVERIFY(!rig.Events.LastJump().Box);
+    }
+
+    void NoEventLogNoList() {
+        TReviewRig rig(false, false);
+        QVERIFY(rig.Open());
+        rig.Form->ChannelPage()->EventDataButton->click();
+        QVERIFY(!rig.Events.isVisible());
+    }
+
+    void PlayerFollowsTheScoreWindowByTime() {
+        TReviewRig rig(true);
+        QVERIFY(rig.Open());
+        QPushButton* on = rig.Form->ChannelPage()->VideoOnBitBtn;
+        QVERIFY(on->isEnabled());
+        on->click();
+        QVERIFY(rig.Player.VideoPlaying());
+        QVERIFY(rig.Player.isVisible());
+        QCOMPARE(QString::fromStdString(rig.Fake->Path), QString::fromStdString(rig.Dir.File("Rat1.avi")));
+        QTRY_COMPARE(rig.Fake->Position, std::int64_t{0});
+        rig.Key(Qt::Key_Space, 400);  // epoch 400 at 29.97 fps: 4000 s, not 4000 x 29 frames
+        QCOMPARE(rig.Fake->Position, std::int64_t{4000000});
+        QCOMPARE(rig.Player.PlayerTrackBar()->value(), static_cast<int>(TVideoPosition::TrackFrameAt(4000000, rig.Fake->Fps)));
+        rig.Player.FastForward();
+        QCOMPARE(rig.Fake->Ratio, 2.0);
+        QVERIFY(rig.Fake->Running);
+        rig.Player.Pause();
+        QVERIFY(!rig.Fake->Running);
+        rig.Player.Play();
+        QCOMPARE(rig.Fake->Ratio, 1.0);
+        // Closing the window ends the synchronisation and stops the player.
+        rig.Player.close();
+        QVERIFY(!rig.Player.VideoPlaying());
+        QVERIFY(!rig.Fake->Running);
+        rig.Key(Qt::Key_Space);
+        QCOMPARE(rig.Fake->Position, std::int64_t{4000000});
+        // The Score window closes: the video is let go.
+        on->click();
+        QVERIFY(rig.Player.VideoPlaying());
+        rig.Form->close();
+        delete rig.Form.data();
+        QVERIFY(!rig.Player.VideoPlaying());
+        QVERIFY(!rig.Fake->IsOpen());
+    }
+
+    void UnplayableVideoLeavesTheScoreWindowGoing() {
+        TReviewRig rig(true);
+        rig.Fake->Playable = false;
+        QVERIFY(rig.Open());
+        rig.Form->ChannelPage()->VideoOnBitBtn->click();
+        QVERIFY(!rig.Player.VideoPlaying());
+        QVERIFY(rig.Prompt.WasAsked("Cannot play video file " + rig.Dir.File("Rat1.avi") + ": unsupported codec"));
+        rig.Key(Qt::Key_1, 3);
+        QCOMPARE(rig.Session().CurrentSegment(), 3);
+        QCOMPARE(rig.Fake->Position, std::int64_t{-1});
+    }
+
+    // A real video made by ffmpeg, played through Qt Multimedia.
+    void GeneratedVideoThroughQtMultimedia() {
+        const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        if (ffmpeg.isEmpty()) QSKIP("ffmpeg is missing");
+        TTempDir dir;
+        const QString video = QString::fromStdString(dir.File("clip.avi"));
+        QProcess p;
+        p.start(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=30:size=160x120:rate=30000/1001",
+                         "-c:v", "mjpeg", "-q:v", "5", video});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        TQtVideoPlayer player;
+        if (!player.Open(video.toStdString())) QSKIP(("no media backend plays the video: " + player.Error()).c_str());
+        QVERIFY(std::fabs(player.FrameRate() - 29.97) < 0.01);
+        QVERIFY(std::llabs(player.DurationMs() - 30000) < 200);
+        QCOMPARE(TVideoPosition::SeekToEpoch(player, 2, 10), std::int64_t{20000});
+        QTRY_VERIFY_WITH_TIMEOUT(std::llabs(player.PositionMs() - 20000) < 200, 5000);
+        QVERIFY(!player.Open(dir.File("missing.avi")));
+        QVERIFY(!player.Error().empty());
+    }
+
+    void PlayerShots() {
+        TReviewRig rig(true);
+        QVERIFY(rig.Open());
+        rig.Form->ChannelPage()->VideoOnBitBtn->click();
+        Shot(rig.Player, "player");
+    }
+};
+
+QTEST_MAIN(ReviewWindowsTest)
+#include "ReviewWindowsTest.moc"
