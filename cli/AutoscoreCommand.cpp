@@ -57,7 +57,7 @@ int AutoscoreCommand(const TArgs& args) {
 
     TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);
-    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
+    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message);
     if (!session.CanScore()) return Fail("Cannot open Score file");
     if (seconds != 0 && static_cast<std::uint32_t>(seconds) != session.RecordSeconds()) {
         const auto chosen = static_cast<std::uint32_t>(seconds);

@@ -21,7 +21,7 @@ int HourlyCommand(const TArgs& args) {
     }
     if (path.empty()) return Usage();
     TScoreFile file;
-    if (const TResult r = file.Read(path); !r) return Fail(r.Message + " (" + path + ")");
+    if (const TResult r = file.Read(path); !r) return Fail(r.Message);
     THourlySummary summary;
     summary.Count(file.Epochs(), file.EpochsInFile(), static_cast<std::int32_t>(file.Header.RecordSeconds));
     std::fputs(summary.GridText(percent).c_str(), stdout);

@@ -148,16 +148,10 @@ int ProtocolCommand(const TArgs& args) {
     if (TResult r = p.Update(config, subjects); !r) return Fail(r.Message);
     // Both files or neither: the protocol text beside, then the configuration.
     const std::string protocolPath = configPath + ".protocol";
-    const std::string staged = protocolPath + ".new";
-    if (TResult r = WriteProtocolFile(staged, protocol, n); !r) return Fail("Cannot write " + protocolPath);
-    if (TResult r = SaveConfiguration(configPath, config, subjects); !r) {
-        std::remove(staged.c_str());
-        return Fail(r.Message);
-    }
-    if (std::rename(staged.c_str(), protocolPath.c_str()) != 0) {
-        std::remove(staged.c_str());
-        return Fail("Cannot write " + protocolPath);
-    }
+    TTemporaryFile staged;  // removed unless committed
+    if (TResult r = StageProtocolFile(protocolPath, protocol, n, staged); !r) return Fail(r.Message);
+    if (TResult r = SaveConfiguration(configPath, config, subjects); !r) return Fail(r.Message);
+    if (TResult r = staged.Commit("Cannot write"); !r) return Fail(r.Message);
     std::printf("%s: %s protocol applied; %s written\n", configPath.c_str(), ProtocolTypeName(p.Type).c_str(),
                 protocolPath.c_str());
     return 0;

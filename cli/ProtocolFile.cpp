@@ -79,22 +79,21 @@ std::string ProtocolText(const TProtocolFile& p, int n) {
     return out.str();
 }
 
-TResult WriteProtocolFile(const std::string& path, const TProtocolFile& p, int n) {
-    const std::string temporary = path + ".saving";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << ProtocolText(p, n);
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return TResult::Failure("Cannot write " + path);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return TResult::Failure("Cannot write " + path);
+TResult StageProtocolFile(const std::string& path, const TProtocolFile& p, int n, TTemporaryFile& part) {
+    if (TResult r = part.Create(path, "Cannot write"); !r) return r;
+    const std::string text = ProtocolText(p, n);
+    if (!part.Stream().Write(text.data(), text.size())) {
+        const std::string reason = part.Stream().Error();
+        part.Abort();
+        return TResult::Failure(FileMessage("Cannot write", path, reason));
     }
     return TResult::Success();
+}
+
+TResult WriteProtocolFile(const std::string& path, const TProtocolFile& p, int n) {
+    TTemporaryFile part;
+    if (TResult r = StageProtocolFile(path, p, n, part); !r) return r;
+    return part.Commit("Cannot write");
 }
 
 TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,

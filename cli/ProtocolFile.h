@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Result.h"
+#include "common/TemporaryFile.h"
 #include "deprivation/ProtocolSettings.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
@@ -29,6 +30,10 @@ bool ParseDirection(const std::string& text, TDirectionRule& rule);
 std::string ProtocolText(const TProtocolFile& protocol, int subjectCount);
 // Writes the text atomically (beside the target, renamed into place).
 TResult WriteProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount);
+// Writes the protocol text under a temporary name beside `path`; the
+// caller commits it (or lets it go, which removes it).
+TResult StageProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount,
+                          TTemporaryFile& part);
 
 // The protocol held by a configuration and, when it exists, its
 // CONFIG.cfg.protocol file; a damaged file is refused with its line.

@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "Commands.h"
 #include "OnlineRecording.h"
 #include "acquisition/AcquisitionEngine.h"
+#include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
 #include "simulation/SimulatedBoard.h"
 
@@ -52,6 +52,11 @@ bool ParseStart(const std::string& text, double& dateTime) {
     if (ry != y || rm != mo || rd != d) return false;  // 31 April, 29 February of a common year
     dateTime = date + EncodeTime(h, mi, s);
     return true;
+}
+
+// The simulator's states beside a recording: its base name + ".truth.txt".
+std::string TruthPath(const std::string& recordingPath) {
+    return recordingPath.substr(0, recordingPath.size() - 4) + ".truth.txt";
 }
 
 }  // namespace
@@ -105,6 +110,18 @@ int RecordCommand(const TArgs& args) {
     settings.Timing = TTimingMode::Instant;
     settings.Folder = out;
     settings.StimulationOn = online.StimulationOn();
+    // Every name the run will write is checked before it starts: a name
+    // longer than its folder allows, or something other than a file in
+    // the way (a named pipe would hold the run up).
+    for (std::size_t s = 0; s < subjects.size(); ++s) {
+        const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
+        for (const std::string& name : {base + ".ODF", TruthPath(base + ".ODF"), base + ".online.txt",
+                                        base + ".rotations.txt"}) {
+            std::string problem = TTemporaryFile::NameProblem(name);
+            if (problem.empty()) problem = NotRegularReason(name);
+            if (!problem.empty()) return Fail(FileMessage("Cannot create", name, problem));
+        }
+    }
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
     if (TResult r = online.OpenFiles(engine, out); !r) return Fail(r.Message);
 
@@ -142,13 +159,17 @@ int RecordCommand(const TArgs& args) {
             ++failures;
             continue;
         }
-        const std::string truthPath = path.substr(0, path.size() - 4) + ".truth.txt";
-        std::ofstream truth(truthPath);
+        const std::string truthPath = TruthPath(path);
         const std::int64_t epochs = read.Info.BlockCount * read.Info.BlockSeconds / kTruthEpochSeconds;
-        for (std::int64_t e = 0; e < epochs; ++e) truth << EpochState(board, static_cast<int>(s), e) << '\n';
-        truth.close();
-        if (!truth) {
-            std::fprintf(stderr, "Cannot write %s\n", truthPath.c_str());
+        std::string text;
+        for (std::int64_t e = 0; e < epochs; ++e) text += std::to_string(EpochState(board, static_cast<int>(s), e)) + '\n';
+        TTemporaryFile truth;
+        TResult written = truth.Create(truthPath, "Cannot write");
+        if (written && !truth.Stream().Write(text.data(), text.size()))
+            written = TResult::Failure(FileMessage("Cannot write", truthPath, truth.Stream().Error()));
+        if (written) written = truth.Commit("Cannot write");
+        if (!written) {
+            std::fprintf(stderr, "%s\n", written.Message.c_str());
             ++failures;
             continue;
         }

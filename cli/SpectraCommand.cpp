@@ -56,7 +56,7 @@ int SpectraCommand(const TArgs& args) {
 
     TRecordingConfig config;
     TFileConfig reader;
-    if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message + " (" + path + ")");
+    if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message);
 
     // The epoch length is the score file's unless another is asked for; a
     // score that holds states keeps its epoch length.

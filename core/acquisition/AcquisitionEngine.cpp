@@ -8,6 +8,7 @@
 
 #include "acquisition/RunTexts.h"
 #include "common/FolderAccess.h"
+#include "common/TemporaryFile.h"
 #include "signal/Conversion.h"
 #include "recording/SpectrumSettings.h"
 
@@ -79,6 +80,9 @@ TResult TAcquisitionEngine::CheckSetUp() const {
         const std::string who = "Subject " + std::to_string(s + 1);
         const std::string name = subject.Info.FileName.Str();
         if (!IsPlainFileName(name)) return TResult::Failure(who + " has no usable file name.");
+        // The companions (".EVE", ".CSR") are as long as the recording's name.
+        if (std::string problem = TTemporaryFile::NameProblem(DataPath(static_cast<int>(s))); !problem.empty())
+            return TResult::Failure(FileMessage("Cannot open data file", DataPath(static_cast<int>(s)), problem));
         if (!names.insert(Lower(name)).second)
             return TResult::Failure("Two subjects have the file name " + name + ".");
         for (std::int32_t c = 0; c < subject.Info.ADCount; ++c) {
@@ -366,7 +370,8 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
         }
         if (s.Info.AutoScoreFile) {
             TBinaryFile csr;
-            if (!csr.Open(base + ".CSR", "wb")) Prompt.Notify(kErrorTitle, "Cannot open auto score file");
+            if (!csr.Open(base + ".CSR", "wb"))
+                Prompt.Notify(kErrorTitle, FileMessage("Cannot open auto score file", base + ".CSR", csr.Error()));
         }
     }
     if (failures.empty()) return TResult::Success();
@@ -557,11 +562,13 @@ void TAcquisitionEngine::WriteSegment(int a) {
     if (s.SecondsRecorded % SaveSeg != 0) return;
     if (!s.WriteBlock()) {
         // Keep every whole block written so far; stop this subject cleanly.
+        const std::string reason = s.DataFile.Error();
         s.DataFile.Truncate(s.BlockOffset(s.BlocksWritten));
         if (!WriteFailed[static_cast<std::size_t>(a)]) {
             WriteFailed[static_cast<std::size_t>(a)] = 1;
             if (Listener)
-                Listener->Notice(kErrorTitle, "Cannot write data file " + DataPath(a) + ". The recording of " +
+                Listener->Notice(kErrorTitle, FileMessage("Cannot write data file", DataPath(a), reason) +
+                                                  ". The recording of " +
                                                   s.Info.SubjectName.Str() + " stopped after " +
                                                   std::to_string(s.BlocksWritten) +
                                                   " blocks; every block written before is kept.");
@@ -609,7 +616,7 @@ void TAcquisitionEngine::BeginSubject(int a) {
     // The header tells when the recording truly began, whatever started it.
     if (!s.StampStart(Clock.NowDateTime()) && Listener)
         Listener->Notice(kErrorTitle, "Cannot write the start time into data file " + DataPath(a) + ": " +
-                                          SystemReason(s.DataFile.LastError()) + ".");
+                                          s.DataFile.Error() + ".");
     if (Listener) Listener->SubjectChanged(a);
 }
 

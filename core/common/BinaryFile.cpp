@@ -1,9 +1,11 @@
 #include "common/BinaryFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace korvalin {
@@ -15,7 +17,8 @@ TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
       FilePath(std::move(other.FilePath)),
       HadError(other.HadError),
       Writable(other.Writable),
-      ErrorNumber(other.ErrorNumber) {}
+      ErrorNumber(other.ErrorNumber),
+      ErrorText(std::move(other.ErrorText)) {}
 
 TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
     if (this != &other) {
@@ -25,36 +28,121 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
         HadError = other.HadError;
         Writable = other.Writable;
         ErrorNumber = other.ErrorNumber;
+        ErrorText = std::move(other.ErrorText);
     }
     return *this;
+}
+
+namespace {
+
+// What a file that is not a regular one is, for the message.
+std::string KindReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "Is a folder";
+    if (S_ISFIFO(mode)) return "Is a named pipe, not a regular file";
+    if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+    if (S_ISBLK(mode) || S_ISCHR(mode)) return "Is a device, not a regular file";
+    return "Is not a regular file";
+}
+
+// Regular files always; character devices only for writing.
+bool Acceptable(mode_t mode, bool writing) { return S_ISREG(mode) || (writing && S_ISCHR(mode)); }
+
+}  // namespace
+
+std::string NotRegularReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return KindReason(st.st_mode);
+}
+
+std::string FileMessage(std::string_view words, const std::string& path, const std::string& reason) {
+    std::string text(words);
+    text += ' ';
+    text += path;
+    if (!reason.empty()) text += ": " + reason;
+    return text;
 }
 
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
     HadError = false;
-    errno = 0;
-    File = std::fopen(path.c_str(), mode);
-    ErrorNumber = File ? 0 : errno;
-    if (File) FilePath = path;
+    ErrorNumber = 0;
+    ErrorText.clear();
     const std::string m(mode);
+    const bool plus = m.find('+') != std::string::npos;
+    int flags = 0;
+    std::string streamMode;
+    switch (m.empty() ? 'r' : m[0]) {
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            streamMode = plus ? "w+b" : "wb";
+            break;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            streamMode = plus ? "a+b" : "ab";
+            break;
+        default:
+            flags = plus ? O_RDWR : O_RDONLY;
+            streamMode = plus ? "r+b" : "rb";
+            break;
+    }
+    if (m.find('x') != std::string::npos) flags |= O_EXCL;
+    const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0 && (flags & O_CREAT) != 0;
+    auto refuse = [&](int error, std::string reason) {
+        SetError(error, std::move(reason));
+        return false;
+    };
+    // Refused before the open: a named pipe would make it wait, and a
+    // truncating open must not touch anything but a file.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !Acceptable(before.st_mode, writing)) return refuse(0, KindReason(before.st_mode));
+    // Without waiting, in case the name was changed to a pipe in between.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return refuse(errno, {});
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !Acceptable(st.st_mode, writing)) {
+        const int error = errno;
+        ::close(fd);
+        return S_ISREG(st.st_mode) || st.st_mode == 0 ? refuse(error, {}) : refuse(0, KindReason(st.st_mode));
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(error, {});
+    }
+    File = ::fdopen(fd, streamMode.c_str());
+    if (!File) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(error, {});
+    }
+    FilePath = path;
     Writable = m.find_first_of("wa+") != std::string::npos;
     // Writers hand whole blocks to the system at once: no bytes linger in a
     // buffer where a failed write could leave them to be written later.
-    if (File && Writable) std::setvbuf(File, nullptr, _IONBF, 0);
-    return File != nullptr;
+    if (Writable) std::setvbuf(File, nullptr, _IONBF, 0);
+    return true;
 }
 
 bool TBinaryFile::Close() {
     if (!File) return true;
-    const bool ok = std::fclose(File) == 0 && !HadError;
+    errno = 0;
+    const bool closed = std::fclose(File) == 0;
+    if (!closed && ErrorText.empty()) SetError(errno, {});
+    const bool ok = closed && !HadError;
     File = nullptr;
     return ok;
 }
 
 std::size_t TBinaryFile::Read(void* buffer, std::size_t n) {
     if (!File || n == 0) return 0;
+    errno = 0;
     const std::size_t got = std::fread(buffer, 1, n, File);
-    if (got < n && std::ferror(File)) HadError = true;
+    if (got < n && std::ferror(File)) {
+        HadError = true;
+        SetError(errno, errno != 0 ? std::string() : "the data could not be read");
+    }
     return got;
 }
 
@@ -65,7 +153,7 @@ bool TBinaryFile::Write(const void* buffer, std::size_t n) {
     const bool ok = std::fwrite(buffer, 1, n, File) == n;
     if (!ok) {
         HadError = true;
-        ErrorNumber = errno;
+        SetError(errno, errno != 0 ? std::string() : "the data could not be written");
     }
     return ok;
 }
@@ -73,7 +161,7 @@ bool TBinaryFile::Write(const void* buffer, std::size_t n) {
 bool TBinaryFile::RenameTo(const std::string& path) {
     if (!File) return false;
     if (std::rename(FilePath.c_str(), path.c_str()) != 0) {
-        ErrorNumber = errno;
+        SetError(errno, {});
         return false;
     }
     FilePath = path;
@@ -87,11 +175,31 @@ bool TBinaryFile::WriteAt(std::int64_t position, const void* buffer, std::size_t
     return Seek(back) && ok;
 }
 
+void TBinaryFile::SetError(int error, std::string text) {
+    ErrorNumber = error;
+    ErrorText = text.empty() ? SystemReason(error) : std::move(text);
+}
+
 bool TBinaryFile::Flush() {
     if (!File) return false;
+    errno = 0;
     const bool ok = std::fflush(File) == 0;
-    if (!ok) HadError = true;
+    if (!ok) {
+        HadError = true;
+        SetError(errno, errno != 0 ? std::string() : "the data could not be written");
+    }
     return ok && !HadError;
+}
+
+bool TBinaryFile::Sync() {
+    if (!Flush()) return false;
+    // Devices (such as /dev/null) take no sync; only a file's failure counts.
+    if (::fsync(fileno(File)) != 0 && errno != EINVAL && errno != EROFS) {
+        HadError = true;
+        SetError(errno, {});
+        return false;
+    }
+    return true;
 }
 
 bool TBinaryFile::Seek(std::int64_t position) {

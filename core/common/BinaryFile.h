@@ -1,11 +1,21 @@
 // A binary file stream with 64-bit positions and honest results: every
 // read and write says how much it moved, every failure is kept for the
-// caller's message. Opened with the C modes "wb", "rb", "r+b", "a+b".
+// caller's message. Opened with the C modes "rb", "r+b", "wb", "wbx",
+// "a+b".
+//
+// Only regular files are opened: a folder, a named pipe, a socket or a
+// block device under the name is refused with its reason, and a named pipe
+// never blocks the open (the open does not wait for a writer or reader).
+// The creating and appending modes also accept a character device (such as
+// /dev/null or /dev/full), which writes nothing to a disk.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "common/FolderAccess.h"  // SystemReason
 
 namespace korvalin {
 
@@ -19,6 +29,11 @@ public:
     TBinaryFile& operator=(TBinaryFile&& other) noexcept;
 
     bool Open(const std::string& path, const char* mode);
+    // Why the last open, write, flush or close failed, as the system says
+    // it ("Permission denied", "No space left on device"), or "Is a
+    // folder" / "Is a named pipe, not a regular file" and the like; empty
+    // when nothing failed.
+    const std::string& Error() const { return ErrorText; }
     // Closes the stream; false when buffered data could not be written.
     bool Close();
     bool IsOpen() const { return File != nullptr; }
@@ -32,6 +47,8 @@ public:
     bool Write(const void* buffer, std::size_t n);
     // Pushes buffered bytes to the system; false on a write error (full disk).
     bool Flush();
+    // Flushes and waits until the system has the bytes on the disk.
+    bool Sync();
     bool Seek(std::int64_t position);
     bool SeekEnd();
     // Cuts the file to `length` bytes and places the position there.
@@ -41,7 +58,8 @@ public:
     std::int64_t Length() const;
     // True once a read or write has failed (other than reaching the end).
     bool Failed() const { return HadError; }
-    // The system's error number of the last failed Open, Write or RenameTo (0: none).
+    // The system's error number of the last failure kept in Error() (0:
+    // none, or a refusal of the system's own, such as a named pipe).
     int LastError() const { return ErrorNumber; }
     // Gives the open file another name (replacing a file of that name).
     bool RenameTo(const std::string& path);
@@ -54,7 +72,20 @@ private:
     bool HadError = false;
     bool Writable = false;
     int ErrorNumber = 0;
+    std::string ErrorText;
+
+    // Keeps a failure: the system's error number (0 when the system gave
+    // none) and its text, or `text` when given.
+    void SetError(int error, std::string text);
 };
+
+// Why nothing but a regular file may be opened under `path` ("Is a
+// folder"); empty when it is a regular file or does not exist.
+std::string NotRegularReason(const std::string& path);
+
+// A file message of the core: the words, the path and the reason, as
+// "Cannot open data file /data/rat7.ODF: Permission denied".
+std::string FileMessage(std::string_view words, const std::string& path, const std::string& reason);
 
 // Length of a file by name; -1 when it cannot be examined.
 std::int64_t FileLength(const std::string& path);

@@ -11,6 +11,8 @@
 namespace korvalin {
 
 std::string SystemReason(int error) {
+    // A folder is called a folder.
+    if (error == EISDIR) return "Is a folder";
     char buffer[256];
     // GNU strerror_r returns the text (which need not be in the buffer).
     return std::string(strerror_r(error, buffer, sizeof buffer));

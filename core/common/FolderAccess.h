@@ -15,7 +15,8 @@ TResult CheckFolderWritable(const std::string& folder);
 // within this process), so that it can be renamed onto `path` when complete.
 std::string TemporaryPathBeside(const std::string& path);
 
-// The system's text for an error number.
+// The system's text for an error number ("Permission denied"), with a
+// folder called a folder.
 std::string SystemReason(int error);
 
 }  // namespace korvalin

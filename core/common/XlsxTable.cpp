@@ -8,17 +8,17 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <unistd.h>
 
+#include "common/TemporaryFile.h"
 #include "common/ZipPartEditor.h"
 
 namespace korvalin {
 
 namespace {
 
-std::string Failure(const std::string& path, const std::string& reason) {
-    return "Cannot save spreadsheet file " + path + ": " + reason;
-}
+constexpr std::string_view kSaveWords = "Cannot save spreadsheet file";
+
+std::string Failure(const std::string& path, const std::string& reason) { return FileMessage(kSaveWords, path, reason); }
 
 bool IsValidUtf8(const std::string& s) {
     std::size_t i = 0;
@@ -79,21 +79,6 @@ std::string SheetNameProblem(const std::string& name) {
 std::string NonFiniteText(double v) {
     if (std::isnan(v)) return "nan";
     return v > 0 ? "inf" : "-inf";
-}
-
-// A name beside `path`, not taken yet, that the workbook is written to
-// first (created by the writer with the usual permissions).
-std::string TemporaryBeside(const std::string& path) {
-    const std::filesystem::path target(path);
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(getpid()) + ".";
-    for (int n = 0;; ++n) {
-        std::filesystem::path candidate = dir / (stem + std::to_string(n) + ".partial");
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate.string();
-        if (ec || n > 1000) return {};
-    }
 }
 
 // "A1" style reference of a cell.
@@ -195,10 +180,15 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
     }
     if (std::filesystem::is_directory(path)) return TResult::Failure(Failure(path, "it is a folder"));
 
-    const std::string temporary = TemporaryBeside(path);
-    if (temporary.empty()) return TResult::Failure(Failure(path, "its folder cannot be read"));
+    // The workbook is written under a short name of its own beside the
+    // final one (reserved here, written by the library) and renamed over it
+    // when complete.
+    TTemporaryFile part;
+    if (TResult r = part.Create(path, kSaveWords); !r) return r;
+    part.Stream().Close();
+    const std::string temporary = part.Path();
     auto discard = [&](const std::string& reason) {
-        std::remove(temporary.c_str());
+        part.Abort();
         return TResult::Failure(Failure(path, reason));
     };
 
@@ -285,10 +275,7 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
         });
     if (!exact) return discard(exact.Message);
 
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) return discard(ec.message());
-    return TResult::Success();
+    return part.Commit(kSaveWords);
 }
 
 }  // namespace korvalin

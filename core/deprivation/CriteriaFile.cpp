@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/BinaryFile.h"
+#include "common/TemporaryFile.h"
 
 namespace korvalin {
 
@@ -44,22 +45,18 @@ TResult TCriteriaFile::Save(const std::string& path, const std::vector<TFileConf
                 bytes.insert(bytes.end(), st.begin(), st.end());
             }
         }
-    const std::string temporary = path + ".saving";
-    TBinaryFile file;
-    if (!file.Open(temporary, "wb")) return TResult::Failure("Cannot open score criteria file " + path);
-    bool ok = file.Write(bytes.data(), bytes.size());
-    ok = file.Flush() && ok;
-    ok = file.Close() && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return TResult::Failure("Cannot write score criteria file " + path);
-    }
-    return TResult::Success();
+    // Written under a short name of its own beside the final one and
+    // renamed over it when complete.
+    TTemporaryFile part;
+    if (TResult r = part.Create(path, "Cannot open score criteria file"); !r) return r;
+    if (!part.Stream().Write(bytes.data(), bytes.size()))
+        return TResult::Failure(FileMessage("Cannot write score criteria file", path, part.Stream().Error()));
+    return part.Commit("Cannot write score criteria file");
 }
 
 TResult TCriteriaFile::Load(const std::string& path, std::vector<TFileConfig>& subjects) {
     TBinaryFile file;
-    if (!file.Open(path, "rb")) return TResult::Failure("Cannot open score criteria file " + path);
+    if (!file.Open(path, "rb")) return TResult::Failure(FileMessage("Cannot open score criteria file", path, file.Error()));
     auto damaged = [&](const std::string& why) {
         return TResult::Failure("Damaged score criteria file " + path + ": " + why + ".");
     };

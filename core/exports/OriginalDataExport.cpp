@@ -277,9 +277,13 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     } else {
         TRecordingConfig tc;
         TFileConfig tf;
-        if (TResult r = OpenRecording(target, tc, tf); !r)
-            return Refused(r.Message == "Cannot open data file" ? std::string(kCannotOpenOdf)
-                                                                : r.Message + " Nothing was appended.");
+        if (TResult r = OpenRecording(target, tc, tf); !r) {
+            // The reader's reason after its "Cannot open data file <path>: ".
+            const std::string opening = "Cannot open data file " + target + ": ";
+            return Refused(r.Message.rfind(opening, 0) == 0
+                               ? FileMessage(kCannotOpenOdf, target, r.Message.substr(opening.size()))
+                               : r.Message + " Nothing was appended.");
+        }
         bool same = tf.Info.ADCount == static_cast<std::int32_t>(sorted.size()) && tf.Info.DACount == 0 &&
                     tf.Info.DICount == 0 && tf.Info.DOCount == 0 &&
                     tf.Info.BlockSeconds == Recording.Info.BlockSeconds && tf.Info.BlockBytes == outBlock;

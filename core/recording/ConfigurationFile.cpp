@@ -1,33 +1,27 @@
 #include "recording/ConfigurationFile.h"
 
-#include <cstdio>
-
 #include "common/BinaryFile.h"
+#include "common/TemporaryFile.h"
 
 namespace korvalin {
 
 TResult SaveConfiguration(const std::string& path, const TRecordingConfig& config,
                           const std::vector<TFileConfig>& subjects) {
-    const std::string temporary = path + ".saving";
-    TBinaryFile file;
-    if (!file.Open(temporary, "wb")) return TResult::Failure("Cannot create configuration file " + path);
+    TTemporaryFile part;
+    if (TResult r = part.Create(path, "Cannot create configuration file"); !r) return r;
+    TBinaryFile& file = part.Stream();
     TRecordingConfig head = config;
     head.SubjectCount = static_cast<std::int32_t>(subjects.size());
     const auto bytes = EncodeRecord(head);
     bool ok = file.Write(bytes.data(), bytes.size());
     for (const auto& s : subjects) ok = ok && s.WriteHeader(file);
-    ok = file.Flush() && ok;
-    ok = file.Close() && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return TResult::Failure("Cannot write configuration file " + path);
-    }
-    return TResult::Success();
+    if (!ok) return TResult::Failure(FileMessage("Cannot write configuration file", path, file.Error()));
+    return part.Commit("Cannot write configuration file");
 }
 
 TResult LoadConfiguration(const std::string& path, TRecordingConfig& config, std::vector<TFileConfig>& subjects) {
     TBinaryFile file;
-    if (!file.Open(path, "rb")) return TResult::Failure("Cannot open configuration file " + path);
+    if (!file.Open(path, "rb")) return TResult::Failure(FileMessage("Cannot open configuration file", path, file.Error()));
     auto damaged = [&](const std::string& why) {
         return TResult::Failure("Damaged configuration file " + path + ": " + why + ".");
     };

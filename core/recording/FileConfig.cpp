@@ -500,7 +500,7 @@ bool HoldsOtherSubjects(TBinaryFile& stream, const TRecordingConfig& config) {
 
 TResult OpenRecording(const std::string& path, TRecordingConfig& config, TFileConfig& file) {
     TFileConfig fresh;
-    if (!fresh.OpenForRead(path)) return TResult::Failure("Cannot open data file");
+    if (!fresh.OpenForRead(path)) return TResult::Failure(FileMessage("Cannot open data file", path, fresh.DataFile.Error()));
     auto damaged = [&](const std::string& why) { return TResult::Failure("Damaged data file " + path + ": " + why + "."); };
     std::array<std::uint8_t, TRecordingConfig::Size> bytes;
     if (!fresh.DataFile.ReadExact(bytes.data(), bytes.size())) return damaged("the file ends inside the recording configuration");
@@ -536,17 +536,17 @@ TResult CreateRecordingFile(const std::string& path, const TRecordingConfig& con
     image.insert(image.end(), header.begin(), header.end());
     const std::string temporary = TemporaryPathBeside(path);
     if (!file.DataFile.Open(temporary, "wbx")) {
-        const int error = file.DataFile.LastError();
+        const std::string reason = file.DataFile.Error();
         file.CloseFile();
-        return TResult::Failure("Cannot create data file " + path + ": " + SystemReason(error));
+        return TResult::Failure(FileMessage("Cannot create data file", path, reason));
     }
     file.FileOpen = 1;
     const bool written = file.DataFile.Write(image.data(), image.size()) && file.DataFile.Flush();
     if (!written || !file.DataFile.RenameTo(path)) {
-        const int error = file.DataFile.LastError();
+        const std::string reason = file.DataFile.Error();
         file.CloseFile();
         std::remove(temporary.c_str());
-        return TResult::Failure("Cannot write data file " + path + ": " + SystemReason(error));
+        return TResult::Failure(FileMessage("Cannot write data file", path, reason));
     }
     return TResult::Success();
 }

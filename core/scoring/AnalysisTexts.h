@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "common/BinaryFile.h"
+
 namespace korvalin {
 
 // Message line of the score configuration dialog.
 inline constexpr const char* kFFTFileMissingText = "FFT file does not exist";
 inline constexpr const char* kFFTFileOpenedText = "FFT file is opened for processing";
 inline constexpr const char* kCannotCreateFFTFileText = "Cannot create FFT file";
+inline constexpr const char* kCannotOpenFFTFileText = "Cannot open FFT file";
 inline constexpr const char* kCannotWriteFFTFileText = "Cannot write FFT file";
 inline constexpr const char* kCannotReadDataText = "Cannot read data file";
 inline constexpr const char* kFFTCancelledText = "FFT cancelled; the FFT file is unchanged";
@@ -23,6 +26,12 @@ inline constexpr const char* kAutoScoreProgressText = "Please wait. Auto Scoring
 
 inline std::string FFTProgressText(std::int64_t hour) { return kFFTProgressText + std::to_string(hour); }
 inline std::string AutoScoreProgressText(std::int64_t hour) { return kAutoScoreProgressText + std::to_string(hour); }
+
+// A recording that could not be read as far as its length says.
+inline std::string ReadFailureText(const TBinaryFile& data) {
+    return FileMessage(kCannotReadDataText, data.Path(),
+                       data.Failed() && !data.Error().empty() ? data.Error() : "the file ends early");
+}
 
 // A spectral file that cannot be used with the open recording.
 inline std::string FFTFileMismatchText(const std::string& why) {

@@ -205,7 +205,7 @@ TAutoScoreOutcome TAutoScorer::Score(TFileConfig& reader, std::int32_t channelTy
         const std::int64_t page = firstPage + k;
         if (cancelled(0.8 * static_cast<double>(k) / static_cast<double>(pages), page)) return out;
         if (!buffers.Load(static_cast<std::int32_t>(page * pageSegments), static_cast<std::int32_t>(end))) {
-            out.Result = TResult::Failure(kCannotReadDataText);
+            out.Result = TResult::Failure(ReadFailureText(reader.DataFile));
             return out;
         }
         const auto [a, b] = epochsOf(page);

@@ -168,7 +168,7 @@ TSpectraOutcome TEpochSpectra::Compute(TFileConfig& reader, const TRecordingConf
         const std::int64_t got = Reader.ReadSpan(reader, second, pageSeconds, 0);
         if (got < inPage * epochSeconds) {
             writer.Abort();
-            out.Result = TResult::Failure(kCannotReadDataText);
+            out.Result = TResult::Failure(ReadFailureText(reader.DataFile));
             return out;
         }
         for (std::int64_t r = 0; r < inPage; ++r) {

@@ -29,6 +29,11 @@ std::string EpochLengthFault(const std::string& path, std::uint32_t seconds) {
            " seconds; only 4, 5, 6, 10, 12, 15, 20 or 30 seconds can be scored.";
 }
 
+// Why a read stopped short: the system's reason, or the file's end.
+std::string ReadReason(const TBinaryFile& stream) {
+    return stream.Failed() && !stream.Error().empty() ? stream.Error() : "the file ends early";
+}
+
 bool Exists(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
@@ -40,7 +45,7 @@ bool Exists(const std::string& path) {
 
 TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
     const std::int64_t length = stream.Length();
-    if (length < 0) return TResult::Failure(kCannotOpenScoreFileText);
+    if (length < 0) return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, "its length cannot be found"));
     TFileHeader header = Header;
     std::vector<TScoreSegment> score;
     std::int32_t epochs = 0;
@@ -53,7 +58,7 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
     } else {
         std::array<std::uint8_t, TFileHeader::Size> bytes;
         if (!stream.Seek(0) || !stream.ReadExact(bytes.data(), bytes.size()))
-            return TResult::Failure(kCannotOpenScoreFileText);
+            return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, ReadReason(stream)));
         DecodeRecord(bytes.data(), header);
         if (!IsEpochLength(header.RecordSeconds)) return TResult::Failure(EpochLengthFault(path, header.RecordSeconds));
         // The epoch count comes from the length; its duration must fit the
@@ -72,7 +77,8 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
         header.TotalSeconds = static_cast<std::uint32_t>(count) * header.RecordSeconds;
         score.resize(static_cast<std::size_t>(epochs));
         std::vector<std::uint8_t> raw(static_cast<std::size_t>(epochs));
-        if (!stream.ReadExact(raw.data(), raw.size())) return TResult::Failure(kCannotOpenScoreFileText);
+        if (!stream.ReadExact(raw.data(), raw.size()))
+            return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, ReadReason(stream)));
         for (std::size_t i = 0; i < raw.size(); ++i) score[i].Byte = raw[i];
     }
     header.SplitTotalSeconds();
@@ -84,7 +90,7 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
 
 TResult TScoreFile::Read(const std::string& path) {
     TBinaryFile stream;
-    if (!stream.Open(path, "rb")) return TResult::Failure(kCannotOpenScoreFileText);
+    if (!stream.Open(path, "rb")) return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, stream.Error()));
     const TResult r = Load(stream, path);
     if (r) FilePath = path;
     return r;
@@ -102,16 +108,17 @@ TResult TScoreFile::Open(const std::string& path, IPrompt& prompt) {
         // Created only when nothing of that name exists ("x"); an existing
         // file is never truncated.
         TBinaryFile created;
-        if (!created.Open(path, "wbx")) return fail(kCannotOpenScoreFileText);
+        if (!created.Open(path, "wbx")) return fail(FileMessage(kCannotOpenScoreFileText, path, created.Error()));
         const auto bytes = EncodeRecord(Header);
         const bool written = created.Write(bytes.data(), bytes.size()) && created.Flush();
         if (!created.Close() || !written) {
+            const std::string reason = created.Error();
             std::error_code ec;
             std::filesystem::remove(path, ec);  // the half-made file is ours
-            return fail(kCannotOpenScoreFileText);
+            return fail(FileMessage(kCannotOpenScoreFileText, path, reason));
         }
     }
-    if (!Stream.Open(path, "r+b")) return fail(kCannotOpenScoreFileText);
+    if (!Stream.Open(path, "r+b")) return fail(FileMessage(kCannotOpenScoreFileText, path, Stream.Error()));
     if (const TResult r = Load(Stream, path); !r) return fail(r.Message);
     FilePath = path;
     return TResult::Success();
@@ -122,13 +129,13 @@ void TScoreFile::EnsureEpochs(std::int64_t n) {
 }
 
 TResult TScoreFile::Save(std::int64_t extent) {
-    if (!Stream.IsOpen()) return TResult::Failure(kCannotSaveScoreFileText);
+    if (!Stream.IsOpen()) return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, "it is not open"));
     extent = std::clamp<std::int64_t>(extent, 0, static_cast<std::int64_t>(Score.size()));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kHeaderBytes + extent));
     EncodeRecord(Header, bytes.data());
     for (std::int64_t i = 0; i < extent; ++i) bytes[static_cast<std::size_t>(kHeaderBytes + i)] = Score[i].Byte;
     if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush())
-        return TResult::Failure(kCannotSaveScoreFileText);
+        return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, Stream.Error()));
     FileEpochs = std::max<std::int32_t>(FileEpochs, static_cast<std::int32_t>(extent));
     return TResult::Success();
 }
@@ -177,7 +184,7 @@ TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs
             bytes[static_cast<std::size_t>(kHeaderBytes + i)] = score[static_cast<std::size_t>(i)].Byte;
         if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush() ||
             !Stream.Truncate(kHeaderBytes + epochs))
-            return TResult::Failure(std::string(kCannotSaveScoreFileText) + " " + FilePath);
+            return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, Stream.Error()));
     }
     Header = header;
     Score = std::move(score);

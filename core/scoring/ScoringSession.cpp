@@ -86,7 +86,8 @@ TResult TScoringSession::OpenRecording(const std::string& path) {
     if (FileConfig.Info.VideoFlag && RecordingConfig.Version > 2.1f) {
         Video = Files.Find(kVideoExtension);
         Marker = Files.Find(kMarkerExtension);
-        if (!MarkerFile.Open(Marker, "rb")) Prompt.Notify(kErrorTitleLower, kCannotOpenVmkFileText);
+        if (!MarkerFile.Open(Marker, "rb"))
+            Prompt.Notify(kErrorTitleLower, FileMessage(kCannotOpenVmkFileText, Marker, MarkerFile.Error()));
     }
 
     if (replacing && Registry) Registry->RecordingChanged(*this);

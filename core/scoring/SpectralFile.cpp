@@ -23,7 +23,11 @@ TResult TSpectralFile::Open(const std::string& path) { return Load(path, nullptr
 
 TResult TSpectralFile::Load(const std::string& path, const TFileConfig* match, std::uint32_t recordSeconds) {
     TBinaryFile stream;
-    if (!stream.Open(path, "rb")) return TResult::Failure(kFFTFileMissingText);
+    if (!stream.Open(path, "rb")) {
+        // Missing is the usual case; anything else says what is in the way.
+        if (FileLength(path) < 0) return TResult::Failure(kFFTFileMissingText);
+        return TResult::Failure(FileMessage(kCannotOpenFFTFileText, path, stream.Error()));
+    }
     auto damaged = [&](const std::string& why) { return TResult::Failure(DamagedFFTFileText(path, why)); };
     const std::int64_t length = stream.Length();
 

@@ -1,9 +1,6 @@
 #include "scoring/SpectralFileWriter.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "scoring/AnalysisTexts.h"
 
@@ -38,50 +35,33 @@ TResult TSpectralFileWriter::Create(const std::string& path, const TRecordingCon
                                     const TFileConfig& header) {
     Abort();
     FinalPath = path;
-    PartPath = path + kTemporarySuffix;
-    if (!Stream.Open(PartPath, "wb")) {
-        PartPath.clear();
-        return TResult::Failure(kCannotCreateFFTFileText);
-    }
+    if (TResult r = Part.Create(path, kCannotCreateFFTFileText); !r) return r;
+    TBinaryFile& stream = Part.Stream();
     const auto bytes = EncodeRecord(config);
-    if (!Stream.Write(bytes.data(), bytes.size()) || !header.WriteHeader(Stream) || !Stream.Flush()) {
-        Abort();
-        return TResult::Failure(kCannotWriteFFTFileText);
-    }
-    HeaderEnd = Stream.Tell();
+    if (!stream.Write(bytes.data(), bytes.size()) || !header.WriteHeader(stream) || !stream.Flush())
+        return WriteFailure();
+    HeaderEnd = stream.Tell();
     return TResult::Success();
 }
 
+TResult TSpectralFileWriter::WriteFailure() {
+    const std::string reason = Part.Stream().Error();
+    Abort();
+    return TResult::Failure(FileMessage(kCannotWriteFFTFileText, FinalPath, reason));
+}
+
 TResult TSpectralFileWriter::Append(std::span<const std::uint8_t> bytes) {
-    if (!Stream.IsOpen()) return TResult::Failure(kCannotWriteFFTFileText);
-    if (!bytes.empty() && (!Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush()))
-        return TResult::Failure(kCannotWriteFFTFileText);
+    if (!Part.IsOpen()) return TResult::Failure(FileMessage(kCannotWriteFFTFileText, FinalPath, "it is not open"));
+    TBinaryFile& stream = Part.Stream();
+    if (!bytes.empty() && (!stream.Write(bytes.data(), bytes.size()) || !stream.Flush())) return WriteFailure();
     return TResult::Success();
 }
 
 TResult TSpectralFileWriter::Commit() {
-    if (!Stream.IsOpen()) return TResult::Failure(kCannotWriteFFTFileText);
-    if (!Stream.Close()) {
-        Abort();
-        return TResult::Failure(kCannotWriteFFTFileText);
-    }
-    std::error_code ec;
-    std::filesystem::rename(PartPath, FinalPath, ec);
-    if (ec) {
-        Abort();
-        return TResult::Failure(kCannotWriteFFTFileText);
-    }
-    PartPath.clear();
-    return TResult::Success();
+    if (!Part.IsOpen()) return TResult::Failure(FileMessage(kCannotWriteFFTFileText, FinalPath, "it is not open"));
+    return Part.Commit(kCannotWriteFFTFileText);
 }
 
-void TSpectralFileWriter::Abort() {
-    Stream.Close();
-    if (!PartPath.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(PartPath, ec);
-        PartPath.clear();
-    }
-}
+void TSpectralFileWriter::Abort() { Part.Abort(); }
 
 }  // namespace korvalin

@@ -5,18 +5,19 @@
 // channel order whose OnlineAnalysis is set, the float32 mean powers of
 // bins FFTLow .. FFTHigh - 1.
 //
-// The file is written under a temporary name beside the final one and
-// renamed over it only when it is complete, so an interrupted or cancelled
-// run leaves the previous spectral file (or none) and never a partial one
-// under the final name. Every page of records is flushed as it is written.
+// The file is written under a short temporary name of its own in the final
+// name's folder (TTemporaryFile) and renamed over the final name only when
+// it is complete, so an interrupted or cancelled run leaves the previous
+// spectral file (or none) and never a partial one under the final name.
+// Every page of records is flushed as it is written.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "common/BinaryFile.h"
 #include "common/Result.h"
+#include "common/TemporaryFile.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 
@@ -24,8 +25,6 @@ namespace korvalin {
 
 class TSpectralFileWriter {
 public:
-    static constexpr const char* kTemporarySuffix = ".part";
-
     TSpectralFileWriter() = default;
     ~TSpectralFileWriter();
     TSpectralFileWriter(const TSpectralFileWriter&) = delete;
@@ -38,8 +37,10 @@ public:
     static TFileConfig SpectraHeader(const TFileConfig& recording, std::int32_t epochSeconds);
 
     // Creates the temporary file and writes configuration and header.
-    // "Cannot create FFT file" when it cannot be created, "Cannot write FFT
-    // file" when the header cannot be written; nothing is left behind.
+    // "Cannot create FFT file" when it cannot be created (a final name that
+    // cannot be made included), "Cannot write FFT file" when the header
+    // cannot be written, each with the path and the reason; nothing is
+    // left behind.
     TResult Create(const std::string& path, const TRecordingConfig& config, const TFileConfig& header);
     // Appends records and flushes them.
     TResult Append(std::span<const std::uint8_t> bytes);
@@ -48,16 +49,17 @@ public:
     // Closes and removes the temporary file; the final name is untouched.
     void Abort();
 
-    bool IsOpen() const { return Stream.IsOpen(); }
+    bool IsOpen() const { return Part.IsOpen(); }
     const std::string& Path() const { return FinalPath; }
-    const std::string& TemporaryPath() const { return PartPath; }
+    const std::string& TemporaryPath() const { return Part.Path(); }
     // Bytes of configuration and header: where epoch 0 begins.
     std::int64_t DataOffset() const { return HeaderEnd; }
 
 private:
-    TBinaryFile Stream;
+    TResult WriteFailure();
+
+    TTemporaryFile Part;
     std::string FinalPath;
-    std::string PartPath;
     std::int64_t HeaderEnd = 0;
 };
 

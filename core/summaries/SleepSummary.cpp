@@ -39,9 +39,11 @@ TResult TSummary::AnalyseSubject(const TSubjectRecord& record, const TSleepSumma
         return TResult::Failure("Cannot open score file " + path + ": it is a folder");
     TScoreFile file;
     if (const TResult r = file.Read(path); !r) {
-        if (r.Message == kCannotOpenScoreFileText) {
+        const std::string opening = std::string(kCannotOpenScoreFileText) + " " + path + ": ";
+        if (r.Message.rfind(opening, 0) == 0) {
             const bool missing = !std::filesystem::exists(path, ec);
-            return TResult::Failure("Cannot open score file " + path + (missing ? ": it does not exist" : ""));
+            return TResult::Failure("Cannot open score file " + path + ": " +
+                                    (missing ? std::string("it does not exist") : r.Message.substr(opening.size())));
         }
         return r;  // names the file and the reason
     }

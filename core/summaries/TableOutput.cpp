@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/TemporaryFile.h"
+
 namespace korvalin {
 
 std::string FormatFixed(double value, int decimals, int width) {
@@ -119,33 +121,12 @@ TResult SaveTextFile(const std::string& path, const std::string& text) {
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         return failure("it is not a plain file");
 
-    const std::filesystem::path target(path);
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(getpid()) + ".";
-    std::string temporary;
-    std::FILE* file = nullptr;
-    for (int n = 0; n < 1000 && !file; ++n) {
-        temporary = (dir / (stem + std::to_string(n) + ".partial")).string();
-        file = std::fopen(temporary.c_str(), "wx");  // never over an existing file
-        if (!file && errno != EEXIST) return failure(std::strerror(errno));
-    }
-    if (!file) return failure("no temporary name is free in its folder");
-
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                         fsync(fileno(file)) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        return failure(std::strerror(written ? errno : writeError));
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        return failure(ec.message());
-    }
-    return TResult::Success();
+    // Written under a short name of its own beside the final one, synced,
+    // and renamed over it when complete.
+    TTemporaryFile part;
+    if (TResult r = part.Create(path, "Cannot save text file"); !r) return r;
+    if (!part.Stream().Write(text.data(), text.size())) return failure(part.Stream().Error());
+    return part.Commit("Cannot save text file");
 }
 
 }  // namespace korvalin

@@ -7,10 +7,11 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <qcustomplot.h>
+
+#include "common/TemporaryFile.h"
 
 namespace {
 
@@ -69,21 +70,24 @@ QByteArray TChartPictures::Svg(QCustomPlot* chart) {
 
 bool TChartPictures::Save(QCustomPlot* chart, const QString& path, TFormat format) {
     if (chart == nullptr || path.isEmpty()) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    bool written = false;
+    QByteArray bytes;
     if (format == TFormat::Svg) {
-        const QByteArray svg = Svg(chart);
-        written = !svg.isEmpty() && file.write(svg) == svg.size();
+        bytes = Svg(chart);
     } else {
         const QImage image = Image(chart);
-        written = !image.isNull() && image.save(&file, format == TFormat::Png ? "PNG" : "BMP");
+        QBuffer buffer(&bytes);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) ||
+            !image.save(&buffer, format == TFormat::Png ? "PNG" : "BMP"))
+            return false;
     }
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (bytes.isEmpty()) return false;
+    // Written under a short name of its own beside the final one and
+    // renamed over it when complete.
+    korvalin::TTemporaryFile file;
+    const std::string target = path.toStdString();
+    if (!file.Create(target, "Cannot save picture file")) return false;
+    if (!file.Stream().Write(bytes.constData(), static_cast<std::size_t>(bytes.size()))) return false;
+    return file.Commit("Cannot save picture file").Ok;
 }
 
 bool TChartPictures::SaveAs(QCustomPlot* chart, const QString& path, TFormat fallback) {

@@ -293,6 +293,8 @@ TEST(RecordingRun, AFullDiskStopsTheSubjectAndKeepsEveryWholeBlock) {
     run.RunFor(45000);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(run.Notices.Count("Cannot write data file"), 1);
+    EXPECT_EQ(run.Notices.Count("Cannot write data file " + run.Dir.File("Subject1.ODF") + ": File too large."), 1)
+        << "the path and the system's reason";
     EXPECT_NE(run.Engine->Phase(0), TSubjectPhase::Recording);
     EXPECT_EQ(FileLength(run.Dir.File("Subject1.ODF")), 1224 + 2520 + 5120 * 2);
     TRecordingConfig config;

@@ -1,9 +1,11 @@
 // Saving and loading configurations: failures are reported and leave files
 // and records as they were; configurations of older versions are brought to
 // the current version, and so are the recordings made from them.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "RecordingFileHelpers.h"
@@ -49,7 +51,10 @@ TEST(SaveConfiguration, WritesTheConfigurationAndEveryHeader) {
     EXPECT_EQ(b.size(), 1224u + 3 * (1496 + 2 * 512));
     EXPECT_EQ(GetI32(b, L::kSubjectCount), 3);
     EXPECT_FLOAT_EQ(GetF32(b, L::kVersion), 2.2f);
-    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+    // Only the configuration is left in the folder: no working file.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path(""))) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(SaveConfiguration, IntoAMissingFolderFailsWithAMessage) {
@@ -89,19 +94,30 @@ TEST(SaveConfiguration, IntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
 }
 
 TEST(SaveConfiguration, AFailedSaveKeepsTheOldFile) {
-    // The save cannot create its working file (a folder stands in the way),
-    // whoever runs it; the existing configuration must survive.
+    // The save cannot write its working file whole (a file-size limit stands
+    // for a full disk), whoever runs it; the existing configuration must
+    // survive and no working file is left.
     TTempDir dir;
     const std::string path = dir.Path("Record Config.cfg");
     TSetUp before = MakeSetUp(4);
     ASSERT_TRUE(SaveConfiguration(path, before.Config, before.Subjects).Ok);
     const TBytes old = ReadAll(path);
-    std::filesystem::create_directory(path + ".saving");
     TSetUp s = MakeSetUp(2);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const TResult r = SaveConfiguration(path, s.Config, s.Subjects);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(r.Ok);
-    EXPECT_NE(r.Message.find(path), std::string::npos) << r.Message;
+    EXPECT_EQ(r.Message.rfind("Cannot write configuration file " + path + ": File too large", 0), 0u) << r.Message;
     EXPECT_EQ(ReadAll(path), old);
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path(""))) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(SaveConfiguration, ReplacesAnExistingFileWhole) {

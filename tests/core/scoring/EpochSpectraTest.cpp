@@ -253,7 +253,8 @@ TEST(EpochSpectra, AFileThatCannotBeCreatedStopsTheRun) {
     const TSpectraOutcome out = spectra.Compute(reader, config, 10, dir.Path("missing/Rat.PDD"),
                                                 [&](double, const std::string&) { return ++calls > 0; });
     EXPECT_FALSE(out.Result.Ok);
-    EXPECT_EQ(out.Result.Message, kCannotCreateFFTFileText);
+    EXPECT_EQ(out.Result.Message,
+              std::string(kCannotCreateFFTFileText) + " " + dir.Path("missing/Rat.PDD") + ": No such file or directory");
     EXPECT_EQ(calls, 0) << "no run";
 }
 
@@ -276,7 +277,10 @@ TEST(EpochSpectra, ProgressCountsHoursAndACancelLeavesTheOldFile) {
     TSpectraOutcome out = spectra.Compute(reader, config, 10, pdd, std::ref(cancelled));
     EXPECT_TRUE(out.Cancelled);
     EXPECT_EQ(ReadAll(pdd), (TBytes{1, 2, 3})) << "the old file stays";
-    EXPECT_FALSE(std::filesystem::exists(pdd + ".part")) << "nothing half-written is left";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path(""))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Rat.ODF", "Rat.PDD"})) << "nothing half-written is left";
 
     TProgressLog log;
     TFileConfig again;

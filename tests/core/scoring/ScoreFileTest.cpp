@@ -191,7 +191,7 @@ TEST(ScoreFile, AFileThatCannotBeOpenedIsNeitherTruncatedNorReplaced) {
     EXPECT_FALSE(file.IsOpen());
     ASSERT_EQ(prompt.Asked.size(), 1u);
     EXPECT_EQ(prompt.Asked[0].Title, "Error message");
-    EXPECT_EQ(prompt.Asked[0].Text, "Cannot open Score file");
+    EXPECT_EQ(prompt.Asked[0].Text, "Cannot open Score file " + path + ": Is a folder");
     EXPECT_EQ(ReadAll(inside.string()), (TBytes{1, 2, 3}));
 }
 
@@ -205,7 +205,7 @@ TEST(ScoreFile, AFileThatCannotBeCreatedLeavesNoStream) {
     ASSERT_EQ(prompt.Asked.size(), 2u);
     EXPECT_EQ(prompt.Asked[0].Text, "Creating a new Score file");
     EXPECT_EQ(prompt.Asked[1].Title, "Error message");
-    EXPECT_EQ(prompt.Asked[1].Text, "Cannot open Score file");
+    EXPECT_EQ(prompt.Asked[1].Text, "Cannot open Score file " + path + ": No such file or directory");
     EXPECT_FALSE(file.Save(0).Ok);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

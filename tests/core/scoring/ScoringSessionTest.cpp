@@ -273,7 +273,8 @@ TEST_F(ScoringSession, WithoutAWritableScoreFileNothingIsScored) {
     const TCase cases[] = {
         {"bad epoch length", [](const std::string& p) { WriteAll(p, ScoreFileBytes(7, TBytes(10, 1))); },
          "epoch length of 7 seconds"},
-        {"not a file", [](const std::string& p) { std::filesystem::create_directory(p); }, "Cannot open Score file"},
+        {"not a file", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "Cannot open Score file "},
     };
     for (const auto& c : cases) {
         TTempDir dir;
@@ -358,7 +359,7 @@ TEST_F(ScoringSession, VideoNeedsItsMarkerFile) {
     {
         TScoringSession s(Prompt, kNarrowScreen);
         ASSERT_TRUE(s.OpenRecording(video).Ok);
-        EXPECT_TRUE(Prompt.WasAsked("Cannot open VMK file"));
+        EXPECT_TRUE(Prompt.WasAsked("Cannot open VMK file " + Dir.Path("Cam.VMK") + ": No such file or directory"));
         EXPECT_FALSE(s.VideoAvailable());
     }
     WriteAll(Dir.Path("CAM.vmk"), TBytes(112, 0));
@@ -378,7 +379,7 @@ TEST_F(ScoringSession, AMissingRecordingChangesNothing) {
     EXPECT_FALSE(s.OpenRecording(Dir.Path("None.ODF")).Ok);
     ASSERT_EQ(Prompt.Asked.size(), 1u);
     EXPECT_EQ(Prompt.Asked[0].Title, "Error message");
-    EXPECT_EQ(Prompt.Asked[0].Text, "Cannot open data file");
+    EXPECT_EQ(Prompt.Asked[0].Text, "Cannot open data file " + Dir.Path("None.ODF") + ": No such file or directory");
     EXPECT_EQ(s.RecordingPath(), Recording);
     EXPECT_TRUE(s.CanScore());
 }
