@@ -169,7 +169,7 @@ def start_of(rec, offset_seconds):
 # --------------------------------------------------------- the EDF rules
 
 def check_edf_header(path, rec, chans, first, count, what):
-    """The fixed and signal headers as the EDF specification lays them out."""
+    """The fixed and signal headers as the EDF standard lays them out."""
     data = open(path, "rb").read()
     check(len(data) >= 256, what + ": shorter than the fixed header")
     fixed = data[:256]
