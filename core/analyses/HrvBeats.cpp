@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "summaries/TableOutput.h"
+
 namespace korvalin {
 
 namespace {
@@ -156,6 +158,44 @@ void THrvBeats::Detect(std::span<const std::int16_t> x, std::int32_t rate) {
     const double span = Beats.back().R - Beats.front().R;
     if (k > 0 && span > 0) HeartRate = k * 1000.0 / span;
     else HeartRate = rt.Count > 0 ? MeanRate : 0.0;
+}
+
+std::string THrvBeats::HeartRateText() const {
+    return FormatFixed(HeartRate, 2, 7) + "/Sec, " + FormatFixed(HeartRate * 60.0, 2, 7) + "/Min";
+}
+
+std::vector<std::vector<std::string>> THrvBeats::TableRows() const {
+    auto cell = [](double v) { return std::isfinite(v) ? FormatFixed(v, 2, 7) : std::string(); };
+    std::vector<std::vector<std::string>> rows;
+    rows.emplace_back(kColumns);
+    const char* titles[] = {"Cycle", "QRS(ms)", "RR(ms)", "Rate", "P(ms)", "PR(ms)", "T(ms)", "QT(ms)"};
+    for (int c = 0; c < 8; ++c) rows.back()[c] = titles[c];
+    rows.emplace_back(kColumns);
+    rows.back()[0] = "Means";
+    rows.back()[2] = cell(MeanRR);
+    rows.back()[3] = cell(MeanRate);
+    rows.back()[5] = cell(MeanPR);
+    rows.back()[7] = cell(MeanQT);
+    for (const char* title : {"SD", "SE", "Max", "Min"}) {
+        rows.emplace_back(kColumns);
+        rows.back()[0] = title;
+    }
+    for (const TEcgBeat& b : Beats) {
+        std::vector<std::string> r(kColumns);
+        r[0] = std::to_string(b.Number);
+        r[1] = cell(b.R);
+        r[4] = cell(b.P);
+        r[6] = cell(b.T);
+        if (b.Number > 0) {
+            r[2] = cell(b.RR);
+            r[3] = cell(b.Rate);
+            r[5] = cell(b.PR);
+            r[7] = cell(b.QT);
+            r[8] = cell(b.RT);
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
 }
 
 }  // namespace korvalin

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "analyses/EcgCycles.h"
@@ -36,6 +37,17 @@ public:
     double HeartRate = 0;
     // Sample index of every beat's R wave (first beat included).
     std::vector<std::int32_t> RIndexes;
+
+    // "%7.2f/Sec, %7.2f/Min" of the heart rate.
+    std::string HeartRateText() const;
+
+    static constexpr int kColumns = 15;
+    // The per-beat table, 15 cells a row: the titles, "Means" (RR, rate,
+    // PR, QT), "SD", "SE", "Max", "Min" (no values), the first beat (its
+    // number, R, P and T) and one row per later beat (number, R, RR, rate,
+    // P, PR, T, QT, and T - R + 10 in column 8). Missing values are empty;
+    // figures "%7.2f".
+    std::vector<std::vector<std::string>> TableRows() const;
 };
 
 }  // namespace korvalin

@@ -83,6 +83,24 @@ TEST(HrvBeats, FindsKnownRPAndTWavesOfASyntheticEcg) {
     EXPECT_NEAR(d.MeanRate, sumRate / rr.size(), 1e-9);
     EXPECT_NEAR(d.MeanPR, (1.0 + 45.0 * rr.size()) / (rr.size() + 1), 1e-9);
     EXPECT_NEAR(d.HeartRate, rr.size() * 1000.0 / (rs.back() - rs.front()), 1e-9);
+
+    // The table: frame, means, the first beat and beat 1 (R 210, RR 150,
+    // rate 1000 / 150, P 165, PR 45, T 240, QT 41, T - R + 10 = 40).
+    const auto rows = d.TableRows();
+    ASSERT_EQ(rows.size(), 6 + rs.size());
+    for (const auto& r : rows) ASSERT_EQ(r.size(), 15u);
+    EXPECT_EQ(rows[0][0], "Cycle");
+    EXPECT_EQ(rows[0][7], "QT(ms)");
+    EXPECT_EQ(rows[1][0], "Means");
+    EXPECT_EQ(rows[1][2], " 156.90");  // the RR intervals sum to 1569
+    EXPECT_EQ(rows[5][0], "Min");
+    EXPECT_EQ(rows[5][1], "");
+    const std::vector<std::string> first = {"0", "  60.00", "", "", "  59.00", "", "  90.00", "", "", "", "", "", "", "", ""};
+    EXPECT_EQ(rows[6], first);
+    const std::vector<std::string> one = {"1", " 210.00", " 150.00", "   6.67", " 165.00", "  45.00", " 240.00", "  41.00", "  40.00",
+                                          "", "", "", "", "", ""};
+    EXPECT_EQ(rows[7], one);
+    EXPECT_EQ(d.HeartRateText(), "   6.37/Sec,  382.41/Min");
 }
 
 // A stretch that ends before a second R could be searched for.
