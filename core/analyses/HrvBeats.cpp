@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analyses/NaturalSpline.h"
 #include "summaries/TableOutput.h"
 
 namespace korvalin {
@@ -158,6 +159,32 @@ void THrvBeats::Detect(std::span<const std::int16_t> x, std::int32_t rate) {
     const double span = Beats.back().R - Beats.front().R;
     if (k > 0 && span > 0) HeartRate = k * 1000.0 / span;
     else HeartRate = rt.Count > 0 ? MeanRate : 0.0;
+}
+
+void THrvBeats::Tachogram(std::vector<double>& seconds, std::vector<double>& rr) const {
+    seconds.clear();
+    rr.clear();
+    for (std::size_t k = 1; k < Beats.size(); ++k) {
+        seconds.push_back(Beats[k].R / 1000.0);
+        rr.push_back(Beats[k].RR);
+    }
+}
+
+void THrvBeats::ResampledTachogram(std::vector<double>& seconds, std::vector<double>& rr) const {
+    seconds.clear();
+    rr.clear();
+    std::vector<double> xs, ys;
+    Tachogram(xs, ys);
+    TNaturalSpline spline;
+    for (std::size_t i = 0; i < xs.size(); ++i) spline.AddPoint(xs[i], ys[i]);
+    if (!spline.Ready()) return;
+    const auto count = static_cast<std::int32_t>(16 * (120 - 0.1 - 0.1));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const double x = i / 16.0 + 0.1;
+        if (x < spline.First() || x > spline.Last()) continue;
+        seconds.push_back(x);
+        rr.push_back(spline.Value(x));
+    }
 }
 
 std::string THrvBeats::HeartRateText() const {

@@ -41,6 +41,13 @@ public:
     // "%7.2f/Sec, %7.2f/Min" of the heart rate.
     std::string HeartRateText() const;
 
+    // The RR tachogram: every later beat's R time (s) and RR (ms).
+    void Tachogram(std::vector<double>& seconds, std::vector<double>& rr) const;
+    // Its natural cubic spline at 16 points per second, at i / 16 + 0.1 s
+    // for i = 0 .. 1915 (a 120-s span), only where the abscissa lies within
+    // the tachogram's span; nothing through fewer than two points.
+    void ResampledTachogram(std::vector<double>& seconds, std::vector<double>& rr) const;
+
     static constexpr int kColumns = 15;
     // The per-beat table, 15 cells a row: the titles, "Means" (RR, rate,
     // PR, QT), "SD", "SE", "Max", "Min" (no values), the first beat (its

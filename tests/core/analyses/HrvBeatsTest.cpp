@@ -101,6 +101,23 @@ TEST(HrvBeats, FindsKnownRPAndTWavesOfASyntheticEcg) {
                                           "", "", "", "", "", ""};
     EXPECT_EQ(rows[7], one);
     EXPECT_EQ(d.HeartRateText(), "   6.37/Sec,  382.41/Min");
+
+    // Tachogram: (R s, RR ms) of the later beats; its spline at 16 points
+    // per second from 0.1 s, only within the beats' span (0.21 to 1.629 s).
+    std::vector<double> ts, tr;
+    d.Tachogram(ts, tr);
+    ASSERT_EQ(ts.size(), rr.size());
+    EXPECT_DOUBLE_EQ(ts[0], 0.21);
+    EXPECT_DOUBLE_EQ(tr[0], 150.0);
+    std::vector<double> ss, sr;
+    d.ResampledTachogram(ss, sr);
+    ASSERT_EQ(ss.size(), 23u);  // i / 16 + 0.1 for i = 2 .. 24
+    EXPECT_DOUBLE_EQ(ss.front(), 2 / 16.0 + 0.1);
+    EXPECT_DOUBLE_EQ(ss.back(), 24 / 16.0 + 0.1);
+    for (double v : sr) {
+        EXPECT_GT(v, 120.0);
+        EXPECT_LT(v, 200.0);
+    }
 }
 
 // A stretch that ends before a second R could be searched for.
@@ -114,6 +131,10 @@ TEST(HrvBeats, ASingleBeatGivesNoIntervalsAndNoRate) {
     EXPECT_DOUBLE_EQ(d.Beats[0].R, 80.0);
     EXPECT_TRUE(std::isnan(d.MeanRR));
     EXPECT_DOUBLE_EQ(d.HeartRate, 0.0);
+    std::vector<double> ss{1}, sr{1};
+    d.ResampledTachogram(ss, sr);
+    EXPECT_TRUE(ss.empty());
+    EXPECT_TRUE(sr.empty());
     d.Detect({}, 1000);
     EXPECT_TRUE(d.Beats.empty());
 }
