@@ -30,6 +30,10 @@ using namespace korvalin;
 namespace {
 
 constexpr double kBand = 1000.0;
+// Each channel's threshold scale: its band spans Minimum .. Minimum + Range,
+// shown as whole numbers.
+constexpr double kThresholdMinimum = -500.0;
+constexpr double kThresholdRange = 1000.0;
 
 void SetCell(QTableWidget* t, int row, int column, const QString& text) {
     if (row >= t->rowCount() || column >= t->columnCount()) return;
@@ -82,6 +86,8 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     tools->addWidget(ShowTime);
     TimeTrack = new QCheckBox("Time Track");
     tools->addWidget(TimeTrack);
+    ThresholdBox = new QCheckBox("Threshold");
+    tools->addWidget(ThresholdBox);
     tools->addStretch();
 
     Plot = new QCustomPlot;
@@ -105,6 +111,27 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
         connect(Track[k], &QSlider::valueChanged, this, [this, k] { MarkerMoved(k); });
     }
     chartLayout->addWidget(Scroll);
+    VTrackPanel = new QWidget;
+    auto* vLayout = new QVBoxLayout(VTrackPanel);
+    vLayout->setContentsMargins(0, 0, 0, 0);
+    vLayout->addWidget(new QLabel("    Th1    Th2"));
+    auto* vBars = new QHBoxLayout;
+    for (int k = 0; k < 2; ++k) {
+        VTrack[k] = new QSlider(Qt::Vertical);
+        VTrack[k]->setObjectName(k == 0 ? "VStartTrackBar" : "VEndTrackBar");
+        VTrack[k]->setInvertedAppearance(true);  // position 0 at the top
+        VTrack[k]->setInvertedControls(true);
+        VTrack[k]->setRange(0, static_cast<int>(kBand));
+        vBars->addWidget(VTrack[k]);
+        connect(VTrack[k], &QSlider::valueChanged, this, [this, k] { ThresholdMoved(k); });
+    }
+    vLayout->addLayout(vBars, 1);
+    VTrackPanel->hide();
+    auto* chartRow = new QWidget;
+    auto* chartRowLayout = new QHBoxLayout(chartRow);
+    chartRowLayout->setContentsMargins(0, 0, 0, 0);
+    chartRowLayout->addWidget(chartPanel, 1);
+    chartRowLayout->addWidget(VTrackPanel);
 
     DataGrid = new QTableWidget(22, 1);
     DataGrid->horizontalHeader()->hide();
@@ -151,7 +178,7 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     dataLayout->addWidget(Tabs, 1);
 
     auto* split = new QSplitter;
-    split->addWidget(chartPanel);
+    split->addWidget(chartRow);
     split->addWidget(dataPanel);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -168,6 +195,7 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomSelected(true); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomSelected(false); });
     connect(TimeTrack, &QCheckBox::toggled, this, [this](bool on) { SetTimeTrack(on); });
+    connect(ThresholdBox, &QCheckBox::toggled, this, [this](bool on) { SetThresholdTrack(on); });
     connect(ShowTime, &QSpinBox::valueChanged, this, [this](int n) { SetShowSeconds(n); });
     connect(Scroll, &QScrollBar::valueChanged, this, [this] { ShowAxis(); });
     connect(MicroBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -209,6 +237,8 @@ void TFocusForm::Clear() {
     Plot->clearGraphs();
     Plot->clearItems();
     Plot->replot();
+    ThresholdSet[0] = ThresholdSet[1] = false;
+    Threshold[0] = Threshold[1] = 0;
     DataGrid->clearContents();
     DataGrid->setColumnCount(1);
     for (int r = 0; r < static_cast<int>(kMeasurementRowTitles.size()); ++r)
@@ -284,6 +314,65 @@ void TFocusForm::DrawMarkers() {
     Plot->replot();
 }
 
+void TFocusForm::SetThresholdTrack(bool shown) {
+    if (ThresholdBox->isChecked() != shown) ThresholdBox->setChecked(shown);
+    VTrackPanel->setVisible(shown);
+    PlaceThresholdTrackBars();
+}
+
+void TFocusForm::PlaceThresholdTrackBars() {
+    // The bars count chart units from the top of the left axis down.
+    const int top = static_cast<int>(std::trunc(Plot->yAxis->range().upper));
+    for (QSlider* t : VTrack) {
+        const QSignalBlocker block(t);
+        t->setRange(0, std::max(top, 1));
+    }
+}
+
+void TFocusForm::SetThresholdPosition(int which, int position) {
+    if (which < 0 || which > 1) return;
+    PlaceThresholdTrackBars();
+    if (VTrack[which]->value() != position) VTrack[which]->setValue(position);  // clamped to the bar
+    else ThresholdMoved(which);
+}
+
+double TFocusForm::ThresholdLevel(int which) const {
+    if (which < 0 || which > 1 || !ThresholdSet[which]) return std::nan("");
+    return Plot->yAxis->range().upper - VTrack[which]->value();
+}
+
+void TFocusForm::ThresholdMoved(int which) {
+    // The place e = p mod 1000 within the band of channel trunc((p - 1) / 1000)
+    // gives Minimum + Range / 1000 x (1000 - e), rounded to a whole number;
+    // every channel has the same scale. Rounded to the nearest (trunc(v + 0.5)
+    // would move a negative whole value one up).
+    const int p = VTrack[which]->value();
+    const int e = p % static_cast<int>(kBand);
+    const double value = kThresholdMinimum + kThresholdRange / kBand * (kBand - e);
+    Threshold[which] = std::round(value);
+    ThresholdSet[which] = true;
+    DrawThresholds();
+}
+
+void TFocusForm::DrawThresholds() {
+    const double top = Plot->yAxis->range().upper;
+    for (int k = 0; k < 2; ++k) {
+        if (!ThresholdSet[k]) continue;
+        const QString name = k == 0 ? "Th1" : "Th2";
+        QCPGraph* g = nullptr;
+        for (int i = 0; i < Plot->graphCount(); ++i)
+            if (Plot->graph(i)->name() == name) g = Plot->graph(i);
+        if (!g) {
+            g = Plot->addGraph();
+            g->setName(name);
+            g->setPen(QPen(Qt::green));
+        }
+        const double level = top - VTrack[k]->value();
+        g->setData(QVector<double>{0, Plot->xAxis->range().upper}, QVector<double>{level, level});
+    }
+    Plot->replot();
+}
+
 void TFocusForm::ZoomSelected(bool in) {
     const int c = ChList->currentIndex();
     if (c < 0 || c >= static_cast<int>(Gains.size())) return;
@@ -316,6 +405,8 @@ void TFocusForm::RedrawCurrent() {
     DrawChart(*s, slot);
     FillTables();
     DrawMarkers();
+    PlaceThresholdTrackBars();
+    DrawThresholds();
 }
 
 void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {

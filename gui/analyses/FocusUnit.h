@@ -51,6 +51,15 @@ public:
     void SetMarkers(double startFraction, double endFraction);
     double StartMs() const { return MarkerMs[0]; }
     double EndMs() const { return MarkerMs[1]; }
+    // "Threshold": the low (Th1) and high (Th2) threshold bars, position 0
+    // at the top of the chart; each draws a level line across all bands and
+    // gives the threshold value within the band of the channel it is in.
+    void SetThresholdTrack(bool shown);
+    void SetThresholdPosition(int which, int position);
+    double LowThreshold() const { return Threshold[0]; }
+    double HighThreshold() const { return Threshold[1]; }
+    // The level (chart units) of a threshold line; NaN before it was set.
+    double ThresholdLevel(int which) const;
 
     // "Copy Data", "Copy EMG" texts (tab-separated rows).
     QString MeasurementText() const;
@@ -71,6 +80,9 @@ public:
     QLabel* HeartRateLabel() const { return HRate; }
     QSlider* StartTrackBar() const { return Track[0]; }
     QSlider* EndTrackBar() const { return Track[1]; }
+    QSlider* VStartTrackBar() const { return VTrack[0]; }
+    QSlider* VEndTrackBar() const { return VTrack[1]; }
+    QWidget* ThresholdPanel() const { return VTrackPanel; }
     QComboBox* MicroSegmentBox() const { return MicroBox; }
     QComboBox* ChannelBox() const { return ChList; }
     QTabWidget* Pages() const { return Tabs; }
@@ -85,6 +97,9 @@ private:
     void ShowAxis();
     void MarkerMoved(int which);
     void DrawMarkers();
+    void PlaceThresholdTrackBars();
+    void ThresholdMoved(int which);
+    void DrawThresholds();
 
     std::unique_ptr<TReviewBinding> Binding;
     korvalin::IPrompt& Prompt;
@@ -110,4 +125,9 @@ private:
     QSlider* Track[2] = {nullptr, nullptr};
     double MarkerMs[2] = {0, 0};
     bool MarkersSet = false;
+    QCheckBox* ThresholdBox = nullptr;
+    QWidget* VTrackPanel = nullptr;
+    QSlider* VTrack[2] = {nullptr, nullptr};
+    double Threshold[2] = {0, 0};
+    bool ThresholdSet[2] = {false, false};
 };

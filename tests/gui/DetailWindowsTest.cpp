@@ -3,6 +3,8 @@
 // operation lists and derived channels into its page buffers, and survive
 // its closing (empty and inert). Pictures of the three windows when
 // KORVALIN_SHOTS_DIR names a folder.
+#include <cmath>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,32 @@ private slots:
         QCOMPARE(focus.StartMs(), 10000.0);
         QVERIFY(s.GoToSegment(4));
         QCOMPARE(Cell(focus.DataTable(), 14, 1), QString("10000.00"));  // kept across redraws
+        // Threshold bars: position p from the top of the 3 bands (0 .. 3000)
+        // draws a level at 3000 - p; the place in the band gives the value.
+        QVERIFY(focus.ThresholdPanel()->isHidden());
+        focus.SetThresholdTrack(true);
+        QVERIFY(!focus.ThresholdPanel()->isHidden());
+        QCOMPARE(focus.VStartTrackBar()->maximum(), 3000);
+        QVERIFY(std::isnan(focus.ThresholdLevel(0)));
+        const struct {
+            int Position;
+            double Level, Value;
+        } thresholds[] = {{1500, 1500, 0}, {0, 3000, 500}, {250, 2750, 250}, {1999, 1001, -499},
+                          {2000, 1000, 500}, {1001, 1999, 499}, {5000, 0, 500}};
+        for (const auto& t : thresholds) {
+            focus.SetThresholdPosition(0, t.Position);
+            focus.SetThresholdPosition(1, t.Position);
+            QCOMPARE(focus.ThresholdLevel(0), t.Level);
+            QCOMPARE(focus.LowThreshold(), t.Value);
+            QCOMPARE(focus.HighThreshold(), t.Value);
+        }
+        focus.SetThresholdPosition(0, 1500);
+        QVERIFY(s.GoToSegment(3));
+        QCOMPARE(focus.ThresholdLevel(0), 1500.0);  // kept across redraws
+        QCOMPARE(focus.LowThreshold(), 0.0);
+        focus.SetThresholdTrack(false);
+        QVERIFY(focus.ThresholdPanel()->isHidden());
+        QVERIFY(s.GoToSegment(4));
         focus.SetMicroSegments(5);
         QCOMPARE(focus.EmgTable()->rowCount(), 11);
         QCOMPARE(Cell(focus.EmgTable(), 10, 0), QString("Active MS"));
