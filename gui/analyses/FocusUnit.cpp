@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -64,13 +66,25 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     auto* copyData = new QPushButton("Copy Data");
     copyData->setToolTip("Copy Data To Clipboard");
     auto* copyChart = new QPushButton("Copy Chart");
-    auto* saveText = new QPushButton("Save Text");
-    saveText->setToolTip("Save Original Data As Text (txt)");
-    auto* saveEcg = new QPushButton("Save Data Pad");
+    auto* save = new QPushButton("Save");
+    save->setObjectName("SaveBitBtn");
+    auto* print = new QPushButton("Print");
+    print->setObjectName("PrintBitBtn");
+    print->setToolTip("Print Chart");
     tools->addWidget(copyData);
     tools->addWidget(copyChart);
-    tools->addWidget(saveText);
-    tools->addWidget(saveEcg);
+    tools->addWidget(save);
+    tools->addWidget(print);
+    SavePopupMenu = new QMenu(this);
+    QAction* saveBmp = SavePopupMenu->addAction("Save As &Bitmap (BMP)");
+    QAction* saveWmf = SavePopupMenu->addAction("Save As Windows &Metafile (WMF)");
+    QAction* saveEmf = SavePopupMenu->addAction("Save As &Enhanced Metafile  (EMF)");
+    SavePopupMenu->addSeparator();
+    QAction* saveText = SavePopupMenu->addAction("Save Original Data As &Text (txt)");
+    QAction* saveEcg = SavePopupMenu->addAction("Save Data Pad");
+    PrintPopupMenu = new QMenu(this);
+    QAction* portrait = PrintPopupMenu->addAction("Print &Portrait");
+    QAction* landscape = PrintPopupMenu->addAction("Print &Landscape");
     tools->addWidget(new QLabel("Selected Ch"));
     ChList = new QComboBox;
     tools->addWidget(ChList);
@@ -189,9 +203,16 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
 
     connect(copyData, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(MeasurementText()); });
     connect(copyEmg, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(MicroSegmentText()); });
-    connect(copyChart, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setPixmap(Plot->toPixmap()); });
-    connect(saveText, &QPushButton::clicked, this, [this] { SaveSamplesText(); });
-    connect(saveEcg, &QPushButton::clicked, this, [this] { SaveEcgTable(); });
+    connect(copyChart, &QPushButton::clicked, this, [this] { TChartPictures::CopyToClipboard(Plot); });
+    connect(save, &QPushButton::clicked, this, [this] { SavePopupMenu->popup(QPoint(400, 300)); });
+    connect(print, &QPushButton::clicked, this, [this] { PrintPopupMenu->popup(QPoint(400, 300)); });
+    connect(saveBmp, &QAction::triggered, this, [this] { SavePicture(TChartPictures::TFormat::Bmp); });
+    connect(saveWmf, &QAction::triggered, this, [this] { SavePicture(TChartPictures::TFormat::Svg); });
+    connect(saveEmf, &QAction::triggered, this, [this] { SavePicture(TChartPictures::TFormat::Svg); });
+    connect(saveText, &QAction::triggered, this, [this] { SaveSamplesText(); });
+    connect(saveEcg, &QAction::triggered, this, [this] { SaveEcgTable(); });
+    connect(portrait, &QAction::triggered, this, [this] { PrintChart(false); });
+    connect(landscape, &QAction::triggered, this, [this] { PrintChart(true); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomSelected(true); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomSelected(false); });
     connect(TimeTrack, &QCheckBox::toggled, this, [this](bool on) { SetTimeTrack(on); });
@@ -546,6 +567,35 @@ bool TFocusForm::SaveSamplesText() {
                                    EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds())));
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
+}
+
+bool TFocusForm::SavePicture(TChartPictures::TFormat format) {
+    TScoringSession* s = Binding->Session();
+    if (!s || Channels.empty()) return false;
+    const QString suffix = TChartPictures::Suffix(format);
+    TFileDialog& d = SaveDialog();
+    d.FileName = QString::fromStdString(s->FileConfig.Info.SubjectName.Str()) + "." + suffix;
+    d.DefaultExt = suffix;
+    d.Filter = format == TChartPictures::TFormat::Svg ? "SVG (*.svg)|*.svg" : "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png";
+    d.FilterIndex = 1;
+    if (!d.Execute()) return false;
+    if (TChartPictures::SaveAs(Plot, d.FileName, format)) return true;
+    Prompt.Notify(kErrorTitle, "Cannot save picture file " + d.FileName.toStdString());
+    return false;
+}
+
+QPrinter& TFocusForm::Printer() {
+    if (!ChartPrinter) ChartPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *ChartPrinter;
+}
+
+bool TFocusForm::PrintChart(bool landscape) {
+    if (Channels.empty()) return false;
+    QPrinter& printer = Printer();
+    if (!(AskPrinter ? AskPrinter(printer) : TChartPictures::AskPrinter(printer, this))) return false;
+    if (TChartPictures::Print(Plot, printer, landscape ? QPageLayout::Landscape : QPageLayout::Portrait)) return true;
+    Prompt.Notify(kErrorTitle, "Cannot print the chart");
+    return false;
 }
 
 bool TFocusForm::SaveEcgTable() {

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "analyses/EpochAnalysis.h"
+#include "widgets/ChartPictures.h"
 
 class QCheckBox;
 class QComboBox;
 class QSlider;
 class QCustomPlot;
 class QLabel;
+class QMenu;
+class QPrinter;
 class QScrollBar;
 class QSpinBox;
 class QTabWidget;
@@ -68,6 +71,15 @@ public:
     // or not written (after a message naming the file).
     bool SaveSamplesText();
     bool SaveEcgTable();
+    // The save menu's pictures of the chart (BMP or PNG; SVG where vector
+    // metafiles were written) and the print menu; false when cancelled or
+    // not written (after a message).
+    bool SavePicture(TChartPictures::TFormat format);
+    bool PrintChart(bool landscape);
+    QPrinter& Printer();
+    TChartPictures::TAskPrinter AskPrinter;  // tests answer without a dialog
+    QMenu* SaveMenu() const { return SavePopupMenu; }
+    QMenu* PrintMenu() const { return PrintPopupMenu; }
     TFileDialog& SaveDialog();
     void SetSaveDialog(TFileDialog* dialog) { SharedSave = dialog; }
 
@@ -104,6 +116,9 @@ private:
     std::unique_ptr<TReviewBinding> Binding;
     korvalin::IPrompt& Prompt;
     std::unique_ptr<TFileDialog> OwnSave;
+    std::unique_ptr<QPrinter> ChartPrinter;
+    QMenu* SavePopupMenu = nullptr;
+    QMenu* PrintPopupMenu = nullptr;
     TFileDialog* SharedSave = nullptr;
     std::vector<korvalin::TChannelEpoch> Channels;
     std::vector<double> Gains;

@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include "ScoreWindowRig.h"
 #include "scoring/ScoreImage.h"
@@ -127,7 +130,46 @@ private slots:
         QCOMPARE(lines[0], QString("Num, EEG,  EMG,  TMP,  "));
         QCOMPARE(lines[1], QString("   1,%1,%2,37.09,").arg(EEGSample(9 * 640), 5).arg(EMGSample(9 * 640), 5));
 
+        // Pictures of the chart: a bitmap, SVG for the metafile items, the
+        // format taken from the chosen name's extension.
+        QCOMPARE(focus.SaveMenu()->actions().size(), 6);
+        QCOMPARE(focus.PrintMenu()->actions()[1]->text(), QString("Print &Landscape"));
+        const QString bmp = QString::fromStdString(rig.Dir.File("chart.bmp"));
+        focus.SaveDialog().ScriptNextPath(bmp);
+        focus.SaveMenu()->actions()[0]->trigger();
+        QImage picture(bmp);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), focus.Chart()->size());
+        const QString png = QString::fromStdString(rig.Dir.File("chart.png"));
+        focus.SaveDialog().ScriptNextPath(png);
+        QVERIFY(focus.SavePicture(TChartPictures::TFormat::Bmp));
+        QFile pngFile(png);
+        QVERIFY(pngFile.open(QIODevice::ReadOnly));
+        QVERIFY(pngFile.read(8).startsWith("\x89PNG"));
+        const QString svg = QString::fromStdString(rig.Dir.File("chart.svg"));
+        focus.SaveDialog().ScriptNextPath(svg);
+        focus.SaveMenu()->actions()[2]->trigger();
+        QFile svgFile(svg);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        QVERIFY(svgFile.readAll().contains("<svg"));
+        // Printed across the page into a PDF; a cancelled print writes nothing.
+        const QString pdf = QString::fromStdString(rig.Dir.File("chart.pdf"));
+        bool answer = false;
+        focus.AskPrinter = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return answer;
+        };
+        QVERIFY(!focus.PrintChart(true));
+        QVERIFY(!QFile::exists(pdf));
+        answer = true;
+        focus.PrintMenu()->actions()[1]->trigger();
+        QFile pdfFile(pdf);
+        QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+        QVERIFY(pdfFile.read(4) == "%PDF");
+
         // The Score window closes: empty and inert.
+        const int asked = focus.SaveDialog().ExecuteCount();
         rig.Form->close();
         delete rig.Form.data();
         QVERIFY(focus.Results().empty());
@@ -136,7 +178,9 @@ private slots:
         QVERIFY(focus.Results().empty());
         focus.SaveDialog().ScriptNextPath(path);
         QVERIFY(!focus.SaveSamplesText());
-        QCOMPARE(focus.SaveDialog().ExecuteCount(), 1);  // nothing asked without a recording
+        QVERIFY(!focus.SavePicture(TChartPictures::TFormat::Bmp));
+        QVERIFY(!focus.PrintChart(false));
+        QCOMPARE(focus.SaveDialog().ExecuteCount(), asked);  // nothing asked without a recording
     }
 
     void CorrelationFollowsAndSkips() {
