@@ -26,6 +26,7 @@
 #include "common/Prompt.h"
 #include "summaries/TableOutput.h"
 #include "widgets/FileDialog.h"
+#include "recording/PlotConfigUnit.h"
 
 using namespace korvalin;
 
@@ -213,6 +214,7 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     connect(saveEcg, &QAction::triggered, this, [this] { SaveEcgTable(); });
     connect(portrait, &QAction::triggered, this, [this] { PrintChart(false); });
     connect(landscape, &QAction::triggered, this, [this] { PrintChart(true); });
+    connect(Plot, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { ChartDblClick(); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomSelected(true); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomSelected(false); });
     connect(TimeTrack, &QCheckBox::toggled, this, [this](bool on) { SetTimeTrack(on); });
@@ -255,7 +257,7 @@ void TFocusForm::Clear() {
     Channels.clear();
     Gains.clear();
     Epoch = -1;
-    Plot->clearGraphs();
+    ForgetSeries();
     Plot->clearItems();
     Plot->replot();
     ThresholdSet[0] = ThresholdSet[1] = false;
@@ -320,14 +322,8 @@ void TFocusForm::DrawMarkers() {
     if (!MarkersSet || Channels.empty()) return;
     for (int k = 0; k < 2; ++k) {
         SetCell(DataGrid, 13 + k, 1, QString::fromStdString(FormatFixed(MarkerMs[k], 2, 7)));
-        QCPGraph* g = nullptr;
-        for (int i = 0; i < Plot->graphCount(); ++i)
-            if (Plot->graph(i)->name() == (k == 0 ? "Start" : "End")) g = Plot->graph(i);
-        if (!g) {
-            g = Plot->addGraph();
-            g->setName(k == 0 ? "Start" : "End");
-            g->setPen(QPen(Qt::green));
-        }
+        QCPGraph* g = TimeSeries[k];
+        if (!g) continue;
         g->setData(QVector<double>{MarkerMs[k] / 1000, MarkerMs[k] / 1000},
                    QVector<double>{0, Plot->yAxis->range().upper});
     }
@@ -379,15 +375,8 @@ void TFocusForm::DrawThresholds() {
     const double top = Plot->yAxis->range().upper;
     for (int k = 0; k < 2; ++k) {
         if (!ThresholdSet[k]) continue;
-        const QString name = k == 0 ? "Th1" : "Th2";
-        QCPGraph* g = nullptr;
-        for (int i = 0; i < Plot->graphCount(); ++i)
-            if (Plot->graph(i)->name() == name) g = Plot->graph(i);
-        if (!g) {
-            g = Plot->addGraph();
-            g->setName(name);
-            g->setPen(QPen(Qt::green));
-        }
+        QCPGraph* g = ThresholdSeries[k];
+        if (!g) continue;
         const double level = top - VTrack[k]->value();
         g->setData(QVector<double>{0, Plot->xAxis->range().upper}, QVector<double>{level, level});
     }
@@ -431,16 +420,14 @@ void TFocusForm::RedrawCurrent() {
 }
 
 void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {
-    Plot->clearGraphs();
     Plot->clearItems();
     const int count = static_cast<int>(s.FileConfig.ADChannels.size());
+    if (ChannelSeries.size() != count || !MarkerSeries[0]) BuildSeries(count);
     const double top = count * kBand;
     Plot->yAxis->setRange(0, std::max(top, kBand));
-    QPen red(Qt::red);
     for (int i = 0; i < count; ++i) {
         const auto& c = s.FileConfig.ADChannels[static_cast<std::size_t>(i)];
-        QCPGraph* g = Plot->addGraph();
-        g->setPen(red);
+        QCPGraph* g = ChannelSeries[i];
         g->setName(QString::fromStdString(c.TypeName.Str()));
         g->setVisible(c.ShowChannel != 0);
         const double base = std::trunc(top - (i + 0.5) * kBand);
@@ -472,10 +459,8 @@ void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {
         int Which;
     } markers[] = {{Qt::red, 0, 0}, {Qt::green, 500, 1}, {Qt::blue, 300, 2}};
     for (const auto& m : markers) {
-        QCPGraph* g = Plot->addGraph();
-        g->setLineStyle(QCPGraph::lsNone);
-        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, m.Colour, m.Colour, 6));
-        g->setName(m.Which == 0 ? "R" : m.Which == 1 ? "P" : "T");
+        QCPGraph* g = MarkerSeries[m.Which];
+        g->data()->clear();
         for (const TChannelEpoch& e : Channels) {
             if (!e.HasCycles) continue;
             const auto& list = m.Which == 0 ? e.Cycles.RMarkers : m.Which == 1 ? e.Cycles.PMarkers : e.Cycles.TMarkers;
@@ -483,6 +468,66 @@ void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {
         }
     }
     ShowAxis();
+}
+
+void TFocusForm::ForgetSeries() {
+    Plot->clearGraphs();
+    ChannelSeries.clear();
+    for (QCPGraph*& g : MarkerSeries) g = nullptr;
+    for (QCPGraph*& g : TimeSeries) g = nullptr;
+    for (QCPGraph*& g : ThresholdSeries) g = nullptr;
+}
+
+void TFocusForm::BuildSeries(int count) {
+    ForgetSeries();
+    for (int i = 0; i < count; ++i) {
+        QCPGraph* g = Plot->addGraph();
+        g->setPen(QPen(Qt::red));
+        ChannelSeries.push_back(g);
+    }
+    const struct {
+        QColor Colour;
+        const char* Name;
+    } markers[] = {{Qt::red, "R"}, {Qt::green, "P"}, {Qt::blue, "T"}};
+    for (int m = 0; m < 3; ++m) {
+        QCPGraph* g = Plot->addGraph();
+        g->setLineStyle(QCPGraph::lsNone);
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, markers[m].Colour, markers[m].Colour, 6));
+        g->setName(markers[m].Name);
+        MarkerSeries[m] = g;
+    }
+    for (int k = 0; k < 2; ++k) {
+        TimeSeries[k] = Plot->addGraph();
+        TimeSeries[k]->setName(k == 0 ? "Start" : "End");
+        TimeSeries[k]->setPen(QPen(Qt::green));
+        ThresholdSeries[k] = Plot->addGraph();
+        ThresholdSeries[k]->setName(k == 0 ? "Th1" : "Th2");
+        ThresholdSeries[k]->setPen(QPen(Qt::green));
+    }
+}
+
+QStringList TFocusForm::SourceSeriesNames() const {
+    QStringList names;
+    bool ecg = false;
+    for (const QCPGraph* g : ChannelSeries) names << g->name();
+    for (const TChannelEpoch& e : Channels) ecg = ecg || e.HasCycles;
+    if (ecg) names << "P-Wave Peak" << "Q-Wave Peak" << "T-Wave Peak";
+    return names;
+}
+
+QCPGraph* TFocusForm::SourceSeries(int k) {
+    const int count = static_cast<int>(ChannelSeries.size());
+    if (k >= 0 && k < count) return ChannelSeries[k];
+    const int order[] = {1, 0, 2};  // P, R, T
+    if (k >= count && k < static_cast<int>(SourceSeriesNames().size())) return MarkerSeries[order[k - count]];
+    return nullptr;
+}
+
+void TFocusForm::SourcePointSeriesApplied() { Plot->replot(); }
+
+void TFocusForm::ChartDblClick() {
+    if (PlotConfigForm.isNull() || ChannelSeries.isEmpty()) return;
+    PlotConfigForm->OpenFor(this);
 }
 
 void TFocusForm::FillTables() {

@@ -7,17 +7,22 @@
 // window scoring it is empty and does nothing.
 #pragma once
 
+#include <QPointer>
+#include <QVector>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "analyses/EpochAnalysis.h"
 #include "widgets/ChartPictures.h"
+#include "widgets/ChartSource.h"
 
 class QCheckBox;
 class QComboBox;
 class QSlider;
 class QCustomPlot;
+class QCPGraph;
+class TPlotConfigForm;
 class QLabel;
 class QMenu;
 class QPrinter;
@@ -34,7 +39,7 @@ class TScoringSession;
 class TSessionRegistry;
 }
 
-class TFocusForm : public QWidget {
+class TFocusForm : public QWidget, public IChartSource {
     Q_OBJECT
 public:
     TFocusForm(QWidget* parent, korvalin::TSessionRegistry& registry, korvalin::IPrompt& prompt);
@@ -99,6 +104,20 @@ public:
     QComboBox* ChannelBox() const { return ChList; }
     QTabWidget* Pages() const { return Tabs; }
 
+    // The chart configuration dialog opened by a double click on the chart.
+    void SetPlotConfigForm(TPlotConfigForm* form) { PlotConfigForm = form; }
+    void ChartDblClick();
+    QCustomPlot* SourceChart() override { return Plot; }
+    QObject* SourceOwner() override { return this; }
+    int SourceCode() const override { return csFocus; }
+    QString SourceTitle() const override { return windowTitle(); }
+    // Every channel, then the P, R ("Q-Wave Peak") and T markers when a
+    // channel is an ECG.
+    QStringList SourceSeriesNames() const override;
+    QCPGraph* SourceSeries(int k) override;
+    int SourceFocusChannelCount() const override { return static_cast<int>(ChannelSeries.size()); }
+    void SourcePointSeriesApplied() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -109,6 +128,8 @@ private:
     void ShowAxis();
     void MarkerMoved(int which);
     void DrawMarkers();
+    void BuildSeries(int count);
+    void ForgetSeries();
     void PlaceThresholdTrackBars();
     void ThresholdMoved(int which);
     void DrawThresholds();
@@ -126,6 +147,13 @@ private:
     int MicroSegments = 20;
     bool IsLinked = false;
     QCustomPlot* Plot = nullptr;
+    // Kept from draw to draw (the configuration dialog styles them); made
+    // again when the channel count changes.
+    QVector<QCPGraph*> ChannelSeries;
+    QCPGraph* MarkerSeries[3] = {nullptr, nullptr, nullptr};  // R, P, T
+    QCPGraph* TimeSeries[2] = {nullptr, nullptr};             // start, end
+    QCPGraph* ThresholdSeries[2] = {nullptr, nullptr};        // low, high
+    QPointer<TPlotConfigForm> PlotConfigForm;
     QSpinBox* ShowTime = nullptr;
     QLabel* ShowTimeLabel = nullptr;
     QScrollBar* Scroll = nullptr;

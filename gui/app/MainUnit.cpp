@@ -116,6 +116,7 @@ void TMainForm::CreateHiddenForms() {
     // RelayFrame is created here when it is built.
     Focus = new TFocusForm(this, *Sessions, *Prompt);
     Focus->SetSaveDialog(SaveDlg.get());
+    Focus->SetPlotConfigForm(PlotConfig);
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     Player = new TPlayerForm(this, *Prompt, *Sessions);
     // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and

@@ -22,6 +22,7 @@
 #include "analyses/ChannelOperationUnit.h"
 #include "analyses/CorrelationUnit.h"
 #include "analyses/FocusUnit.h"
+#include "recording/PlotConfigUnit.h"
 #include "scoring/ScoringConfigUnit.h"
 
 using namespace korvalin;
@@ -129,6 +130,27 @@ private slots:
         QCOMPARE(lines.size(), 1 + 640);
         QCOMPARE(lines[0], QString("Num, EEG,  EMG,  TMP,  "));
         QCOMPARE(lines[1], QString("   1,%1,%2,37.09,").arg(EEGSample(9 * 640), 5).arg(EMGSample(9 * 640), 5));
+
+        // A double click on the chart opens the chart configuration dialog on
+        // this chart: the channels listed, the first one's series loaded.
+        TPlotConfigForm config;
+        focus.SetPlotConfigForm(&config);
+        QTest::mouseDClick(focus.Chart(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        QVERIFY(config.isVisible());
+        QCOMPARE(config.Chart.data(), focus.Chart());
+        QCOMPARE(config.ChartSource, int(csFocus));
+        QCOMPARE(config.FocusChannelCount, 3);
+        QCOMPARE(config.SeriesListBox->count(), 3);  // no ECG: no wave markers
+        QCOMPARE(config.SeriesListBox->item(1)->text(), QString("EMG"));
+        QCOMPARE(config.FastSeries.data(), focus.SourceSeries(0));
+        QVERIFY(focus.SourceSeries(3) == nullptr);
+        // What it styles stays on the series from draw to draw.
+        focus.SourceSeries(1)->setPen(QPen(Qt::blue));
+        QCPGraph* emg = focus.SourceSeries(1);
+        QVERIFY(s.GoToSegment(6));
+        QCOMPARE(focus.SourceSeries(1), emg);
+        QCOMPARE(emg->pen().color(), QColor(Qt::blue));
+        QVERIFY(emg->dataCount() > 0);
 
         // Pictures of the chart: a bitmap, SVG for the metafile items, the
         // format taken from the chosen name's extension.
