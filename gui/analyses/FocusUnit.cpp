@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -103,6 +102,12 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     tools->addWidget(TimeTrack);
     ThresholdBox = new QCheckBox("Threshold");
     tools->addWidget(ThresholdBox);
+    DataCheckBox = new QCheckBox("Data");
+    DataCheckBox->setChecked(true);
+    tools->addWidget(DataCheckBox);
+    ChartCheckBox = new QCheckBox("Chart");
+    ChartCheckBox->setChecked(true);
+    tools->addWidget(ChartCheckBox);
     tools->addStretch();
 
     Plot = new QCustomPlot;
@@ -190,16 +195,27 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     auto* dataLayout = new QVBoxLayout(dataPanel);
     dataLayout->setContentsMargins(0, 0, 0, 0);
     dataLayout->addWidget(new QLabel("Processed Data"));
+    auto* dataTitle = new QHBoxLayout;
+    auto* wider = new QPushButton("Width ++");
+    auto* narrower = new QPushButton("Width --");
+    dataTitle->addWidget(wider);
+    dataTitle->addWidget(narrower);
+    dataLayout->addLayout(dataTitle);
     dataLayout->addWidget(Tabs, 1);
+    ChartBox = chartRow;
+    DataBox = dataPanel;
+    DataBox->setFixedWidth(DataWidth);
 
-    auto* split = new QSplitter;
-    split->addWidget(chartRow);
-    split->addWidget(dataPanel);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    auto* panels = new QHBoxLayout;
+    panels->addWidget(chartRow, 1);
+    panels->addWidget(dataPanel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(split, 1);
+    layout->addLayout(panels, 1);
+    connect(wider, &QPushButton::clicked, this, [this] { WidthMore(); });
+    connect(narrower, &QPushButton::clicked, this, [this] { WidthLess(); });
+    connect(DataCheckBox, &QCheckBox::toggled, this, [this](bool on) { SetDataShown(on); });
+    connect(ChartCheckBox, &QCheckBox::clicked, this, [this] { ChartCheckClick(); });
     resize(1000, 640);
 
     connect(copyData, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(MeasurementText()); });
@@ -329,6 +345,38 @@ void TFocusForm::DrawMarkers() {
     }
     SetCell(DataGrid, 15, 1, QString::fromStdString(FormatFixed(MarkerMs[1] - MarkerMs[0], 2, 7)));
     Plot->replot();
+}
+
+void TFocusForm::SetDataShown(bool shown) {
+    if (DataCheckBox->isChecked() != shown) DataCheckBox->setChecked(shown);
+    DataBox->setVisible(shown);
+}
+
+void TFocusForm::ChartCheckClick() {
+    if (!ChartBox->isHidden()) {
+        // The data panel alone fills the window.
+        ChartBox->hide();
+        DataBox->setMinimumWidth(0);
+        DataBox->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        ChartBox->show();
+        DataWidth = 205;
+        DataBox->setFixedWidth(DataWidth);
+    }
+    const QSignalBlocker block(ChartCheckBox);
+    ChartCheckBox->setChecked(!ChartBox->isHidden());
+}
+
+void TFocusForm::WidthMore() {
+    if (ChartBox->isHidden()) return;  // the data panel already fills the window
+    DataWidth += 64;
+    DataBox->setFixedWidth(DataWidth);
+}
+
+void TFocusForm::WidthLess() {
+    if (ChartBox->isHidden() || DataWidth <= 140) return;
+    DataWidth -= 64;
+    DataBox->setFixedWidth(DataWidth);
 }
 
 void TFocusForm::SetThresholdTrack(bool shown) {

@@ -104,6 +104,18 @@ public:
     QComboBox* ChannelBox() const { return ChList; }
     QTabWidget* Pages() const { return Tabs; }
 
+    // "Data", "Chart", "Width ++", "Width --": the data panel at the right
+    // shown or hidden, alone in the window, 64 pixels wider or narrower.
+    void SetDataShown(bool shown);
+    void ChartCheckClick();
+    void WidthMore();
+    void WidthLess();
+    int DataPanelWidth() const { return DataWidth; }
+    QWidget* DataPanel() const { return DataBox; }
+    QWidget* ChartPanel() const { return ChartBox; }
+    QCheckBox* DataCheck() const { return DataCheckBox; }
+    QCheckBox* ChartCheck() const { return ChartCheckBox; }
+
     // The chart configuration dialog opened by a double click on the chart.
     void SetPlotConfigForm(TPlotConfigForm* form) { PlotConfigForm = form; }
     void ChartDblClick();
@@ -154,6 +166,11 @@ private:
     QCPGraph* TimeSeries[2] = {nullptr, nullptr};             // start, end
     QCPGraph* ThresholdSeries[2] = {nullptr, nullptr};        // low, high
     QPointer<TPlotConfigForm> PlotConfigForm;
+    QWidget* ChartBox = nullptr;
+    QWidget* DataBox = nullptr;
+    QCheckBox* DataCheckBox = nullptr;
+    QCheckBox* ChartCheckBox = nullptr;
+    int DataWidth = 239;
     QSpinBox* ShowTime = nullptr;
     QLabel* ShowTimeLabel = nullptr;
     QScrollBar* Scroll = nullptr;

@@ -5,6 +5,7 @@
 // KORVALIN_SHOTS_DIR names a folder.
 #include <cmath>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +152,35 @@ private slots:
         QCOMPARE(focus.SourceSeries(1), emg);
         QCOMPARE(emg->pen().color(), QColor(Qt::blue));
         QVERIFY(emg->dataCount() > 0);
+
+        // The data panel: 239 pixels, 64 wider or narrower, never narrowed
+        // once it is 140 or less; alone in the window without the chart.
+        focus.resize(1024, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(focus.DataPanel()->width(), 239);
+        const struct {
+            bool More;
+            int Width;
+        } widths[] = {{true, 303}, {false, 239}, {false, 175}, {false, 111}, {false, 111}, {true, 175}};
+        for (const auto& w : widths) {
+            w.More ? focus.WidthMore() : focus.WidthLess();
+            QCoreApplication::processEvents();
+            QCOMPARE(focus.DataPanelWidth(), w.Width);
+            QCOMPARE(focus.DataPanel()->width(), w.Width);
+        }
+        focus.ChartCheck()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(focus.ChartPanel()->isHidden());
+        QVERIFY(!focus.ChartCheck()->isChecked());
+        QVERIFY(focus.DataPanel()->width() > 900);  // the whole window
+        focus.ChartCheck()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!focus.ChartPanel()->isHidden());
+        QCOMPARE(focus.DataPanel()->width(), 205);
+        focus.DataCheck()->click();
+        QVERIFY(focus.DataPanel()->isHidden());
+        focus.DataCheck()->click();
+        QVERIFY(!focus.DataPanel()->isHidden());
 
         // Pictures of the chart: a bitmap, SVG for the metafile items, the
         // format taken from the chosen name's extension.
