@@ -345,6 +345,8 @@ private slots:
         const QImage& picture = rig.Form->ExpandedImage()->Canvas();
         const int y = picture.height() / 2;
         QCOMPARE(shown.pixel(x, y) & 0xFFFFFF, (picture.pixel(x, y) ^ 0xFFFFFF) & 0xFFFFFF);
+        if (const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR"); !dir.isEmpty())
+            QVERIFY(rig.Form->grab().save(dir + "/score_video_cursor.png"));
         // Another epoch: the player seeks to it and the cursor is at its start.
         rig.Key(Qt::Key_Space);
         QCOMPARE(rig.Form->VideoCursorX(), static_cast<int>(60.0 + column));
