@@ -315,6 +315,8 @@ private slots:
         QVERIFY(rig.Open());
         QVERIFY(!rig.Form->VideoCursorDrawn());
         rig.Form->ChannelPage()->VideoOnBitBtn->click();
+        // The player sits over the information panel, 95 pixels below its top.
+        QCOMPARE(rig.Player.pos(), rig.Form->InfoPanel()->mapToGlobal(QPoint(0, 95)));
         QTest::qWait(100);  // the player's first positioning
         rig.Key(Qt::Key_Space, 400);
         QCOMPARE(rig.Fake->Position, std::int64_t{4000000});
