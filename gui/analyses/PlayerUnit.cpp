@@ -11,6 +11,7 @@
 #include "analyses/QtVideoPlayer.h"
 #include "common/Prompt.h"
 #include "scoring/ScoringSession.h"
+#include "scoring/ScoringUnit.h"
 
 using namespace korvalin;
 
@@ -113,6 +114,25 @@ void TPlayerForm::ShowPosition() {
                                                                  TrackBar->maximum())));
     Moving = false;
     Seconds->setText(QString("Seconds: %1").arg(ms / 1000));
+    ShowCursor();
+}
+
+void TPlayerForm::ShowCursor() {
+    TScoringSession* s = Target.Session();
+    TScoringForm* form = Target.Form();
+    if (!Playing || !s || !form || !Video->IsOpen()) {
+        EraseCursor();
+        return;
+    }
+    if (CursorForm && CursorForm != form) CursorForm->EraseVideoCursor();
+    CursorForm = form;
+    // The video starts with the recording: its time is the recording's time.
+    form->DrawVideoCursor(Video->PositionMs() - TVideoPosition::EpochMs(s->CurrentSegment(), s->RecordSeconds()));
+}
+
+void TPlayerForm::EraseCursor() {
+    if (CursorForm) CursorForm->EraseVideoCursor();
+    CursorForm = nullptr;
 }
 
 void TPlayerForm::timerEvent(QTimerEvent* event) {
@@ -138,6 +158,7 @@ void TPlayerForm::CurrentSegmentChanged(TScoringSession& session, std::int64_t) 
 
 void TPlayerForm::EndSynchronisation() {
     Playing = false;
+    EraseCursor();
     Video->Stop();
 }
 

@@ -6,6 +6,7 @@
 // recording.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -55,12 +56,16 @@ private:
     void CurrentSegmentChanged(korvalin::TScoringSession& session, std::int64_t previous) override;
     void EndSynchronisation();
     void ShowPosition();
+    // The Score window's video cursor at the player's position.
+    void ShowCursor();
+    void EraseCursor();
 
     korvalin::IPrompt& Prompt;
     TReviewTarget Target;
     std::unique_ptr<korvalin::IVideoPlayer> Video;
     bool Playing = false;
     bool Moving = false;
+    QPointer<TScoringForm> CursorForm;
     int Poll = 0;
     QSlider* TrackBar = nullptr;
     QLabel* Frame = nullptr;

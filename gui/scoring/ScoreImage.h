@@ -13,6 +13,11 @@ public:
     const QImage& Canvas() const { return Picture; }
     // Places the widget; a new size gives a new (black) picture.
     void Place(const QRect& rect);
+    // A vertical line in inverted colours over the picture (the video
+    // cursor); it is not part of the picture, so redrawing the picture
+    // never leaves a stale line behind. -1: no line.
+    void SetCursorLine(int x);
+    int CursorLine() const { return Line; }
 
 signals:
     void DoubleClicked();
@@ -23,4 +28,5 @@ protected:
 
 private:
     QImage Picture;
+    int Line = -1;
 };

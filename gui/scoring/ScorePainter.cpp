@@ -241,6 +241,16 @@ void TScorePainter::DrawEventBox(QImage& traces, std::int64_t startMs, std::int6
     p.drawRect(QRect(QPoint(x1, 0), QPoint(x2, traces.height() - 1)).normalized().adjusted(0, 0, -1, 0));
 }
 
+int TScorePainter::VideoCursorX(int width, std::int64_t offsetMs) const {
+    const auto seconds = static_cast<std::int32_t>(Session.RecordSeconds());
+    const std::int64_t epochMs = static_cast<std::int64_t>(seconds) * 1000;
+    if (seconds <= 0 || offsetMs < -epochMs || offsetMs >= 2 * epochMs) return -1;
+    const float margin = Options.TraceMargin();
+    const double column = TScoreLayout::ColumnWidth(width, margin);
+    const int x = TScoreLayout::EventBoxX(offsetMs, column, seconds, margin);
+    return x >= 0 && x < width ? x : -1;
+}
+
 void TScorePainter::ClearSpectrum(QImage& spectrum) const {
     spectrum.fill(ToQColor(Options.Colours.Background));
     QPainter p(&spectrum);

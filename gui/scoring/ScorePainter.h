@@ -61,6 +61,9 @@ public:
     void DrawTraces(QImage& traces) const;
     // A red box over [startMs, endMs) of the current epoch.
     void DrawEventBox(QImage& traces, std::int64_t startMs, std::int64_t endMs) const;
+    // x of the video cursor `offsetMs` from the start of the current epoch
+    // on a trace image `width` wide; -1 outside the three epochs drawn.
+    int VideoCursorX(int width, std::int64_t offsetMs) const;
 
     // ---- spectra (drawn by the spectra; here only the empty image)
     void ClearSpectrum(QImage& spectrum) const;

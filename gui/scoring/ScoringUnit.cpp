@@ -623,6 +623,13 @@ void TScoringForm::DrawEventBox(std::int64_t startMs, std::int64_t endMs) {
     Traces->update();
 }
 
+void TScoringForm::DrawVideoCursor(std::int64_t offsetMs) {
+    Traces->SetCursorLine(Scoring->ScoringActive() ? Painter.VideoCursorX(Traces->Canvas().width(), offsetMs) : -1);
+}
+
+void TScoringForm::EraseVideoCursor() { Traces->SetCursorLine(-1); }
+int TScoringForm::VideoCursorX() const { return Traces->CursorLine(); }
+
 void TScoringForm::RefreshImages() {
     Overview->update();
     Traces->update();

@@ -90,6 +90,12 @@ public:
     void RedrawPage();
     void DrawTraces();
     void DrawEventBox(std::int64_t startMs, std::int64_t endMs);
+    // The video cursor: a line on the traces `offsetMs` from the start of
+    // the current epoch (none beyond the previous and next epoch).
+    void DrawVideoCursor(std::int64_t offsetMs);
+    void EraseVideoCursor();
+    int VideoCursorX() const;
+    bool VideoCursorDrawn() const { return VideoCursorX() >= 0; }
     QString ElapsedTimeText() const;
     QString RealTimeText() const;
     QString CurrentTimeText();

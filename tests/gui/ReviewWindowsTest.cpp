@@ -27,6 +27,7 @@
 #include "analyses/StagePlotUnit.h"
 #include "analyses/StagePlotModel.h"
 #include "scoring/ScoreChannelPage.h"
+#include "scoring/ScoreImage.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -304,6 +305,69 @@ private slots:
         delete rig.Form.data();
         QVERIFY(!rig.Player.VideoPlaying());
         QVERIFY(!rig.Fake->IsOpen());
+    }
+
+    // The Score window's video cursor follows the player's position over
+    // the previous, current and next epoch, and goes when the player closes
+    // or the recording closes.
+    void VideoCursorFollowsThePlayer() {
+        TReviewRig rig(true);
+        QVERIFY(rig.Open());
+        QVERIFY(!rig.Form->VideoCursorDrawn());
+        rig.Form->ChannelPage()->VideoOnBitBtn->click();
+        // The player sits over the information panel, 95 pixels below its top.
+        QCOMPARE(rig.Player.pos(), rig.Form->InfoPanel()->mapToGlobal(QPoint(0, 95)));
+        QTest::qWait(100);  // the player's first positioning
+        rig.Key(Qt::Key_Space, 400);
+        QCOMPARE(rig.Fake->Position, std::int64_t{4000000});
+        // Narrow margin 60; three 10-second columns share the rest of the width.
+        const int width = rig.Form->ExpandedImage()->Canvas().width();
+        const double column = (width - 60.0) / 3.0;
+        QVERIFY(rig.Form->VideoCursorDrawn());
+        QCOMPARE(rig.Form->VideoCursorX(), static_cast<int>(60.0 + column));
+        const struct {
+            std::int64_t OffsetMs;
+            int X;  // -1: no cursor
+        } cases[] = {
+            {2500, static_cast<int>(60.0 + column * 1.25)},   // a quarter into the current epoch
+            {-7500, static_cast<int>(60.0 + column * 0.25)},  // in the previous epoch
+            {15000, static_cast<int>(60.0 + column * 2.5)},   // in the next epoch
+            {20000, -1},                                      // past the next epoch
+            {-10001, -1},                                     // before the previous epoch
+        };
+        for (const auto& c : cases) {
+            rig.Fake->Position = 4000000 + c.OffsetMs;
+            QTRY_COMPARE_WITH_TIMEOUT(rig.Form->VideoCursorX(), c.X, 2000);
+        }
+        // The line is drawn inverted over the traces, not into them.
+        rig.Fake->Position = 4005000;
+        const int x = static_cast<int>(60.0 + column * 1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Form->VideoCursorX(), x, 2000);
+        const QImage shown = rig.Form->ExpandedImage()->grab().toImage();
+        const QImage& picture = rig.Form->ExpandedImage()->Canvas();
+        const int y = picture.height() / 2;
+        QCOMPARE(shown.pixel(x, y) & 0xFFFFFF, (picture.pixel(x, y) ^ 0xFFFFFF) & 0xFFFFFF);
+        if (const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR"); !dir.isEmpty())
+            QVERIFY(rig.Form->grab().save(dir + "/score_video_cursor.png"));
+        // Another epoch: the player seeks to it and the cursor is at its start.
+        rig.Key(Qt::Key_Space);
+        QCOMPARE(rig.Form->VideoCursorX(), static_cast<int>(60.0 + column));
+        // Closing the player erases the cursor; it stays away.
+        rig.Player.close();
+        QVERIFY(!rig.Form->VideoCursorDrawn());
+        rig.Fake->Position = 4015000;
+        rig.Key(Qt::Key_Space);
+        QTest::qWait(300);
+        QVERIFY(!rig.Form->VideoCursorDrawn());
+        // Video On again, then the recording is opened anew: the session
+        // the cursor followed is over and the cursor goes with it.
+        rig.Form->ChannelPage()->VideoOnBitBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Form->VideoCursorDrawn(), 2000);
+        QVERIFY(rig.Open());
+        QVERIFY(!rig.Player.VideoPlaying());
+        QVERIFY(!rig.Form->VideoCursorDrawn());
+        QTest::qWait(300);
+        QVERIFY(!rig.Form->VideoCursorDrawn());
     }
 
     void UnplayableVideoLeavesTheScoreWindowGoing() {
