@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTableView>
 
+#include "widgets/FileDialog.h"
 #include "widgets/TextGridModel.h"
 
 TTimeGroup::TTimeGroup(const QString& title, QWidget* parent, int secondMax, int secondStep) : QGroupBox(title, parent) {
@@ -41,4 +42,17 @@ QTableView* MakeGridView(TTextGridModel* model, QWidget* parent) {
     view->horizontalHeader()->setDefaultSectionSize(80);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return view;
+}
+
+std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, std::int64_t start,
+                                  std::int64_t end, bool append) {
+    if (!lists.CanExtract()) return {};
+    dialog.Filter = kScoreFileFilter;
+    dialog.FilterIndex = 1;
+    dialog.DefaultExt.clear();
+    dialog.FileName = QString::fromStdString(lists.ScorePath());
+    if (!dialog.Execute()) return {};
+    const std::string path = dialog.FileName.toStdString();
+    const korvalin::TResult r = append ? lists.AppendScores(path, start, end) : lists.ExtractScores(path, start, end);
+    return r ? std::string() : r.Message;
 }

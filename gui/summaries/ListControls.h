@@ -5,11 +5,15 @@
 #include <QGroupBox>
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "summaries/ScoreList.h"
 
 class QSpinBox;
 class QTableView;
 class TTextGridModel;
 class QWidget;
+class TFileDialog;
 
 class TTimeGroup : public QGroupBox {
     Q_OBJECT
@@ -23,3 +27,12 @@ public:
 
 // A table view over a model whose row 0 is the heading.
 QTableView* MakeGridView(TTextGridModel* model, QWidget* parent);
+
+// The file filter of score files in both list windows.
+inline constexpr char kScoreFileFilter[] = "Score Data File (*.SLP)|*.SLP|Old Score File (*.SCR)|*.SCR";
+
+// "Extract" (append false) and "Append" (append true) of both list windows:
+// the listed score file's range start..end into a score file chosen in
+// `dialog`. Returns the refusal's text, empty when done or cancelled.
+std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, std::int64_t start,
+                                  std::int64_t end, bool append);

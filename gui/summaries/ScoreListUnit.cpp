@@ -22,7 +22,7 @@
 using namespace korvalin;
 
 namespace {
-const char* kScoreFilter = "Score Data File (*.SLP)|*.SLP|Old Score File (*.SCR)|*.SCR";
+const char* kScoreFilter = kScoreFileFilter;
 const char* kSpectrumFilter = "PDD File (*.PDD)|*.PDD|FFT File (*.FFT)|*.FFT";
 const char* kListFilter = "Score List File (*.TXT)|*.TXT";
 }  // namespace
@@ -159,29 +159,16 @@ void TScoreListForm::CopyButtonClick() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(TabText(Lists.Grid(), Lists.Grid().UsedRange())));
 }
 
-bool TScoreListForm::ChooseScoreTarget(QString& path) {
-    TFileDialog& dialog = SaveDialog();
-    dialog.Filter = kScoreFilter;
-    dialog.FilterIndex = 1;
-    dialog.DefaultExt.clear();
-    dialog.FileName = QString::fromStdString(Lists.ScorePath());
-    if (!dialog.Execute()) return false;
-    path = dialog.FileName;
-    return true;
-}
-
 void TScoreListForm::ExtractButtonClick() {
-    QString path;
-    if (!Lists.CanExtract() || !ChooseScoreTarget(path)) return;
-    if (const TResult r = Lists.ExtractScores(path.toStdString(), StartGroup->Seconds(), EndGroup->Seconds()); !r)
-        ShowError(r.Message);
+    const std::string refused =
+        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), false);
+    if (!refused.empty()) ShowError(refused);
 }
 
 void TScoreListForm::AppendButtonClick() {
-    QString path;
-    if (!Lists.CanExtract() || !ChooseScoreTarget(path)) return;
-    if (const TResult r = Lists.AppendScores(path.toStdString(), StartGroup->Seconds(), EndGroup->Seconds()); !r)
-        ShowError(r.Message);
+    const std::string refused =
+        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), true);
+    if (!refused.empty()) ShowError(refused);
 }
 
 void TScoreListForm::CorrectButtonClick() {

@@ -62,7 +62,6 @@ private:
     void Show();
     void ShowError(const std::string& text);
     void AfterOpen();
-    bool ChooseScoreTarget(QString& path);
     TFileDialog& OpenDialog();
     TFileDialog& SaveDialog();
 

@@ -24,7 +24,7 @@
 using namespace korvalin;
 
 namespace {
-const char* kScoreFilter = "Score Data File (*.SLP)|*.SLP|Old Score File (*.SCR)|*.SCR";
+const char* kScoreFilter = kScoreFileFilter;
 const char* kListFilter = "Score List File (*.TXT)|*.TXT";
 }  // namespace
 
@@ -201,29 +201,16 @@ void TStimSumForm::CopyButtonClick() {
     if (tab == 2) QGuiApplication::clipboard()->setText(QString::fromStdString(TabText(SumCells, SumCells.UsedRange())));
 }
 
-bool TStimSumForm::ChooseScoreTarget(QString& path) {
-    TFileDialog& dialog = SaveDialog();
-    dialog.Filter = kScoreFilter;
-    dialog.FilterIndex = 1;
-    dialog.DefaultExt.clear();
-    dialog.FileName = QString::fromStdString(Lists.ScorePath());
-    if (!dialog.Execute()) return false;
-    path = dialog.FileName;
-    return true;
-}
-
 void TStimSumForm::ExtractButtonClick() {
-    QString path;
-    if (!Lists.CanExtract() || !ChooseScoreTarget(path)) return;
-    if (const TResult r = Lists.ExtractScores(path.toStdString(), StartGroup->Seconds(), EndGroup->Seconds()); !r)
-        ShowError(r.Message);
+    const std::string refused =
+        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), false);
+    if (!refused.empty()) ShowError(refused);
 }
 
 void TStimSumForm::AppendButtonClick() {
-    QString path;
-    if (!Lists.CanExtract() || !ChooseScoreTarget(path)) return;
-    if (const TResult r = Lists.AppendScores(path.toStdString(), StartGroup->Seconds(), EndGroup->Seconds()); !r)
-        ShowError(r.Message);
+    const std::string refused =
+        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), true);
+    if (!refused.empty()) ShowError(refused);
 }
 
 void TStimSumForm::CorrectButtonClick() {

@@ -74,7 +74,6 @@ public:
 private:
     void ShowList();
     void ShowError(const std::string& text);
-    bool ChooseScoreTarget(QString& path);
     TFileDialog& OpenDialog();
     TFileDialog& SaveDialog();
 
