@@ -86,6 +86,13 @@ public:
     // motor (relay board, motor m = subject m) turned.
     int StateAt(int subject, std::int64_t second) { return Signals.StateAt(subject, second); }
     const std::vector<TSimulatedSignals::TArousal>& Arousals(int subject) const { return Signals.Arousals(subject); }
+    // The subject's apneas and hypopneas (NREM sleep only, each within one
+    // bout), in seconds since the scan start, and the mean heart rate (beats
+    // per minute) of each whole 10-s stretch scanned.
+    const std::vector<TSimulatedSignals::TBreathingEvent>& BreathingEvents(int subject) const {
+        return Signals.BreathingEvents(subject);
+    }
+    const std::vector<float>& HeartRates(int subject) const { return Signals.HeartRates(subject); }
 
     // ---- Fault injection (kept until ClearFaults) ----
     void FailAllocation(bool fail) { AllocationFails = fail; }

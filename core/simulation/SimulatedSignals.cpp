@@ -50,6 +50,18 @@ constexpr float kPiezoBreath = 160.0f, kPiezoPulse = 6.0f, kPiezoMove = 2600.0f;
 constexpr float kTempBase = 36.75f, kTempDaily = 0.25f, kTempWake = 0.7f;
 // Activity units per full movement.
 constexpr float kActivity = 75.0f;
+// Apneas and hypopneas in NREM sleep: events per NREM hour by subject, the
+// share of apneas, lengths (s), breathing depth (share of normal), and the
+// NREM seconds an event keeps from the start and the end of its bout.
+constexpr double kEventsPerHourLow = 6.0, kEventsPerHourHigh = 60.0;
+constexpr double kApneaShare = 0.4;
+constexpr double kApneaShortest = 1.5, kApneaLongest = 6.0;
+constexpr double kHypopneaShortest = 2.0, kHypopneaLongest = 10.0;
+constexpr double kApneaDepthLow = 0.01, kApneaDepthHigh = 0.05;
+constexpr double kHypopneaDepthLow = 0.25, kHypopneaDepthHigh = 0.31;
+constexpr double kEventAfterStart = 5.0, kEventBeforeEnd = 3.0;
+constexpr double kEventRecovery = 10.0;  // s of normal breathing at least between two events
+constexpr double kDepthTimeConstant = 0.1;  // s, how fast the depth changes at an event's edges
 
 // ---- Waveform tables, indexed by the phase of a cycle ----
 
@@ -154,7 +166,7 @@ inline std::uint16_t ToCount(float c) {
 }  // namespace
 
 void TSimulatedSignals::TFrame::Resize(std::size_t n) {
-    for (auto* v : {&W, &N, &R, &Move, &Twitch, &Eye, &Heart, &Breath, &Tidal, &WakeSlow, &Day, &Temp, &HeartVar, &Evoked})
+    for (auto* v : {&W, &N, &R, &Move, &Twitch, &Eye, &Heart, &Breath, &Tidal, &Depth, &WakeSlow, &Day, &Temp, &HeartVar, &Evoked})
         v->assign(n, 0.0f);
 }
 
@@ -256,6 +268,7 @@ void TSimulatedSignals::Start(std::int32_t rate) {
     K.TwitchDecay = static_cast<float>(std::exp(-dt / 0.04));
     K.EyeAlpha = static_cast<float>(1.0 - std::exp(-dt / 0.015));
     K.EyeBaseAlpha = static_cast<float>(1.0 - std::exp(-dt / 0.5));
+    K.DepthAlpha = static_cast<float>(1.0 - std::exp(-dt / kDepthTimeConstant));
     Smoother(dt, 20.0, K.HeartVarA, K.HeartVarG);
     Smoother(dt, 0.7, K.BreathJitterA, K.BreathJitterG);
     Smoother(dt, 3.0, K.TidalVarA, K.TidalVarG);
@@ -346,6 +359,51 @@ void TSimulatedSignals::StartSubject(int subject) {
     b.W = b.State == kStateWake ? 1.0f : 0.0f;
     b.N = b.State == kStateNREM ? 1.0f : 0.0f;
     b.R = b.State == kStateREM ? 1.0f : 0.0f;
+    b.BreathRandom.Seed(TSimulatedRandom::Derive(seed, 4242));
+    b.EventMeanGap = 3600.0 / b.BreathRandom.Uniform(kEventsPerHourLow, kEventsPerHourHigh);
+    b.EventGap = std::max<std::int64_t>(1, static_cast<std::int64_t>(b.BreathRandom.Exponential(b.EventMeanGap) / Dt));
+    b.HeartEpochEnd = HeartEpochEnd(0);
+    // What the lists need for a day is taken here, not while rendering.
+    s.BreathingEvents.reserve(1024);
+    s.HeartRates.reserve(86400 / kHeartEpochSeconds);
+}
+
+std::int64_t TSimulatedSignals::HeartEpochEnd(std::int64_t e) const {
+    const std::int64_t scans = (e + 1) * kHeartEpochSeconds * static_cast<std::int64_t>(Rate);
+    return (scans + Decimation - 1) / Decimation;
+}
+
+void TSimulatedSignals::Breathing(TSubject& s, TBody& b, std::int64_t k, int state) const {
+    const bool nrem = state == kStateNREM;
+    if (!nrem) b.NremSince = -1;
+    else if (b.NremSince < 0) b.NremSince = k;
+    if (b.EventKind != 0) {
+        if (nrem && k < b.EventEnd) return;
+        if (k < b.EventEnd) s.BreathingEvents.back().End = static_cast<double>(k) * Dt;  // cut short
+        b.EventKind = 0;
+        b.DepthTarget = 1.0f;
+        b.EventGap = static_cast<std::int64_t>((kEventRecovery + b.BreathRandom.Exponential(b.EventMeanGap)) / Dt) + 1;
+        return;
+    }
+    if (!nrem || --b.EventGap > 0) return;
+    // An event is due: it starts here when it fits in this NREM bout.
+    const bool apnea = b.BreathRandom.Uniform() < kApneaShare;
+    const double seconds = apnea ? b.BreathRandom.Uniform(kApneaShortest, kApneaLongest)
+                                 : b.BreathRandom.Uniform(kHypopneaShortest, kHypopneaLongest);
+    const double depth = apnea ? b.BreathRandom.Uniform(kApneaDepthLow, kApneaDepthHigh)
+                               : b.BreathRandom.Uniform(kHypopneaDepthLow, kHypopneaDepthHigh);
+    const std::int64_t length = static_cast<std::int64_t>(seconds / Dt);
+    const std::int64_t after = static_cast<std::int64_t>(kEventAfterStart / Dt);
+    const std::int64_t before = static_cast<std::int64_t>(kEventBeforeEnd / Dt);
+    const bool fits = k - b.NremSince >= after && (s.Held != 0 || k + length + before <= b.BoutEnd);
+    if (!fits) {
+        b.EventGap = static_cast<std::int64_t>(b.BreathRandom.Exponential(b.EventMeanGap) / Dt) + 1;
+        return;
+    }
+    b.EventKind = apnea ? bkApnea : bkHypopnea;
+    b.EventEnd = k + length;
+    b.DepthTarget = static_cast<float>(depth);
+    s.BreathingEvents.push_back({static_cast<double>(k) * Dt, static_cast<double>(b.EventEnd) * Dt, b.EventKind});
 }
 
 void TSimulatedSignals::Trigger(int subject) {
@@ -374,6 +432,9 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
             }
         }
         const int state = k < s.AwakeUntil ? kStateWake : b.State;  // the motor keeps it awake
+        Breathing(s, b, k, state);
+        b.Depth += (b.DepthTarget - b.Depth) * K.DepthAlpha;
+        const float depth = b.Depth;
         const float iw = state == kStateWake ? 1.0f : 0.0f;
         const float in = state == kStateNREM ? 1.0f : 0.0f;
         const float ir = state == kStateREM ? 1.0f : 0.0f;
@@ -418,8 +479,18 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         b.TidalVar = b.TidalVar * K.TidalVarA + K.TidalVarG * b.Random.Gauss();
         b.TempNoise = b.TempNoise * K.TempNoiseA + K.TempNoiseG * b.Random.Gauss();
         const float breathWave = Look(shapes.Sine, b.BreathPhase);
-        const float heartRate = Mixed(kHeartRate, w, n, r) * b.HeartFactor * (1.0f + 0.04f * b.HeartVar) * (1.0f + 0.02f * breathWave);
-        b.HeartPhase = Wrap(b.HeartPhase + heartRate * (1.0f / 60.0f) * dt);
+        const float heartRate =
+            Mixed(kHeartRate, w, n, r) * b.HeartFactor * (1.0f + 0.04f * b.HeartVar) * (1.0f + 0.02f * depth * breathWave);
+        const float heartStep = heartRate * (1.0f / 60.0f) * dt;
+        b.HeartPhase = Wrap(b.HeartPhase + heartStep);
+        b.HeartCycles += heartStep;
+        if (k + 1 == b.HeartEpochEnd) {
+            const double seconds = static_cast<double>(b.HeartEpochEnd - b.HeartEpochStart) * Dt;
+            s.HeartRates.push_back(static_cast<float>(b.HeartCycles / seconds * 60.0));
+            b.HeartCycles = 0.0;
+            b.HeartEpochStart = b.HeartEpochEnd;
+            b.HeartEpochEnd = HeartEpochEnd(++b.HeartEpochs);
+        }
         const float breathRate = Mixed(kBreathRate, w, n, r) * b.BreathFactor * (1.0f + Mixed(kBreathJitter, w, n, r) * b.BreathJitter);
         b.BreathPhase = Wrap(b.BreathPhase + breathRate * dt);
 
@@ -442,7 +513,8 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         f.Eye[at] = b.Eye - b.EyeBase;
         f.Heart[at] = b.HeartPhase;
         f.Breath[at] = b.BreathPhase;
-        f.Tidal[at] = Mixed(kTidalVolume, w, n, r) * (1.0f + Mixed(kTidalJitter, w, n, r) * b.TidalVar);
+        f.Tidal[at] = depth * Mixed(kTidalVolume, w, n, r) * (1.0f + Mixed(kTidalJitter, w, n, r) * b.TidalVar);
+        f.Depth[at] = depth;
         f.WakeSlow[at] = b.WakeSlow;
         f.Day[at] = Look(shapes.Sine, static_cast<float>(b.DayPhase));
         f.Temp[at] = b.TempOffset + 0.03f * b.TempNoise;
@@ -536,7 +608,8 @@ void TSimulatedSignals::MakeInput(int port, int count, float* out) {
             case ctECG:
                 for (int i = 0; i < count; ++i) {
                     const std::size_t at = static_cast<std::size_t>(i);
-                    const float v = Look(shapes.Ecg, f.Heart[at]) + 25.0f * Look(shapes.Sine, f.Breath[at]) + 6.0f * rnd.Gauss();
+                    const float v = Look(shapes.Ecg, f.Heart[at]) + 25.0f * f.Depth[at] * Look(shapes.Sine, f.Breath[at]) +
+                                    6.0f * rnd.Gauss();
                     out[i] = c0 + c1 * v;
                 }
                 break;
@@ -546,7 +619,7 @@ void TSimulatedSignals::MakeInput(int port, int count, float* out) {
                     const float w = f.W[at], n = f.N[at], r = f.R[at];
                     const float pulse = Look(shapes.Pulse, Wrap(f.Heart[at] - 0.18f));
                     const float v = Mixed(kMeanPressure, w, n, r) + 3.0f * f.HeartVar[at] + Mixed(kPulsePressure, w, n, r) * pulse +
-                                    2.5f * Look(shapes.Sine, f.Breath[at]) + 0.3f * rnd.Gauss();
+                                    2.5f * f.Depth[at] * Look(shapes.Sine, f.Breath[at]) + 0.3f * rnd.Gauss();
                     out[i] = c0 + c1 * v;
                 }
                 break;
@@ -561,7 +634,7 @@ void TSimulatedSignals::MakeInput(int port, int count, float* out) {
                 for (int i = 0; i < count; ++i) {
                     const std::size_t at = static_cast<std::size_t>(i);
                     st.MoveNoise = st.MoveNoise * K.MoveNoiseA + K.MoveNoiseG * rnd.Gauss();
-                    const float v = 2.0f * kPiezoBreath * Look(shapes.Breath, f.Breath[at]) +
+                    const float v = 2.0f * kPiezoBreath * f.Depth[at] * Look(shapes.Breath, f.Breath[at]) +
                                     kPiezoPulse * Look(shapes.Pulse, f.Heart[at]) + kPiezoMove * f.Move[at] * st.MoveNoise +
                                     1.5f * rnd.Gauss();
                     out[i] = c0 + c1 * v;

@@ -10,6 +10,16 @@
 // number: never on how the scans are split into calls. Above 2048 scans per
 // second the models run at rate / D samples per second (D = ceil(rate /
 // 2048)) and are interpolated linearly to the scan rate.
+//
+// Breathing: during NREM sleep a subject has seeded apneas (breathing almost
+// gone: the tidal amplitude falls to 1-5 % of normal for 1.5-6 s) and
+// hypopneas (25-31 % of normal for 2-10 s), 6 to 60 per NREM
+// hour by subject, each within one NREM bout. They act on the breathing
+// itself, so the respiration, the breath parts of the piezo, blood-pressure
+// and ECG signals and the heart's respiratory modulation all show them.
+// BreathingEvents lists them. HeartRates gives the mean heart rate of every
+// whole 10-s stretch from the scan start, from the cycles the heart went
+// through in it.
 #pragma once
 
 #include <array>
@@ -64,6 +74,22 @@ public:
     };
     const std::vector<TArousal>& Arousals(int subject) const { return Subjects[static_cast<std::size_t>(subject)].Arousals; }
 
+    // An apnea or a hypopnea: seconds of model time from the scan start. An
+    // event is listed when it starts, with its planned end; the end moves
+    // earlier when the subject leaves NREM sleep first (a motor arousal, a
+    // held state).
+    enum TBreathingKind : int { bkApnea = 1, bkHypopnea = 2 };
+    struct TBreathingEvent {
+        double Start = 0.0, End = 0.0;
+        int Kind = bkApnea;
+    };
+    const std::vector<TBreathingEvent>& BreathingEvents(int subject) const {
+        return Subjects[static_cast<std::size_t>(subject)].BreathingEvents;
+    }
+    static constexpr int kHeartEpochSeconds = 10;
+    // Beats per minute of each whole 10-s stretch rendered: heart cycles in it / its length x 60.
+    const std::vector<float>& HeartRates(int subject) const { return Subjects[static_cast<std::size_t>(subject)].HeartRates; }
+
     // Starts the signals at scan 0 for `rate` scans per second. Allocates
     // what rendering needs; rendering allocates nothing.
     void Start(std::int32_t rate);
@@ -103,6 +129,18 @@ private:
         float TempNoise = 0;
         double DayPhase = 0;           // phase of the daily temperature cycle
         std::int64_t EvokedOnset = -1;
+        // Apneas and hypopneas (own random stream, so the other signals stay as they were).
+        TSimulatedRandom BreathRandom;
+        double EventMeanGap = 300;     // mean NREM seconds between events
+        std::int64_t EventGap = 1;     // NREM model samples until the next event is due
+        std::int64_t NremSince = -1;   // first model sample of the present NREM stretch
+        int EventKind = 0;             // 0, bkApnea or bkHypopnea
+        std::int64_t EventEnd = 0;     // first model sample after the event
+        float DepthTarget = 1, Depth = 1;  // breathing depth, 1 = normal
+        // Heart cycles of the present 10-s stretch.
+        double HeartCycles = 0;
+        std::int64_t HeartEpochStart = 0, HeartEpochEnd = 1;  // model samples
+        std::int64_t HeartEpochs = 0;
     };
 
     struct TSubject {
@@ -117,11 +155,13 @@ private:
         std::int64_t AwakeUntil = 0;
         std::vector<TArousal> Arousals;  // in time order, never overlapping
         TSimulatedRandom ArousalRandom;
+        std::vector<TBreathingEvent> BreathingEvents;  // in time order, never overlapping
+        std::vector<float> HeartRates;
     };
 
     // Per-sample values of the subject being made, shared by its inputs.
     struct TFrame {
-        std::vector<float> W, N, R, Move, Twitch, Eye, Heart, Breath, Tidal, WakeSlow, Day, Temp, HeartVar, Evoked;
+        std::vector<float> W, N, R, Move, Twitch, Eye, Heart, Breath, Tidal, Depth, WakeSlow, Day, Temp, HeartVar, Evoked;
         void Resize(std::size_t n);
     };
 
@@ -139,6 +179,7 @@ private:
     struct TCoefficients {
         float StateAlpha = 0, SlowAlpha = 0, MoveAlpha = 0, TwitchDecay = 0, EyeAlpha = 0, EyeBaseAlpha = 0;
         float HeartVarA = 0, HeartVarG = 0, BreathJitterA = 0, BreathJitterG = 0, TidalVarA = 0, TidalVarG = 0;
+        float DepthAlpha = 0;
         float TempNoiseA = 0, TempNoiseG = 0, ThetaFreqA = 0, ThetaFreqG = 0, ThetaAmpA = 0, ThetaAmpG = 0;
         float PinkA[3]{}, PinkG[3]{};
         float DeltaA1 = 0, DeltaA2 = 0, DeltaG = 0, DeltaScale = 1;
@@ -150,6 +191,10 @@ private:
 
     void StartSubject(int subject);
     void MakeSubject(TSubject& s, std::int64_t first, int count);
+    // Starts, ends or schedules an apnea or hypopnea at model sample k (state: the subject's present state).
+    void Breathing(TSubject& s, TBody& b, std::int64_t k, int state) const;
+    // The first model sample at or after the end of 10-s stretch e.
+    std::int64_t HeartEpochEnd(std::int64_t e) const;
     void MakeInput(int port, int count, float* out);
     void Stage(int port, std::int64_t firstScan, int scans, std::int64_t firstModel, const float* values, std::uint16_t* stage) const;
 
