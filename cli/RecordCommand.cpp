@@ -1,5 +1,8 @@
 // record: a recording on the simulated board, as fast as the machine allows,
-// with a truth file per subject holding the simulator's state of each epoch.
+// with a truth file per subject holding the simulator's state and mean heart
+// rate of each epoch ("state rate" per line), and a breathing file listing
+// its apneas and hypopneas ("start_second end_second apnea|hypopnea").
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +62,48 @@ std::string TruthPath(const std::string& recordingPath) {
     return recordingPath.substr(0, recordingPath.size() - 4) + ".truth.txt";
 }
 
+// Its apneas and hypopneas: the base name + ".breathing.txt".
+std::string BreathingPath(const std::string& recordingPath) {
+    return recordingPath.substr(0, recordingPath.size() - 4) + ".breathing.txt";
+}
+
+// One line per epoch: the state and the mean heart rate (bpm) of its seconds.
+TResult TruthText(TSimulatedBoard& board, int subject, std::int64_t epochs, std::string& text) {
+    const auto& rates = board.HeartRates(subject);
+    if (static_cast<std::int64_t>(rates.size()) < epochs) return TResult::Failure("the heart rates of the last epochs are missing");
+    char line[64];
+    for (std::int64_t e = 0; e < epochs; ++e) {
+        std::snprintf(line, sizeof line, "%d %.2f\n", EpochState(board, subject, e),
+                      static_cast<double>(rates[static_cast<std::size_t>(e)]));
+        text += line;
+    }
+    return TResult::Success();
+}
+
+// One line per apnea or hypopnea that starts within the recording's seconds,
+// its end cut at the recording's end.
+std::string BreathingText(const TSimulatedBoard& board, int subject, double seconds) {
+    std::string text;
+    char line[96];
+    for (const auto& e : board.BreathingEvents(subject)) {
+        if (e.Start >= seconds) break;
+        std::snprintf(line, sizeof line, "%.3f %.3f %s\n", e.Start, std::min(e.End, seconds),
+                      e.Kind == TSimulatedSignals::bkApnea ? "apnea" : "hypopnea");
+        text += line;
+    }
+    return text;
+}
+
+// A text file written whole through a temporary file.
+TResult WriteText(const std::string& path, const std::string& text) {
+    TTemporaryFile file;
+    TResult written = file.Create(path, "Cannot write");
+    if (written && !file.Stream().Write(text.data(), text.size()))
+        written = TResult::Failure(FileMessage("Cannot write", path, file.Stream().Error()));
+    if (written) written = file.Commit("Cannot write");
+    return written;
+}
+
 }  // namespace
 
 int RecordCommand(const TArgs& args) {
@@ -115,8 +160,8 @@ int RecordCommand(const TArgs& args) {
     // the way (a named pipe would hold the run up).
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
-        for (const std::string& name : {base + ".ODF", TruthPath(base + ".ODF"), base + ".online.txt",
-                                        base + ".rotations.txt"}) {
+        for (const std::string& name : {base + ".ODF", TruthPath(base + ".ODF"), BreathingPath(base + ".ODF"),
+                                        base + ".online.txt", base + ".rotations.txt"}) {
             std::string problem = TTemporaryFile::NameProblem(name);
             if (problem.empty()) problem = NotRegularReason(name);
             if (!problem.empty()) return Fail(FileMessage("Cannot create", name, problem));
@@ -159,23 +204,22 @@ int RecordCommand(const TArgs& args) {
             ++failures;
             continue;
         }
-        const std::string truthPath = TruthPath(path);
-        const std::int64_t epochs = read.Info.BlockCount * read.Info.BlockSeconds / kTruthEpochSeconds;
+        const std::string truthPath = TruthPath(path), breathingPath = BreathingPath(path);
+        const std::int64_t recorded = read.Info.BlockCount * read.Info.BlockSeconds;
+        const std::int64_t epochs = recorded / kTruthEpochSeconds;
         std::string text;
-        for (std::int64_t e = 0; e < epochs; ++e) text += std::to_string(EpochState(board, static_cast<int>(s), e)) + '\n';
-        TTemporaryFile truth;
-        TResult written = truth.Create(truthPath, "Cannot write");
-        if (written && !truth.Stream().Write(text.data(), text.size()))
-            written = TResult::Failure(FileMessage("Cannot write", truthPath, truth.Stream().Error()));
-        if (written) written = truth.Commit("Cannot write");
+        TResult written = TruthText(board, static_cast<int>(s), epochs, text);
+        if (!written) written = TResult::Failure(truthPath + ": " + written.Message);
+        if (written) written = WriteText(truthPath, text);
+        if (written) written = WriteText(breathingPath, BreathingText(board, static_cast<int>(s), static_cast<double>(recorded)));
         if (!written) {
             std::fprintf(stderr, "%s\n", written.Message.c_str());
             ++failures;
             continue;
         }
-        std::printf("%s: %lld blocks of %d s, %d channels; %s: %lld epochs\n", path.c_str(),
+        std::printf("%s: %lld blocks of %d s, %d channels; %s: %lld epochs; %s\n", path.c_str(),
                     static_cast<long long>(read.Info.BlockCount), read.Info.BlockSeconds, read.Info.ADCount,
-                    truthPath.c_str(), static_cast<long long>(epochs));
+                    truthPath.c_str(), static_cast<long long>(epochs), breathingPath.c_str());
     }
     return failures == 0 ? 0 : 1;
 }

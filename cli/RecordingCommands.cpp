@@ -3,11 +3,14 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "Json.h"
+#include "recording/ADChannelConfig.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/StimulationData.h"
+#include "recording/TypeNameTable.h"
 #include "acquisition/SubjectSetup.h"
 
 namespace korvalin::cli {
@@ -126,14 +129,40 @@ int InfoEvents(const std::string& path) {
     return 0;
 }
 
+// "EEG,EMG,ECG,RSP" as channel type codes: every name one of the channel
+// records' type names.
+TResult ParseChannelTypes(const std::string& text, std::vector<std::int32_t>& types) {
+    types.clear();
+    std::string known;
+    for (const auto name : TTypeNameTable::ChannelTypes) known += (known.empty() ? "" : " ") + std::string(name);
+    if (text.empty()) return TResult::Failure("--channels needs a list of channel types (" + known + ")");
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', at);
+        const std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const std::int32_t type = TTypeNameTable::ChannelTypeId(name);
+        if (type < 0)
+            return TResult::Failure("--channels: unknown channel type \"" + name + "\" (expected " + known + ")");
+        types.push_back(type);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return TResult::Success();
+}
+
 }  // namespace
 
 int NewConfigCommand(const TArgs& args) {
     long subjects = -1;
     std::string out;
+    bool typed = false;
+    std::vector<std::int32_t> types;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--subjects" && i + 1 < args.size()) {
             if (!ParseWhole(args[++i], subjects)) return Fail("--subjects needs a whole number");
+        } else if (args[i] == "--channels" && i + 1 < args.size()) {
+            typed = true;
+            if (TResult r = ParseChannelTypes(args[++i], types); !r) return Fail(r.Message);
         } else if (out.empty() && !args[i].starts_with("--")) {
             out = args[i];
         } else {
@@ -143,8 +172,23 @@ int NewConfigCommand(const TArgs& args) {
     if (out.empty() || subjects < 0) return Usage();
     if (subjects < 1 || subjects > kMaxSubjects) return Fail("--subjects must be 1 to 32");
     TRecordingConfig config;
+    if (typed && static_cast<long>(types.size()) * subjects > config.MaxADChannels)
+        return Fail("--channels: " + std::to_string(subjects) + " subjects of " + std::to_string(types.size()) +
+                    " channels need " + std::to_string(static_cast<long>(types.size()) * subjects) +
+                    " inputs; the board has " + std::to_string(config.MaxADChannels));
     config.SetSubjectNumber(static_cast<std::int32_t>(subjects));
     std::vector<TFileConfig> list = BuildSubjects(config);
+    if (typed) {
+        // Every subject gets the channels named, each with its type's defaults.
+        for (auto& s : list) {
+            s.SetADNumber(static_cast<std::int32_t>(types.size()));
+            for (std::size_t c = 0; c < types.size(); ++c) {
+                s.ADChannels[c] = TADChannelConfig{};
+                SetChannelType(s.ADChannels[c], types[c]);
+            }
+        }
+        RenumberPorts(config, list);
+    }
     if (TResult r = SaveConfiguration(out, config, list); !r) return Fail(r.Message);
     return 0;
 }

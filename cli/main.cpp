@@ -39,6 +39,10 @@ int Usage() {
     std::fputs(
         "usage: korvalin-cli COMMAND [ARGS]\n"
         "  new-config --subjects N OUT.cfg   write the configuration of a new set-up\n"
+        "  new-config --subjects N --channels EEG,EMG,ECG,RSP,... OUT.cfg\n"
+        "                                    the same, every subject with these channel types\n"
+        "                                    (EEG EMG TMP ACT EOG ECG BLP RSP ERP PZA), in order,\n"
+        "                                    each with its type's defaults\n"
         "  info FILE                         describe a .cfg, .ODF or .EVE file as JSON\n"
         "  spectrum --size W --window NAME [--rate R] [--bins N] FILE\n"
         "                                    averaged power spectrum and SEFs of the samples in FILE\n"

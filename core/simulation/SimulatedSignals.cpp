@@ -44,6 +44,10 @@ constexpr float kBreathRate[3] = {2.3f, 1.7f, 2.1f};
 constexpr float kBreathJitter[3] = {0.18f, 0.03f, 0.15f};
 constexpr float kTidalVolume[3] = {1.4f, 1.8f, 1.3f};
 constexpr float kTidalJitter[3] = {0.15f, 0.03f, 0.12f};
+// The respiration input carries the breathing volume in µL, so that a
+// channel's default calibration (one unit per 2 mV, recorded as whole units)
+// resolves each breath in hundreds of units.
+constexpr float kRespirationUnitsPerMl = 1000.0f;
 // Piezo: µV of breathing, of heart beats and of movement.
 constexpr float kPiezoBreath = 160.0f, kPiezoPulse = 6.0f, kPiezoMove = 2600.0f;
 // Temperature, °C.
@@ -626,7 +630,7 @@ void TSimulatedSignals::MakeInput(int port, int count, float* out) {
             case ctRSP:
                 for (int i = 0; i < count; ++i) {
                     const std::size_t at = static_cast<std::size_t>(i);
-                    const float v = f.Tidal[at] * Look(shapes.Breath, f.Breath[at]) + 0.002f * rnd.Gauss();
+                    const float v = kRespirationUnitsPerMl * (f.Tidal[at] * Look(shapes.Breath, f.Breath[at]) + 0.002f * rnd.Gauss());
                     out[i] = c0 + c1 * v;
                 }
                 break;

@@ -17,7 +17,9 @@
 // hour by subject, each within one NREM bout. They act on the breathing
 // itself, so the respiration, the breath parts of the piezo, blood-pressure
 // and ECG signals and the heart's respiratory modulation all show them.
-// BreathingEvents lists them. HeartRates gives the mean heart rate of every
+// BreathingEvents lists them. The respiration input carries the breathing
+// volume in µL (a rat's breath of 1.3-1.8 mL reads 1300-1800), so that a
+// channel's default calibration records each breath in hundreds of units. HeartRates gives the mean heart rate of every
 // whole 10-s stretch from the scan start, from the cycles the heart went
 // through in it.
 #pragma once

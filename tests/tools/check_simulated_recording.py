@@ -74,7 +74,7 @@ def main():
         failures = 0
         for subject in ("Subject1", "Subject2"):
             rec = read_recording(os.path.join(folder, subject + ".ODF"))
-            truth = [int(line) for line in open(os.path.join(folder, subject + ".truth.txt"))]
+            truth = [int(line.split()[0]) for line in open(os.path.join(folder, subject + ".truth.txt"))]
             eeg, emg, rate = rec["samples"]["EEG"], rec["samples"]["EMG"], rec["rates"]["EEG"]
             epochs = min(len(truth), len(eeg) // (10 * rate))
             assert epochs == seconds // 10, (epochs, seconds)

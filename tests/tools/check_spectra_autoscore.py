@@ -135,7 +135,7 @@ def main():
         assert len(states) == seconds // 10, len(states)
         assert np.all(states >> 4 == states & 15), "AutoState = State"
         assert set(np.unique(states & 15)) <= {1, 2}
-        truth = np.array([int(line) for line in open(os.path.join(folder, "Subject1.truth.txt"))])
+        truth = np.array([int(line.split()[0]) for line in open(os.path.join(folder, "Subject1.truth.txt"))])
         n = min(len(truth), len(states))
         agreement = float(np.mean(((states[:n] & 15) == 1) == (truth[:n] == 1)))
         assert scored["wake"] + scored["nrems"] == n

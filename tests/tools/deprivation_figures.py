@@ -22,7 +22,7 @@ rotations_of = {}
 print("subject epochs wake/sleep-agreement exact-agreement truth-NREM-s rotations-by-true-state events")
 for name in names:
     base = os.path.join(out, name)
-    truth = [int(x) for x in open(base + ".truth.txt").read().split()]
+    truth = [int(line.split()[0]) for line in open(base + ".truth.txt")]
     online = {}
     for line in open(base + ".online.txt"):
         sec, state = line.split()

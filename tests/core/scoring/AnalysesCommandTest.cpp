@@ -34,7 +34,8 @@ bool PythonWithNumpy() {
     return status == 0;
 }
 
-// A simulated recording of `seconds` and its truth (one state per 10 s).
+// A simulated recording of `seconds` and its truth (one state per 10 s; each
+// line "state rate").
 std::string Record(const TTempDir& dir, std::int64_t seconds, std::vector<int>& truth) {
     int status = -1;
     const std::string cfg = dir.Path("set-up.cfg");
@@ -45,7 +46,9 @@ std::string Record(const TTempDir& dir, std::int64_t seconds, std::vector<int>& 
         status);
     EXPECT_EQ(status, 0);
     std::ifstream in(dir.Path("Subject1.truth.txt"));
-    for (int s; in >> s;) truth.push_back(s);
+    int s = 0;
+    double rate = 0;
+    while (in >> s >> rate) truth.push_back(s);
     return dir.Path("Subject1.ODF");
 }
 

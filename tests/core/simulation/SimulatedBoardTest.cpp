@@ -342,7 +342,7 @@ TEST(SimulatedBoard, SmoothSignalsDoNotJumpAtSecondsOrTheRingWrap) {
     TRig rig(9);
     // Temperature at a fine range: 1 count = 6.1 µV = 0.00037 °C.
     rig.Board.ConnectInput(0, 0, ctTMP, 30, 0, 200000.0 / 12.0, 200000);
-    rig.Board.ConnectInput(1, 0, ctRSP, 0, 0, 2000, 100000);
+    rig.Board.ConnectInput(1, 0, ctRSP, 0, 0, 2, 100000);  // breathing in µL: 2 µV a µL, 2000 a mL
     ASSERT_EQ(rig.Start(1000, 1000 * 66 * 2), kBoardNoError);
     std::vector<std::uint16_t> tmp, rsp;
     std::int64_t taken = 0;

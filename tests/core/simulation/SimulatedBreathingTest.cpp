@@ -84,7 +84,7 @@ TEST(SimulatedBreathing, EventsFallInOneNremBoutWithRodentLengthsAndRates) {
     TRecorder rec(314);
     std::vector<int> ports;
     for (int s = 0; s < 8; ++s) {
-        ASSERT_TRUE(rec.Board.ConnectInput(s, s, ctRSP, 0, 0, 2000, 100000));
+        ASSERT_TRUE(rec.Board.ConnectInput(s, s, ctRSP, 0, 0, 2, 100000));
         ports.push_back(s);
     }
     rec.Start(64, ports);
@@ -132,7 +132,7 @@ TEST(SimulatedBreathing, EventsReduceTheBreathingOnEveryChannelThatCarriesIt) {
     TRecorder rec(2718);
     std::vector<int> ports;
     for (int s = 0; s < 2; ++s) {
-        ASSERT_TRUE(rec.Board.ConnectInput(2 * s, s, ctRSP, 0, 0, 2000, 100000));
+        ASSERT_TRUE(rec.Board.ConnectInput(2 * s, s, ctRSP, 0, 0, 2, 100000));
         ASSERT_TRUE(rec.Board.ConnectInput(2 * s + 1, s, ctPZA, 0, 0, 200, 100000));
         ASSERT_TRUE(rec.Board.HoldState(s, kStateNREM));
         ports.push_back(2 * s);
