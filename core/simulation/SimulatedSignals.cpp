@@ -351,7 +351,7 @@ void TSimulatedSignals::StartSubject(int subject) {
     TBody& b = s.Body;
     b.Random.Seed(TSimulatedRandom::Derive(seed, 77));
     b.EEGFactor = static_cast<float>(b.Random.Uniform(0.95, 1.05));
-    b.HeartFactor = static_cast<float>(b.Random.Uniform(0.95, 1.05));
+    b.HeartFactor = static_cast<float>(b.Random.Uniform(0.97, 1.03));
     b.BreathFactor = static_cast<float>(b.Random.Uniform(0.93, 1.07));
     b.DayPhase = b.Random.Uniform();
     b.TempOffset = static_cast<float>(b.Random.Uniform(-0.15, 0.15));
@@ -484,7 +484,7 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         b.TempNoise = b.TempNoise * K.TempNoiseA + K.TempNoiseG * b.Random.Gauss();
         const float breathWave = Look(shapes.Sine, b.BreathPhase);
         const float heartRate =
-            Mixed(kHeartRate, w, n, r) * b.HeartFactor * (1.0f + 0.04f * b.HeartVar) * (1.0f + 0.02f * depth * breathWave);
+            Mixed(kHeartRate, w, n, r) * b.HeartFactor * (1.0f + 0.035f * b.HeartVar) * (1.0f + 0.02f * depth * breathWave);
         const float heartStep = heartRate * (1.0f / 60.0f) * dt;
         b.HeartPhase = Wrap(b.HeartPhase + heartStep);
         b.HeartCycles += heartStep;

@@ -13,13 +13,18 @@
 //
 // Breathing: during NREM sleep a subject has seeded apneas (breathing almost
 // gone: the tidal amplitude falls to 1-5 % of normal for 1.5-6 s) and
-// hypopneas (25-31 % of normal for 2-10 s), 6 to 60 per NREM
-// hour by subject, each within one NREM bout. They act on the breathing
-// itself, so the respiration, the breath parts of the piezo, blood-pressure
-// and ECG signals and the heart's respiratory modulation all show them.
-// BreathingEvents lists them. The respiration input carries the breathing
-// volume in µL (a rat's breath of 1.3-1.8 mL reads 1300-1800), so that a
-// channel's default calibration records each breath in hundreds of units. HeartRates gives the mean heart rate of every
+// hypopneas (25-31 % of normal for 2-10 s), 6 to 60 per NREM hour by
+// subject, each within one NREM bout, at least 5 s after its start and 3 s
+// before its end. They act on the breathing itself, so the respiration, the
+// breath parts of the piezo, blood-pressure and ECG signals and the heart's
+// respiratory modulation all show them; BreathingEvents lists them. The
+// respiration input carries the breathing volume in µL (a rat's breath of
+// 1.3-1.8 mL reads 1300-1800), so that a channel's default calibration
+// records each breath in hundreds of units.
+//
+// Heart: 420 beats per minute awake, 330 in NREM and 380 in REM sleep (x 0.97
+// to 1.03 by subject), wandering by about 3.5 % over tens of seconds and
+// modulated by 2 % with each breath. HeartRates gives the mean rate of every
 // whole 10-s stretch from the scan start, from the cycles the heart went
 // through in it.
 #pragma once

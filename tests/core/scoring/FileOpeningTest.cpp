@@ -300,33 +300,40 @@ TEST(TemporaryNames, ANameLongerThanTheFolderAllowsIsRefusedBeforeAnythingIsMade
 
 TEST(TemporaryNames, TheCommandLineRecorderRefusesATruthNameThatCannotBeMade) {
     // A subject name that fits its recording's name but not its truth file's
-    // ("<name>.truth.txt"): refused before the recording starts.
+    // ("<name>.truth.txt"), or fits both but not its breathing file's
+    // ("<name>.breathing.txt"): refused before the recording starts.
     TTempDir dir;
     const long limit = pathconf(dir.Path("").c_str(), _PC_NAME_MAX);
-    const std::string subject(static_cast<std::size_t>(limit) - 4 - 2, 's');  // "<subject>.ODF" fits
-    TRecordingConfig cfg;
-    cfg.SubjectCount = 1;
-    cfg.SaveSegSeconds = 10;
-    std::vector<TFileConfig> subjects(1);
-    subjects[0].SetVersion(kCurrentVersion);
-    subjects[0].Info.FileName = subject;
-    subjects[0].Info.BlockSeconds = 10;
-    subjects[0].SetADNumber(1);
-    subjects[0].ADChannels[0].Rate = 128;
-    subjects[0].ADChannels[0].SamplesPerBlock = 1280;
-    const std::string cfgPath = dir.Path("set-up.cfg");
-    ASSERT_TRUE(SaveConfiguration(cfgPath, cfg, subjects).Ok);
-    const std::string out = dir.Path("out");
-    std::filesystem::create_directory(out);
-    const std::string command = std::string(KORVALIN_CLI) + " record '" + cfgPath + "' --seconds 20 --out '" + out +
-                                "' >'" + dir.Path("cli.out") + "' 2>'" + dir.Path("cli.err") + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    const TBytes err = ReadAll(dir.Path("cli.err"));
-    const std::string text(err.begin(), err.end());
-    EXPECT_NE(text.find(out + "/" + subject + ".truth.txt: File name too long"), std::string::npos) << text;
-    EXPECT_TRUE(FilesIn(out).empty()) << "nothing recorded";
+    const struct {
+        long Length;
+        const char* Refused;
+    } cases[] = {{limit - 4 - 2, ".truth.txt"}, {limit - 14 + 2, ".breathing.txt"}};
+    for (const auto& c : cases) {
+        const std::string subject(static_cast<std::size_t>(c.Length), 's');  // "<subject>.ODF" fits
+        TRecordingConfig cfg;
+        cfg.SubjectCount = 1;
+        cfg.SaveSegSeconds = 10;
+        std::vector<TFileConfig> subjects(1);
+        subjects[0].SetVersion(kCurrentVersion);
+        subjects[0].Info.FileName = subject;
+        subjects[0].Info.BlockSeconds = 10;
+        subjects[0].SetADNumber(1);
+        subjects[0].ADChannels[0].Rate = 128;
+        subjects[0].ADChannels[0].SamplesPerBlock = 1280;
+        const std::string cfgPath = dir.Path("set-up.cfg");
+        ASSERT_TRUE(SaveConfiguration(cfgPath, cfg, subjects).Ok);
+        const std::string out = dir.Path("out");
+        std::filesystem::create_directory(out);
+        const std::string command = std::string(KORVALIN_CLI) + " record '" + cfgPath + "' --seconds 20 --out '" + out +
+                                    "' >'" + dir.Path("cli.out") + "' 2>'" + dir.Path("cli.err") + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        const TBytes err = ReadAll(dir.Path("cli.err"));
+        const std::string text(err.begin(), err.end());
+        EXPECT_NE(text.find(out + "/" + subject + c.Refused + ": File name too long"), std::string::npos) << text;
+        EXPECT_TRUE(FilesIn(out).empty()) << "nothing recorded";
+    }
 }
 
 TEST(TemporaryNames, TheProtocolBesideAConfigurationTakesTheLongestName) {
