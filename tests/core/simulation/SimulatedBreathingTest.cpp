@@ -273,3 +273,34 @@ TEST(SimulatedHeart, RodentRatesByStateAndTheReportedRatesMatchTheRPeaks) {
     EXPECT_GT(mean[0], mean[2]);
     EXPECT_GT(mean[2], mean[1]);
 }
+
+TEST(SimulatedBreathing, AnArousalCutsAnEventShortAndNoneStartsWhileAwake) {
+    TSimulatedSignals signals(77);
+    TSimulatedInput rsp;
+    rsp.Subject = 0;
+    rsp.ChannelType = ctRSP;
+    ASSERT_TRUE(signals.Connect(0, rsp));
+    ASSERT_TRUE(signals.HoldState(0, kStateNREM));
+    const int rate = 128;
+    signals.Start(rate);
+    std::vector<std::uint16_t> stage(static_cast<std::size_t>(TSimulatedSignals::kBlockScans) * kScanEntries);
+    const auto& events = signals.BreathingEvents(0);
+    auto now = [&] { return static_cast<double>(signals.ScansRendered()) / rate; };
+    // On until an event has run for a while and has more than a second to go.
+    while (events.empty() || now() < events.back().Start + 0.5 || now() > events.back().End - 1.0) {
+        signals.Render(32, stage.data(), 0, 0);
+        ASSERT_LT(now(), 3600.0) << "no event in an hour of NREM sleep";
+    }
+    const double planned = events.back().End;
+    const std::size_t count = events.size();
+    signals.MotorChanged(0, true);
+    for (int i = 0; i < 4 * 120; ++i) signals.Render(32, stage.data(), 0, 0);  // 2 minutes turned
+    ASSERT_EQ(events.size(), count) << "no event while the motor keeps the subject awake";
+    EXPECT_LT(events.back().End, planned);
+    EXPECT_NEAR(events.back().End, signals.Arousals(0).back().Start, 1.0);
+    signals.MotorChanged(0, false);
+    for (int i = 0; i < 4 * 1800; ++i) signals.Render(32, stage.data(), 0, 0);  // 30 minutes of sleep again
+    ASSERT_GT(events.size(), count);
+    const double awakeUntil = static_cast<double>(signals.Arousals(0).back().End);
+    EXPECT_GE(events[count].Start, awakeUntil + 5.0) << "at least 5 s into the NREM sleep that follows";
+}
