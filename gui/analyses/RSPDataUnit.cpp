@@ -1,12 +1,14 @@
 #include "analyses/RSPDataUnit.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analyses/RespirationTables.h"
 #include "summaries/ListControls.h"
@@ -78,6 +80,10 @@ void TRSPDataForm::Fill(std::int32_t state) {
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c) grid.Set(static_cast<int>(r), static_cast<int>(c), rows[r][c]);
     Model->SetGrid(std::move(grid));
+    // Every heading whole.
+    const QFontMetrics metrics(View->horizontalHeader()->font());
+    for (int c = 0; c < kColumns; ++c)
+        View->setColumnWidth(c, std::max(72, metrics.horizontalAdvance(Cell(0, c)) + 24));
 }
 
 void TRSPDataForm::ShowAll() {

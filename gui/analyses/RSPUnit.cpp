@@ -30,7 +30,6 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoringSession.h"
 #include "scoring/ScoringUnit.h"
-#include "summaries/TableOutput.h"
 
 using namespace korvalin;
 
@@ -246,19 +245,26 @@ void TRSPForm::ShowEventList() {
         ClearList();
         return;
     }
-    const TRespirationKind kind = Kind();
-    const TTextRows rows = RespirationEventRows(Evaluation.Events, kind, Evaluation.Thresholds, Evaluation.Notes(kind));
+    const TTextRows rows = Evaluation.Rows(Kind());
     Filling = true;
     List->clearContents();
     List->setRowCount(std::max(static_cast<int>(rows.size()), kHeadingRows));
+    const QBrush heading = List->palette().button();
+    QFont bold = List->font();
+    bold.setBold(true);
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        const bool event = static_cast<int>(r) >= kHeadingRows;
         for (int c = 0; c < kListColumns; ++c) {
             const std::string text = static_cast<std::size_t>(c) < rows[r].size() ? rows[r][c] : std::string();
             auto* item = new QTableWidgetItem(QString::fromStdString(text));
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             // Only an event's note may be typed.
-            if (static_cast<int>(r) >= kHeadingRows && c == kNotesColumn) flags |= Qt::ItemIsEditable;
+            if (event && c == kNotesColumn) flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
+            if (!event) {
+                item->setBackground(heading);
+                if (r == 1) item->setFont(bold);
+            }
             List->setItem(static_cast<int>(r), c, item);
         }
     }
@@ -288,47 +294,51 @@ bool TRSPForm::Run() {
     QPointer<TScoringForm> guard(form);
     form->SetBusy(true);
     const bool done = Evaluate(*form, start, end, [this](double fraction, const std::string& text) {
-        Progress->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100)));
-        PanelText->setText(QString::fromStdString(text));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    });
+                          Progress->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100)));
+                          PanelText->setText(QString::fromStdString(text));
+                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                          return true;
+                      }).Complete();
     if (!guard.isNull()) guard->SetBusy(false);
     Panel->hide();
     return done;
 }
 
-bool TRSPForm::Evaluate(TScoringForm& form, std::int64_t startSecond, std::int64_t endSecond,
-                        const TProgressCallback& progress) {
+TRespirationOutcome TRSPForm::Evaluate(TScoringForm& form, std::int64_t startSecond, std::int64_t endSecond,
+                                       const TProgressCallback& progress) {
     TScoringSession* s = Target.Session();
-    if (Running || s == nullptr || s != &form.Session()) return false;
-    // A fresh evaluation: the one held stays when the user cancels.
+    TRespirationOutcome out;
+    if (Running || s == nullptr || s != &form.Session()) {
+        out.Result = TResult::Failure("");
+        return out;
+    }
+    // A fresh evaluation: the one held stays while the scores stay.
     TRespirationResults fresh;
     SetRunning(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TRespirationOutcome out =
-        TRespirationRun::Start(*s, ChannelType(), startSecond, endSecond, Thresholds(), Prompt, fresh, progress);
+    out = TRespirationRun::Start(*s, ChannelType(), startSecond, endSecond, Thresholds(), Prompt, fresh, progress);
     QApplication::restoreOverrideCursor();
     SetRunning(false);
-    if (Target.Session() != s) return false;  // reset meanwhile
+    if (Target.Session() != s) return out;  // reset meanwhile
+    const bool scoresKept = out.Cancelled && out.Result.Message != TRespirationRun::CancelledText();
     if (out.Complete() && fresh.Ran) {
         Evaluation = std::move(fresh);
         Evaluated = s;
         Marked = &form;
-    } else if (!out.Cancelled) {
-        // A failed run leaves nothing of an earlier one behind.
+    } else if (!scoresKept) {
+        // The states may have changed under the evaluation held: it goes.
         Evaluation.Reset();
         Evaluated = nullptr;
     }
     ShowEventList();
     if (DataForm) DataForm->ShowAll();
     form.DrawTraces();
-    return out.Complete() && Evaluation.Ran;
+    return out;
 }
 
 void TRSPForm::SetRunning(bool running) {
     Running = running;
-    for (QWidget* w : std::initializer_list<QWidget*>{RunBtn, SaveBtn, CopyBtn, ShowDataBtn, ALength, ABArea, HBArea,
+    for (QWidget* w : std::initializer_list<QWidget*>{RunBtn, SaveBtn, CopyBtn, PrintBtn, ShowDataBtn, ALength, ABArea, HBArea,
                                                      EMGRadio, PZARadio, ApneaRadio, HypopneaRadio, List})
         w->setEnabled(!running);
 }
@@ -369,26 +379,24 @@ void TRSPForm::NoteEdited(int row, int column) {
 
 QString TRSPForm::TableText() const {
     if (!Evaluation.Ran) return {};
-    const TRespirationKind kind = Kind();
-    return QString::fromStdString(RespirationTableText(
-        RespirationEventRows(Evaluation.Events, kind, Evaluation.Thresholds, Evaluation.Notes(kind))));
+    return QString::fromStdString(RespirationTableText(Evaluation.Rows(Kind())));
 }
 
 QString TRSPForm::TablePath() const {
     const TScoringSession* s = Target.Session();
-    return s && s->HasRecording() ? QString::fromStdString(s->BasePath() + ".Txt") : QString();
+    return s && s->HasRecording() ? QString::fromStdString(RespirationTablePath(s->BasePath())) : QString();
 }
 
 bool TRSPForm::SaveTable() {
     const TScoringSession* s = Target.Session();
     if (Running || !s || s != Evaluated || !Evaluation.Ran) return false;
-    const std::string path = s->BasePath() + ".Txt";
+    const std::string path = RespirationTablePath(s->BasePath());
     // An earlier table is replaced only with the user's OK.
     if (QFileInfo::exists(QString::fromStdString(path)) &&
         Prompt.Ask(kMessageTitle, "The file " + path + " exists. Overwrite?", TPromptButtons::OkCancel) !=
             TPromptAnswer::Ok)
         return false;
-    if (const TResult r = SaveTextFile(path, TableText().toStdString()); !r) {
+    if (const TResult r = SaveRespirationTable(path, Evaluation.Rows(Kind())); !r) {
         Prompt.Notify(kErrorTitleLower, r.Message);
         return false;
     }

@@ -56,11 +56,13 @@ public:
     bool Run();
     // The evaluation over [startSecond, endSecond) of `form`'s recording
     // (Run and the score configuration's "Auto RSP"), with `progress`; the
-    // lists, the data table and the Score window's markers follow. False
-    // when `form` is not the Score window followed or the run did not
-    // complete.
-    bool Evaluate(TScoringForm& form, std::int64_t startSecond, std::int64_t endSecond,
-                  const korvalin::TProgressCallback& progress);
+    // lists, the data table and the Score window's markers follow. Refused
+    // when `form` is not the Score window followed. The evaluation held
+    // before stays when the user cancels before the scores changed (the
+    // question about hand scores, or during the automatic scoring); any
+    // other incomplete run leaves none.
+    korvalin::TRespirationOutcome Evaluate(TScoringForm& form, std::int64_t startSecond, std::int64_t endSecond,
+                                           const korvalin::TProgressCallback& progress);
     // 9 (PZA) with "Piezo Score" selected, else 1 (EMG).
     std::int32_t ChannelType() const;
     korvalin::TRespirationThresholds Thresholds() const;

@@ -584,11 +584,11 @@ void TScoringConfigForm::AutoRSPClick() {
         return;
     }
     QPointer<TRSPForm> respiration = Respiration;
-    const bool done = WithProgress(*form, [&](const TProgressCallback& progress) {
+    const TRespirationOutcome out = WithProgress(*form, [&](const TProgressCallback& progress) {
         return respiration->Evaluate(*form, start, end, progress);
     });
-    ShowMessage(QString());
-    if (!done || respiration.isNull()) return;
+    ShowMessage(out.Cancelled ? QString::fromStdString(out.Result.Message) : QString());
+    if (!out.Complete() || respiration.isNull()) return;
     respiration->show();
     respiration->raise();
     hide();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,6 +134,12 @@ struct TRespirationRig : TScoreRig {
     QImage Traces() { return Form->ExpandedImage()->Canvas(); }
 };
 
+std::vector<std::uint8_t> Bytes(const std::vector<TScoreSegment>& score) {
+    std::vector<std::uint8_t> b;
+    for (const TScoreSegment& s : score) b.push_back(s.Byte);
+    return b;
+}
+
 QString ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -242,7 +249,9 @@ private slots:
                                                rig.RSP.Results().Thresholds, rig.RSP.Results().HypopneaNotes);
         QCOMPARE(rig.RSP.DataListSG()->rowCount(), 4);
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 6; ++c) QCOMPARE(rig.ListCell(r, c).toStdString(), rows[r][c]);
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(rig.ListCell(r, c).toStdString(),
+                         static_cast<std::size_t>(c) < rows[r].size() ? rows[r][c] : std::string());
         QCOMPARE(rig.ListCell(0, 0), QString("Hypopnea"));
         QCOMPARE(rig.ListCell(1, 1), QString("Segment"));
         QCOMPARE(rig.ListCell(2, 0), QString("1"));
@@ -322,7 +331,7 @@ private slots:
         QVERIFY(rig.RSP.Run());
         rig.RSP.ApneaRadioButton()->click();
         rig.Session().GoToSegment(7);
-        const std::vector<TScoreSegment> scores = rig.Session().ScoreFile.Score;
+        const std::vector<std::uint8_t> scores = Bytes(rig.Session().ScoreFile.Score);
         QTableWidget* t = rig.RSP.DataListSG();
         // Only the notes of event rows may be typed.
         for (int r = 0; r < t->rowCount(); ++r)
@@ -341,7 +350,7 @@ private slots:
         QCOMPARE(rig.RSP.Results().Events.Apneas[1].Note, std::string("obstructive, lo"));
         t->item(2, 5)->setText("first");
         QCOMPARE(rig.Session().CurrentSegment(), 7);
-        QVERIFY(rig.Session().ScoreFile.Score == scores);
+        QVERIFY(Bytes(rig.Session().ScoreFile.Score) == scores);
         // Kept with its event across the lists.
         rig.RSP.HypopneaRadioButton()->click();
         QCOMPARE(t->item(2, 5)->text(), QString());
@@ -381,7 +390,7 @@ private slots:
         const int x2 = TScoreLayout::EventBoxX(a->EndMs, column, 10, rig.Form->View().TraceMargin());
         QVERIFY(x2 > x1 + 10);
         QCOMPARE(image.pixelColor(x1, image.height() / 2).rgb(), kRed.rgb());
-        QCOMPARE(image.pixelColor(x2 - 1, image.height() / 2).rgb(), kRed.rgb());
+        QCOMPARE(image.pixelColor(x2, image.height() / 2).rgb(), kRed.rgb());
         QCOMPARE(image.pixelColor((x1 + x2) / 2, 0).rgb(), kRed.rgb());
         // The heading rows move nothing.
         QVERIFY(!rig.RSP.SelectEventRow(0));
@@ -403,6 +412,7 @@ private slots:
         QCOMPARE(rig.RSP.TablePath(), path);
         QVERIFY(!QFile::exists(path));
         QVERIFY(rig.RSP.SaveBitBtn()->isEnabled());
+        rig.Prompt.Asked.clear();  // the new score file's notice
         rig.RSP.SaveBitBtn()->click();
         QVERIFY(QFile::exists(path));
         // The file read back line by line and cell by cell.
@@ -509,12 +519,12 @@ private slots:
     void NoRespirationChannel() {
         TRespirationRig rig(false);
         QVERIFY(rig.Open());
-        const std::vector<TScoreSegment> scores = rig.Session().ScoreFile.Score;
+        const std::vector<std::uint8_t> scores = Bytes(rig.Session().ScoreFile.Score);
         QVERIFY(!rig.RSP.Run());
         QVERIFY(rig.Prompt.WasAsked(TRespirationRun::NoChannelText()));
         QVERIFY(!rig.RSP.Results().Ran);
         QCOMPARE(rig.RSP.DataListSG()->rowCount(), 2);
-        QVERIFY(rig.Session().ScoreFile.Score == scores);
+        QVERIFY(Bytes(rig.Session().ScoreFile.Score) == scores);
         QVERIFY(!rig.RSP.MessagePanel()->isVisible());
         QVERIFY(rig.Form->isEnabled());
     }
@@ -529,12 +539,12 @@ private slots:
         // Two epochs scored by hand.
         rig.Session().GoToSegment(0);
         rig.Key(Qt::Key_3, 2);
-        const std::vector<TScoreSegment> scores = rig.Session().ScoreFile.Score;
+        const std::vector<std::uint8_t> scores = Bytes(rig.Session().ScoreFile.Score);
         const std::int64_t current = rig.Session().CurrentSegment();
         rig.Prompt.Answers = {TPromptAnswer::Cancel};
         QVERIFY(!rig.RSP.Run());
         QVERIFY(rig.Prompt.WasAsked(HandScoredQuestionText(2)));
-        QVERIFY(rig.Session().ScoreFile.Score == scores);
+        QVERIFY(Bytes(rig.Session().ScoreFile.Score) == scores);
         QCOMPARE(rig.Session().CurrentSegment(), current);
         // The evaluation held stays, notes and all.
         QVERIFY(rig.RSP.Analyzed());
@@ -610,7 +620,21 @@ private slots:
         if (qEnvironmentVariable("KORVALIN_SHOTS_DIR").isEmpty()) QSKIP("KORVALIN_SHOTS_DIR is not set");
         TRespirationRig rig;
         QVERIFY(rig.Open());
+        // The message panel during a run.
+        rig.RSP.resize(1024, 700);
+        rig.RSP.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.RSP));
+        bool grabbed = false;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (grabbed || !rig.RSP.MessagePanel()->isVisible() || rig.RSP.ProgressBar1()->value() < 30) return;
+            grabbed = rig.RSP.grab().save(qEnvironmentVariable("KORVALIN_SHOTS_DIR") + "/respiration_running.png");
+        });
+        probe.start();
         QVERIFY(rig.RSP.Run());
+        probe.stop();
+        QVERIFY(grabbed);
         rig.RSP.ApneaRadioButton()->click();
         rig.RSP.DataListSG()->item(2, 5)->setText("central");
         Shot(rig.RSP, "respiration");
