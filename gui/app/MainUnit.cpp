@@ -81,6 +81,8 @@ TMainForm::~TMainForm() {
     delete EventData;
     delete StagePlot;
     delete EMG;
+    delete RSPData;
+    delete RSP;
     delete Player;
     delete ScoreList;
     delete StimSum;

@@ -3,16 +3,22 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/RSPDataUnit.h"
+#include "analyses/RSPUnit.h"
 #include "app/AboutUnit.h"
 #include "app/MainUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
 #include "acquisition/RecordSetup.h"
+#include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "widgets/FileDialog.h"
 #include "ScoreWindowRig.h"
@@ -50,6 +56,22 @@ private slots:
         // The timer window is created before the information window.
         const QObjectList children = form.children();
         QVERIFY(children.indexOf(form.TimerForm()) < children.indexOf(form.AboutForm()));
+    }
+
+    void RespirationWindowsAreCreatedHiddenAndWired() {
+        TMainForm form;
+        QVERIFY(form.RSPForm() != nullptr && form.RSPDataForm() != nullptr);
+        QVERIFY(!form.RSPForm()->isVisible());
+        QVERIFY(!form.RSPDataForm()->isVisible());
+        const QObjectList children = form.children();
+        QVERIFY(children.indexOf(form.PlayerForm()) < children.indexOf(form.RSPForm()));
+        QVERIFY(children.indexOf(form.RSPForm()) < children.indexOf(form.RSPDataForm()));
+        QVERIFY(children.indexOf(form.RSPDataForm()) < children.indexOf(form.EMGForm()));
+        // "Auto RSP" runs the respiration window; "Auto ECG" stays off.
+        QVERIFY(form.ScoringConfigForm()->AutoRSPButton->isEnabled());
+        QVERIFY(!form.ScoringConfigForm()->AutoECGButton->isEnabled());
+        form.RSPForm()->ShowDataButton()->click();
+        QVERIFY(form.RSPDataForm()->isVisible());
     }
 
     void AboutWindowKeepsItsSize() {
