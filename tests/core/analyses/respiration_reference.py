@@ -19,17 +19,20 @@ def breathing(stretches):
     return np.round(a * np.sin(2 * np.pi * (i + 0.25) / RATE))
 
 
-def event(stretches, fraction):
+def event(stretches, fraction, window=RATE):
     rect = np.trunc(np.abs(breathing(stretches) + 0.5))
-    full = np.trunc(np.abs(breathing([]) + 0.5))[:RATE].sum()
-    sums = np.convolve(rect, np.ones(RATE))[: len(rect)]
+    full = np.trunc(np.abs(breathing([]) + 0.5))[:window].sum()
+    sums = np.convolve(rect, np.ones(window))[: len(rect)]
     below = np.where(sums[EPOCH:2 * EPOCH] < fraction * full)[0] + EPOCH
     first, last = below[0], below[-1]
-    start = (first % EPOCH) - RATE
-    return start * 10, (last - first + 1 + start + RATE) * 10
+    start = (first % EPOCH) - window
+    return start * 10, (last - first + 1 + start + window) * 10
 
 
 # Stretches in the middle epoch (seconds 10-20 here).
 print("apnea 3-6 s:", event([(13, 16, True)], 0.2))
 print("hypopnea 2-6 s:", event([(12, 16, False)], 0.4))
+print("hypopnea 3-6 s:", event([(13, 16, False)], 0.4))
 print("hypopnea 4-7 s:", event([(14, 17, False)], 0.4))
+# Minimum lengths of 2 s.
+print("apnea 3-6 s, 2-s window:", event([(13, 16, True)], 0.2, 2 * RATE))
