@@ -118,6 +118,8 @@ std::string RespirationEpochTime(std::int64_t segment) {
 
 std::string RespirationTablePath(const std::string& basePath) { return basePath + ".Txt"; }
 
+std::string RespirationTableReplaceText(const std::string& path) { return path + " already exists. Replace it?"; }
+
 TResult SaveRespirationTable(const std::string& path, const TTextRows& rows) {
     return SaveTextFile(path, RespirationTableText(rows));
 }

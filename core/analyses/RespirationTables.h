@@ -47,6 +47,9 @@ std::string RespirationEpochTime(std::int64_t segment);
 // recording's path without ".ODF") + ".Txt". A window asks before it
 // replaces a file of that name.
 std::string RespirationTablePath(const std::string& basePath);
+// The question asked ("Message", OK and Cancel) before an existing file of
+// that name is replaced.
+std::string RespirationTableReplaceText(const std::string& path);
 
 // Writes the rows as RespirationTableText to `path`, whole or not at all
 // (beside it under a temporary name, then renamed over it): a failed save
