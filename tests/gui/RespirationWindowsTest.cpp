@@ -1,17 +1,9 @@
-// The "Respiration" and "RSP Data" windows with a Score window, offscreen:
-// the RSP channel button, Run with its lists and data table, the kind
-// radios, notes, a row click moving the Score window, the saved table,
-// the breath markers on the respiration trace, "Auto RSP" of the score
-// configuration, and the results forgotten with their recording.
-//
-// The recording: 30 minutes in 10-s blocks, EEG, EMG, RSP and PZA at 64
-// samples per second. Epochs 0-29 and 90-99 are awake (EMG and PZA bursts
-// of ten times the amplitude in four half-seconds), the others asleep
-// (steady EMG and PZA). The respiration is 20000 sin(2 pi (k + 0.5) / 40):
-// 1.6 breaths per second, every epoch starting at the same phase. Apneas
-// (breathing gone) in epochs 40 (3.0-5.0 s), 130 (2.0-4.5 s) and, awake,
-// 95 (3.0-5.0 s); hypopneas (breathing at 30 %) in epochs 60 (4.0-6.5 s)
-// and 150 (1.0-3.0 s).
+// The "Respiration" and "RSP Data" windows with a Score window, offscreen,
+// on the recording of RespirationRecording.h: the RSP channel button, Run
+// with its lists and data table, the kind radios, notes, a row click
+// moving the Score window, the saved table, the breath markers on the
+// respiration trace, "Auto RSP" of the score configuration, and the
+// results forgotten with their recording.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -29,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "RespirationRecording.h"
 #include "ScoreWindowRig.h"
 #include "analyses/RSPDataUnit.h"
 #include "analyses/RSPUnit.h"
@@ -44,69 +37,6 @@ using namespace korvalin;
 using namespace korvalin::test;
 
 namespace {
-
-constexpr std::int32_t kRate = 64;
-constexpr std::int64_t kSeconds = 1800;
-constexpr std::int64_t kEpochSamples = kRate * 10;
-constexpr double kBreathAmplitude = 20000.0;
-
-bool Awake(std::int64_t epoch) { return epoch < 30 || (epoch >= 90 && epoch < 100); }
-
-// The breathing's amplitude factor at second `t` of epoch `e`.
-double Breathing(std::int64_t e, double t) {
-    auto in = [t](double a, double b) { return t >= a && t < b; };
-    if ((e == 40 && in(3.0, 5.0)) || (e == 130 && in(2.0, 4.5)) || (e == 95 && in(3.0, 5.0))) return 0.0;
-    if ((e == 60 && in(4.0, 6.5)) || (e == 150 && in(1.0, 3.0))) return 0.3;
-    return 1.0;
-}
-
-std::int16_t RespirationSample(std::int64_t k) {
-    const std::int64_t e = k / kEpochSamples;
-    const double t = static_cast<double>(k % kEpochSamples) / kRate;
-    return static_cast<std::int16_t>(
-        std::lround(kBreathAmplitude * Breathing(e, t) * std::sin(2.0 * M_PI * (static_cast<double>(k) + 0.5) / 40.0)));
-}
-
-// EMG and PZA: a steady sine, ten times higher in four half-seconds of
-// every awake epoch.
-std::int16_t ActivitySample(std::int64_t k) {
-    const std::int64_t e = k / kEpochSamples;
-    const std::int64_t half = (k % kEpochSamples) / (kRate / 2);
-    const double gain = Awake(e) && (half == 2 || half == 6 || half == 10 || half == 14) ? 10.0 : 1.0;
-    return static_cast<std::int16_t>(std::lround(100.0 * gain * std::sin(2.0 * M_PI * static_cast<double>(k) / 8.0)));
-}
-
-bool WriteRespirationRecording(const std::string& path, bool withRespiration = true) {
-    constexpr std::int32_t kBlock = 10;
-    TRecordingConfig config;
-    config.SubjectCount = 1;
-    config.SaveSegSeconds = kBlock;
-    TFileConfig f;
-    f.SetVersion(kCurrentVersion);
-    f.Info.FileName = "Rat3";
-    f.Info.SubjectName = "Rat3";
-    f.Info.BlockSeconds = kBlock;
-    f.Info.StartDate = 45000.0;
-    f.Info.StartTime = 0.25;
-    f.SetADNumber(4);
-    const std::int32_t types[4] = {ctEEG, ctEMG, withRespiration ? ctRSP : ctEEG, ctPZA};
-    for (int c = 0; c < 4; ++c) SetChannelType(f.ADChannels[c], types[c]).Rate = kRate;
-    if (!CreateRecordingFile(path, config, f).Ok) return false;
-    for (std::int64_t b = 0; b * kBlock < kSeconds; ++b) {
-        for (int c = 0; c < 4; ++c) {
-            auto& ch = f.ADChannels[c];
-            ch.History16.assign(static_cast<std::size_t>(kRate) * 60, 0);
-            const std::size_t from = ch.History16.size() - static_cast<std::size_t>(kEpochSamples);
-            for (std::int64_t i = 0; i < kEpochSamples; ++i) {
-                const std::int64_t k = b * kEpochSamples + i;
-                ch.History16[from + i] = c == 0 ? EEGSample(k) : c == 2 ? RespirationSample(k) : ActivitySample(k);
-            }
-        }
-        if (!f.WriteBlock()) return false;
-    }
-    f.CloseFile();
-    return true;
-}
 
 // The respiration windows wired to a Score window (1024 x 700 on a
 // 1024-pixel screen: pages of 120 epochs) on the recording above.
@@ -473,7 +403,7 @@ private slots:
         // 13 arrows under the valleys at samples 69, 109, .., 549: each tip
         // two pixels under the valley, its feet ten pixels lower.
         for (int b = 0; b < 13; ++b) {
-            const int x = TScoreLayout::SampleX(69 + 40 * b, column, kEpochSamples, margin);
+            const int x = TScoreLayout::SampleX(69 + 40 * b, column, kRespirationEpochSamples, margin);
             QVERIFY2(image.pixelColor(x, valley + 2).rgb() == kYellow.rgb(), qPrintable(QString("tip %1").arg(b)));
             QVERIFY(image.pixelColor(x - 2, valley + 12).rgb() == kYellow.rgb());
             QVERIFY(image.pixelColor(x + 2, valley + 12).rgb() == kYellow.rgb());
@@ -488,8 +418,8 @@ private slots:
         // column has none across the flat stretch.
         rig.Session().GoToSegment(40);
         const QImage apnea = rig.Traces();
-        const int flatFrom = TScoreLayout::SampleX(3 * kRate + 16, column, kEpochSamples, margin);
-        const int flatTo = TScoreLayout::SampleX(5 * kRate - 16, column, kEpochSamples, margin);
+        const int flatFrom = TScoreLayout::SampleX(3 * kRespirationRate + 16, column, kRespirationEpochSamples, margin);
+        const int flatTo = TScoreLayout::SampleX(5 * kRespirationRate - 16, column, kRespirationEpochSamples, margin);
         QVERIFY(!yellowIn(apnea, QRect(flatFrom, 0, flatTo - flatFrom, apnea.height())));
         QVERIFY(yellowIn(apnea, QRect(left, 0, right - left, apnea.height())));
         if (const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR"); !dir.isEmpty()) {
@@ -589,6 +519,46 @@ private slots:
             QTest::qWait(30);
             QVERIFY(dialog.grab().save(dir + "/respiration_scoreconfig.png"));
         }
+    }
+
+    void AutoRSPCancelled_data() {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<bool>("kept");
+        // Cancelled while the automatic scoring works: the scores and the
+        // evaluation held stay; once the search runs the scores have
+        // changed and the evaluation held goes.
+        QTest::newRow("during the scoring") << 0.05 << true;
+        QTest::newRow("during the search") << 0.6 << false;
+    }
+    void AutoRSPCancelled() {
+        QFETCH(double, at);
+        QFETCH(bool, kept);
+        TRespirationRig rig;
+        TScoringConfigForm dialog(nullptr, rig.Prompt, rig.Registry);
+        dialog.Attach(*rig.Form);
+        dialog.SetRespirationForm(&rig.RSP);
+        QVERIFY(rig.Open());
+        dialog.AutoRSPButton->click();
+        QVERIFY(rig.RSP.Analyzed());
+        rig.RSP.hide();
+        // Epochs 30-31 scored by hand, then a second run cancelled.
+        rig.Session().GoToSegment(30);
+        rig.Key(Qt::Key_1, 2);
+        const std::vector<std::uint8_t> scores = Bytes(rig.Session().ScoreFile.Score);
+        dialog.show();
+        dialog.OnProgress = [&](double f) {
+            if (f >= at) dialog.CancelRun();
+        };
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        dialog.AutoRSPButton->click();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!rig.RSP.isVisible());
+        QVERIFY(rig.Form->isEnabled());
+        QCOMPARE(rig.RSP.Analyzed(), kept);
+        QCOMPARE(rig.RSP.DataListSG()->rowCount(), kept ? 4 : 2);
+        QCOMPARE(Bytes(rig.Session().ScoreFile.Score) == scores, kept);
+        QCOMPARE(dialog.MessageStaticText->text().toStdString(),
+                 std::string(kept ? kAutoScoreCancelledText : TRespirationRun::CancelledText()));
     }
 
     void SurvivesItsScoreWindowClosing() {
