@@ -276,7 +276,8 @@ void TRSPForm::ShowEventList() {
 bool TRSPForm::Run() {
     TScoringSession* s = Target.Session();
     TScoringForm* form = Target.Form();
-    if (Running) return false;
+    // One run at a time on a Score window.
+    if (Running || (form && form->IsBusy())) return false;
     if (!s || !form || !s->HasRecording()) {
         Prompt.Ask(kMessageTitle, kNoRecordingText, TPromptButtons::OkCancel);
         return false;
