@@ -561,6 +561,23 @@ private slots:
                  std::string(kept ? kAutoScoreCancelledText : TRespirationRun::CancelledText()));
     }
 
+    void ANewerScoreWindowTakesOver() {
+        TRespirationRig rig;
+        QVERIFY(rig.Open());
+        QVERIFY(rig.RSP.Run());
+        rig.Session().GoToSegment(35);
+        QVERIFY(HasColour(rig.Traces(), rig.Traces().rect(), kYellow));
+        QPointer<TScoringForm> second = rig.NewForm(1024, 1024, 700);
+        TReviewWindows::Connect(*second, {nullptr, nullptr, nullptr, nullptr, &rig.RSP});
+        QVERIFY(!rig.RSP.Analyzed());
+        QCOMPARE(rig.RSP.DataListSG()->rowCount(), 2);
+        // The first window's markers go with the results.
+        QTest::qWait(10);
+        QVERIFY(!HasColour(rig.Traces(), rig.Traces().rect(), kYellow));
+        QVERIFY(rig.RSP.Markers(rig.Session(), 2, 35).empty());
+        delete second.data();
+    }
+
     void SurvivesItsScoreWindowClosing() {
         TRespirationRig rig;
         QVERIFY(rig.Open());
