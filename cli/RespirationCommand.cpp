@@ -127,7 +127,7 @@ int RespirationCommand(const TArgs& args) {
     const TRespirationOutcome out =
         TRespirationRun::Start(session, type, 0, session.RecordingSeconds(), thresholds, prompt, results);
     if (!out.Complete()) return Fail(out.Result.Message + " (" + path + ")");
-    const double epochSeconds = session.RecordSeconds();
+    const std::int64_t epochSeconds = session.RecordSeconds();
     session.Close();
 
     if (!save.empty()) {
@@ -140,8 +140,11 @@ int RespirationCommand(const TArgs& args) {
     for (const TRespirationKind kind : {TRespirationKind::Apnea, TRespirationKind::Hypopnea})
         for (std::int32_t i = 0; i < results.Count(kind); ++i) {
             const TApnea& e = *results.Event(kind, i);
-            const double base = static_cast<double>(e.Segment) * epochSeconds;
-            lines.push_back({kind == TRespirationKind::Apnea, e.Segment, base + e.StartMs / 1000.0, base + e.EndMs / 1000.0});
+            // Whole ms first: the seconds are then the nearest doubles to
+            // their decimal texts.
+            const std::int64_t base = static_cast<std::int64_t>(e.Segment) * epochSeconds * 1000;
+            lines.push_back({kind == TRespirationKind::Apnea, e.Segment, static_cast<double>(base + e.StartMs) / 1000.0,
+                             static_cast<double>(base + e.EndMs) / 1000.0});
         }
     std::stable_sort(lines.begin(), lines.end(), [](const TEventLine& a, const TEventLine& b) {
         return a.Start != b.Start ? a.Start < b.Start : (a.Apnea && !b.Apnea);

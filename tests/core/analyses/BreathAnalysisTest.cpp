@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "analyses/BreathAnalysis.h"
@@ -238,4 +239,34 @@ TEST(BreathAnalysis, EpochsOutsideTheRecordsAreIgnored) {
     a.Reset();
     EXPECT_TRUE(a.Segments.empty());
     EXPECT_FALSE(a.Analyzed);
+}
+
+TEST(BreathAnalysis, AnyTraceKeepsItsRecordWhole) {
+    // Noise, square waves and extremes of every state code: never more
+    // than 100 breaths, markers on samples of their own breath, counts
+    // never negative.
+    std::mt19937 random(17);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const std::int64_t n = std::uniform_int_distribution<std::int64_t>(0, 3000)(random);
+        std::vector<std::int16_t> x(static_cast<std::size_t>(n));
+        const int kind = round % 3;
+        for (std::int64_t k = 0; k < n; ++k) {
+            if (kind == 0) x[k] = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(random));
+            else if (kind == 1) x[k] = (k / (1 + round % 23)) % 2 ? -32768 : 32767;
+            else x[k] = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-3, 2)(random));
+        }
+        const TSegmentRSP r = Analyse(x, 1 + round % 200, round % 16);
+        EXPECT_GE(r.CycleCount, 0);
+        EXPECT_LE(r.CycleCount, TSegmentRSP::kMaxBreaths);
+        EXPECT_EQ(r.MarkerCount, std::max(r.CycleCount - 1, 0));
+        for (int b = 0; b < r.CycleCount; ++b) {
+            ASSERT_GE(r.MarkerPositions[b], 0);
+            ASSERT_LT(r.MarkerPositions[b], n);
+            EXPECT_EQ(r.MarkerValues[b], x[r.MarkerPositions[b]]);
+            if (b > 0) EXPECT_GT(r.MarkerPositions[b], r.MarkerPositions[b - 1]);
+        }
+        EXPECT_GE(r.DurationSD, 0.0);
+        EXPECT_GE(r.MeanRate, 0.0);
+    }
 }

@@ -151,8 +151,13 @@ TEST(RespirationCommand, ThresholdsAndEpochLength) {
     EXPECT_EQ(events[1].Kind, "apnea");
 
     // 20-s epochs put the first apnea into epoch 2, at the same time.
-    std::filesystem::remove(dir.Path("Rat.slp"));
+    // The score now holds states: another epoch length only with --yes.
     r = Cli(dir, "respiration '" + odf + "' --epoch-seconds 20");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("The Score file holds states of 10-second epochs"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Not answered: run again with --yes"), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Out.empty());
+    r = Cli(dir, "respiration '" + odf + "' --epoch-seconds 20 --yes");
     ASSERT_EQ(r.Status, 0) << r.Err;
     events = Parse(dir, r.Out, ok);
     ASSERT_TRUE(ok) << r.Out;
