@@ -89,7 +89,8 @@ int Usage() {
         "  measure REC.ODF --epoch N [--epoch-seconds S] [--microsegments M]\n"
         "                                    the detail view's measurements of epoch N (from 0) as JSON\n"
         "  correlate REC.ODF --epoch N [--epoch-seconds S]\n"
-        "                                    r, t and z of every pair of channels of epoch N as JSON\n",
+        "                                    r, t and z of every pair of channels of epoch N as JSON\n"
+        "  respiration REC.ODF [--type EMG|PZA] [--apnea-ms N] [--hypopnea-ms N] [--apnea-percent P] [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea] [--yes]\n                                    score automatically, then the apneas and hypopneas in NREMS as JSON\n",
         stderr);
     return 2;
 }
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         {"emg-microsegments", EmgMicrosegmentsCommand},
         {"measure", MeasureCommand},
         {"correlate", CorrelateCommand},
+        {"respiration", RespirationCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -1,11 +1,13 @@
 #include "analyses/ReviewWindows.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "analyses/EMGUnit.h"
 #include "analyses/EventDataUnit.h"
 #include "analyses/PlayerUnit.h"
+#include "analyses/RSPUnit.h"
 #include "analyses/StagePlotUnit.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
@@ -23,6 +25,13 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
     if (Forms.StagePlot) Forms.StagePlot->Attach(form);
     if (Forms.EventData) Forms.EventData->Attach(form);
     if (Forms.Player) Forms.Player->Attach(form);
+    if (Forms.RSP) {
+        Forms.RSP->Attach(form);
+        QPointer<TRSPForm> rsp(Forms.RSP);
+        form.SetTraceMarkerSource([rsp](const TScoringSession& session, std::size_t channel, std::int64_t epoch) {
+            return rsp.isNull() ? std::vector<TTraceMarker>{} : rsp->Markers(session, channel, epoch);
+        });
+    }
     TScoreChannelPage* page = form.ChannelPage();
     page->StageBitBtn->setEnabled(Forms.StagePlot != nullptr);
     page->EventDataButton->setEnabled(Forms.EventData != nullptr);
@@ -62,12 +71,17 @@ void TReviewWindows::VideoOnClick() {
 }
 
 void TReviewWindows::ChannelButtonClick(int entry) {
-    if (!Forms.EMG) return;
     const auto& list = Form.Session().ChannelList();
     if (entry < 0 || entry >= static_cast<int>(list.size())) return;
     const TChanConfig& c = list[static_cast<std::size_t>(entry)];
     if (c.Kind != ckAD || c.Index < 0 || c.Index >= static_cast<int>(Form.Session().FileConfig.ADChannels.size())) return;
-    if (Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType != ctEMG) return;
-    Forms.EMG->show();
-    Forms.EMG->raise();
+    QWidget* window = nullptr;
+    switch (Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType) {
+        case ctEMG: window = Forms.EMG; break;
+        case ctRSP: window = Forms.RSP; break;
+        default: break;
+    }
+    if (!window) return;
+    window->show();
+    window->raise();
 }

@@ -1,6 +1,7 @@
 // Wires a Score window to the review windows it opens: "Stage Plot",
 // "Event Data", "Video On" (enabled when the recording's video marker
-// opened) and the channel buttons of EMG channels.
+// opened), the channel buttons of EMG and RSP channels, and the breath
+// markers the respiration window puts on the traces.
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,7 @@
 class TEMGForm;
 class TEventDataForm;
 class TPlayerForm;
+class TRSPForm;
 class TScoringForm;
 class TStagePlotForm;
 
@@ -21,6 +23,7 @@ public:
         TStagePlotForm* StagePlot = nullptr;
         TEventDataForm* EventData = nullptr;
         TPlayerForm* Player = nullptr;
+        TRSPForm* RSP = nullptr;
     };
     // Lives as a child of `form` (the session dies before it and takes its
     // observer list along).

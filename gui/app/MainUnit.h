@@ -17,6 +17,8 @@ class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
 class TEMGForm;
+class TRSPDataForm;
+class TRSPForm;
 class TEventDataForm;
 class TFilterForm;
 class TPlayerForm;
@@ -105,6 +107,8 @@ public:
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TFilterForm* FilterForm() const { return Filter; }
     TEMGForm* EMGForm() const { return EMG; }
+    TRSPForm* RSPForm() const { return RSP; }
+    TRSPDataForm* RSPDataForm() const { return RSPData; }
     TStagePlotForm* StagePlotForm() const { return StagePlot; }
     TEventDataForm* EventDataForm() const { return EventData; }
     TPlayerForm* PlayerForm() const { return Player; }
@@ -156,6 +160,8 @@ private:
     TFilterForm* Filter = nullptr;
     TPlayerForm* Player = nullptr;
     TEMGForm* EMG = nullptr;
+    TRSPForm* RSP = nullptr;
+    TRSPDataForm* RSPData = nullptr;
     TStagePlotForm* StagePlot = nullptr;
     TEventDataForm* EventData = nullptr;
     TFocusForm* Focus = nullptr;
