@@ -85,7 +85,9 @@ int Usage() {
         "  measure REC.ODF --epoch N [--epoch-seconds S] [--microsegments M]\n"
         "                                    the detail view's measurements of epoch N (from 0) as JSON\n"
         "  correlate REC.ODF --epoch N [--epoch-seconds S]\n"
-        "                                    r, t and z of every pair of channels of epoch N as JSON\n",
+        "                                    r, t and z of every pair of channels of epoch N as JSON\n"
+        "  hrv REC.ODF --epoch N [--epoch-seconds S] [--seconds L]\n"
+        "                                    the ECG - HRV window's beats of L s (120) from epoch N as JSON\n",
         stderr);
     return 2;
 }
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
         {"emg-microsegments", EmgMicrosegmentsCommand},
         {"measure", MeasureCommand},
         {"correlate", CorrelateCommand},
+        {"hrv", HrvCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();
