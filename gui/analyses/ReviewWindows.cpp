@@ -5,6 +5,7 @@
 
 #include "analyses/EMGUnit.h"
 #include "analyses/EventDataUnit.h"
+#include "analyses/HRVUnit.h"
 #include "analyses/PlayerUnit.h"
 #include "analyses/StagePlotUnit.h"
 #include "recording/TypeNameTable.h"
@@ -23,6 +24,7 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
     if (Forms.StagePlot) Forms.StagePlot->Attach(form);
     if (Forms.EventData) Forms.EventData->Attach(form);
     if (Forms.Player) Forms.Player->Attach(form);
+    if (Forms.HRV) Forms.HRV->Attach(form);
     TScoreChannelPage* page = form.ChannelPage();
     page->StageBitBtn->setEnabled(Forms.StagePlot != nullptr);
     page->EventDataButton->setEnabled(Forms.EventData != nullptr);
@@ -62,12 +64,15 @@ void TReviewWindows::VideoOnClick() {
 }
 
 void TReviewWindows::ChannelButtonClick(int entry) {
-    if (!Forms.EMG) return;
     const auto& list = Form.Session().ChannelList();
     if (entry < 0 || entry >= static_cast<int>(list.size())) return;
     const TChanConfig& c = list[static_cast<std::size_t>(entry)];
     if (c.Kind != ckAD || c.Index < 0 || c.Index >= static_cast<int>(Form.Session().FileConfig.ADChannels.size())) return;
-    if (Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType != ctEMG) return;
-    Forms.EMG->show();
-    Forms.EMG->raise();
+    const std::int32_t type = Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType;
+    if (type == ctEMG && Forms.EMG) {
+        Forms.EMG->show();
+        Forms.EMG->raise();
+    } else if (type == ctECG && Forms.HRV) {
+        Forms.HRV->OpenFromScoreWindow(c.Index);
+    }
 }

@@ -1,6 +1,6 @@
 // Wires a Score window to the review windows it opens: "Stage Plot",
 // "Event Data", "Video On" (enabled when the recording's video marker
-// opened) and the channel buttons of EMG channels.
+// opened) and the channel buttons of EMG and ECG channels.
 #pragma once
 
 #include <QObject>
@@ -8,6 +8,7 @@
 #include "scoring/ScoringSession.h"
 
 class TEMGForm;
+class THRVForm;
 class TEventDataForm;
 class TPlayerForm;
 class TScoringForm;
@@ -21,6 +22,7 @@ public:
         TStagePlotForm* StagePlot = nullptr;
         TEventDataForm* EventData = nullptr;
         TPlayerForm* Player = nullptr;
+        THRVForm* HRV = nullptr;
     };
     // Lives as a child of `form` (the session dies before it and takes its
     // observer list along).

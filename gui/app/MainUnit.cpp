@@ -14,6 +14,7 @@
 #include "analyses/ChannelOperationUnit.h"
 #include "analyses/CorrelationUnit.h"
 #include "analyses/FocusUnit.h"
+#include "analyses/HRVUnit.h"
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
@@ -79,6 +80,7 @@ TMainForm::~TMainForm() {
     delete EventData;
     delete StagePlot;
     delete EMG;
+    delete HRV;
     delete Player;
     delete ScoreList;
     delete StimSum;
@@ -121,6 +123,8 @@ void TMainForm::CreateHiddenForms() {
     Player = new TPlayerForm(this, *Prompt, *Sessions);
     // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and
     // RSPDataForm are created here when they are built.
+    HRV = new THRVForm(this, *Sessions);
+    HRV->SetPlotConfigForm(PlotConfig);
     EMG = new TEMGForm(this, *Prompt, *Sessions);
     StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
     EventData = new TEventDataForm(this, *Sessions);
@@ -142,7 +146,7 @@ void TMainForm::CreateHiddenForms() {
     ScoreList->hide();
     OriginalDataList->hide();
     Filter->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Player, HRV, EMG, StagePlot, EventData}) w->hide();
     Focus->hide();
     ChannelOperation->hide();
     Correlation->hide();
@@ -303,7 +307,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
-    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player});
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, HRV});
     form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);

@@ -17,6 +17,7 @@ class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
 class TEMGForm;
+class THRVForm;
 class TEventDataForm;
 class TFilterForm;
 class TPlayerForm;
@@ -105,6 +106,7 @@ public:
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TFilterForm* FilterForm() const { return Filter; }
     TEMGForm* EMGForm() const { return EMG; }
+    THRVForm* HRVForm() const { return HRV; }
     TStagePlotForm* StagePlotForm() const { return StagePlot; }
     TEventDataForm* EventDataForm() const { return EventData; }
     TPlayerForm* PlayerForm() const { return Player; }
@@ -156,6 +158,7 @@ private:
     TFilterForm* Filter = nullptr;
     TPlayerForm* Player = nullptr;
     TEMGForm* EMG = nullptr;
+    THRVForm* HRV = nullptr;
     TStagePlotForm* StagePlot = nullptr;
     TEventDataForm* EventData = nullptr;
     TFocusForm* Focus = nullptr;
