@@ -23,6 +23,8 @@
 #include "widgets/ChartPictures.h"
 #include "widgets/ChartPointer.h"
 #include "widgets/ChartStyle.h"
+#include "widgets/FlowLayout.h"
+#include "widgets/SpacedChartTicker.h"
 
 using namespace korvalin;
 
@@ -73,46 +75,57 @@ TScoringSession* THRVForm::Session() const {
 }
 
 void THRVForm::BuildControls() {
-    auto* tools = new QHBoxLayout;
-    CopyButton = new QPushButton("Copy Chart", this);
+    // Groups of controls that wrap onto a second line on a narrow window.
+    auto* bar = new QWidget(this);
+    auto* tools = new TFlowLayout(bar, 16, 2);
+    tools->setContentsMargins(0, 0, 0, 0);
+    auto group = [bar, tools] {
+        auto* box = new QWidget(bar);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        tools->addWidget(box);
+        return layout;
+    };
+    QHBoxLayout* row = group();
+    CopyButton = new QPushButton("Copy Chart", bar);
     CopyButton->setObjectName("CopyBitBtn");
-    SaveButton = new QPushButton("Save", this);
+    SaveButton = new QPushButton("Save", bar);
     SaveButton->setObjectName("SaveBitBtn");
-    tools->addWidget(CopyButton);
-    tools->addWidget(SaveButton);
-    tools->addSpacing(12);
-    tools->addWidget(new QLabel("Segment Length (Sec)", this));
-    SegmentUpDown = new QSpinBox(this);
+    row->addWidget(CopyButton);
+    row->addWidget(SaveButton);
+    row = group();
+    row->addWidget(new QLabel("Segment Length (Sec)", bar));
+    SegmentUpDown = new QSpinBox(bar);
     SegmentUpDown->setObjectName("SegmentLengthUpDown");
     SegmentUpDown->setRange(THrvStretch::kMinimumSeconds, THrvStretch::kMaximumSeconds);
     SegmentUpDown->setSingleStep(10);
     SegmentUpDown->setValue(THrvStretch::kDefaultSeconds);
-    tools->addWidget(SegmentUpDown);
-    tools->addWidget(new QLabel("Show Length (Sec)", this));
-    ShowUpDown = new QSpinBox(this);
+    row->addWidget(SegmentUpDown);
+    row->addSpacing(8);
+    row->addWidget(new QLabel("Show Length (Sec)", bar));
+    ShowUpDown = new QSpinBox(bar);
     ShowUpDown->setObjectName("ShowTimeUpDown");
     ShowUpDown->setRange(1, 10);
     ShowUpDown->setValue(10);
-    tools->addWidget(ShowUpDown);
-    tools->addSpacing(12);
-    TimeTrackBox = new QCheckBox("Time Track", this);
+    row->addWidget(ShowUpDown);
+    row = group();
+    TimeTrackBox = new QCheckBox("Time Track", bar);
     TimeTrackBox->setObjectName("HCheckBox");
-    ChartBox = new QCheckBox("Chart", this);
+    ChartBox = new QCheckBox("Chart", bar);
     ChartBox->setObjectName("ChartCheckBox");
     ChartBox->setChecked(true);
-    DataBox = new QCheckBox("Data", this);
+    DataBox = new QCheckBox("Data", bar);
     DataBox->setObjectName("DataCheckBox");
     DataBox->setChecked(true);
-    tools->addWidget(TimeTrackBox);
-    tools->addWidget(ChartBox);
-    tools->addWidget(DataBox);
-    tools->addSpacing(12);
+    row->addWidget(TimeTrackBox);
+    row->addWidget(ChartBox);
+    row->addWidget(DataBox);
+    row = group();
     for (int k = 0; k < 3; ++k) {
-        MarkerBox[k] = new QCheckBox(kMarkerBoxTitle[k], this);
+        MarkerBox[k] = new QCheckBox(kMarkerBoxTitle[k], bar);
         MarkerBox[k]->setChecked(k == 1);
-        tools->addWidget(MarkerBox[k]);
+        row->addWidget(MarkerBox[k]);
     }
-    tools->addStretch();
 
     CopyMenu = new QMenu(this);
     CopyMenu->setObjectName("CopyPopupMenu");
@@ -193,7 +206,7 @@ void THRVForm::BuildControls() {
     panels->addWidget(ChartPanelWidget, 1);
     panels->addWidget(DataPanelWidget);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(tools);
+    layout->addWidget(bar);
     layout->addLayout(panels, 1);
 
     connect(CopyButton, &QPushButton::clicked, this, [this] { CopyMenu->popup(QPoint(100, 80)); });
@@ -229,6 +242,7 @@ void THRVForm::BuildCharts() {
     TChartStyle::SetAxisIncrement(value, 25);
     TChartStyle::SetAxisTickLength(value, 5);
     TChartStyle::SetAxisMinorTickCount(value, 4);
+    TSpacedChartTicker::Install(value);
     value->setSubTickPen(QPen(Qt::green));
     TChartStyle::SetAxisMinorTickCount(EcgChart->xAxis, 5);
     TachoChart->yAxis->setRange(kTachogramMinimum, kTachogramMaximum);

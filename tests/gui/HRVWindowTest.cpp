@@ -264,6 +264,13 @@ private slots:
         QCOMPARE(lines.size(), 6 + 768);
         QCOMPARE(lines[0], QString("Cycle\tQRS(ms)\tRR(ms)\tRate\tP(ms)\tPR(ms)\tT(ms)\tQT(ms)"));
         QVERIFY(lines[7].startsWith("1\t 230.00\t 150.00\t"));
+        // Copy ECG Chart and Copy Tachogram: pictures on the clipboard.
+        QApplication::clipboard()->clear();
+        w.CopyPopupMenu()->actions()[0]->trigger();
+        QVERIFY(!QApplication::clipboard()->image().isNull());
+        QApplication::clipboard()->clear();
+        w.CopyPopupMenu()->actions()[1]->trigger();
+        QVERIFY(!QApplication::clipboard()->image().isNull());
         Shot(w, "hrv");
 
         // The cursors: sample positions of the shown seconds.
