@@ -14,7 +14,7 @@ TResult TExportOutput::Create(const std::string& path, const std::string& openFa
     Appending = false;
     WriteFailed = false;
     Errno = 0;
-    if (!File.Open(path, "wb")) return TResult::Failure(openFailure);
+    if (!File.Open(path, "wb")) return TResult::Failure(FileMessage(openFailure, path, File.Error()));
     FilePath = path;
     StartLength = 0;
     Buffer.clear();
@@ -27,8 +27,9 @@ TResult TExportOutput::OpenAppend(const std::string& path, const std::string& op
     WriteFailed = false;
     Errno = 0;
     if (!File.Open(path, "r+b") || !File.SeekEnd()) {
+        const std::string reason = File.Error();
         File.Close();
-        return TResult::Failure(openFailure);
+        return TResult::Failure(FileMessage(openFailure, path, reason));
     }
     FilePath = path;
     StartLength = File.Tell();

@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "analyses/QtVideoPlayer.h"
+#include "common/BinaryFile.h"
 #include "common/Prompt.h"
 #include "scoring/ScoringSession.h"
+#include "scoring/ScoringTexts.h"
 #include "scoring/ScoringUnit.h"
 
 using namespace korvalin;
@@ -80,7 +82,11 @@ bool TPlayerForm::VideoOn() {
     TScoringSession* s = Target.Session();
     if (!s || !s->HasRecording()) return false;
     if (!s->VideoAvailable()) {
-        Prompt.Ask(kErrorTitleLower, "Cannot open VMK file", TPromptButtons::OkCancel);
+        // The marker's path and the system's reason when the recording names one.
+        const std::string text = s->MarkerPath().empty()
+                                     ? std::string(kCannotOpenVmkFileText)
+                                     : FileMessage(kCannotOpenVmkFileText, s->MarkerPath(), s->MarkerStream().Error());
+        Prompt.Ask(kErrorTitleLower, text, TPromptButtons::OkCancel);
         return false;
     }
     if (!Video->Open(s->VideoPath())) {

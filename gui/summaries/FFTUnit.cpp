@@ -397,35 +397,18 @@ TFileDialog& TFFTForm::SaveDialog() {
 
 bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QString& name, const QString& filter,
                         bool& saved) {
-    TFileDialog& dialog = SaveDialog();
-    dialog.Title = title;
-    dialog.FileName = name;
-    dialog.DefaultExt = "*.txt";
-    dialog.Filter = filter;
-    dialog.FilterIndex = 1;
-    const bool chosen = dialog.Execute();
-    dialog.Title.clear();
-    if (!chosen) return false;
-    if (const TResult r = SaveTextFile(dialog.FileName.toStdString(), FFTSavedText(grid)); !r) {
-        Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::Ok);
+    if (!SaveDialog().SaveAs(title, name, "*.txt", filter, Prompt,
+                             [&](const std::string& path) { return SaveTextFile(path, FFTSavedText(grid)); }))
         return false;
-    }
     saved = true;
     return true;
 }
 
 bool TFFTForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
-    TFileDialog& dialog = SaveDialog();
-    dialog.FileName = name;
-    dialog.DefaultExt = "*.xlsx";
-    dialog.Filter = "Microsoft Excel File (*.xlsx)|*.xlsx";
-    dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return false;
     const TGridRange range{0, grid.LastUsedRow(), 1, grid.LastUsedColumn()};
-    if (const TResult r = SpreadsheetTable(grid, range, sheet).Save(dialog.FileName.toStdString()); !r) {
-        Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::Ok);
+    if (!SaveDialog().SaveAs({}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
+                             [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); }))
         return false;
-    }
     saved = true;
     return true;
 }

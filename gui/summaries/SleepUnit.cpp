@@ -371,37 +371,18 @@ TFileDialog& TSleepForm::SaveDialog() {
 
 bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const QString& title, const QString& name,
                           bool& saved) {
-    TFileDialog& dialog = SaveDialog();
-    dialog.Title = title;
-    dialog.FileName = name;
-    dialog.DefaultExt = "*.txt";
-    dialog.Filter = "text file (*.txt)|*.txt";
-    dialog.FilterIndex = 1;
-    const bool chosen = dialog.Execute();
-    dialog.Title.clear();
-    if (!chosen) return false;
-    const TResult r = SaveTextFile(dialog.FileName.toStdString(), CommaText(grid, range));
-    if (!r) {
-        Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::Ok);
+    if (!SaveDialog().SaveAs(title, name, "*.txt", "text file (*.txt)|*.txt", Prompt,
+                             [&](const std::string& path) { return SaveTextFile(path, CommaText(grid, range)); }))
         return false;
-    }
     saved = true;
     return true;
 }
 
 bool TSleepForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
-    TFileDialog& dialog = SaveDialog();
-    dialog.FileName = name;
-    dialog.DefaultExt = "*.xlsx";
-    dialog.Filter = "Microsoft Excel File (*.xlsx)|*.xlsx";
-    dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return false;
-    TGridRange range = grid.UsedRange();
-    const TResult r = SpreadsheetTable(grid, range, sheet).Save(dialog.FileName.toStdString());
-    if (!r) {
-        Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::Ok);
+    const TGridRange range = grid.UsedRange();
+    if (!SaveDialog().SaveAs({}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
+                             [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); }))
         return false;
-    }
     saved = true;
     return true;
 }

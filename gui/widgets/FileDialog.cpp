@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "common/Prompt.h"
+
 QStringList TFileDialog::NameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList names;
@@ -44,5 +46,22 @@ bool TFileDialog::Execute() {
     const QString suffix = Suffix(DefaultExt);
     if (Kind == TKind::Save && !suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += "." + suffix;
     FileName = chosen;
+    return true;
+}
+
+bool TFileDialog::SaveAs(const QString& title, const QString& name, const QString& defaultExt, const QString& filter,
+                         korvalin::IPrompt& prompt, const std::function<korvalin::TResult(const std::string&)>& write) {
+    Title = title;
+    FileName = name;
+    DefaultExt = defaultExt;
+    Filter = filter;
+    FilterIndex = 1;
+    const bool chosen = Execute();
+    Title.clear();
+    if (!chosen) return false;
+    if (const korvalin::TResult r = write(FileName.toStdString()); !r) {
+        prompt.Ask(korvalin::kErrorTitleLower, r.Message, korvalin::TPromptButtons::Ok);
+        return false;
+    }
     return true;
 }

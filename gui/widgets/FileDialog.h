@@ -7,6 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <string>
+
+#include "common/Result.h"
+
+namespace korvalin {
+class IPrompt;
+}
 
 class QWidget;
 
@@ -24,6 +32,13 @@ public:
 
     // Shows the dialog; false when the user cancels.
     bool Execute();
+
+    // A save in one step: the dialog set to `title` (empty: the platform's
+    // own, cleared again afterwards), `name`, `defaultExt` and `filter` with
+    // the first filter chosen; the chosen path handed to `write`, whose
+    // failure is told as "Error message". True when the file was written.
+    bool SaveAs(const QString& title, const QString& name, const QString& defaultExt, const QString& filter,
+                korvalin::IPrompt& prompt, const std::function<korvalin::TResult(const std::string&)>& write);
 
     // Tests: the next Execute returns this path (or cancels when empty)
     // without showing anything. Paths scripted one after another answer

@@ -162,6 +162,21 @@ TEST(OriginalDataExport, OutputsThatCannotBeMadeAreRefusedBeforeAnyFileExists) {
     EXPECT_EQ(ReadAll(path), source);
 }
 
+TEST(OriginalDataExport, AnOutputThatCannotBeOpenedIsNamedWithTheReason) {
+    TTempDir dir;
+    const std::string path = WriteRecording(dir, "Rat7.ODF", 6, true, 10);
+    const std::string out = dir.Path("missing/x.out");
+    for (const auto& kind : Kinds()) {
+        SCOPED_TRACE(kind.Name);
+        TOriginalDataExport data;
+        ASSERT_TRUE(data.Open(path).Ok);
+        const TExportResult r = kind.Run(data, out, kStart, kDay, {0});
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find(out), std::string::npos) << r.Message;
+        EXPECT_NE(r.Message.find("No such file or directory"), std::string::npos) << r.Message;
+    }
+}
+
 TEST(OriginalDataExport, RespirationTextTakesOneSixteenBitChannel) {
     TOriginalDataExport data;
     ASSERT_TRUE(data.Open(Fixture("stim.ODF")).Ok);
@@ -321,7 +336,7 @@ TEST(OriginalDataExport, DatCopyKeepsTheFirstHalfOfEveryWholeKilobyte) {
     EXPECT_FALSE(TOriginalDataExport::DropAlternateBlocks(dir.Path("in.dat"), dir.Path("./in.dat")).Ok);
     EXPECT_EQ(ReadAll(dir.Path("in.dat")), in);
     EXPECT_EQ(TOriginalDataExport::DropAlternateBlocks(dir.Path("in.dat"), dir.Path("none/o.dat")).Message,
-              kCannotOpenOutput);
+              std::string(kCannotOpenOutput) + " " + dir.Path("none/o.dat") + ": No such file or directory");
 }
 
 TEST(OriginalDataExport, NumbersAreTheSameUnderADecimalCommaLocale) {
