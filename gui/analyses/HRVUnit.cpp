@@ -290,6 +290,7 @@ void THRVForm::BuildCharts() {
 void THRVForm::ResetResults() {
     ChannelIndex = -1;
     Segment = 0;
+    Rate = 0;
     Detector = THrvBeats();
     Stretch.clear();
     Analysed = false;
