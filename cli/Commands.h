@@ -30,6 +30,7 @@ int FirCommand(const TArgs& args);
 int EmgMicrosegmentsCommand(const TArgs& args);
 int MeasureCommand(const TArgs& args);
 int CorrelateCommand(const TArgs& args);
+int RespirationCommand(const TArgs& args);
 int HrvCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.

@@ -41,6 +41,8 @@ struct TRespirationResults {
     bool SetNote(TRespirationKind kind, std::int32_t index, const std::string& text);
     const std::vector<std::string>& Notes(TRespirationKind kind) const;
     const TApnea* Event(TRespirationKind kind, std::int32_t index) const;
+    // The event list of a kind with its notes, as shown and saved.
+    TTextRows Rows(TRespirationKind kind) const;
 };
 
 struct TRespirationOutcome {
@@ -52,6 +54,7 @@ struct TRespirationOutcome {
 class TRespirationRun {
 public:
     static const char* NoChannelText() { return "The recording has no respiration channel."; }
+    static const char* CancelledText() { return "Respiration evaluation cancelled; no events were kept."; }
 
     // The first analog channel of type RSP with 16-bit samples; -1 when
     // there is none.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/BreathAnalysis.h"
+#include "common/Result.h"
 #include "scoring/RespirationEvents.h"
 
 namespace korvalin {
@@ -41,5 +42,19 @@ TTextRows RespirationDataRows(const std::vector<TSegmentRSP>& segments, std::int
 
 // "%2d:%2d:%2d" of an epoch counted as kReviewEpochSeconds from the start.
 std::string RespirationEpochTime(std::int64_t segment);
+
+// Where the event table of a recording is saved: its base path (the
+// recording's path without ".ODF") + ".Txt". A window asks before it
+// replaces a file of that name.
+std::string RespirationTablePath(const std::string& basePath);
+// The question asked ("Message", OK and Cancel) before an existing file of
+// that name is replaced.
+std::string RespirationTableReplaceText(const std::string& path);
+
+// Writes the rows as RespirationTableText to `path`, whole or not at all
+// (beside it under a temporary name, then renamed over it): a failed save
+// leaves an earlier file as it was, and its message names the file and
+// the reason.
+TResult SaveRespirationTable(const std::string& path, const TTextRows& rows);
 
 }  // namespace korvalin

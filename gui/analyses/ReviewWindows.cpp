@@ -1,5 +1,6 @@
 #include "analyses/ReviewWindows.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -7,6 +8,7 @@
 #include "analyses/EventDataUnit.h"
 #include "analyses/HRVUnit.h"
 #include "analyses/PlayerUnit.h"
+#include "analyses/RSPUnit.h"
 #include "analyses/StagePlotUnit.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
@@ -25,6 +27,13 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
     if (Forms.EventData) Forms.EventData->Attach(form);
     if (Forms.Player) Forms.Player->Attach(form);
     if (Forms.HRV) Forms.HRV->Attach(form);
+    if (Forms.RSP) {
+        Forms.RSP->Attach(form);
+        QPointer<TRSPForm> rsp(Forms.RSP);
+        form.SetTraceMarkerSource([rsp](const TScoringSession& session, std::size_t channel, std::int64_t epoch) {
+            return rsp.isNull() ? std::vector<TTraceMarker>{} : rsp->Markers(session, channel, epoch);
+        });
+    }
     TScoreChannelPage* page = form.ChannelPage();
     page->StageBitBtn->setEnabled(Forms.StagePlot != nullptr);
     page->EventDataButton->setEnabled(Forms.EventData != nullptr);
@@ -69,10 +78,17 @@ void TReviewWindows::ChannelButtonClick(int entry) {
     const TChanConfig& c = list[static_cast<std::size_t>(entry)];
     if (c.Kind != ckAD || c.Index < 0 || c.Index >= static_cast<int>(Form.Session().FileConfig.ADChannels.size())) return;
     const std::int32_t type = Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType;
-    if (type == ctEMG && Forms.EMG) {
-        Forms.EMG->show();
-        Forms.EMG->raise();
-    } else if (type == ctECG && Forms.HRV) {
-        Forms.HRV->OpenFromScoreWindow(c.Index);
+    if (type == ctECG) {
+        if (Forms.HRV) Forms.HRV->OpenFromScoreWindow(c.Index);
+        return;
     }
+    QWidget* window = nullptr;
+    switch (type) {
+        case ctEMG: window = Forms.EMG; break;
+        case ctRSP: window = Forms.RSP; break;
+        default: break;
+    }
+    if (!window) return;
+    window->show();
+    window->raise();
 }

@@ -1,6 +1,7 @@
 // Wires a Score window to the review windows it opens: "Stage Plot",
 // "Event Data", "Video On" (enabled when the recording's video marker
-// opened) and the channel buttons of EMG and ECG channels.
+// opened), the channel buttons of EMG, ECG and RSP channels, and the
+// breath markers the respiration window puts on the traces.
 #pragma once
 
 #include <QObject>
@@ -11,6 +12,7 @@ class TEMGForm;
 class THRVForm;
 class TEventDataForm;
 class TPlayerForm;
+class TRSPForm;
 class TScoringForm;
 class TStagePlotForm;
 
@@ -22,6 +24,7 @@ public:
         TStagePlotForm* StagePlot = nullptr;
         TEventDataForm* EventData = nullptr;
         TPlayerForm* Player = nullptr;
+        TRSPForm* RSP = nullptr;
         THRVForm* HRV = nullptr;
     };
     // Lives as a child of `form` (the session dies before it and takes its

@@ -29,6 +29,8 @@
 #include "analyses/EventDataUnit.h"
 #include "analyses/FilterUnit.h"
 #include "analyses/PlayerUnit.h"
+#include "analyses/RSPDataUnit.h"
+#include "analyses/RSPUnit.h"
 #include "analyses/ReviewWindows.h"
 #include "analyses/StagePlotUnit.h"
 #include "scoring/ScoringUnit.h"
@@ -80,6 +82,8 @@ TMainForm::~TMainForm() {
     delete EventData;
     delete StagePlot;
     delete EMG;
+    delete RSPData;
+    delete RSP;
     delete HRV;
     delete Player;
     delete ScoreList;
@@ -121,10 +125,15 @@ void TMainForm::CreateHiddenForms() {
     Focus->SetPlotConfigForm(PlotConfig);
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     Player = new TPlayerForm(this, *Prompt, *Sessions);
-    // ChannelOperationForm, CorrelationForm, HRVForm, RSPForm and
-    // RSPDataForm are created here when they are built.
+    // ChannelOperationForm and CorrelationForm are created below.
     HRV = new THRVForm(this, *Sessions);
     HRV->SetPlotConfigForm(PlotConfig);
+    RSP = new TRSPForm(this, *Prompt, *Sessions);
+    RSPData = new TRSPDataForm(this);
+    RSP->SetDataForm(RSPData);
+    // A run reads the score configuration's range; "Auto RSP" runs it there.
+    RSP->SetRangeSource([this] { return std::make_pair(ScoringConfig->StartSecond(), ScoringConfig->EndSecond()); });
+    ScoringConfig->SetRespirationForm(RSP);
     EMG = new TEMGForm(this, *Prompt, *Sessions);
     StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
     EventData = new TEventDataForm(this, *Sessions);
@@ -147,6 +156,8 @@ void TMainForm::CreateHiddenForms() {
     OriginalDataList->hide();
     Filter->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{Player, HRV, EMG, StagePlot, EventData}) w->hide();
+    RSP->hide();
+    RSPData->hide();
     Focus->hide();
     ChannelOperation->hide();
     Correlation->hide();
@@ -307,7 +318,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
-    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, HRV});
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP, HRV});
     form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);

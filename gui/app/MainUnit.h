@@ -18,6 +18,8 @@ class QTimer;
 class TAboutForm;
 class TEMGForm;
 class THRVForm;
+class TRSPDataForm;
+class TRSPForm;
 class TEventDataForm;
 class TFilterForm;
 class TPlayerForm;
@@ -107,6 +109,8 @@ public:
     TFilterForm* FilterForm() const { return Filter; }
     TEMGForm* EMGForm() const { return EMG; }
     THRVForm* HRVForm() const { return HRV; }
+    TRSPForm* RSPForm() const { return RSP; }
+    TRSPDataForm* RSPDataForm() const { return RSPData; }
     TStagePlotForm* StagePlotForm() const { return StagePlot; }
     TEventDataForm* EventDataForm() const { return EventData; }
     TPlayerForm* PlayerForm() const { return Player; }
@@ -159,6 +163,8 @@ private:
     TPlayerForm* Player = nullptr;
     TEMGForm* EMG = nullptr;
     THRVForm* HRV = nullptr;
+    TRSPForm* RSP = nullptr;
+    TRSPDataForm* RSPData = nullptr;
     TStagePlotForm* StagePlot = nullptr;
     TEventDataForm* EventData = nullptr;
     TFocusForm* Focus = nullptr;

@@ -19,6 +19,12 @@ namespace {
 const QColor kAqua(0, 255, 255);
 const QColor kEventBox(255, 0, 0);
 const QColor kOutputBar(255, 255, 255);
+const QColor kMarker(255, 255, 0);
+// A mark is an arrow pointing up at its sample from below: the arrow's
+// three segments run from (x - 2, y - 6) to (x, y - 16) to (x + 2, y - 6),
+// y lying this far below the sample's point on the trace, so the tip stays
+// two pixels under the trace and never hides it.
+constexpr int kMarkerDrop = 18;
 
 // One epoch's samples, or `n` zeros where the epoch has none.
 template <class T>
@@ -207,6 +213,7 @@ void TScorePainter::DrawTraces(QImage& traces) const {
                 columns = TTraceEnvelope::Trace(std::span<const std::int16_t>(v), margin, step, baseline, scale);
             }
             DrawColumns(traces, columns, traceColour, true);
+            DrawMarkers(traces, index, baseline, scale, n);
         } else if (list[entry].Kind == ckDO && index < file.DOChannels.size()) {
             const std::int64_t n = static_cast<std::int64_t>(file.DOChannels[index].Rate) * seconds;
             const int y = static_cast<int>(static_cast<float>(m) - file.DOChannels[index].Offset);
@@ -226,6 +233,24 @@ void TScorePainter::DrawTraces(QImage& traces) const {
                 p.fillRect(x1, y - v[i], std::max(x2 - x1, 1), v[i], kOutputBar);
             }
         }
+    }
+}
+
+void TScorePainter::DrawMarkers(QImage& traces, std::size_t adChannel, float baseline, float scale,
+                                std::int64_t samples) const {
+    if (!Markers) return;
+    const std::vector<TTraceMarker> marks = Markers(Session, adChannel, Session.CurrentSegment());
+    if (marks.empty()) return;
+    const float margin = Options.TraceMargin();
+    const double column = TScoreLayout::ColumnWidth(traces.width(), margin);
+    QPainter p(&traces);
+    p.setPen(kMarker);
+    for (const TTraceMarker& m : marks) {
+        if (m.Position < 0 || m.Position >= samples) continue;
+        const int x = TScoreLayout::SampleX(m.Position, column, samples, margin);
+        const int y = TTraceEnvelope::Y(baseline, scale, static_cast<double>(m.Value)) + kMarkerDrop;
+        p.drawLine(x - 2, y - 6, x, y - 16);
+        p.drawLine(x, y - 16, x + 2, y - 6);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "scoring/ColourSchemes.h"
@@ -29,6 +30,17 @@ struct TScoreViewOptions {
     bool WithinHour = true;     // "H" instead of "T"
     float TraceMargin() const { return korvalin::TScoreLayout::TraceMargin(WideMargin); }
 };
+
+// A mark an analysis puts on an analog channel's trace in the current
+// epoch: a sample position within the epoch and that sample's value.
+struct TTraceMarker {
+    std::int32_t Position = 0;
+    std::int32_t Value = 0;
+};
+// The marks for analog channel `adChannel` of a session's epoch `epoch`
+// (none when the analysis holds nothing for them).
+using TTraceMarkerSource = std::function<std::vector<TTraceMarker>(
+    const korvalin::TScoringSession& session, std::size_t adChannel, std::int64_t epoch)>;
 
 QColor ToQColor(const korvalin::TColour& c);
 korvalin::TColour FromQColor(const QColor& c);
@@ -59,6 +71,8 @@ public:
     void DrawTraceFrame(QImage& traces) const;
     // The previous, current and next epoch of every shown channel.
     void DrawTraces(QImage& traces) const;
+    // Where the marks drawn on the traces come from (none by default).
+    void SetMarkerSource(TTraceMarkerSource source) { Markers = std::move(source); }
     // A red box over [startMs, endMs) of the current epoch.
     void DrawEventBox(QImage& traces, std::int64_t startMs, std::int64_t endMs) const;
     // x of the video cursor `offsetMs` from the start of the current epoch
@@ -75,9 +89,11 @@ private:
     void DrawCell(QPainter& p, int height, std::int64_t epoch, const QColor& colour) const;
     void DrawColumns(QImage& image, const std::vector<korvalin::TEnvelopeColumn>& columns, const QColor& colour,
                      bool join) const;
+    void DrawMarkers(QImage& traces, std::size_t adChannel, float baseline, float scale, std::int64_t samples) const;
 
     const korvalin::TScoringSession& Session;
     const TScoreViewOptions& Options;
     int ScreenWidth;
     korvalin::TOverviewGeometry Cells;
+    TTraceMarkerSource Markers;
 };

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/RSPUnit.h"
 #include "common/Prompt.h"
 #include "recording/FileConfig.h"
 #include "scoring/AnalysisTexts.h"
@@ -305,6 +306,7 @@ void TScoringConfigForm::Connect() {
     connect(ManualScoreButton, &QPushButton::clicked, this, [this] { ManualScoreClick(); });
     connect(AutoEMGButton, &QPushButton::clicked, this, [this] { AutoScoreClick(1); });
     connect(AutoActButton, &QPushButton::clicked, this, [this] { AutoScoreClick(9); });
+    connect(AutoRSPButton, &QPushButton::clicked, this, [this] { AutoRSPClick(); });
     connect(FFTButton, &QPushButton::clicked, this, [this] { AutoFFTClick(); });
     connect(FractalButton, &QPushButton::clicked, this, [this] { AutoFractalClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelRun(); });
@@ -514,19 +516,23 @@ auto TScoringConfigForm::WithProgress(TScoringForm& form, F run) {
     Cancelled = false;
     QPointer<TScoringForm> guard(&form);
     form.SetBusy(true);
-    for (QPushButton* b : {ManualScoreButton, AutoEMGButton, AutoActButton, FFTButton, FFTOKButton})
-        b->setEnabled(false);
+    EnableCommands(false);
     RunProgressBar->setValue(0);
     RunProgressBar->show();
     CancelButton->show();
     const auto out = run([this](double fraction, const std::string& text) { return Progress(fraction, text); });
     RunProgressBar->hide();
     CancelButton->hide();
-    for (QPushButton* b : {ManualScoreButton, AutoEMGButton, AutoActButton, FFTButton, FFTOKButton})
-        b->setEnabled(true);
+    EnableCommands(true);
     if (!guard.isNull()) guard->SetBusy(false);
     Busy = false;
     return out;
+}
+
+void TScoringConfigForm::EnableCommands(bool enabled) {
+    for (QPushButton* b : {ManualScoreButton, AutoEMGButton, AutoActButton, FFTButton, FFTOKButton})
+        b->setEnabled(enabled);
+    AutoRSPButton->setEnabled(enabled && !Respiration.isNull());
 }
 
 void TScoringConfigForm::AutoFFTClick() {
@@ -561,6 +567,31 @@ void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {
     });
     ShowMessage(out.Cancelled ? QString(kAutoScoreCancelledText) : QString());
     if (!out.Cancelled) hide();
+}
+
+void TScoringConfigForm::SetRespirationForm(TRSPForm* form) {
+    Respiration = form;
+    AutoRSPButton->setEnabled(!Busy && form != nullptr);
+}
+
+void TScoringConfigForm::AutoRSPClick() {
+    TScoringForm* form = Target();
+    if (form == nullptr || Busy || Respiration.isNull()) return;
+    const std::int64_t start = StartSecond(), end = EndSecond();
+    // The range is checked (and refused with its message) before any run.
+    if (start >= end) {
+        form->StartScoring(start, end);
+        return;
+    }
+    QPointer<TRSPForm> respiration = Respiration;
+    const TRespirationOutcome out = WithProgress(*form, [&](const TProgressCallback& progress) {
+        return respiration->Evaluate(*form, start, end, progress);
+    });
+    ShowMessage(out.Cancelled ? QString::fromStdString(out.Result.Message) : QString());
+    if (!out.Complete() || respiration.isNull()) return;
+    respiration->show();
+    respiration->raise();
+    hide();
 }
 
 void TScoringConfigForm::closeEvent(QCloseEvent* event) {

@@ -33,6 +33,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class TRSPForm;
 class TScoringForm;
 
 namespace korvalin {
@@ -75,6 +76,12 @@ public:
     void AutoFFTClick();
     void AutoFractalClick();
     void AutoScoreClick(std::int32_t channelType);  // 1 "Auto EMG", 9 "Auto Act"
+    // The respiration window "Auto RSP" runs and shows (the button is
+    // enabled with it).
+    void SetRespirationForm(TRSPForm* form);
+    // "Auto RSP": the respiration evaluation with the respiration window's
+    // choice of EMG or piezo scoring over the dialog's range.
+    void AutoRSPClick();
     // "Cancel" of a running analysis.
     void CancelRun() { Cancelled = true; }
     bool Running() const { return Busy; }
@@ -126,11 +133,13 @@ private:
     template <class F>
     auto WithProgress(TScoringForm& form, F run);
     bool Progress(double fraction, const std::string& text);
+    void EnableCommands(bool enabled);
 
     korvalin::IPrompt& Prompt;
     korvalin::TSessionRegistry& Registry;
     std::unique_ptr<korvalin::TSessionGuard> Guard;
     std::vector<QPointer<TScoringForm>> Forms;
+    QPointer<TRSPForm> Respiration;
     korvalin::TSpectraSettings Spectra;
     bool Filling = false;
     bool Busy = false;

@@ -618,6 +618,11 @@ void TScoringForm::DrawTraces() {
     Traces->update();
 }
 
+void TScoringForm::SetTraceMarkerSource(TTraceMarkerSource source) {
+    Painter.SetMarkerSource(std::move(source));
+    DrawTraces();
+}
+
 void TScoringForm::DrawEventBox(std::int64_t startMs, std::int64_t endMs) {
     Painter.DrawEventBox(Traces->Canvas(), startMs, endMs);
     Traces->update();

@@ -90,6 +90,9 @@ public:
     void RedrawPage();
     void DrawTraces();
     void DrawEventBox(std::int64_t startMs, std::int64_t endMs);
+    // Marks an analysis draws on the traces of the current epoch (the
+    // respiration window's breath markers); the traces are redrawn.
+    void SetTraceMarkerSource(TTraceMarkerSource source);
     // The video cursor: a line on the traces `offsetMs` from the start of
     // the current epoch (none beyond the previous and next epoch).
     void DrawVideoCursor(std::int64_t offsetMs);

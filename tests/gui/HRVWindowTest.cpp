@@ -23,6 +23,8 @@
 #include "analyses/EMGUnit.h"
 #include "analyses/FocusUnit.h"
 #include "analyses/HRVUnit.h"
+#include "analyses/RSPDataUnit.h"
+#include "analyses/RSPUnit.h"
 #include "analyses/ReviewWindows.h"
 #include "app/MainUnit.h"
 #include "recording/PlotConfigUnit.h"
@@ -100,7 +102,7 @@ struct THrvRig : TScoreRig {
     TPlotConfigForm Dialog;
     explicit THrvRig(std::int64_t seconds = 1500) : TScoreRig(10, 1024, 1024, 700) {
         if (!WriteEcgRecording(Recording, seconds)) qFatal("the ECG recording could not be written");
-        TReviewWindows::Connect(*Form, {nullptr, nullptr, nullptr, nullptr, &HRV});
+        TReviewWindows::Connect(*Form, {nullptr, nullptr, nullptr, nullptr, nullptr, &HRV});
         HRV.SetPlotConfigForm(&Dialog);
     }
     TScoringSession& Session() { return Form->Session(); }
@@ -137,10 +139,11 @@ private slots:
         QVERIFY(!hrv->isVisible());
         QCOMPARE(hrv->windowTitle(), QString("ECG - HRV"));
         QVERIFY(hrv->windowFlags() & Qt::WindowStaysOnTopHint);
-        // Created after the correlation window and before the EMG window.
+        // Created before the respiration windows and the EMG window.
         const QObjectList children = main.children();
         QVERIFY(children.indexOf(main.CorrelationForm()) >= 0);
-        QVERIFY(children.indexOf(hrv) < children.indexOf(main.EMGForm()));
+        QVERIFY(children.indexOf(hrv) < children.indexOf(main.RSPForm()));
+        QVERIFY(children.indexOf(main.RSPDataForm()) < children.indexOf(main.EMGForm()));
         QVERIFY(children.indexOf(main.FocusForm()) < children.indexOf(hrv));
     }
 

@@ -3,18 +3,25 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/RSPDataUnit.h"
+#include "analyses/RSPUnit.h"
 #include "app/AboutUnit.h"
 #include "app/MainUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
 #include "acquisition/RecordSetup.h"
+#include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
 #include "widgets/FileDialog.h"
+#include "RespirationRecording.h"
 #include "ScoreWindowRig.h"
 
 using namespace korvalin;
@@ -50,6 +57,57 @@ private slots:
         // The timer window is created before the information window.
         const QObjectList children = form.children();
         QVERIFY(children.indexOf(form.TimerForm()) < children.indexOf(form.AboutForm()));
+    }
+
+    void RespirationWindowsAreCreatedHiddenAndWired() {
+        TMainForm form;
+        QVERIFY(form.RSPForm() != nullptr && form.RSPDataForm() != nullptr);
+        QVERIFY(!form.RSPForm()->isVisible());
+        QVERIFY(!form.RSPDataForm()->isVisible());
+        const QObjectList children = form.children();
+        QVERIFY(children.indexOf(form.PlayerForm()) < children.indexOf(form.RSPForm()));
+        QVERIFY(children.indexOf(form.RSPForm()) < children.indexOf(form.RSPDataForm()));
+        QVERIFY(children.indexOf(form.RSPDataForm()) < children.indexOf(form.EMGForm()));
+        // "Auto RSP" runs the respiration window; "Auto ECG" stays off.
+        QVERIFY(form.ScoringConfigForm()->AutoRSPButton->isEnabled());
+        QVERIFY(!form.ScoringConfigForm()->AutoECGButton->isEnabled());
+        form.RSPForm()->ShowDataButton()->click();
+        QVERIFY(form.RSPDataForm()->isVisible());
+    }
+
+    void RespirationOverTheScoreConfigurationRange() {
+        TTempDir dir;
+        const std::string path = dir.File("Rat3.ODF");
+        QVERIFY(WriteRespirationRecording(path));
+        TScriptedPrompt prompt;
+        TMainForm form;
+        form.RecordContext().Prompt = &prompt;
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        form.ScoreClick();
+        TScoringConfigForm* dialog = form.ScoringConfigForm();
+        QVERIFY(dialog->isVisible());
+        // "Auto RSP" over the first 20 minutes: the events found there only.
+        dialog->SetRange(0, 1200);
+        dialog->AutoRSPButton->click();
+        TRSPForm* rsp = form.RSPForm();
+        QVERIFY(rsp->isVisible());
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(rsp->Analyzed());
+        QCOMPARE(form.NewestScoreWindow()->Session().EndSegment(), 120);
+        QCOMPARE(rsp->Results().Count(TRespirationKind::Apnea), 1);
+        QCOMPARE(rsp->Results().Event(TRespirationKind::Apnea, 0)->Segment, 40);
+        QCOMPARE(rsp->Results().Count(TRespirationKind::Hypopnea), 1);
+        QCOMPARE(form.RSPDataForm()->RowCount(), 121);  // the score holds the epochs scored
+        // Run reads the dialog's range again.
+        dialog->SetRange(0, 1800);
+        rsp->RunButton()->click();
+        QCOMPARE(form.NewestScoreWindow()->Session().EndSegment(), 180);
+        QCOMPARE(rsp->Results().Count(TRespirationKind::Apnea), 2);
+        QCOMPARE(rsp->Results().Count(TRespirationKind::Hypopnea), 2);
+        // The Score window's RSP channel button brings it back.
+        rsp->hide();
+        form.NewestScoreWindow()->ChannelButton(2)->click();
+        QVERIFY(rsp->isVisible());
     }
 
     void AboutWindowKeepsItsSize() {

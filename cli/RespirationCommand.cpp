@@ -1,0 +1,166 @@
+// respiration: the respiration window's "Run" without the window: the
+// whole recording scored automatically on its PZA (default, "Piezo Score")
+// or EMG channels, the apneas and hypopneas searched in NREMS epochs on the
+// first respiration channel, and every epoch's breaths analysed. Prints the
+// events as {"events": [{"kind": "apnea"|"hypopnea", "epoch": E, "start":
+// S, "end": T}]}: epochs from 0, times in seconds from the start of the
+// recording, ordered by start (apneas first at equal starts).
+//
+// Questions the Score window would ask (a new epoch length for a score that
+// holds states, epochs scored by hand about to be replaced) are answered OK
+// only with --yes; without it the command refuses and changes nothing. The
+// same holds for --save (the event table of one kind saved beside the
+// recording as its base path + ".Txt") over an existing file.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Json.h"
+#include "analyses/RespirationRun.h"
+#include "analyses/RespirationTables.h"
+#include "recording/TypeNameTable.h"
+#include "scoring/AnalysisTexts.h"
+#include "scoring/ScoreFile.h"
+#include "scoring/ScoringSession.h"
+#include "scoring/SpectraRun.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
+
+struct TRange {
+    const char* Option;
+    long Low, High;
+};
+// The respiration window's controls: "Length (ms) >=", "Apnea (% of
+// Mean)", "Hypoppnea (% of Mean)".
+constexpr TRange kApneaMs{"--apnea-ms", 500, 3000};
+constexpr TRange kHypopneaMs{"--hypopnea-ms", 500, 3000};
+constexpr TRange kApneaPercent{"--apnea-percent", 1, 25};
+constexpr TRange kHypopneaPercent{"--hypopnea-percent", 25, 60};
+
+bool InRange(const TRange& r, long v) { return v >= r.Low && v <= r.High; }
+std::string RangeText(const TRange& r) {
+    return std::string(r.Option) + " must be a whole number from " + std::to_string(r.Low) + " to " +
+           std::to_string(r.High);
+}
+
+struct TEventLine {
+    bool Apnea;
+    std::int64_t Epoch;
+    double Start, End;
+};
+
+}  // namespace
+
+int RespirationCommand(const TArgs& args) {
+    long seconds = 0, apneaMs = 1000, hypopneaMs = 1000, apneaPercent = 20, hypopneaPercent = 40;
+    std::string typeName = "PZA", path, save;
+    bool yes = false;
+    const std::pair<const TRange*, long*> numbers[] = {
+        {&kApneaMs, &apneaMs}, {&kHypopneaMs, &hypopneaMs}, {&kApneaPercent, &apneaPercent},
+        {&kHypopneaPercent, &hypopneaPercent}};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const auto number = std::find_if(std::begin(numbers), std::end(numbers),
+                                         [&](const auto& n) { return a == n.first->Option; });
+        if (number != std::end(numbers) && hasValue) {
+            if (!ParseWhole(args[++i], *number->second) || !InRange(*number->first, *number->second))
+                return Fail(RangeText(*number->first));
+        } else if (a == "--type" && hasValue) {
+            typeName = args[++i];
+        } else if (a == "--epoch-seconds" && hasValue) {
+            if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
+        } else if (a == "--save" && hasValue) {
+            save = args[++i];
+        } else if (a == "--yes") {
+            yes = true;
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+    std::int32_t type = 0;
+    if (typeName == "PZA") type = ctPZA;        // "Piezo Score"
+    else if (typeName == "EMG") type = ctEMG;   // "EMG Score"
+    else return Fail("--type must be EMG or PZA");
+    if (seconds != 0 && (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds))))
+        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+    if (!save.empty() && save != "apnea" && save != "hypopnea") return Fail("--save must be apnea or hypopnea");
+
+    TStderrPrompt prompt;
+    TScoringSession session(prompt, kWideScreen);
+    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
+    // Refused before anything is scored or rewritten.
+    if (TRespirationRun::FindChannel(session) < 0)
+        return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
+    if (!session.CanScore()) return Fail("Cannot open Score file (" + path + ")");
+    const std::string table = RespirationTablePath(session.BasePath());
+    std::error_code ec;
+    if (!save.empty() && std::filesystem::exists(table, ec) && !yes)
+        return Fail(NotAnsweredText(RespirationTableReplaceText(table)));
+    if (seconds != 0 && static_cast<std::uint32_t>(seconds) != session.RecordSeconds()) {
+        const auto chosen = static_cast<std::uint32_t>(seconds);
+        if (TSpectraRun::HoldsStates(session.ScoreFile) && !yes)
+            return Fail(NotAnsweredText(EpochLengthQuestionText(session.RecordSeconds(), chosen)));
+        if (session.RecordingSeconds() / chosen < 1) return Fail(NoWholeEpochText(path, chosen));
+        if (TResult r = session.ChangeEpochLength(chosen); !r) return Fail(r.Message);
+    }
+    if (session.RecordingEpochs() < 1) return Fail(NoWholeEpochText(path, session.RecordSeconds()));
+    const std::int64_t hand = session.ScoreFile.HandScoredEpochs(0, session.RecordingEpochs());
+    if (hand > 0 && !yes) return Fail(NotAnsweredText(HandScoredQuestionText(hand)));
+
+    TRespirationThresholds thresholds;
+    thresholds.ApneaLength = static_cast<double>(apneaMs);
+    thresholds.HypopneaLength = static_cast<double>(hypopneaMs);
+    thresholds.ApneaFraction = static_cast<double>(apneaPercent) / 100.0;
+    thresholds.HypopneaFraction = static_cast<double>(hypopneaPercent) / 100.0;
+    TRespirationResults results;
+    const TRespirationOutcome out =
+        TRespirationRun::Start(session, type, 0, session.RecordingSeconds(), thresholds, prompt, results);
+    if (!out.Complete()) return Fail(out.Result.Message + " (" + path + ")");
+    const std::int64_t epochSeconds = session.RecordSeconds();
+    session.Close();
+
+    if (!save.empty()) {
+        const TRespirationKind kind = save == "apnea" ? TRespirationKind::Apnea : TRespirationKind::Hypopnea;
+        if (TResult r = SaveRespirationTable(table, results.Rows(kind)); !r) return Fail(r.Message);
+        std::fprintf(stderr, "korvalin-cli: saved %s\n", table.c_str());
+    }
+
+    std::vector<TEventLine> lines;
+    for (const TRespirationKind kind : {TRespirationKind::Apnea, TRespirationKind::Hypopnea})
+        for (std::int32_t i = 0; i < results.Count(kind); ++i) {
+            const TApnea& e = *results.Event(kind, i);
+            // Whole ms first: the seconds are then the nearest doubles to
+            // their decimal texts.
+            const std::int64_t base = static_cast<std::int64_t>(e.Segment) * epochSeconds * 1000;
+            lines.push_back({kind == TRespirationKind::Apnea, e.Segment, static_cast<double>(base + e.StartMs) / 1000.0,
+                             static_cast<double>(base + e.EndMs) / 1000.0});
+        }
+    std::stable_sort(lines.begin(), lines.end(), [](const TEventLine& a, const TEventLine& b) {
+        return a.Start != b.Start ? a.Start < b.Start : (a.Apnea && !b.Apnea);
+    });
+    TJson j;
+    j.BeginObject().Key("events").BeginArray();
+    for (const TEventLine& l : lines)
+        j.BeginObject()
+            .Field("kind", std::string(l.Apnea ? "apnea" : "hypopnea"))
+            .Field("epoch", l.Epoch)
+            .Field("start", l.Start)
+            .Field("end", l.End)
+            .EndObject();
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace korvalin::cli
