@@ -1,9 +1,12 @@
-// measure and correlate: the detail view's measurements and the
-// correlation window's pairs for one epoch of a recording, read as the
-// Score window's page buffers hold it (the page around the epoch loaded,
-// nothing past the recorded epochs). The epoch length is the score file's
+// measure, correlate and hrv: the detail view's measurements, the
+// correlation window's pairs and the "ECG - HRV" window's beats (of the
+// first ECG channel, --seconds of it from the epoch on, 120 by default)
+// for one epoch of a recording, read as the Score window's page buffers
+// hold it (the page around the epoch loaded, nothing past the recorded
+// epochs). The epoch length is the score file's
 // (10 s without one) unless --epoch-seconds gives another; nothing is
 // written.
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -11,6 +14,8 @@
 #include "Commands.h"
 #include "Json.h"
 #include "analyses/EpochAnalysis.h"
+#include "analyses/HrvBeats.h"
+#include "analyses/HrvStretch.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/PageData.h"
@@ -26,10 +31,11 @@ struct TEpochRequest {
     long Epoch = -1;
     long Seconds = 0;
     long MicroSegments = 20;
+    long SegmentSeconds = THrvStretch::kDefaultSeconds;
 };
 
 // Parses the common options; returns an exit code, or -1 to go on.
-int ParseRequest(const TArgs& args, bool microSegments, TEpochRequest& q) {
+int ParseRequest(const TArgs& args, bool microSegments, TEpochRequest& q, bool segmentSeconds = false) {
     bool epochGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -42,6 +48,10 @@ int ParseRequest(const TArgs& args, bool microSegments, TEpochRequest& q) {
         } else if (microSegments && a == "--microsegments" && hasValue) {
             if (!ParseWhole(args[++i], q.MicroSegments) || q.MicroSegments < 1)
                 return Fail("--microsegments needs a whole number above 0");
+        } else if (segmentSeconds && a == "--seconds" && hasValue) {
+            if (!ParseWhole(args[++i], q.SegmentSeconds) || q.SegmentSeconds < THrvStretch::kMinimumSeconds ||
+                q.SegmentSeconds > THrvStretch::kMaximumSeconds || q.SegmentSeconds % 10 != 0)
+                return Fail("--seconds must be 10, 20, ... or 120");
         } else if (q.Path.empty() && !a.starts_with("--")) {
             q.Path = a;
         } else {
@@ -50,6 +60,11 @@ int ParseRequest(const TArgs& args, bool microSegments, TEpochRequest& q) {
     }
     if (q.Path.empty() || !epochGiven) return Usage();
     return -1;
+}
+
+std::int64_t RecordedSeconds(const TFileConfig& reader) {
+    return static_cast<std::int64_t>(reader.Info.Days) * 86400 + static_cast<std::int64_t>(reader.Info.Hours) * 3600 +
+           reader.Info.Minutes * 60 + reader.Info.Seconds;
 }
 
 // Opens the recording and loads the page around the epoch; the slot of
@@ -67,10 +82,7 @@ int LoadEpoch(TEpochRequest& q, TRecordingConfig& config, TFileConfig& reader, T
     }
     if (q.Seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(q.Seconds)))
         return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
-    const std::int64_t recorded = static_cast<std::int64_t>(reader.Info.Days) * 86400 +
-                                  static_cast<std::int64_t>(reader.Info.Hours) * 3600 + reader.Info.Minutes * 60 +
-                                  reader.Info.Seconds;
-    const std::int64_t epochs = recorded / q.Seconds;
+    const std::int64_t epochs = RecordedSeconds(reader) / q.Seconds;
     if (epochs < 1) return Fail(NoWholeEpochText(q.Path, q.Seconds));
     if (q.Epoch >= epochs)
         return Fail("epoch " + std::to_string(q.Epoch) + " is past the last whole epoch " + std::to_string(epochs - 1) +
@@ -253,6 +265,64 @@ int CorrelateCommand(const TArgs& args) {
         j.EndObject();
     }
     j.EndArray();
+    j.EndObject();
+    return Print(j);
+}
+
+int HrvCommand(const TArgs& args) {
+    TEpochRequest q;
+    if (const int code = ParseRequest(args, false, q, true); code >= 0) return code;
+    TRecordingConfig config;
+    TFileConfig reader;
+    TPageData pages(reader);
+    std::int32_t slot = -1;
+    if (const int code = LoadEpoch(q, config, reader, pages, slot); code >= 0) return code;
+    const std::int32_t channel = THrvStretch::FirstEcgChannel(reader);
+    const std::int64_t recordedEpochs = RecordedSeconds(reader) / q.Seconds;
+    if (channel < 0) return Fail("no ECG channel in " + q.Path);
+    const TADChannelConfig& c = reader.ADChannels[static_cast<std::size_t>(channel)];
+    // The window's analysis of the current epoch: its place within the page.
+    const std::int32_t n = slot - pages.PageSegments();
+    const auto stretch = THrvStretch::Read(reader, static_cast<std::size_t>(channel), pages.PageSegments(),
+                                           static_cast<std::int32_t>(q.Seconds), n,
+                                           static_cast<std::int32_t>(q.SegmentSeconds),
+                                           THrvStretch::HeldSeconds(pages, recordedEpochs));
+    THrvBeats beats;
+    beats.Detect(stretch, c.Rate);
+    TJson j;
+    j.BeginObject();
+    Head(j, q);
+    j.Field("channel", static_cast<std::int64_t>(channel + 1));
+    j.Field("type_name", c.TypeName.Str());
+    j.Field("rate", static_cast<std::int64_t>(c.Rate));
+    j.Field("segment_seconds", static_cast<std::int64_t>(q.SegmentSeconds));
+    j.Field("samples", static_cast<std::int64_t>(stretch.size()));
+    j.Field("beat_count", static_cast<std::int64_t>(beats.BeatCount));
+    j.Key("beats").BeginArray();
+    const auto found = [&j](const char* key, double v) {
+        if (std::isfinite(v)) j.Field(key, v);
+    };
+    for (const TEcgBeat& b : beats.Beats) {
+        j.BeginObject();
+        j.Field("index", static_cast<std::int64_t>(b.Number));
+        found("r_ms", b.R);
+        found("rr_ms", b.RR);
+        found("rate", b.Rate);
+        found("p_ms", b.P);
+        found("pr_ms", b.PR);
+        found("t_ms", b.T);
+        found("qt_ms", b.QT);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Key("means").BeginObject();
+    j.Field("rr_ms", beats.MeanRR);
+    j.Field("rate", beats.MeanRate);
+    j.Field("pr_ms", beats.MeanPR);
+    j.Field("qt_ms", beats.MeanQT);
+    j.EndObject();
+    j.Field("heart_rate_per_second", beats.HeartRate);
+    j.Field("mean_rate_bpm", beats.HeartRate * 60.0);
     j.EndObject();
     return Print(j);
 }

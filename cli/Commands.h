@@ -31,6 +31,7 @@ int EmgMicrosegmentsCommand(const TArgs& args);
 int MeasureCommand(const TArgs& args);
 int CorrelateCommand(const TArgs& args);
 int RespirationCommand(const TArgs& args);
+int HrvCommand(const TArgs& args);
 
 // A whole decimal number, the whole text and nothing else.
 bool ParseWhole(const std::string& text, long long& value);

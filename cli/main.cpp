@@ -90,7 +90,9 @@ int Usage() {
         "                                    the detail view's measurements of epoch N (from 0) as JSON\n"
         "  correlate REC.ODF --epoch N [--epoch-seconds S]\n"
         "                                    r, t and z of every pair of channels of epoch N as JSON\n"
-        "  respiration REC.ODF [--type EMG|PZA] [--apnea-ms N] [--hypopnea-ms N] [--apnea-percent P] [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea] [--yes]\n                                    score automatically, then the apneas and hypopneas in NREMS as JSON\n",
+        "  respiration REC.ODF [--type EMG|PZA] [--apnea-ms N] [--hypopnea-ms N] [--apnea-percent P] [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea] [--yes]\n                                    score automatically, then the apneas and hypopneas in NREMS as JSON\n"
+        "  hrv REC.ODF --epoch N [--epoch-seconds S] [--seconds L]\n"
+        "                                    the ECG - HRV window's beats of L s (120) from epoch N as JSON\n",
         stderr);
     return 2;
 }
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
         {"measure", MeasureCommand},
         {"correlate", CorrelateCommand},
         {"respiration", RespirationCommand},
+        {"hrv", HrvCommand},
     };
     const auto it = commands.find(argv[1]);
     if (it == commands.end()) return Usage();

@@ -6,6 +6,7 @@
 
 #include "analyses/EMGUnit.h"
 #include "analyses/EventDataUnit.h"
+#include "analyses/HRVUnit.h"
 #include "analyses/PlayerUnit.h"
 #include "analyses/RSPUnit.h"
 #include "analyses/StagePlotUnit.h"
@@ -25,6 +26,7 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
     if (Forms.StagePlot) Forms.StagePlot->Attach(form);
     if (Forms.EventData) Forms.EventData->Attach(form);
     if (Forms.Player) Forms.Player->Attach(form);
+    if (Forms.HRV) Forms.HRV->Attach(form);
     if (Forms.RSP) {
         Forms.RSP->Attach(form);
         QPointer<TRSPForm> rsp(Forms.RSP);
@@ -75,8 +77,13 @@ void TReviewWindows::ChannelButtonClick(int entry) {
     if (entry < 0 || entry >= static_cast<int>(list.size())) return;
     const TChanConfig& c = list[static_cast<std::size_t>(entry)];
     if (c.Kind != ckAD || c.Index < 0 || c.Index >= static_cast<int>(Form.Session().FileConfig.ADChannels.size())) return;
+    const std::int32_t type = Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType;
+    if (type == ctECG) {
+        if (Forms.HRV) Forms.HRV->OpenFromScoreWindow(c.Index);
+        return;
+    }
     QWidget* window = nullptr;
-    switch (Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType) {
+    switch (type) {
         case ctEMG: window = Forms.EMG; break;
         case ctRSP: window = Forms.RSP; break;
         default: break;

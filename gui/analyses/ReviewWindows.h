@@ -1,7 +1,7 @@
 // Wires a Score window to the review windows it opens: "Stage Plot",
 // "Event Data", "Video On" (enabled when the recording's video marker
-// opened), the channel buttons of EMG and RSP channels, and the breath
-// markers the respiration window puts on the traces.
+// opened), the channel buttons of EMG, ECG and RSP channels, and the
+// breath markers the respiration window puts on the traces.
 #pragma once
 
 #include <QObject>
@@ -9,6 +9,7 @@
 #include "scoring/ScoringSession.h"
 
 class TEMGForm;
+class THRVForm;
 class TEventDataForm;
 class TPlayerForm;
 class TRSPForm;
@@ -24,6 +25,7 @@ public:
         TEventDataForm* EventData = nullptr;
         TPlayerForm* Player = nullptr;
         TRSPForm* RSP = nullptr;
+        THRVForm* HRV = nullptr;
     };
     // Lives as a child of `form` (the session dies before it and takes its
     // observer list along).

@@ -14,6 +14,7 @@
 #include "analyses/ChannelOperationUnit.h"
 #include "analyses/CorrelationUnit.h"
 #include "analyses/FocusUnit.h"
+#include "analyses/HRVUnit.h"
 #include "app/AboutUnit.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
@@ -83,6 +84,7 @@ TMainForm::~TMainForm() {
     delete EMG;
     delete RSPData;
     delete RSP;
+    delete HRV;
     delete Player;
     delete ScoreList;
     delete StimSum;
@@ -123,8 +125,9 @@ void TMainForm::CreateHiddenForms() {
     Focus->SetPlotConfigForm(PlotConfig);
     OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
     Player = new TPlayerForm(this, *Prompt, *Sessions);
-    // ChannelOperationForm, CorrelationForm and HRVForm are created here
-    // when they are built.
+    // ChannelOperationForm and CorrelationForm are created below.
+    HRV = new THRVForm(this, *Sessions);
+    HRV->SetPlotConfigForm(PlotConfig);
     RSP = new TRSPForm(this, *Prompt, *Sessions);
     RSPData = new TRSPDataForm(this);
     RSP->SetDataForm(RSPData);
@@ -152,7 +155,7 @@ void TMainForm::CreateHiddenForms() {
     ScoreList->hide();
     OriginalDataList->hide();
     Filter->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{Player, EMG, StagePlot, EventData}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Player, HRV, EMG, StagePlot, EventData}) w->hide();
     RSP->hide();
     RSPData->hide();
     Focus->hide();
@@ -315,7 +318,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
-    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP});
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP, HRV});
     form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);

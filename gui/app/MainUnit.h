@@ -17,6 +17,7 @@ class QMdiSubWindow;
 class QTimer;
 class TAboutForm;
 class TEMGForm;
+class THRVForm;
 class TRSPDataForm;
 class TRSPForm;
 class TEventDataForm;
@@ -107,6 +108,7 @@ public:
     TOriginalDataListForm* OriginalDataListForm() const { return OriginalDataList; }
     TFilterForm* FilterForm() const { return Filter; }
     TEMGForm* EMGForm() const { return EMG; }
+    THRVForm* HRVForm() const { return HRV; }
     TRSPForm* RSPForm() const { return RSP; }
     TRSPDataForm* RSPDataForm() const { return RSPData; }
     TStagePlotForm* StagePlotForm() const { return StagePlot; }
@@ -160,6 +162,7 @@ private:
     TFilterForm* Filter = nullptr;
     TPlayerForm* Player = nullptr;
     TEMGForm* EMG = nullptr;
+    THRVForm* HRV = nullptr;
     TRSPForm* RSP = nullptr;
     TRSPDataForm* RSPData = nullptr;
     TStagePlotForm* StagePlot = nullptr;

@@ -158,3 +158,29 @@ TEST(HrvBeats, AnEarlierPeakOfThreeQuartersIsTheFirstR) {
 
 }  // namespace
 }  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+// More beats than the 5,000 rows the table once had: every beat gets its
+// row (a 600-s stretch at 1000 per second with an R every 110 ms).
+TEST(HrvBeats, TheTableGrowsPastFiveThousandRows) {
+    const std::int64_t every = 110, beats = 5400;
+    // The stretch ends 60 ms after the last R: no search window follows it.
+    std::vector<std::int16_t> x(static_cast<std::size_t>(40 + (beats - 1) * every + 60), 0);
+    for (std::int64_t k = 0; k < beats; ++k) Bump(x, 40 + k * every, 5, 800);
+    THrvBeats d;
+    d.Detect(x, 1000);
+    ASSERT_EQ(d.BeatCount, beats - 1);
+    const auto rows = d.TableRows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(6 + beats));
+    EXPECT_EQ(rows.back()[0], std::to_string(beats - 1));
+    EXPECT_EQ(rows.back()[1], "593930.00");  // 40 + 5399 x 110
+    EXPECT_EQ(rows.back()[2], " 110.00");
+    std::vector<double> ts, tr;
+    d.Tachogram(ts, tr);
+    EXPECT_EQ(ts.size(), static_cast<std::size_t>(beats - 1));
+}
+
+}  // namespace
+}  // namespace korvalin
