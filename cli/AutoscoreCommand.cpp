@@ -14,11 +14,10 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "ScoringQuestions.h"
 #include "recording/TypeNameTable.h"
-#include "scoring/AnalysisTexts.h"
 #include "scoring/AutoScorer.h"
 #include "scoring/ScoringSession.h"
-#include "scoring/SpectraRun.h"
 
 namespace korvalin::cli {
 
@@ -59,16 +58,7 @@ int AutoscoreCommand(const TArgs& args) {
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message);
     if (!session.CanScore()) return Fail("Cannot open Score file");
-    if (seconds != 0 && static_cast<std::uint32_t>(seconds) != session.RecordSeconds()) {
-        const auto chosen = static_cast<std::uint32_t>(seconds);
-        if (TSpectraRun::HoldsStates(session.ScoreFile) && !yes)
-            return Fail(NotAnsweredText(EpochLengthQuestionText(session.RecordSeconds(), chosen)));
-        if (session.RecordingSeconds() / chosen < 1) return Fail(NoWholeEpochText(path, chosen));
-        if (TResult r = session.ChangeEpochLength(chosen); !r) return Fail(r.Message);
-    }
-    if (session.RecordingEpochs() < 1) return Fail(NoWholeEpochText(path, session.RecordSeconds()));
-    const std::int64_t hand = session.ScoreFile.HandScoredEpochs(0, session.RecordingEpochs());
-    if (hand > 0 && !yes) return Fail(NotAnsweredText(HandScoredQuestionText(hand)));
+    if (const int code = PrepareWholeRecordingScore(session, path, seconds, yes); code >= 0) return code;
 
     TAutoScorer scorer;
     const TAutoScoreOutcome out = scorer.Start(session, type, 0, session.RecordingSeconds(), prompt);

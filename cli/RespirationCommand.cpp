@@ -19,13 +19,13 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "ScoringQuestions.h"
 #include "analyses/RespirationRun.h"
 #include "analyses/RespirationTables.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoringSession.h"
-#include "scoring/SpectraRun.h"
 
 namespace korvalin::cli {
 
@@ -107,16 +107,7 @@ int RespirationCommand(const TArgs& args) {
     std::error_code ec;
     if (!save.empty() && std::filesystem::exists(table, ec) && !yes)
         return Fail(NotAnsweredText(RespirationTableReplaceText(table)));
-    if (seconds != 0 && static_cast<std::uint32_t>(seconds) != session.RecordSeconds()) {
-        const auto chosen = static_cast<std::uint32_t>(seconds);
-        if (TSpectraRun::HoldsStates(session.ScoreFile) && !yes)
-            return Fail(NotAnsweredText(EpochLengthQuestionText(session.RecordSeconds(), chosen)));
-        if (session.RecordingSeconds() / chosen < 1) return Fail(NoWholeEpochText(path, chosen));
-        if (TResult r = session.ChangeEpochLength(chosen); !r) return Fail(r.Message);
-    }
-    if (session.RecordingEpochs() < 1) return Fail(NoWholeEpochText(path, session.RecordSeconds()));
-    const std::int64_t hand = session.ScoreFile.HandScoredEpochs(0, session.RecordingEpochs());
-    if (hand > 0 && !yes) return Fail(NotAnsweredText(HandScoredQuestionText(hand)));
+    if (const int code = PrepareWholeRecordingScore(session, path, seconds, yes); code >= 0) return code;
 
     TRespirationThresholds thresholds;
     thresholds.ApneaLength = static_cast<double>(apneaMs);
