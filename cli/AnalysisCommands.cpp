@@ -67,9 +67,21 @@ std::int64_t RecordedSeconds(const TFileConfig& reader) {
            reader.Info.Minutes * 60 + reader.Info.Seconds;
 }
 
-// Opens the recording and loads the page around the epoch; the slot of
-// the epoch in the buffers, or an exit code through `code`.
-int LoadEpoch(TEpochRequest& q, TRecordingConfig& config, TFileConfig& reader, TPageData& pages, std::int32_t& slot) {
+// A recording with the page around the requested epoch loaded.
+struct TLoadedEpoch {
+    TRecordingConfig Config;
+    TFileConfig Reader;
+    TPageData Pages{Reader};
+    std::int32_t Slot = -1;   // the epoch's slot in the buffers
+    std::int64_t Epochs = 0;  // whole epochs recorded
+};
+
+// Opens the recording and loads the page around the epoch; returns an exit
+// code, or -1 to go on.
+int LoadEpoch(TEpochRequest& q, TLoadedEpoch& e) {
+    TRecordingConfig& config = e.Config;
+    TFileConfig& reader = e.Reader;
+    TPageData& pages = e.Pages;
     if (TResult r = OpenRecording(q.Path, config, reader); !r) return Fail(r.Message + " (" + q.Path + ")");
     const TCompanionFiles files(q.Path);
     if (q.Seconds == 0) {
@@ -91,8 +103,9 @@ int LoadEpoch(TEpochRequest& q, TRecordingConfig& config, TFileConfig& reader, T
     pages.SizeBuffers();
     if (!pages.Load(static_cast<std::int32_t>(q.Epoch), static_cast<std::int32_t>(epochs)))
         return Fail(std::string(kCannotReadDataText) + " (" + q.Path + ")");
-    slot = pages.SlotOf(q.Epoch);
-    if (slot < 0) return Fail(std::string(kCannotReadDataText) + " (" + q.Path + ")");
+    e.Epochs = epochs;
+    e.Slot = pages.SlotOf(q.Epoch);
+    if (e.Slot < 0) return Fail(std::string(kCannotReadDataText) + " (" + q.Path + ")");
     return -1;
 }
 
@@ -197,12 +210,10 @@ int Print(const TJson& j) {
 int MeasureCommand(const TArgs& args) {
     TEpochRequest q;
     if (const int code = ParseRequest(args, true, q); code >= 0) return code;
-    TRecordingConfig config;
-    TFileConfig reader;
-    TPageData pages(reader);
-    std::int32_t slot = -1;
-    if (const int code = LoadEpoch(q, config, reader, pages, slot); code >= 0) return code;
-    const auto channels = TEpochAnalysis::Analyze(reader, slot, static_cast<std::int32_t>(q.Seconds),
+    TLoadedEpoch loaded;
+    if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
+    const TFileConfig& reader = loaded.Reader;
+    const auto channels = TEpochAnalysis::Analyze(reader, loaded.Slot, static_cast<std::int32_t>(q.Seconds),
                                                   static_cast<std::int32_t>(q.MicroSegments));
     TJson j;
     j.BeginObject();
@@ -230,13 +241,11 @@ int MeasureCommand(const TArgs& args) {
 int CorrelateCommand(const TArgs& args) {
     TEpochRequest q;
     if (const int code = ParseRequest(args, false, q); code >= 0) return code;
-    TRecordingConfig config;
-    TFileConfig reader;
-    TPageData pages(reader);
-    std::int32_t slot = -1;
-    if (const int code = LoadEpoch(q, config, reader, pages, slot); code >= 0) return code;
+    TLoadedEpoch loaded;
+    if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
+    const TFileConfig& reader = loaded.Reader;
     TCorrelationPairs pairs;
-    TEpochAnalysis::Correlate(reader, slot, static_cast<std::int32_t>(q.Seconds), pairs);
+    TEpochAnalysis::Correlate(reader, loaded.Slot, static_cast<std::int32_t>(q.Seconds), pairs);
     TJson j;
     j.BeginObject();
     Head(j, q);
@@ -272,21 +281,19 @@ int CorrelateCommand(const TArgs& args) {
 int HrvCommand(const TArgs& args) {
     TEpochRequest q;
     if (const int code = ParseRequest(args, false, q, true); code >= 0) return code;
-    TRecordingConfig config;
-    TFileConfig reader;
-    TPageData pages(reader);
-    std::int32_t slot = -1;
-    if (const int code = LoadEpoch(q, config, reader, pages, slot); code >= 0) return code;
+    TLoadedEpoch loaded;
+    if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
+    const TFileConfig& reader = loaded.Reader;
     const std::int32_t channel = THrvStretch::FirstEcgChannel(reader);
-    const std::int64_t recordedEpochs = RecordedSeconds(reader) / q.Seconds;
     if (channel < 0) return Fail("no ECG channel in " + q.Path);
     const TADChannelConfig& c = reader.ADChannels[static_cast<std::size_t>(channel)];
     // The window's analysis of the current epoch: its place within the page.
-    const std::int32_t n = slot - pages.PageSegments();
+    const TPageData& pages = loaded.Pages;
+    const std::int32_t n = loaded.Slot - pages.PageSegments();
     const auto stretch = THrvStretch::Read(reader, static_cast<std::size_t>(channel), pages.PageSegments(),
                                            static_cast<std::int32_t>(q.Seconds), n,
                                            static_cast<std::int32_t>(q.SegmentSeconds),
-                                           THrvStretch::HeldSeconds(pages, recordedEpochs));
+                                           THrvStretch::HeldSeconds(pages, loaded.Epochs));
     THrvBeats beats;
     beats.Detect(stretch, c.Rate);
     TJson j;
