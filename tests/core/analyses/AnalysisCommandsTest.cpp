@@ -11,30 +11,17 @@
 #include "../scoring/AnalysisFixtures.h"
 #include "analyses/EpochAnalysis.h"
 #include "scoring/PageData.h"
+#include "../common/Shell.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
+using korvalin::test::Shell;
+using korvalin::test::PythonWithNumpy;
 
 namespace {
 
 const std::string kCli = KORVALIN_CLI;
 const std::string kChecker = std::string(KORVALIN_FIXTURES) + "/../tools/check_measure_correlate.py";
-
-std::string Shell(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    status = pclose(pipe);
-    return out;
-}
-
-bool PythonWithNumpy() {
-    int status = -1;
-    Shell("/usr/bin/python3 -c 'import numpy' 2>/dev/null", status);
-    return status == 0;
-}
 
 double Ecg(std::int64_t i) {
     const double d = static_cast<double>(i % 75) - 30.0;  // R at 30 + 75 k

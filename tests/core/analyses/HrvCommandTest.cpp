@@ -8,23 +8,15 @@
 #include <sstream>
 
 #include "../scoring/AnalysisFixtures.h"
+#include "../common/Shell.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
+using korvalin::test::Shell;
 
 namespace {
 
 const std::string kCli = KORVALIN_CLI;
-
-std::string Shell(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    status = pclose(pipe);
-    return out;
-}
 
 // R waves at 1000 per second with intervals cycling through 150, 160, 140
 // and 175 ms (625 ms in all, so every 10-s epoch begins alike: R at 80 ms

@@ -10,29 +10,16 @@
 #include "AnalysisFixtures.h"
 #include "scoring/AutoScorer.h"
 #include "scoring/ScoreFile.h"
+#include "../common/Shell.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
+using korvalin::test::Shell;
+using korvalin::test::PythonWithNumpy;
 
 namespace {
 
 const std::string kCli = KORVALIN_CLI;
-
-std::string Shell(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    status = pclose(pipe);
-    return out;
-}
-
-bool PythonWithNumpy() {
-    int status = -1;
-    Shell("/usr/bin/python3 -c 'import numpy' 2>/dev/null", status);
-    return status == 0;
-}
 
 // A simulated recording of `seconds` and its truth (one state per 10 s; each
 // line "state rate").

@@ -8,25 +8,17 @@
 
 #include "ScoringFixtures.h"
 #include "scoring/HourlySummary.h"
+#include "../common/Shell.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
+using korvalin::test::Shell;
 
 namespace {
 
 std::vector<TScoreSegment> Epochs(std::initializer_list<std::pair<int, std::uint8_t>> runs) {
     std::vector<TScoreSegment> out;
     for (const auto& [count, code] : runs) out.insert(out.end(), static_cast<std::size_t>(count), TScoreSegment{code});
-    return out;
-}
-
-std::string RunCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    status = pclose(pipe);
     return out;
 }
 
@@ -90,26 +82,26 @@ TEST(HourlySummary, CommandLinePrintsTheGrid) {
     WriteAll(path, ScoreFileBytes(10, epochs));
     int status = -1;
     const std::string cli = KORVALIN_CLI;
-    EXPECT_EQ(RunCommand(cli + " hourly " + path, status),
+    EXPECT_EQ(Shell(cli + " hourly " + path, status),
               "Hour\tWake\tNREMS\tREMS\tScored Seconds\n"
               "1\t  30.00\t  30.00\t   0.00\t3600\n"
               "2\t   0.00\t   0.00\t  15.00\t900\n");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(RunCommand(cli + " hourly --percent " + path, status),
+    EXPECT_EQ(Shell(cli + " hourly --percent " + path, status),
               "Hour\tWake\tNREMS\tREMS\tScored Seconds\n"
               "1\t  50.00\t  50.00\t   0.00\t3600\n"
               "2\t   0.00\t   0.00\t  25.00\t900\n");
     EXPECT_EQ(status, 0);
     // A file with a bad epoch length is refused.
     WriteAll(path, ScoreFileBytes(7, epochs));
-    EXPECT_EQ(RunCommand(cli + " hourly " + path + " 2>/dev/null", status), "");
+    EXPECT_EQ(Shell(cli + " hourly " + path + " 2>/dev/null", status), "");
     EXPECT_NE(status, 0);
 }
 
 TEST(HourlySummary, TheSavedWorkbookHoldsTheShownValuesHeadersUnitAndProperties) {
     // Read back by openpyxl (Debian's python3-openpyxl), not by our code.
     int status = -1;
-    RunCommand("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null", status);
+    Shell("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null", status);
     if (status != 0) GTEST_SKIP() << "python3-openpyxl is missing";
     struct TCase {
         bool Percent;
@@ -138,7 +130,7 @@ TEST(HourlySummary, TheSavedWorkbookHoldsTheShownValuesHeadersUnitAndProperties)
         s.Count(c.Score, static_cast<std::int64_t>(c.Score.size()), static_cast<std::int32_t>(c.Seconds));
         const std::string xlsx = dir.Path("hours.xlsx");
         ASSERT_TRUE(s.Table(c.Percent, "/data/RAT1.ODF").Save(xlsx).Ok);
-        const std::string out = RunCommand("/usr/bin/python3 " + dir.Path("read.py") + " " + xlsx + " 2>&1", status);
+        const std::string out = Shell("/usr/bin/python3 " + dir.Path("read.py") + " " + xlsx + " 2>&1", status);
         ASSERT_EQ(status, 0) << out;
         const std::string unit = c.Percent ? "in percent of the hour" : "in minutes";
         EXPECT_EQ(out, "'Hour'|'Wake'|'NREMS'|'REMS'|'Scored Seconds'|None|'Wake, NREMS and REMS " + unit + "'\n" +

@@ -18,25 +18,17 @@
 #include "scoring/SpectraRun.h"
 #include "scoring/SpectraSettings.h"
 #include "scoring/SpectralFile.h"
+#include "../common/Shell.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
+using korvalin::test::Shell;
 using korvalin::test::TScriptedPrompt;
 
 namespace {
 
 constexpr int kWideScreen = 1400;
 const std::string kCli = KORVALIN_CLI;
-
-std::string Shell(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    status = pclose(pipe);
-    return out;
-}
 
 // EEG with spectra and an EMG that is quiet in even minutes.
 std::string Recording(const TTempDir& dir, std::int64_t seconds) {
