@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "ScoreWindowRig.h"
+#include "WindowShots.h"
 #include "analyses/CorrelationUnit.h"
 #include "analyses/EMGUnit.h"
 #include "analyses/FocusUnit.h"
@@ -111,20 +112,6 @@ struct THrvRig : TScoreRig {
 QString Cell(QTableWidget* t, int row, int column) {
     const QTableWidgetItem* item = t->item(row, column);
     return item ? item->text() : QString();
-}
-
-void Shot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
-    if (dir.isEmpty()) return;
-    w.showNormal();
-    w.resize(1024, 700);
-    QTest::qWait(50);
-    QVERIFY(w.grab().save(dir + "/" + name + "_1024x700.png"));
-    w.showMaximized();
-    QTest::qWait(80);
-    QVERIFY(w.grab().save(dir + "/" + name + "_maximised.png"));
-    w.showNormal();
-    w.resize(1024, 700);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "RespirationRecording.h"
 #include "ScoreWindowRig.h"
+#include "WindowShots.h"
 #include "analyses/RSPDataUnit.h"
 #include "analyses/RSPUnit.h"
 #include "analyses/RespirationTables.h"
@@ -74,19 +75,6 @@ QString ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll());
-}
-
-void Shot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
-    if (dir.isEmpty()) return;
-    w.resize(1024, 700);
-    w.show();
-    QTest::qWait(30);
-    QVERIFY(w.grab().save(dir + "/" + name + "_1024x700.png"));
-    w.showMaximized();
-    QTest::qWait(50);
-    QVERIFY(w.grab().save(dir + "/" + name + "_maximised.png"));
-    w.showNormal();
 }
 
 const QColor kYellow(255, 255, 0);

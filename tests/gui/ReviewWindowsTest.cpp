@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "ScoreWindowRig.h"
+#include "WindowShots.h"
 #include "analyses/EMGUnit.h"
 #include "analyses/EmgMicrosegmentRun.h"
 #include "analyses/EventDataUnit.h"
@@ -96,19 +97,6 @@ struct TReviewRig : TScoreRig {
     }
     TScoringSession& Session() { return Form->Session(); }
 };
-
-void Shot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR");
-    if (dir.isEmpty()) return;
-    w.resize(1024, 700);
-    w.show();
-    QTest::qWait(30);
-    QVERIFY(w.grab().save(dir + "/" + name + "_1024x700.png"));
-    w.showMaximized();
-    QTest::qWait(50);
-    QVERIFY(w.grab().save(dir + "/" + name + "_maximised.png"));
-    w.showNormal();
-}
 
 }  // namespace
 
