@@ -62,18 +62,11 @@ std::vector<std::int16_t> EcgEpoch(std::vector<std::int64_t>& rs) {
 
 // EEG and EMG at 100 per second, the ECG at 1000, `seconds` seconds.
 bool WriteEcgRecording(const std::string& path, std::int64_t seconds) {
-    constexpr std::int32_t kBlock = 10;
+    constexpr std::int32_t kBlock = kTestBlockSeconds;
     TRecordingConfig config;
-    config.SubjectCount = 1;
-    config.SaveSegSeconds = kBlock;
-    config.FrequencyBase = 10000;
     TFileConfig f;
-    f.SetVersion(kCurrentVersion);
-    f.Info.FileName = "Rat1";
-    f.Info.SubjectName = "Rat1";
-    f.Info.BlockSeconds = kBlock;
-    f.Info.StartDate = 45000.0;
-    f.Info.StartTime = 0.25;
+    StartTestRecording(config, f, "Rat1");
+    config.FrequencyBase = 10000;
     f.SetADNumber(3);
     SetChannelType(f.ADChannels[0], ctEEG).Rate = 100;
     SetChannelType(f.ADChannels[1], ctEMG).Rate = 100;

@@ -49,17 +49,10 @@ inline std::int16_t ActivitySample(std::int64_t k) {
 }
 
 inline bool WriteRespirationRecording(const std::string& path, bool withRespiration = true) {
-    constexpr std::int32_t kBlock = 10;
+    constexpr std::int32_t kBlock = kTestBlockSeconds;
     TRecordingConfig config;
-    config.SubjectCount = 1;
-    config.SaveSegSeconds = kBlock;
     TFileConfig f;
-    f.SetVersion(kCurrentVersion);
-    f.Info.FileName = "Rat3";
-    f.Info.SubjectName = "Rat3";
-    f.Info.BlockSeconds = kBlock;
-    f.Info.StartDate = 45000.0;
-    f.Info.StartTime = 0.25;
+    StartTestRecording(config, f, "Rat3");
     f.SetADNumber(4);
     const std::int32_t types[4] = {ctEEG, ctEMG, withRespiration ? ctRSP : ctEEG, ctPZA};
     for (int c = 0; c < 4; ++c) SetChannelType(f.ADChannels[c], types[c]).Rate = kRespirationRate;

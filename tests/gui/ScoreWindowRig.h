@@ -32,20 +32,29 @@ inline std::int16_t EMGSample(std::int64_t k) {
     return static_cast<std::int16_t>(std::lround(100.0 * std::sin(2.0 * M_PI * static_cast<double>(k) / 8.0)));
 }
 
+// The blocks of the test recordings.
+constexpr std::int32_t kTestBlockSeconds = 10;
+
+// The settings of a one-subject test recording of subject `name` in 10-s
+// blocks, started at 06:00 on 15 March 2023, before its channels are set.
+inline void StartTestRecording(TRecordingConfig& config, TFileConfig& f, const char* name) {
+    config.SubjectCount = 1;
+    config.SaveSegSeconds = kTestBlockSeconds;
+    f.SetVersion(kCurrentVersion);
+    f.Info.FileName = name;
+    f.Info.SubjectName = name;
+    f.Info.BlockSeconds = kTestBlockSeconds;
+    f.Info.StartDate = 45000.0;  // 15 March 2023
+    f.Info.StartTime = 0.25;     // 06:00
+}
+
 // Writes `seconds` seconds (a multiple of 10) with EEG and EMG at `rate`
 // samples per second; returns false on a fault.
 inline bool WriteScoreRecording(const std::string& path, std::int64_t seconds, std::int32_t rate = 64) {
-    constexpr std::int32_t kBlock = 10;
+    constexpr std::int32_t kBlock = kTestBlockSeconds;
     TRecordingConfig config;
-    config.SubjectCount = 1;
-    config.SaveSegSeconds = kBlock;
     TFileConfig f;
-    f.SetVersion(kCurrentVersion);
-    f.Info.FileName = "Rat1";
-    f.Info.SubjectName = "Rat1";
-    f.Info.BlockSeconds = kBlock;
-    f.Info.StartDate = 45000.0;  // 15 March 2023
-    f.Info.StartTime = 0.25;     // 06:00
+    StartTestRecording(config, f, "Rat1");
     f.SetADNumber(3);
     SetChannelType(f.ADChannels[0], ctEEG).Rate = rate;
     SetChannelType(f.ADChannels[1], ctEMG).Rate = rate;
