@@ -293,7 +293,6 @@ void THRVForm::ResetResults() {
     Rate = 0;
     Detector = THrvBeats();
     Stretch.clear();
-    Analysed = false;
     RRows.clear();
     TRows.clear();
     HRate->clear();
@@ -341,7 +340,6 @@ void THRVForm::AnalyzeSegment(int n) {
     if (!valid) {
         Stretch.clear();
         Detector = THrvBeats();
-        Analysed = false;
         HRate->clear();
         ClearCharts();
         return;
@@ -354,7 +352,6 @@ void THRVForm::AnalyzeSegment(int n) {
     PlotSegment();
     for (QCPGraph* g : Markers) g->data()->clear();
     DetectWaves();
-    Analysed = true;
     SetCursorRanges();
 }
 

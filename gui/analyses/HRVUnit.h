@@ -155,7 +155,6 @@ private:
     int SegmentSeconds = 140;
     unsigned Rate = 0;
     double CursorMs[2] = {0, 0};
-    bool Analysed = false;
     // The table row of each R and T marker.
     std::vector<int> RRows, TRows;
 
