@@ -6,9 +6,10 @@
 //
 // The stretch never reaches past the three pages the buffers hold, past
 // the channel's buffer, nor past the recorded data of the scoring range
-// (the zeros the buffers hold there would be read as beats every 100 ms); a channel stored as floats is read from its float
-// buffer, each sample rounded to the nearest whole number (halves away from zero) and held to the
-// 16-bit range (NaN reads as 0).
+// (the zeros the buffers hold there would be read as beats every 100 ms).
+// A channel stored as floats is read from its float buffer, each sample
+// rounded to the nearest whole number (halves away from zero) and held to
+// the 16-bit range (NaN reads as 0).
 #pragma once
 
 #include <cstdint>
