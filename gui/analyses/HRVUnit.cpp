@@ -321,11 +321,15 @@ void THRVForm::ShowTableHeader() {
     // Every earlier result goes: a shorter stretch leaves no stale row.
     Table->clearContents();
     if (Table->rowCount() != kTableRows) Table->setRowCount(kTableRows);
-    const auto frame = THrvBeats().TableRows();
-    for (std::size_t r = 0; r < frame.size(); ++r)
-        for (std::size_t c = 0; c < frame[r].size(); ++c)
-            if (!frame[r][c].empty())
-                Table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(frame[r][c])));
+    PutRows(THrvBeats().TableRows());
+}
+
+void THRVForm::PutRows(const std::vector<std::vector<std::string>>& rows) {
+    if (static_cast<int>(rows.size()) > Table->rowCount()) Table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty())
+                Table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(rows[r][c])));
 }
 
 void THRVForm::AnalyzeSegment(int n) {
@@ -370,13 +374,8 @@ void THRVForm::PlotSegment() {
 
 void THRVForm::DetectWaves() {
     Detector.Detect(Stretch, static_cast<std::int32_t>(Rate));
-    const auto rows = Detector.TableRows();
     Table->setUpdatesEnabled(false);
-    if (static_cast<int>(rows.size()) > Table->rowCount()) Table->setRowCount(static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].empty())
-                Table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(rows[r][c])));
+    PutRows(Detector.TableRows());
     Table->setUpdatesEnabled(true);
     HRate->setText(QString::fromStdString(Detector.HeartRateText()));
 

@@ -128,6 +128,8 @@ private:
     void BuildControls();
     void BuildCharts();
     void ShowTableHeader();
+    // The texts of `rows` into the table (growing it); empty texts leave their cells alone.
+    void PutRows(const std::vector<std::vector<std::string>>& rows);
     void PlotSegment();
     void DetectWaves();
     void ResampleTachogram();
