@@ -47,12 +47,7 @@ void TRespirationResults::Reset() {
     Ran = false;
 }
 
-std::int32_t TRespirationResults::Count(TRespirationKind kind) const {
-    const bool apnea = kind == TRespirationKind::Apnea;
-    const std::int32_t stated = apnea ? Events.ApneaCount : Events.HypopneaCount;
-    const std::size_t held = (apnea ? Events.Apneas : Events.Hypopneas).size();
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(stated, 0, static_cast<std::int64_t>(held)));
-}
+std::int32_t TRespirationResults::Count(TRespirationKind kind) const { return RespirationEventCount(Events, kind); }
 
 bool TRespirationResults::SetNote(TRespirationKind kind, std::int32_t index, const std::string& text) {
     if (index < 0 || index >= Count(kind)) return false;

@@ -45,12 +45,18 @@ const char* const kValueTitles[] = {"State",    "HH:MM:SS",  "Mean Rate", "Rate 
 
 }  // namespace
 
+std::int32_t RespirationEventCount(const TREvent& events, TRespirationKind kind) {
+    const bool apnea = kind == TRespirationKind::Apnea;
+    const std::int32_t stated = apnea ? events.ApneaCount : events.HypopneaCount;
+    const std::size_t held = (apnea ? events.Apneas : events.Hypopneas).size();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(stated, 0, static_cast<std::int64_t>(held)));
+}
+
 TTextRows RespirationEventRows(const TREvent& events, TRespirationKind kind, const TRespirationThresholds& thresholds,
                                const std::vector<std::string>& notes) {
     const bool apnea = kind == TRespirationKind::Apnea;
     const std::vector<TApnea>& list = apnea ? events.Apneas : events.Hypopneas;
-    const std::int32_t stated = apnea ? events.ApneaCount : events.HypopneaCount;
-    const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(stated, 0, static_cast<std::int64_t>(list.size())));
+    const auto n = static_cast<std::size_t>(RespirationEventCount(events, kind));
     TTextRows rows;
     rows.reserve(n + 2);
     rows.push_back({apnea ? "Apnea" : "Hypopnea", "n = " + std::to_string(n), "ATh = " + General(thresholds.ApneaFraction),

@@ -26,6 +26,10 @@ struct TRespirationThresholds {
     double HypopneaFraction = 0.40;
 };
 
+// The number of events of one kind held: the count the search stated,
+// kept within 0 and the events listed.
+std::int32_t RespirationEventCount(const TREvent& events, TRespirationKind kind);
+
 // The event list of one kind: the heading row (kind, "n = ", "ATh = ",
 // "HTh = ", "MS = "), the column titles, then one row per event (number,
 // epoch from 1, start, end and length in whole ms, note). `notes` runs
