@@ -60,8 +60,11 @@ void THrvBeats::Detect(std::span<const std::int16_t> x, std::int32_t rate) {
     first.Number = 0;
     first.R = ms(R0);
     double lastP = TEcgBeat::kNone, lastPR = TEcgBeat::kNone, lastT = TEcgBeat::kNone, lastQT = TEcgBeat::kNone;
-    if (R0 > W60 && W60 > 0) {
-        first.P = lastP = ms(MaxIndex(x, R0 - W60, R0));
+    // The first beat's P is looked for where every later beat's is, in the
+    // 30 ms that begin 60 ms before R: the largest sample of the whole 60 ms
+    // before R lies on the R upstroke itself.
+    if (R0 > W60 && W30 > 0) {
+        first.P = lastP = ms(MaxIndex(x, R0 - W60, R0 - W60 + W30));
         lastPR = first.R - first.P;
         pr.Add(lastPR);
     }

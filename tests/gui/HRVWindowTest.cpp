@@ -210,9 +210,11 @@ private slots:
         QCOMPARE(Cell(t, 6 + 767, 1), QString("119905.00"));  // 95 ms before the stretch ends
         QVERIFY(Cell(t, 6 + 768, 0).isEmpty());
         // Means: RR of 767 intervals over 119825 ms; PR 45 (the first beat's
-        // P is its R upstroke, 1 ms); the heart rate label.
+        // P is its P wave, 45 ms before R, as every later beat's); the heart
+        // rate label.
+        QCOMPARE(Cell(t, 6, 4), QString("  35.00"));
         QCOMPARE(Cell(t, 1, 2), QString::asprintf("%7.2f", 119825.0 / 767));
-        QCOMPARE(Cell(t, 1, 5), QString::asprintf("%7.2f", (1.0 + 45.0 * 767) / 768));
+        QCOMPARE(Cell(t, 1, 5), QString("  45.00"));
         const double hr = 767 * 1000.0 / 119825.0;
         QCOMPARE(w.HRateLabel()->text(), QString::asprintf("%7.2f/Sec, %7.2f/Min", hr, hr * 60));
         // Markers: every R at 900 (red, shown), P at 400 and T at 500 (hidden).

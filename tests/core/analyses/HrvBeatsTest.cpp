@@ -53,9 +53,9 @@ TEST(HrvBeats, FindsKnownRPAndTWavesOfASyntheticEcg) {
     ASSERT_EQ(d.BeatCount, static_cast<std::int32_t>(rr.size()));
     ASSERT_EQ(d.Beats.size(), rs.size());
     EXPECT_DOUBLE_EQ(d.Beats[0].R, 60.0);
-    // The first beat's P is the largest sample of the whole 60 ms before its
-    // R: here the R upstroke 1 ms before it.
-    EXPECT_DOUBLE_EQ(d.Beats[0].P, 59.0);
+    // The first beat's P is its P wave (45 ms before R), as for every later
+    // beat, not the R upstroke 1 ms before R.
+    EXPECT_DOUBLE_EQ(d.Beats[0].P, 15.0);
     EXPECT_DOUBLE_EQ(d.Beats[0].T, 90.0);
     double sumRR = 0, sumRate = 0;
     for (std::size_t k = 1; k < rs.size(); ++k) {
@@ -81,7 +81,7 @@ TEST(HrvBeats, FindsKnownRPAndTWavesOfASyntheticEcg) {
     EXPECT_DOUBLE_EQ(d.Beats.back().QT, 41.0);
     EXPECT_NEAR(d.MeanRR, sumRR / rr.size(), 1e-9);
     EXPECT_NEAR(d.MeanRate, sumRate / rr.size(), 1e-9);
-    EXPECT_NEAR(d.MeanPR, (1.0 + 45.0 * rr.size()) / (rr.size() + 1), 1e-9);
+    EXPECT_NEAR(d.MeanPR, 45.0, 1e-9);
     EXPECT_NEAR(d.HeartRate, rr.size() * 1000.0 / (rs.back() - rs.front()), 1e-9);
 
     // The table: frame, means, the first beat and beat 1 (R 210, RR 150,
@@ -95,7 +95,7 @@ TEST(HrvBeats, FindsKnownRPAndTWavesOfASyntheticEcg) {
     EXPECT_EQ(rows[1][2], " 156.90");  // the RR intervals sum to 1569
     EXPECT_EQ(rows[5][0], "Min");
     EXPECT_EQ(rows[5][1], "");
-    const std::vector<std::string> first = {"0", "  60.00", "", "", "  59.00", "", "  90.00", "", "", "", "", "", "", "", ""};
+    const std::vector<std::string> first = {"0", "  60.00", "", "", "  15.00", "", "  90.00", "", "", "", "", "", "", "", ""};
     EXPECT_EQ(rows[6], first);
     const std::vector<std::string> one = {"1", " 210.00", " 150.00", "   6.67", " 165.00", "  45.00", " 240.00", "  41.00", "  40.00",
                                           "", "", "", "", "", ""};

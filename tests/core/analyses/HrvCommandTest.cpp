@@ -158,7 +158,7 @@ TEST(HrvCommand, BeatsOfTheStretchFromTheEpoch) {
             const auto beats = static_cast<double>(rs.size() - 1);
             EXPECT_NEAR(p.MeanRR, sumRR / beats, 1e-9);
             EXPECT_NEAR(p.MeanQT, (40.0 + 41.0 * beats) / (beats + 1), 1e-9);  // the first: T - R + 10
-            EXPECT_NEAR(p.MeanPR, (1.0 + 45.0 * beats) / (beats + 1), 1e-9);  // the first P: the R upstroke
+            EXPECT_NEAR(p.MeanPR, 45.0, 1e-9);  // the first beat's P is its P wave too
             EXPECT_NEAR(p.Bpm, beats * 60'000.0 / (rs.back() - rs.front()), 1e-9);
             EXPECT_NEAR(p.Bpm, 384.0, 1.0);  // about 4 beats every 625 ms
         }
