@@ -98,7 +98,8 @@ public:
     const std::vector<float>& HeartRates(int subject) const { return Subjects[static_cast<std::size_t>(subject)].HeartRates; }
 
     // Starts the signals at scan 0 for `rate` scans per second. Allocates
-    // what rendering needs; rendering allocates nothing.
+    // what rendering needs for a simulated day; past that, only the lists of
+    // breathing events and heart rates grow now and then while rendering.
     void Start(std::int32_t rate);
     // Renders the next `scans` scans (at most kBlockScans) into `stage`
     // (scans x 66 points), or, with a null stage, only advances the signals

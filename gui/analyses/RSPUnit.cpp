@@ -394,7 +394,7 @@ bool TRSPForm::SaveTable() {
     const std::string path = RespirationTablePath(s->BasePath());
     // An earlier table is replaced only with the user's OK.
     if (QFileInfo::exists(QString::fromStdString(path)) &&
-        Prompt.Ask(kMessageTitle, "The file " + path + " exists. Overwrite?", TPromptButtons::OkCancel) !=
+        Prompt.Ask(kMessageTitle, RespirationTableReplaceText(path), TPromptButtons::OkCancel) !=
             TPromptAnswer::Ok)
         return false;
     if (const TResult r = SaveRespirationTable(path, Evaluation.Rows(Kind())); !r) {
@@ -422,8 +422,8 @@ std::vector<TTraceMarker> TRSPForm::Markers(const TScoringSession& session, std:
                                            std::int64_t epoch) const {
     std::vector<TTraceMarker> marks;
     if (!Analyzed() || &session != Evaluated || Target.Session() != &session) return marks;
-    const auto& channels = session.FileConfig.ADChannels;
-    if (adChannel >= channels.size() || channels[adChannel].ChannelType != ctRSP) return marks;
+    // Only the channel the evaluation analysed carries its breaths.
+    if (static_cast<std::int64_t>(adChannel) != Evaluation.Channel) return marks;
     const auto& segments = Evaluation.Breaths.Segments;
     if (epoch < 0 || epoch >= static_cast<std::int64_t>(segments.size())) return marks;
     const TSegmentRSP& r = segments[static_cast<std::size_t>(epoch)];

@@ -360,7 +360,7 @@ private slots:
         QVERIFY(!rig.RSP.SaveTable());
         QCOMPARE(rig.Prompt.Asked.size(), std::size_t{1});
         QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Message"));
-        QCOMPARE(rig.Prompt.Asked[0].Text, "The file " + path.toStdString() + " exists. Overwrite?");
+        QCOMPARE(rig.Prompt.Asked[0].Text, path.toStdString() + " already exists. Replace it?");
         QCOMPARE(ReadFile(path), saved);
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         QVERIFY(rig.RSP.SaveTable());
