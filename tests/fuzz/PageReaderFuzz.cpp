@@ -2,8 +2,10 @@
 // command line's spectra and autoscore take and the Score window's paging:
 // the recording is opened with its companions (a score file is created
 // beside it), scoring starts over the whole recording, pages are loaded
-// around a few epochs, the automatic scorer runs on the EMG channels, and
-// the epoch spectra are computed into a spectral file that is then read.
+// around a few epochs, the automatic scorer runs on the EMG channels, the
+// respiration evaluation runs, the heart-rate window's stretch of the first
+// ECG channel is read and analysed at a few epochs, and the epoch spectra
+// are computed into a spectral file that is then read.
 //
 // Recordings whose channels sample more than kMostSamplesPerSecond samples
 // per second in all are skipped: their page buffers (an hour of every
@@ -13,6 +15,9 @@
 #include <cstdlib>
 
 #include "FuzzScratch.h"
+#include "analyses/HrvBeats.h"
+#include "analyses/HrvStretch.h"
+#include "analyses/RespirationRun.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AutoScorer.h"
 #include "scoring/EpochSpectra.h"
@@ -55,6 +60,26 @@ void Spectra(const std::string& path) {
     file.ReadPage(out.Epochs, 6);
 }
 
+// The heart-rate window's analysis of the first ECG channel at a few epochs.
+void HeartRate(korvalin::TScoringSession& session) {
+    using namespace korvalin;
+    const std::int32_t channel = THrvStretch::FirstEcgChannel(session.FileConfig);
+    if (channel < 0) return;
+    const std::int64_t end = session.EndSegment();
+    for (std::int64_t e : {std::int64_t{0}, end / 2, end - 1}) {
+        session.GoToSegment(e);
+        const auto x = THrvStretch::Read(session.FileConfig, static_cast<std::size_t>(channel), session.PageSegments(),
+                                         static_cast<std::int32_t>(session.RecordSeconds()), session.PagePosition(),
+                                         THrvStretch::kDefaultSeconds,
+                                         THrvStretch::HeldSeconds(session.Pages(), session.EndSegment()));
+        THrvBeats beats;
+        beats.Detect(x, session.FileConfig.ADChannels[static_cast<std::size_t>(channel)].Rate);
+        (void)beats.TableRows();
+        std::vector<double> seconds, rr;
+        beats.ResampledTachogram(seconds, rr);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             TAutoScorer scorer;
             (void)scorer.Start(session, ctEMG, 0, seconds, prompt);
+            TRespirationResults results;
+            (void)TRespirationRun::Start(session, ctEMG, 0, seconds, TRespirationThresholds{}, prompt, results);
+            if (session.ScoringActive()) HeartRate(session);
         }
     }
     Spectra(path);

@@ -156,6 +156,10 @@ def pages_corpus():
         "emg-rate-1024.ODF": patched(valid, ad0 + AD_HEAD + 80, "i", 1024),
         "no-emg.ODF": patched(valid, ad0 + AD_HEAD + 8, "i", 0),
         "save-segment-60.ODF": patched(valid, 344, "i", 60),
+        # The EEG channel taken as respiration or as ECG.
+        "eeg-as-rsp.ODF": patched(valid, ad0 + 8, "i", 7),
+        "eeg-as-ecg.ODF": patched(valid, ad0 + 8, "i", 5),
+        "float-eeg-as-ecg.ODF": patched(pages_recording(blocks=4, data_type=9), ad0 + 8, "i", 5),
     }
 
 
