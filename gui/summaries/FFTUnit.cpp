@@ -272,6 +272,12 @@ void TFFTForm::ShowDiagnostics() {
             if (TFFTFileTable::ParseCell(Input.Treatments[g].SelectedCh, channel)) t.Set(4, c, std::to_string(channel - 1));
         }
         t.Set(5, c, std::to_string(group.Subjects.size()));
+        // From row 6: the block count of each state of the first subject.
+        if (!group.Subjects.empty()) {
+            const auto& states = group.Subjects.front().States;
+            for (std::size_t st = 0; st < states.size(); ++st)
+                t.Set(6 + static_cast<int>(st), c, std::to_string(states[st].Blocks.size()));
+        }
     }
     const char* names[] = {"Block", "State", "Data", "Bands"};
     const int values[] = {Results.BlockCount, kFFTStateCount, Results.SubjectTotal(), Results.BandCount};
@@ -281,6 +287,7 @@ void TFFTForm::ShowDiagnostics() {
     }
     int row = 20;
     for (const std::string& n : Results.Notices) t.Set(row++, 1, n);
+    DiagnosticCells = t;
     TestModel->SetGrid(t);
 }
 

@@ -74,6 +74,7 @@ public:
     const korvalin::TFFTSummary& Summary() const { return Results; }
     const korvalin::TTextGrid& ResultsGrid() const { return ResultsCells; }
     const korvalin::TTextGrid& StatGrid() const { return StatCells; }
+    const korvalin::TTextGrid& DiagnosticsGrid() const { return DiagnosticCells; }
 
     // ---- controls
     QTabWidget* Pages = nullptr;  // "Task", "Data", "Results", "Graph", "StatTable", "Memo"
@@ -115,7 +116,7 @@ private:
     TPlotConfigForm* PlotConfig;
     korvalin::TFFTFileTable Input;
     korvalin::TFFTSummary Results;
-    korvalin::TTextGrid ResultsCells, StatCells;
+    korvalin::TTextGrid ResultsCells, StatCells, DiagnosticCells;
     TTextGridModel *DataListModel = nullptr, *DataModel = nullptr, *ResultsModel = nullptr, *StatModel = nullptr,
                    *TestModel = nullptr;
     std::array<TSleepChartSource*, 2> Sources{};

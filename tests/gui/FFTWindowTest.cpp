@@ -177,6 +177,11 @@ private slots:
         }
         form.NewDataListSGSelectCell(3);
         QVERIFY(form.NewDataSG->model()->rowCount() == 9);
+        // The diagnostics sheet: every state of each treatment's first
+        // subject holds the run's three blocks.
+        const TTextGrid& test = form.DiagnosticsGrid();
+        for (int c : {3, 4})
+            for (int st = 1; st <= 3; ++st) QCOMPARE(QString::fromStdString(test.At(5 + st, c)), QString("3"));
     }
 
     void BadRowsAreRefusedBeforeStart() {
