@@ -15,6 +15,7 @@
 #include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
 #include "simulation/SimulatedBoard.h"
+#include "summaries/TableOutput.h"
 
 namespace korvalin::cli {
 
@@ -92,16 +93,6 @@ std::string BreathingText(const TSimulatedBoard& board, int subject, double seco
         text += line;
     }
     return text;
-}
-
-// A text file written whole through a temporary file.
-TResult WriteText(const std::string& path, const std::string& text) {
-    TTemporaryFile file;
-    TResult written = file.Create(path, "Cannot write");
-    if (written && !file.Stream().Write(text.data(), text.size()))
-        written = TResult::Failure(FileMessage("Cannot write", path, file.Stream().Error()));
-    if (written) written = file.Commit("Cannot write");
-    return written;
 }
 
 }  // namespace
@@ -210,8 +201,8 @@ int RecordCommand(const TArgs& args) {
         std::string text;
         TResult written = TruthText(board, static_cast<int>(s), epochs, text);
         if (!written) written = TResult::Failure(truthPath + ": " + written.Message);
-        if (written) written = WriteText(truthPath, text);
-        if (written) written = WriteText(breathingPath, BreathingText(board, static_cast<int>(s), static_cast<double>(recorded)));
+        if (written) written = SaveTextFile(truthPath, text);
+        if (written) written = SaveTextFile(breathingPath, BreathingText(board, static_cast<int>(s), static_cast<double>(recorded)));
         if (!written) {
             std::fprintf(stderr, "%s\n", written.Message.c_str());
             ++failures;
