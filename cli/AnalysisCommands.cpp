@@ -199,12 +199,6 @@ void CycleTable(TJson& j, const TEcgCycles& c) {
     j.EndObject();
 }
 
-int Print(const TJson& j) {
-    std::fputs(j.Text().c_str(), stdout);
-    std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 int MeasureCommand(const TArgs& args) {
@@ -235,7 +229,7 @@ int MeasureCommand(const TArgs& args) {
     }
     j.EndArray();
     j.EndObject();
-    return Print(j);
+    return PrintJson(j);
 }
 
 int CorrelateCommand(const TArgs& args) {
@@ -275,7 +269,7 @@ int CorrelateCommand(const TArgs& args) {
     }
     j.EndArray();
     j.EndObject();
-    return Print(j);
+    return PrintJson(j);
 }
 
 int HrvCommand(const TArgs& args) {
@@ -331,7 +325,7 @@ int HrvCommand(const TArgs& args) {
     j.Field("heart_rate_per_second", beats.HeartRate);
     j.Field("mean_rate_bpm", beats.HeartRate * 60.0);
     j.EndObject();
-    return Print(j);
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli

@@ -81,8 +81,7 @@ int AutoscoreCommand(const TArgs& args) {
     j.Key("channels").BeginArray();
     for (std::int32_t c : out.Channels) j.Int(c + 1);
     j.EndArray().EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli

@@ -60,8 +60,7 @@ int Report(const TExportResult& r, const std::string& kind) {
         .Field("blocks", r.Blocks)
         .Field("channels", r.Channels)
         .EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return 0;
+    return PrintJson(j);
 }
 
 TResult OpenInput(const TExportArgs& a, TOriginalDataExport& data, std::vector<int>& channels, TExportTime& to) {

@@ -146,4 +146,12 @@ private:
     bool AfterKey = false;
 };
 
+// Prints the document and a line end on standard output; 1 when the output
+// cannot be written (a full disk, a closed pipe), else 0.
+inline int PrintJson(const TJson& j) {
+    std::fputs(j.Text().c_str(), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 }  // namespace korvalin::cli

@@ -70,8 +70,7 @@ int InfoConfiguration(const std::string& path) {
         j.EndObject();
     }
     j.EndArray().EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return 0;
+    return PrintJson(j);
 }
 
 int InfoRecording(const std::string& path) {
@@ -104,8 +103,7 @@ int InfoRecording(const std::string& path) {
         .Field("seconds", in.Seconds)
         .EndObject();
     j.EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return 0;
+    return PrintJson(j);
 }
 
 int InfoEvents(const std::string& path) {
@@ -125,8 +123,7 @@ int InfoEvents(const std::string& path) {
     for (const auto& e : data.Events)
         j.BeginObject().Field("second", e.Second).Field("millisecond", e.Millisecond).Field("state", e.State).EndObject();
     j.EndArray().EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return 0;
+    return PrintJson(j);
 }
 
 // "EEG,EMG,ECG,RSP" as channel type codes: every name one of the channel

@@ -150,8 +150,7 @@ int RespirationCommand(const TArgs& args) {
             .Field("end", l.End)
             .EndObject();
     j.EndArray().EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli

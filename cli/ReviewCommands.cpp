@@ -64,8 +64,7 @@ int FirCommand(const TArgs& args) {
     j.BeginObject().Key("coefficients").BeginArray();
     for (double v : c) j.Number(v);
     j.EndArray().EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintJson(j);
 }
 
 int EmgMicrosegmentsCommand(const TArgs& args) {
@@ -129,8 +128,7 @@ int EmgMicrosegmentsCommand(const TArgs& args) {
     }
     j.EndObject().EndObject();
     session.Close();
-    std::printf("%s\n", j.Text().c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli

@@ -126,8 +126,7 @@ int SpectraCommand(const TArgs& args) {
             .EndObject();
     }
     j.EndArray().EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli

@@ -120,8 +120,7 @@ int SpectrumCommand(const TArgs& args) {
     j.EndArray();
     for (std::size_t e = 0; e < 4; ++e) j.Field(sef.Names[e], sef.Values[e]);
     j.EndObject();
-    std::printf("%s\n", j.Text().c_str());
-    return 0;
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli
