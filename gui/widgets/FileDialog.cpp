@@ -50,7 +50,8 @@ bool TFileDialog::Execute() {
 }
 
 bool TFileDialog::SaveAs(const QString& title, const QString& name, const QString& defaultExt, const QString& filter,
-                         korvalin::IPrompt& prompt, const std::function<korvalin::TResult(const std::string&)>& write) {
+                         korvalin::IPrompt& prompt, const std::function<korvalin::TResult(const std::string&)>& write,
+                         const korvalin::TOutputGuard& inputs) {
     Title = title;
     FileName = name;
     DefaultExt = defaultExt;
@@ -59,6 +60,10 @@ bool TFileDialog::SaveAs(const QString& title, const QString& name, const QStrin
     const bool chosen = Execute();
     Title.clear();
     if (!chosen) return false;
+    if (korvalin::TResult r = inputs.Check(FileName.toStdString()); !r) {
+        prompt.Ask(korvalin::kErrorTitleLower, r.Message, korvalin::TPromptButtons::Ok);
+        return false;
+    }
     if (const korvalin::TResult r = write(FileName.toStdString()); !r) {
         prompt.Ask(korvalin::kErrorTitleLower, r.Message, korvalin::TPromptButtons::Ok);
         return false;
