@@ -27,6 +27,7 @@
 #include "recording/FileConfig.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
+#include "scoring/AutoScorer.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/RecordingRespirationPages.h"
 #include "scoring/ScoreFile.h"
@@ -111,6 +112,10 @@ int RespirationCommand(const TArgs& args) {
         if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message + " (" + path + ")");
         if (TRecordingRespirationPages::FirstRespirationChannel(reader) < 0)
             return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
+        // The search runs on the states the scoring gives: nothing to score, nothing found.
+        std::vector<std::string> notices;
+        if (TAutoScorer::ScoredChannels(reader, type, notices).empty())
+            return Fail(path + ": no " + typeName + " channel to score; nothing was changed.");
         if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
         if (!save.empty())
             if (TResult r = files.Inputs().Check(table); !r) return Fail(r.Message);

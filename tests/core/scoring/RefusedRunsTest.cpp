@@ -65,6 +65,8 @@ TEST(RefusedRuns, LeaveEveryFileAsItWasAndCreateNone) {
          "The recording has no respiration channel."},
         {"respiration without a respiration channel, scored", {ctEEG, ctEMG}, 600, true,
          "respiration Rat.ODF --type EMG --yes", "The recording has no respiration channel."},
+        {"respiration without a PZA channel to score", {ctEEG, ctEMG, ctRSP}, 600, false, "respiration Rat.ODF --yes",
+         "Rat.ODF: no PZA channel to score; nothing was changed."},
         {"autoscore without a whole epoch", {ctEEG, ctEMG}, 20, false, "autoscore Rat.ODF --epoch-seconds 30 --yes",
          "no whole epoch"},
         {"spectra without a whole epoch", {ctEEG, ctEMG}, 20, false, "spectra Rat.ODF --epoch-seconds 30 --yes",
