@@ -86,7 +86,10 @@ TCorrelationForm::TCorrelationForm(QWidget* parent, TSessionRegistry& registry)
     ChList->setHorizontalHeaderLabels({"Ch #", "Ch Type", "Ch Name", "Use", "AP(mm)", "ML(mm)"});
     PairList = new QTableWidget(0, 5);
     PairList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (QTableWidget* t : {ChList, PairList}) t->verticalHeader()->hide();
+    for (QTableWidget* t : {ChList, PairList}) {
+        t->verticalHeader()->hide();
+        t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    }
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(new QLabel("Channel List"));

@@ -70,6 +70,8 @@ TEMGForm::TEMGForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry)
     for (int c = 0; c < 5; ++c) Summary->setItem(0, c, new QTableWidgetItem(kColumns[c]));
     for (int r = 0; r < 10; ++r) Summary->setItem(r + 1, 0, new QTableWidgetItem(kRows[r]));
     Summary->setColumnWidth(0, 130);
+    // Rows as high as the text needs: the whole table in the window.
+    Summary->verticalHeader()->setDefaultSectionSize(Summary->fontMetrics().height() + 6);
     SegmentSG = new QTableWidget(2, 5);
     SegmentSG->setObjectName("SegmentSG");
     Tabs->addTab(Summary, "Summary");

@@ -173,29 +173,40 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
         t->verticalHeader()->hide();
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
+    // Rows as high as the text needs: the 22 measurement rows fit a
+    // 700-pixel screen.
+    for (QTableWidget* t : {DataGrid, EmgGrid, EcgGrid}) {
+        t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 2);
+        t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    }
     MicroBox = new QComboBox;
     MicroBox->setEditable(true);
     MicroBox->addItems({"2", "5", "10", "20", "40"});
     MicroBox->setCurrentText("20");
     auto* emgPage = new QWidget;
+    // The tabs' tools in rows that fit the narrowest data panel.
     auto* emgLayout = new QVBoxLayout(emgPage);
+    emgLayout->setContentsMargins(2, 2, 2, 2);
     auto* emgTools = new QHBoxLayout;
     auto* copyEmg = new QPushButton("Copy");
+    auto* microTools = new QHBoxLayout;
     emgTools->addWidget(copyEmg);
-    emgTools->addWidget(new QLabel("Micro Segments"));
-    emgTools->addWidget(MicroBox);
+    emgTools->addStretch();
+    microTools->addWidget(new QLabel("Micro Segments"));
+    microTools->addWidget(MicroBox);
+    microTools->addStretch();
     emgLayout->addLayout(emgTools);
+    emgLayout->addLayout(microTools);
     emgLayout->addWidget(EmgGrid, 1);
     auto* ecgPage = new QWidget;
     auto* ecgLayout = new QVBoxLayout(ecgPage);
+    ecgLayout->setContentsMargins(2, 2, 2, 2);
     HRate = new QLabel;
     HRate->setObjectName("HRateLabel");
     HRateSD = new QLabel;
     HRateSD->setObjectName("HRateSDLabel");
-    auto* hr = new QHBoxLayout;
-    hr->addWidget(new QLabel("Heart Rate (Mean)"));
-    hr->addWidget(HRate, 1);
-    ecgLayout->addLayout(hr);
+    ecgLayout->addWidget(new QLabel("Heart Rate (Mean)"));
+    ecgLayout->addWidget(HRate);
     ecgLayout->addWidget(HRateSD);
     ecgLayout->addWidget(EcgGrid, 1);
     Tabs = new QTabWidget;

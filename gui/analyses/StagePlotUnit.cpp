@@ -61,7 +61,7 @@ TStagePlotForm::TStagePlotForm(QWidget* parent, IPrompt& prompt, TSessionRegistr
     setWindowTitle("Trace / Sleep Stage Plot");
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Scales.fill(1000);
-    resize(1000, 700);
+    resize(1000, 640);  // with its frame, within a 700-pixel screen
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto spin = [&](const char* name, int value, int lo, int hi) {
