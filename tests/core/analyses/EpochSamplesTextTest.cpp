@@ -89,7 +89,7 @@ TEST(EpochSamplesText, NumbersInTheCFormatWhateverTheLocale) {
         }
     const std::string other = EpochSamplesText(f, 2, 10, 6);
     std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(other, c);
+    EXPECT_TRUE(other == c) << "the text differs under " << (found ? found : "C");
     EXPECT_EQ(Lines(other)[2], "   2, 2561, 5121,57.5,");
     EXPECT_EQ(SampleFloatText(73.36f), "73.36");
     EXPECT_EQ(SampleFloatText(-0.0f), "0");
