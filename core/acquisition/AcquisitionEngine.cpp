@@ -252,8 +252,11 @@ TResult TAcquisitionEngine::StartScan() {
     LastError = Board.StartBackgroundScan(BoardNum, channels, types, gains, kScanEntries, rate, preTrigger, points,
                                           ScanBuffer, kScanOptions);
     std::string fault;
-    if (LastError != kBoardNoError)
-        fault = "The board did not start the scan (error " + std::to_string(LastError) + ").";
+    if (LastError != kBoardNoError) {
+        const std::string why = Board.ErrorText(BoardNum);
+        fault = why.empty() ? "The board did not start the scan (error " + std::to_string(LastError) + ")."
+                            : "The board did not start the scan: " + why;
+    }
     else if (rate != Rate)
         fault = "The board changed the scan rate from " + std::to_string(Rate) + " to " + std::to_string(rate) +
                 " Hz; the recording was not started.";
@@ -267,7 +270,7 @@ TResult TAcquisitionEngine::StartScan() {
     NextRingSecond = 0;
     ProcessedTotal = 0;
     LostTotal = 0;
-    ScanStoppedReported = false;
+    ScanStoppedReported = BoardStopped = false;
     LastTickMs = Clock.MonotonicMs();
     return TResult::Success();
 }
@@ -417,12 +420,8 @@ int TAcquisitionEngine::PollNewSeconds() {
     std::int64_t count = 0;
     std::int64_t index = -1;
     LastError = Board.ScanStatus(BoardNum, status, count, index);
-    if (status != kScanRunning && !ScanStoppedReported) {
-        ScanStoppedReported = true;
-        if (Listener)
-            Listener->Notice(kErrorTitle, "The board has stopped scanning. No data arrive since second " +
-                                              std::to_string(ProcessedTotal) + " of the scan.");
-    }
+    // Told (and acted on) once the seconds it did deliver are processed.
+    if (status != kScanRunning && !ScanStoppedReported) ScanStoppedReported = BoardStopped = true;
     if (index < 0 || count <= 0 || PointsPerSecond <= 0) return 0;
     const auto cur = static_cast<std::int32_t>((index % BufferPts) / PointsPerSecond);
     int fresh = ((cur - NextRingSecond) % BufferSecs + BufferSecs) % BufferSecs;
@@ -456,6 +455,7 @@ void TAcquisitionEngine::Tick() {
         const int fresh = PollNewSeconds();
         for (int k = 0; k < fresh; ++k) ProcessCalibrationSecond();
         if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
+        if (BoardStopped) StopForBoard();
         return;
     }
     if (EngineState != TEngineState::Recording) return;
@@ -463,10 +463,10 @@ void TAcquisitionEngine::Tick() {
     if (Control) Control->StepMotors();
     const int fresh = PollNewSeconds();
     AdvanceMillisecondCounters();
-    if (fresh == 0) return;
     for (int k = 0; k < fresh; ++k) ProcessSecond();
-    if (Listener) Listener->SecondsProcessed(fresh);
-    CheckFinished();
+    if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
+    if (BoardStopped) StopForBoard();
+    if (fresh > 0) CheckFinished();
 }
 
 void TAcquisitionEngine::ExtractChannel(const TADChannelConfig& ch, std::int32_t rate, std::uint16_t* raw) const {
@@ -756,7 +756,7 @@ std::string TAcquisitionEngine::StatusLine(int a) const {
         case TSubjectPhase::Recording: state = "On"; break;
         case TSubjectPhase::Stopping:
         case TSubjectPhase::Finished:
-            state = StoppedByFailure(a) ? "Stopped (write failed)"
+            state = StoppedByFailure(a) ? (WriteFailed[i] == kStoppedByBoard ? "Stopped (board failed)" : "Stopped (write failed)")
                     : s.BlocksWritten >= Config.SaveSegCount ? "Finished"
                                                              : "Stopped";
             break;
