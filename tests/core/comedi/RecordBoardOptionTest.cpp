@@ -7,9 +7,13 @@
 
 #include <filesystem>
 
+#include "../../../cli/OutputLoggingBoard.h"
 #include "../common/Shell.h"
 #include "../common/TempDir.h"
+#include "FakeComediDevice.h"
+#include "comedi/ComediBoard.h"
 
+using namespace korvalin;
 using namespace korvalin::test;
 
 namespace {
@@ -61,4 +65,25 @@ TEST(RecordBoardOption, TheSimulatedClocksStartIsRefusedWithABoard) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(out.find("--start sets the simulated clock"), std::string::npos) << out;
     EXPECT_FALSE(Exists(dir.File("Subject1.ODF")));
+}
+
+TEST(RecordBoardOption, TheOutputLogPassesTheBoardsReasonOn) {
+    // record drives the engine through its output log: a refusal keeps its reason.
+    TManualClock clock;
+    TFakeComediDevice card(clock);
+    MakeMultifunction(card, 2);
+    TFakeComediSystem system;
+    system.Devices["/dev/comedi0"] = &card;
+    TComediBoard board(system);
+    ASSERT_TRUE(board.Open({"/dev/comedi0", "", -1}).Ok);
+    board.SetNeeds({std::uint64_t{1} << 5, 0, 0});
+    cli::TOutputLoggingBoard logging(board);
+    TScanList channels{}, types{}, gains{};
+    std::uint16_t* ring = logging.AllocateScanBuffer(1024 * kScanEntries * 2);
+    std::int32_t rate = 1024, pre = 0;
+    std::int64_t points = 1024 * kScanEntries * 2;
+    EXPECT_EQ(logging.StartBackgroundScan(0, channels, types, gains, kScanEntries, rate, pre, points, ring, 11),
+              TComediBoard::kCannotScan);
+    EXPECT_EQ(logging.ErrorText(0), "/dev/comedi0 (fake-6221): it has 2 analog inputs; the set-up reads input 5.");
+    logging.ReleaseScanBuffer(ring);
 }
