@@ -179,7 +179,7 @@ int RecordCommand(const TArgs& args) {
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
         std::vector<std::string> names = {base + ".ODF", base + ".online.txt", base + ".rotations.txt"};
-        if (simulated) names.insert(names.end(), {TruthPath(base + ".ODF"), BreathingPath(base + ".ODF")});
+        if (simulated) names.insert(names.begin() + 1, {TruthPath(base + ".ODF"), BreathingPath(base + ".ODF")});
         for (const std::string& name : names) {
             std::string problem = TTemporaryFile::NameProblem(name);
             if (problem.empty()) problem = NotRegularReason(name);

@@ -756,7 +756,8 @@ std::string TAcquisitionEngine::StatusLine(int a) const {
         case TSubjectPhase::Recording: state = "On"; break;
         case TSubjectPhase::Stopping:
         case TSubjectPhase::Finished:
-            state = StoppedByFailure(a) ? (WriteFailed[i] == kStoppedByBoard ? "Stopped (board failed)" : "Stopped (write failed)")
+            state = StoppedByFailure(a)
+                        ? (WriteFailed[i] == kStoppedByBoard ? "Stopped (board failed)" : "Stopped (write failed)")
                     : s.BlocksWritten >= Config.SaveSegCount ? "Finished"
                                                              : "Stopped";
             break;

@@ -20,7 +20,11 @@ TBoardChoice::~TBoardChoice() {
 
 void TBoardChoice::Switch(TBoardDriver* board) {
     Target = board;
-    for (const auto& [where, direction] : Directions) Target->ConfigurePort(where.first, where.second, direction);
+    // As when the relay panel attaches: the lines configured, every output off.
+    for (const auto& [where, direction] : Directions) {
+        Target->ConfigurePort(where.first, where.second, direction);
+        if (direction == kPortOutput) Target->WritePort(where.first, where.second, 0);
+    }
 }
 
 TResult TBoardChoice::UseComedi(IComediSystem& system, const TComediBoardChoice& choice) {

@@ -1,8 +1,8 @@
 // The Record window's board: the simulated board or a Comedi device,
 // chosen in the set-up while no scan runs. Every driver call goes to the
 // chosen board. The port directions set so far are set again on a newly
-// chosen board, since the relay panel configures its lines once, when it
-// attaches.
+// chosen board, with its outputs off, since the relay panel configures its
+// lines (and stops every motor) once, when it attaches.
 #pragma once
 
 #include <map>

@@ -93,9 +93,14 @@ TEST(BoardChoice, TheBoardSwitchesOnlyWhenTheDeviceOpensAndNoScanRuns) {
     ASSERT_NE(choice.Comedi(), nullptr);
     choice.BoardName(0, name);
     EXPECT_EQ(name, "fake-6221");
-    for (int line = 0; line < 8; ++line) EXPECT_EQ(m.Relays.Subdevices[0].Output[static_cast<std::size_t>(line)], 1) << line;
+    std::vector<TLineWrite> off;
+    for (int line = 0; line < 8; ++line) {
+        EXPECT_EQ(m.Relays.Subdevices[0].Output[static_cast<std::size_t>(line)], 1) << line;
+        off.push_back({0, line, 0});
+    }
+    EXPECT_EQ(m.Relays.Writes, off) << "the new board's outputs start off";
     EXPECT_EQ(choice.SetBit(1, kPortA, 5, 1), kBoardNoError);
-    EXPECT_EQ(m.Relays.Writes, (std::vector<TLineWrite>{{0, 5, 1}}));
+    EXPECT_EQ(m.Relays.Writes.back(), (TLineWrite{0, 5, 1}));
 
     // While a scan buffer is out the board stays.
     std::uint16_t* ring = choice.AllocateScanBuffer(1024 * 66 * 2);
