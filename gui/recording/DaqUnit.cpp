@@ -22,6 +22,9 @@
 #include "recording/DaqExperimentPage.h"
 #include "recording/LiveDisplay.h"
 #include "acquisition/RecordSetup.h"
+#include "comedi/BoardChoice.h"
+#include "comedi/ComediLibrary.h"
+#include "recording/BoardChoiceBox.h"
 #include "simulation/SimulatedBoard.h"
 #include "widgets/FileDialog.h"
 #include "widgets/FlowLayout.h"
@@ -48,6 +51,9 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
         BoardDriver = OwnBoard.get();
     }
     Simulated = dynamic_cast<TSimulatedBoard*>(BoardDriver);
+    Choice = std::make_unique<TBoardChoice>(*BoardDriver);
+    BoardDriver = Choice.get();
+    if (!Context.Comedi) OwnComedi = std::make_unique<TComediLibrary>();
     SetupModel = std::make_unique<TRecordSetup>(*Context.Prompt, *Context.Clock);
     AcquisitionEngine = std::make_unique<TAcquisitionEngine>(SetupModel->Config(), SetupModel->Subjects(),
                                                              *BoardDriver, *Context.Clock, *Context.Prompt);
@@ -127,6 +133,11 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     connect(Live, &TLiveDisplay::StimClicked, this, &TDaqForm::StimBoxClick);
     connect(Live, &TLiveDisplay::ImageClicked, this, &TDaqForm::ImageClick);
     connect(Live, &TLiveDisplay::ImageDoubleClicked, this, &TDaqForm::ImageDoubleClick);
+
+    auto* boardBox = new TBoardChoiceBox(*Choice, Context.Comedi ? *Context.Comedi : *OwnComedi, *Context.Prompt, ConfigPage);
+    ConfigPage->SetBoardBox(boardBox);
+    connect(boardBox, &TBoardChoiceBox::BoardChanged, this,
+            [this] { BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName())); });
 
     BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName()));
     Live->CreateDisplayPanels();
@@ -333,6 +344,7 @@ void TDaqForm::RunButtonClick() {
     WireSimulatedBoard();
     PrepareOnlineControl();
     settings.StimulationOn = Stimulation;
+    Choice->SetNeeds(BoardNeedsOf(SetupModel->Subjects(), settings.StimulationOn, ProtocolModel->SDOn()));
     const TResult r = AcquisitionEngine->StartRecording(settings);
     if (!r) {
         // An empty message: the user declined to overwrite.
@@ -356,6 +368,7 @@ void TDaqForm::CalibrateButtonClick() {
     const int rate = CalibrationForm->PrepareCalibration();
     CalibrationForm->show();
     CalibrationForm->raise();
+    Choice->SetNeeds(BoardNeedsOf(SetupModel->Subjects(), false, false));
     const TResult r = AcquisitionEngine->StartCalibration(rate);
     if (!r) {
         Context.Prompt->Notify(kErrorTitle, r.Message);
