@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -51,8 +53,18 @@ QSpinBox* Spin(QWidget* parent, int low, int high, int value, int step = 1) {
 
 TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
     auto* root = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    root->addLayout(left, 0);
+    // The source list and the options scroll when the window is low (1024 x
+    // 700), so the grids and their buttons below always stay in view.
+    auto* leftPanel = new QWidget;
+    auto* left = new QVBoxLayout(leftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    auto* leftScroll = new QScrollArea(this);
+    leftScroll->setObjectName("OptionsScrollArea");
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    leftScroll->setWidget(leftPanel);
+    root->addWidget(leftScroll, 0);
 
     auto* source = new QGroupBox("Source File", this);
     auto* sl = new QVBoxLayout(source);
@@ -125,6 +137,8 @@ TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
     width->addWidget(BandWidthStaticText);
     ol->addRow("Band Width", width);
     left->addWidget(options);
+    SourceFiles->setMinimumHeight(120);
+    leftScroll->setMinimumWidth(leftPanel->sizeHint().width() + leftScroll->verticalScrollBar()->sizeHint().width());
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
