@@ -26,7 +26,10 @@ QTableWidget* MakeGrid(QWidget* parent, const QStringList& heads, int rows) {
     auto* g = new QTableWidget(rows, heads.size(), parent);
     g->setHorizontalHeaderLabels(heads);
     g->verticalHeader()->setDefaultSectionSize(20);
-    g->horizontalHeader()->setDefaultSectionSize(70);
+    // Columns share the width the window has, never narrower than a heading
+    // such as "Delay (min)" (the grid scrolls on a small screen).
+    g->horizontalHeader()->setMinimumSectionSize(g->fontMetrics().horizontalAdvance("Delay (min)") + 14);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return g;
 }
 
@@ -86,6 +89,8 @@ TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
 
     auto* options = new QGroupBox("FFT Options", this);
     auto* ol = new QFormLayout(options);
+    // Fields at their own width: the grids on the right take the room.
+    ol->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     GroupNumUpDown = Spin(options, 1, kFFTMaxGroups, 4);
     TotalHourUpDown = Spin(options, 1, 24, 24);
     BlockSizeUpDown = Spin(options, 10, 1440, 120, 10);
@@ -98,12 +103,15 @@ TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
     AbsoluteRadioButton->setChecked(true);
     auto* modes = new QHBoxLayout;
     for (QRadioButton* b : {AbsoluteRadioButton, RelativeRadioButton, NormalizedRadioButton}) modes->addWidget(b);
-    ol->addRow("EEG Power:", modes);
+    // The label above its three choices, so the column stays narrow.
+    ol->addRow(new QLabel("EEG Power:", options));
+    ol->addRow(modes);
     IndividualizedDelayCheckBox = new QCheckBox("Individualized Delay", options);
     ol->addRow(IndividualizedDelayCheckBox);
     DCEdit = new QLineEdit("100000", options);
     RDCUpDown = Spin(options, 0, 100, 10);
     HalfHzEdit = new QLineEdit("100000", options);
+    for (QLineEdit* e : {DCEdit, HalfHzEdit}) e->setMaximumWidth(e->fontMetrics().horizontalAdvance("10000000") + 16);
     RHalfHzUpDown = Spin(options, 0, 100, 10);
     auto* dc = new QHBoxLayout;
     dc->addWidget(DCEdit);

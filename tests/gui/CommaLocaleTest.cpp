@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -35,6 +36,7 @@
 #include "widgets/FileDialog.h"
 
 using namespace korvalin;
+using namespace korvalin::gui;
 using namespace korvalin::test;
 
 namespace {
@@ -84,7 +86,7 @@ void RunSleep(TSleepForm& form, const TTempDir& folder) {
 }
 
 // The FFT summary of the fixture pair base.PDD / base.slp, 1 h in 20-min blocks.
-void RunFFT(TFFTForm& form) {
+void RunFFT(TFFTForm& form, const TScriptedPrompt& prompt) {
     TFFTTaskPage* t = form.Task;
     t->SourceDir->setText(QString::fromStdString(kSummaries));
     t->PDDBtn->click();
@@ -95,8 +97,10 @@ void RunFFT(TFFTForm& form) {
     t->GroupNumUpDown->setValue(1);
     t->TotalHourUpDown->setValue(1);
     t->BlockSizeUpDown->setValue(20);
-    SetCell(t->StringGrid, 0, 6, "1");
-    QVERIFY(form.StartButtonClick());
+    SetCell(t->StringGrid, 0, 6, "1");  // "Index"
+    SetCell(t->StringGrid, 0, 7, "1");  // "Subject ID"
+    const bool started = form.StartButtonClick();
+    QVERIFY2(started, prompt.Asked.empty() ? "" : prompt.Asked.back().Text.c_str());
 }
 
 struct TSDRig {
@@ -142,7 +146,7 @@ private slots:
         TSleepForm sleep(prompt, &save, nullptr);
         RunSleep(sleep, folder);
         TFFTForm fft(prompt, &save, nullptr);
-        RunFFT(fft);
+        RunFFT(fft, prompt);
         struct TSaver {
             const char* Name;
             std::function<bool()> Save;
