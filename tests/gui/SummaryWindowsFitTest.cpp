@@ -19,11 +19,12 @@ using namespace korvalin::test;
 
 namespace {
 
-// Visible widgets of `window` that lie partly outside it (those inside a
-// scroll area's viewport may scroll out of sight).
-QStringList OutsideWidgets(QWidget* window) {
+// Visible widgets of `window` that lie partly outside what its sub-window
+// shows of it (those inside a scroll area's viewport may scroll out of sight).
+QStringList OutsideWidgets(QWidget* window, QMdiSubWindow* sub) {
     QStringList outside;
-    const QRect bounds = window->rect();
+    const QRect shown(window->mapFrom(sub, sub->contentsRect().topLeft()), sub->contentsRect().size());
+    const QRect bounds = shown.intersected(window->rect());
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || w->isWindow()) continue;
         bool scrolled = false;
@@ -58,10 +59,11 @@ private slots:
         QFETCH(QString, window);
         QFETCH(int, tab);
         TScriptedPrompt prompt;
-        // The main window's work area on a 1024 x 700 screen, below its menu
-        // and tool bar; the window maximised in it, as the main window opens it.
+        // The main window's work area on a 1024 x 700 screen below its title,
+        // menu and tool bar is 1024 x 632; the window is maximised in it (its
+        // title bar, here 24 pixels and frame 4, goes into the menu bar there).
         QMdiArea area;
-        area.resize(1024, 620);
+        area.resize(1024, 632 + 28);
         QWidget* form = nullptr;
         QTabWidget* pages = nullptr;
         if (window == "Sleep") {
@@ -78,11 +80,19 @@ private slots:
         sub->showMaximized();
         pages->setCurrentIndex(tab);
         QCoreApplication::processEvents();
+        // The window stays within the work area (a window that cannot be made
+        // that small grows past its bottom edge) ...
         const QSize least = form->minimumSizeHint();
-        const QSize room = sub->contentsRect().size();
-        QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
-                 qPrintable(QString("needs %1x%2 in %3x%4").arg(least.width()).arg(least.height()).arg(room.width()).arg(room.height())));
-        const QStringList outside = OutsideWidgets(form);
+        QVERIFY2(area.viewport()->rect().contains(sub->geometry()),
+                 qPrintable(QString("needs %1x%2; the window is %3x%4 in %5x%6")
+                                .arg(least.width())
+                                .arg(least.height())
+                                .arg(sub->width())
+                                .arg(sub->height())
+                                .arg(area.viewport()->width())
+                                .arg(area.viewport()->height())));
+        // ... and shows every control it has.
+        const QStringList outside = OutsideWidgets(form, sub);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join("\n")));
     }
 };
