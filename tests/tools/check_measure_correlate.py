@@ -3,7 +3,8 @@
 and checks every figure against numpy computations on the samples read
 with an independent reader (struct and numpy, from the file layout):
 the measurement table, the microsegment statistics of EMG channels and
-the r, t and z of every pair of channels of one rate.
+the r, t and z of every pair of channels of one rate over 1,280 samples
+from the epoch's start.
 
     check_measure_correlate.py KORVALIN_CLI REC.ODF EPOCH [EPOCH_SECONDS [MICROSEGMENTS]]
     check_measure_correlate.py KORVALIN_CLI --simulate
@@ -100,7 +101,10 @@ def check(cli, odf, epoch, seconds, micro):
     for (ctype, dtype, rate, samples), got in zip(channels, measured["channels"]):
         n = rate * seconds
         x = samples[epoch * n:(epoch + 1) * n]
-        epochs.append((rate, x))
+        # The correlation's 1,280 samples from the epoch's start, never past
+        # the recorded whole epochs.
+        whole = len(samples) // n * n
+        epochs.append((rate, samples[epoch * n:min(epoch * n + 1280, whole)]))
         m = got["measurements"]
         assert m["Samples"] == n and m["Rate"] == rate, m
         dev = np.abs(x - x.mean())
@@ -141,6 +145,7 @@ def check(cli, odf, epoch, seconds, micro):
             if a.max() == a.min() or b.max() == b.min():
                 assert p["state"] == "undefined" and p["r"] is None, p
                 continue
+            assert p["samples"] == len(a) == len(b), (p, len(a), len(b))
             r = np.corrcoef(a, b)[0, 1]
             close("r", p["r"], r, rel=1e-9, absolute=1e-12)
             close("t", p["t"], r / np.sqrt((1 - r * r) / (len(a) - 2)), rel=1e-8)
