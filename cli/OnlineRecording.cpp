@@ -1,11 +1,20 @@
 #include "OnlineRecording.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "deprivation/CriteriaEditor.h"
 #include "deprivation/CriteriaFile.h"
 
 namespace korvalin::cli {
+
+namespace {
+
+// Why the last stream operation failed, as the system said it.
+std::string LastReason() { return errno != 0 ? std::strerror(errno) : "the write failed"; }
+
+}  // namespace
 
 TOnlineRecording::TOnlineRecording(TRecordingConfig& config, std::vector<TFileConfig>& subjects, TBoardDriver& board,
                                    IClock& clock, std::uint64_t seed)
@@ -52,9 +61,11 @@ TResult TOnlineRecording::OpenFiles(const TAcquisitionEngine& engine, const std:
     for (std::size_t s = 0; s < Subjects.size(); ++s) {
         const std::string data = engine.DataPath(static_cast<int>(s));
         const std::string base = data.substr(0, data.size() - 4);
+        errno = 0;
         Online.push_back(std::make_unique<std::ofstream>(base + ".online.txt", std::ios::trunc));
+        if (!*Online.back()) return TResult::Failure("Cannot create " + base + ".online.txt: " + LastReason());
         Rotations.push_back(std::make_unique<std::ofstream>(base + ".rotations.txt", std::ios::trunc));
-        if (!*Online.back() || !*Rotations.back()) return TResult::Failure("Cannot create " + base + ".online.txt");
+        if (!*Rotations.back()) return TResult::Failure("Cannot create " + base + ".rotations.txt: " + LastReason());
         Paths.push_back(base);
     }
     return TResult::Success();
@@ -77,15 +88,19 @@ void TOnlineRecording::Notice(const std::string& title, const std::string& text)
 TResult TOnlineRecording::Finish(const std::string& folder) {
     std::string fault;
     for (std::size_t s = 0; s < Online.size(); ++s) {
+        errno = 0;
         Online[s]->close();
+        if (!*Online[s] && fault.empty()) fault = "Cannot write " + Paths[s] + ".online.txt: " + LastReason();
+        errno = 0;
         Rotations[s]->close();
-        if ((!*Online[s] || !*Rotations[s]) && fault.empty()) fault = "Cannot write " + Paths[s] + ".online.txt";
+        if (!*Rotations[s] && fault.empty()) fault = "Cannot write " + Paths[s] + ".rotations.txt: " + LastReason();
     }
     const std::string path = folder + "/outputs.txt";
+    errno = 0;
     std::ofstream out(path, std::ios::trunc);
     out << Logging.Text();
     out.close();
-    if (!out && fault.empty()) fault = "Cannot write " + path;
+    if (!out && fault.empty()) fault = "Cannot write " + path + ": " + LastReason();
     return fault.empty() ? TResult::Success() : TResult::Failure(fault);
 }
 

@@ -102,7 +102,7 @@ int RespirationCommand(const TArgs& args) {
     // Refused before anything is scored or rewritten.
     if (TRespirationRun::FindChannel(session) < 0)
         return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
-    if (!session.CanScore()) return Fail("Cannot open Score file (" + path + ")");
+    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
     const std::string table = RespirationTablePath(session.BasePath());
     std::error_code ec;
     if (!save.empty() && std::filesystem::exists(table, ec) && !yes)

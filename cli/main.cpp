@@ -27,6 +27,7 @@ bool ParseWhole(const std::string& text, long& value) {
 
 TPromptAnswer TStderrPrompt::Ask(const std::string& title, const std::string& text, TPromptButtons) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (title == kErrorTitle || title == kErrorTitleLower) LastError = text;
     return TPromptAnswer::Ok;
 }
 

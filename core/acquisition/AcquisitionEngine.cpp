@@ -366,7 +366,10 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
         s.FileOpen = 0;
         if (TResult r = CreateRecordingFile(path, Config, s); !r) {
             s.CloseFile();
-            failures.push_back(r.Message);
+            // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
+            const std::size_t at = r.Message.find(path + ": ");
+            const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
+            failures.push_back(FileMessage("Cannot open data file", path, reason));
             continue;
         }
         if (RunSettings.StimulationOn) {
@@ -380,9 +383,9 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
         }
     }
     if (failures.empty()) return TResult::Success();
-    // One report for every file that could not be created.
-    std::string text = "Cannot open data file";
-    for (const auto& f : failures) text += "\n" + f;
+    // One report naming every file that could not be created and why.
+    std::string text;
+    for (const auto& f : failures) text += (text.empty() ? "" : "\n") + f;
     if (failures.size() == Subjects.size()) return TResult::Failure(text + "\nNo subject can record: nothing was started.");
     Prompt.Notify(kErrorTitle, text);
     return TResult::Success();

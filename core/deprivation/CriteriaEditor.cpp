@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/CNumberFormat.h"
 #include "deprivation/FloatText.h"
 
 namespace korvalin {
@@ -31,6 +32,7 @@ constexpr float kDefaultRanges[kEditorRows][kParameterCount][2] = {
 std::string Plain(float v) { return PlainFloatText(v); }
 
 std::string Format(const char* format, float v) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[64];
     std::snprintf(text, sizeof text, format, static_cast<double>(v));
     return text;
@@ -42,6 +44,7 @@ bool ParseFloat(const std::string& text, float& v) {
     while (e > b && text[e - 1] == ' ') --e;
     if (b == e) return false;
     const std::string t = text.substr(b, e - b);
+    const TCNumberFormat cNumbers;  // reads "." whatever the locale, as the fields show
     errno = 0;
     char* end = nullptr;
     const double d = std::strtod(t.c_str(), &end);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/CNumberFormat.h"
 #include "deprivation/FloatText.h"
 #include "deprivation/ParameterKinds.h"
 #include "recording/TypeNameTable.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::int32_t kWindowStartSecond = 58;  // the window is the last 2 of the 60 seconds
 
 std::string Format(const char* format, double v) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;

@@ -285,7 +285,21 @@ void TFFTForm::ShowDiagnostics() {
         t.Set(15 + i, 1, names[i]);
         t.Set(15 + i, 2, std::to_string(values[i]));
     }
+    // The epochs each subject's noise limits rejected, of those read, by state.
     int row = 20;
+    t.Set(row, 1, kRejectedHeading);
+    for (int s = 1; s <= 3; ++s) t.Set(row, 2 + s, kFFTStateNames[s]);
+    ++row;
+    for (const TFFTGroup& group : Results.Groups)
+        for (const TFFTSubject& subject : group.Subjects) {
+            t.Set(row, 1, group.Treatment);
+            t.Set(row, 2, FileNameOf(subject.SpectrumPath));
+            for (std::size_t s = 1; s <= 3; ++s)
+                t.Set(row, 2 + static_cast<int>(s),
+                      std::to_string(subject.Rejected[s]) + " of " + std::to_string(subject.Rejected[s] + subject.Accepted[s]));
+            ++row;
+        }
+    ++row;
     for (const std::string& n : Results.Notices) t.Set(row++, 1, n);
     DiagnosticCells = t;
     TestModel->SetGrid(t);

@@ -294,6 +294,11 @@ bool TSleepForm::StartButtonClick() {
         text += "These subjects are left out of the statistics.";
         Prompt.Ask(kErrorTitleLower, text, TPromptButtons::Ok);
     }
+    if (!Results.Notices.empty()) {
+        std::string text;
+        for (const std::string& n : Results.Notices) text += (text.empty() ? "" : "\n") + n;
+        Prompt.Ask(kMessageTitle, text, TPromptButtons::Ok);
+    }
     return true;
 }
 
