@@ -23,6 +23,7 @@
 #include "recording/LiveDisplay.h"
 #include "acquisition/RecordSetup.h"
 #include "simulation/SimulatedBoard.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/FileDialog.h"
 #include "widgets/FlowLayout.h"
 
@@ -82,7 +83,7 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
         auto* box = new QMessageBox(question ? QMessageBox::Information : QMessageBox::Warning, title, text,
                                     question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
+        TDialogOwner::Adopt(*box, this);  // shown without waiting: the acquisition runs on
         box->show();
     };
 
@@ -281,7 +282,7 @@ void TDaqForm::LoadConfig(TFileDialog& dialog) {
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigOpenFilter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     LoadConfigFile(dialog.FileName.toStdString());
 }
 
@@ -290,7 +291,7 @@ void TDaqForm::SaveConfig(TFileDialog& dialog) {
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigSaveFilter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     SaveConfigFile(dialog.FileName.toStdString());
 }
 
