@@ -3,7 +3,13 @@
 #include <QDialog>
 #include <QWidget>
 
-QWidget* TDialogOwner::WindowOf(QWidget* raiser) { return raiser ? raiser->window() : nullptr; }
+QWidget* TDialogOwner::WindowOf(QWidget* raiser) {
+    QWidget* window = raiser ? raiser->window() : nullptr;
+    // A hidden window cannot have a dialog in front of it: the nearest shown
+    // window it belongs to takes the dialog.
+    while (window && !window->isVisible() && window->parentWidget()) window = window->parentWidget()->window();
+    return window;
+}
 
 void TDialogOwner::Adopt(QDialog& dialog, QWidget* raiser) {
     QWidget* owner = WindowOf(raiser);

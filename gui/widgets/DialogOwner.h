@@ -10,7 +10,8 @@ class QWidget;
 class TDialogOwner {
 public:
     // The top-level window of `raiser` (a control, a page or the window
-    // itself); nullptr for none.
+    // itself), or while that window is hidden the nearest shown window it
+    // belongs to; nullptr for none.
     static QWidget* WindowOf(QWidget* raiser);
 
     // Makes `dialog` a dialog of `raiser`'s window: parented to it (keeping

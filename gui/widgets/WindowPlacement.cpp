@@ -60,6 +60,15 @@ QRect TWindowPlacement::Clear(const QRect& area, const QRect& frame, const QSize
                  height);
 }
 
+QRect TWindowPlacement::Beside(const QRect& area, const QRect& frame, const QSize& minimum, const QRect& opener) {
+    const QSize size = frame.size().boundedTo(area.size()).expandedTo(minimum);
+    const int lowest = std::max(area.top(), area.bottom() + 1 - size.height());
+    const int y = std::clamp(opener.top(), area.top(), lowest);
+    if (opener.left() - area.left() >= size.width()) return QRect(QPoint(opener.left() - size.width(), y), size);
+    if (area.right() - opener.right() >= size.width()) return QRect(QPoint(opener.right() + 1, y), size);
+    return QRect(QPoint(RightAligned(area, size.width()), lowest), size);
+}
+
 QRect TWindowPlacement::GlobalRect(const QWidget* widget) {
     if (widget == nullptr || !widget->isVisible()) return {};
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
@@ -89,6 +98,19 @@ void TWindowPlacement::PlaceOnce(QWidget* window, const QRect& keep) {
         const QMargins m = FrameMargins(guard.data(), nullptr);
         if (!m.isNull()) Apply(guard.data(), keep, m);
     });
+}
+
+void TWindowPlacement::PlaceBeside(QWidget* window, QWidget* opener) {
+    if (window == nullptr || opener == nullptr || window->isVisible() || window->isMaximized()) return;
+    const QWidget* from = opener->window();
+    if (!from->isVisible()) return;
+    QScreen* screen = from->screen();
+    if (screen == nullptr) return;
+    const QMargins m = FrameMargins(window, from);
+    const QRect frame(window->pos(), window->size().grownBy(m));
+    const QRect r = Beside(screen->availableGeometry(), frame, LeastSize(window, m), from->frameGeometry());
+    if (r.size() != frame.size()) window->resize(r.size().shrunkBy(m));
+    window->move(r.topLeft());
 }
 
 void TWindowPlacement::PlaceOnce(QWidget* window, QWidget* keep) { PlaceOnce(window, GlobalRect(keep)); }

@@ -20,11 +20,21 @@ public:
     // goes. An empty `keep` only keeps the window inside `area`, where it was.
     static QRect Clear(const QRect& area, const QRect& frame, const QSize& minimum, const QRect& keep);
 
+    // The frame rectangle of a window opened from the window whose frame is
+    // `opener`: beside it, left where there is room, else right, level with
+    // its top; with room on neither side, in the bottom right corner of
+    // `area`, over the opener's lower part rather than over what lies above.
+    static QRect Beside(const QRect& area, const QRect& frame, const QSize& minimum, const QRect& opener);
+
     // Places `window` as Clear does, on the screen of `keep` (of the window
     // without it), `keep` given in screen coordinates; only the first time.
     static void PlaceOnce(QWidget* window, const QRect& keep);
     // The same, clear of a widget (nullptr: only inside the screen).
     static void PlaceOnce(QWidget* window, QWidget* keep);
+
+    // Places `window` as Beside does, next to `opener`'s window, when it
+    // opens (not while it is shown).
+    static void PlaceBeside(QWidget* window, QWidget* opener);
 
     // A widget's rectangle in screen coordinates (empty when not visible).
     static QRect GlobalRect(const QWidget* widget);

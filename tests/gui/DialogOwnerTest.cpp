@@ -436,26 +436,34 @@ private slots:
     }
 
     // A dialog of a window that stays on top stays on top too; one of an
-    // ordinary window does not; one without a raiser is modal to the program.
+    // ordinary window does not; one of a hidden window goes to the shown
+    // window it belongs to; one without a raiser is modal to the program.
     void AdoptionFollowsTheRaisingWindow_data() {
         QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("raised");
-        QTest::newRow("stay-on-top window") << true << true;
-        QTest::newRow("ordinary window") << false << true;
-        QTest::newRow("no window") << false << false;
+        QTest::newRow("stay-on-top window") << true << true << true;
+        QTest::newRow("ordinary window") << false << true << true;
+        QTest::newRow("hidden stay-on-top window") << true << false << true;
+        QTest::newRow("no window") << false << true << false;
     }
     void AdoptionFollowsTheRaisingWindow() {
         QFETCH(bool, onTop);
+        QFETCH(bool, shown);
         QFETCH(bool, raised);
-        QWidget window(nullptr, onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
-        auto* control = new QPushButton("x", &window);
+        QWidget main;
+        main.show();
+        auto* window = new QWidget(&main, onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+        auto* control = new QPushButton("x", window);
+        if (shown) window->show();
+        QWidget* owner = !raised ? nullptr : shown ? window : &main;
         QMessageBox box;
         TDialogOwner::Adopt(box, raised ? control : nullptr);
-        QCOMPARE(box.parentWidget(), raised ? &window : nullptr);
+        QCOMPARE(box.parentWidget(), owner);
         QVERIFY(box.isWindow());
         QCOMPARE(box.windowModality(), raised ? Qt::WindowModal : Qt::ApplicationModal);
-        QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
-        QCOMPARE(TDialogOwner::WindowOf(control), &window);
+        QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop && shown && raised);
+        QCOMPARE(TDialogOwner::WindowOf(control), shown ? window : &main);
     }
 };
 

@@ -95,6 +95,27 @@ private slots:
             QVERIFY(!placed.intersects(keep));
     }
 
+    void BesideItsOpener_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("opener");
+        QTest::addColumn<QRect>("expected");
+        const QRect large(0, 0, 1920, 1080);
+        // 1158 px left of the chart: 472 wide, its right edge on the chart's left.
+        QTest::newRow("left of the chart") << large << QRect(1158, 93, 762, 585) << QRect(686, 93, 472, 545);
+        // Nothing left of it, 1158 right of it.
+        QTest::newRow("right of the chart") << large << QRect(0, 93, 762, 585) << QRect(762, 93, 472, 545);
+        // 262 left and 0 right: the bottom right corner, 1024 - 472 and 700 - 545.
+        QTest::newRow("no room beside") << kSmall << QRect(262, 93, 762, 585) << QRect(552, 155, 472, 545);
+        // Level with the opener's top while the screen allows: 1080 - 545.
+        QTest::newRow("opener low on the screen") << large << QRect(1158, 900, 762, 100) << QRect(686, 535, 472, 545);
+    }
+    void BesideItsOpener() {
+        QFETCH(QRect, area);
+        QFETCH(QRect, opener);
+        QFETCH(QRect, expected);
+        QCOMPARE(TWindowPlacement::Beside(area, QRect(0, 0, 472, 545), QSize(379, 512), opener), expected);
+    }
+
     void ScreensAreTheConfiguredOnes() {
         QList<QRect> screens;
         for (const QScreen* s : QGuiApplication::screens()) screens << s->availableGeometry();
@@ -147,6 +168,16 @@ private slots:
         QTRY_VERIFY(chart->isVisible());
         QVERIFY2(!Frame(chart).intersects(stopRect), "the live chart covers Stop");
         QVERIFY(screen.contains(Frame(chart)));
+        // The chart configuration dialog: beside the chart, or below what the
+        // user needs when there is no room beside it.
+        chart->ChartDblClick();
+        TPlotConfigForm* config = main.PlotConfigForm();
+        QVERIFY(config->isVisible());
+        QVERIFY(screen.contains(Frame(config)));
+        QVERIFY2(!Frame(config).intersects(stopRect), "the chart configuration covers Stop");
+        QVERIFY(Frame(config).top() > TWindowPlacement::GlobalRect(main.findChild<QToolBar*>("ToolBar")).bottom());
+        if (screen.width() > 1900) QVERIFY(!Frame(config).intersects(Frame(chart)));
+        config->hide();
         daq->StopButtonClick();
 
         const QRect bars = TWindowPlacement::GlobalRect(main.menuBar()) |
