@@ -128,7 +128,7 @@ void TMainForm::CreateHiddenForms() {
     TMessagePrompt& scoringConfigPrompt = WindowPrompt();
     ScoringConfig = new TScoringConfigForm(this, scoringConfigPrompt, *Sessions);
     scoringConfigPrompt.SetOwner(ScoringConfig);
-    // RelayFrame is created here when it is built.
+    // The relay panel (RelayFrame) is the protocol window's "Relay and Motor Controls" page.
     TMessagePrompt& focusPrompt = WindowPrompt();
     Focus = new TFocusForm(this, *Sessions, focusPrompt);
     focusPrompt.SetOwner(Focus);
