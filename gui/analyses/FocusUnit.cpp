@@ -712,7 +712,7 @@ bool TFocusForm::SaveSamplesText() {
     d.DefaultExt = "*.txt";
     d.Filter = "Text File (*.txt)|*.txt";
     d.FilterIndex = 1;
-    if (!d.Execute()) return false;
+    if (!d.Execute(this)) return false;
     const TResult r = SaveTextFile(d.FileName.toStdString(),
                                    EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), endSlot));
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
@@ -728,7 +728,7 @@ bool TFocusForm::SavePicture(TChartPictures::TFormat format) {
     d.DefaultExt = suffix;
     d.Filter = format == TChartPictures::TFormat::Svg ? "SVG (*.svg)|*.svg" : "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png";
     d.FilterIndex = 1;
-    if (!d.Execute()) return false;
+    if (!d.Execute(this)) return false;
     if (TChartPictures::SaveAs(Plot, d.FileName, format)) return true;
     Prompt.Notify(kErrorTitle, "Cannot save picture file " + d.FileName.toStdString());
     return false;
@@ -758,7 +758,7 @@ bool TFocusForm::SaveEcgTable() {
     d.DefaultExt = "*.txt";
     d.Filter = "Text File (*.txt)|*.txt";
     d.FilterIndex = 1;
-    if (!d.Execute()) return false;
+    if (!d.Execute(this)) return false;
     const TResult r = SaveTextFile(d.FileName.toStdString(), ecg ? ecg->Cycles.TableText() : TEcgCycles().TableText());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;

@@ -394,7 +394,7 @@ bool TOnlineScorePage::SaveCriteriaAs() {
     dialog->DefaultExt = kCriteriaDefaultExtension;
     dialog->Filter = kCriteriaFilter;
     dialog->FilterIndex = 1;
-    if (!dialog->Execute()) return false;
+    if (!dialog->Execute(this)) return false;
     if (TResult r = TCriteriaFile::Save(dialog->FileName.toStdString(), Form.Subjects()); !r) {
         Form.Refuse(r.Message);
         return false;
@@ -409,7 +409,7 @@ bool TOnlineScorePage::OpenCriteria() {
     dialog->DefaultExt = kCriteriaDefaultExtension;
     dialog->Filter = kCriteriaFilter;
     dialog->FilterIndex = 1;
-    if (!dialog->Execute()) return false;
+    if (!dialog->Execute(this)) return false;
     return ReadFile(dialog->FileName.toStdString(), true, false);
 }
 

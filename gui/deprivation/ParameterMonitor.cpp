@@ -86,7 +86,7 @@ TParameterMonitor::TParameterMonitor(TSDForm& form, QWidget* parent) : QWidget(p
         d->DefaultExt = "*.png";
         d->Filter = "PNG (*.png)|*.png|Bitmap (*.bmp)|*.bmp|SVG (*.svg)|*.svg";
         d->FilterIndex = 1;
-        if (d->Execute() && !SavePicture(d->FileName)) Form.Refuse("Cannot save picture file " + d->FileName.toStdString());
+        if (d->Execute(this) && !SavePicture(d->FileName)) Form.Refuse("Cannot save picture file " + d->FileName.toStdString());
     });
     button("Copy", [this] { CopyPicture(); });
     button("Print", [this] { Print(); });

@@ -26,6 +26,7 @@
 #include "comedi/ComediLibrary.h"
 #include "recording/BoardChoiceBox.h"
 #include "simulation/SimulatedBoard.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/FileDialog.h"
 #include "widgets/FlowLayout.h"
 
@@ -88,7 +89,7 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
         auto* box = new QMessageBox(question ? QMessageBox::Information : QMessageBox::Warning, title, text,
                                     question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
+        TDialogOwner::Adopt(*box, this);  // shown without waiting: the acquisition runs on
         box->show();
     };
 
@@ -294,7 +295,7 @@ void TDaqForm::LoadConfig(TFileDialog& dialog) {
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigOpenFilter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     LoadConfigFile(dialog.FileName.toStdString());
 }
 
@@ -303,7 +304,7 @@ void TDaqForm::SaveConfig(TFileDialog& dialog) {
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigSaveFilter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     SaveConfigFile(dialog.FileName.toStdString());
 }
 

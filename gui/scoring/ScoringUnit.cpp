@@ -345,7 +345,7 @@ bool TScoringForm::OpenRecordingDialog() {
     dialog.Filter = kRecordingFilter;
     dialog.FilterIndex = 1;
     Channels->VideoOnBitBtn->setEnabled(false);
-    if (!dialog.Execute()) {
+    if (!dialog.Execute(this)) {
         ShowTimeText();
         CloseWindow();
         return false;
@@ -805,7 +805,7 @@ void TScoringForm::SaveSummary() {
     dialog.DefaultExt = kSummaryDefaultExtension;
     dialog.Filter = kSummaryFilter;
     dialog.FilterIndex = 1;
-    if (dialog.Execute()) SaveSummaryTo(dialog.FileName);
+    if (dialog.Execute(this)) SaveSummaryTo(dialog.FileName);
 }
 
 bool TScoringForm::SaveSummaryTo(const QString& path) {

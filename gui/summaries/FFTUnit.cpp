@@ -418,7 +418,7 @@ TFileDialog& TFFTForm::SaveDialog() {
 
 bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QString& name, const QString& filter,
                         bool& saved) {
-    if (!SaveDialog().SaveAs(title, name, "*.txt", filter, Prompt,
+    if (!SaveDialog().SaveAs(this, title, name, "*.txt", filter, Prompt,
                              [&](const std::string& path) { return SaveTextFile(path, FFTSavedText(grid)); }))
         return false;
     saved = true;
@@ -427,7 +427,7 @@ bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QStri
 
 bool TFFTForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
     const TGridRange range{0, grid.LastUsedRow(), 1, grid.LastUsedColumn()};
-    if (!SaveDialog().SaveAs({}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
+    if (!SaveDialog().SaveAs(this, {}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
                              [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); }))
         return false;
     saved = true;
@@ -465,7 +465,7 @@ bool TFFTForm::SaveChart(int chart) {
     dialog.DefaultExt = "*.svg";
     dialog.Filter = "SVG picture (*.svg)|*.svg|PNG picture (*.png)|*.png|Bitmap (*.bmp)|*.bmp";
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return false;
+    if (!dialog.Execute(this)) return false;
     if (!TChartPictures::SaveAs(Charts[static_cast<std::size_t>(chart)], dialog.FileName, TChartPictures::TFormat::Svg)) {
         Prompt.Ask(kErrorTitleLower, "Cannot save the chart to " + dialog.FileName.toStdString(), TPromptButtons::Ok);
         return false;

@@ -202,7 +202,7 @@ void TOriginalDataListForm::OpenOriginalData() {
     OpenDlg.Filter = "Original Data File (*.ODF)|*.ODF";
     OpenDlg.DefaultExt = "*.ODF";
     OpenDlg.FilterIndex = 1;
-    const bool chosen = OpenDlg.Execute();
+    const bool chosen = OpenDlg.Execute(this);
     const QString path = OpenDlg.FileName;
     OpenDlg.Filter = filter;
     OpenDlg.DefaultExt = ext;
@@ -252,7 +252,7 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
     SaveDlg.Filter = filter;
     SaveDlg.FilterIndex = 1;
     SaveDlg.FileName = name;
-    if (!SaveDlg.Execute()) return false;
+    if (!SaveDlg.Execute(this)) return false;
     path = SaveDlg.FileName;
     return true;
 }
@@ -315,9 +315,9 @@ void TOriginalDataListForm::DropAlternateBlocks() {
     OpenDlg.Filter = "Original Data File (*.dat)|*.dat";
     OpenDlg.DefaultExt = "*.dat";
     OpenDlg.FilterIndex = 1;
-    if (!OpenDlg.Execute()) return;
+    if (!OpenDlg.Execute(this)) return;
     const std::string in = OpenDlg.FileName.toStdString();
-    if (!SaveDlg.Execute()) return;
+    if (!SaveDlg.Execute(this)) return;
     const std::string out = SaveDlg.FileName.toStdString();
     Progress->setValue(0);
     SetBusy(true);

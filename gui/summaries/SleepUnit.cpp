@@ -376,7 +376,7 @@ TFileDialog& TSleepForm::SaveDialog() {
 
 bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const QString& title, const QString& name,
                           bool& saved) {
-    if (!SaveDialog().SaveAs(title, name, "*.txt", "text file (*.txt)|*.txt", Prompt,
+    if (!SaveDialog().SaveAs(this, title, name, "*.txt", "text file (*.txt)|*.txt", Prompt,
                              [&](const std::string& path) { return SaveTextFile(path, CommaText(grid, range)); }))
         return false;
     saved = true;
@@ -385,7 +385,7 @@ bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const 
 
 bool TSleepForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
     const TGridRange range = grid.UsedRange();
-    if (!SaveDialog().SaveAs({}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
+    if (!SaveDialog().SaveAs(this, {}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
                              [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); }))
         return false;
     saved = true;
