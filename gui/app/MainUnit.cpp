@@ -105,8 +105,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateHiddenForms() {
     // Created in this order; each lives until the main window closes.
     Timers = new TTimerForm(this);
-    korvalin::gui::TSDContext sd;
-    sd.Prompt = Prompt.get();
+    korvalin::gui::TSDContext sd;  // its messages owned by the protocol window itself
     sd.Clock = Clock.get();
     sd.OpenDialog = OpenDlg.get();
     sd.SaveDialog = SaveDlg.get();

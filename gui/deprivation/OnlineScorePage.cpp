@@ -325,7 +325,10 @@ void TOnlineScorePage::GatherEditor() {
     for (int i = 0; i < kParameterCount; ++i) {
         const TColumnControls& c = Columns[static_cast<std::size_t>(i)];
         TCriteriaColumn& col = e.Columns[static_cast<std::size_t>(i)];
-        col.Channel = c.Channel->currentIndex();
+        // A blank channel (the shown subject has none for the column) keeps
+        // each subject's own.
+        col.KeepChannel = c.Channel->currentIndex() < 0;
+        if (!col.KeepChannel) col.Channel = c.Channel->currentIndex();
         for (std::size_t k = 0; k < static_cast<std::size_t>(kEditorRows); ++k) {
             col.Low[k] = c.Low[k]->text().toStdString();
             col.High[k] = c.High[k]->text().toStdString();

@@ -108,6 +108,10 @@ TRelayFrame::TRelayFrame(TRelayPanel& panel, IClock& clock, IPrompt& prompt, QTi
         Board0->setChecked(Panel.BoardNumber == 0);
     });
 
+    // The indicators follow every switch, whoever makes it: the buttons, the
+    // schedules, or the SD control during a recording.
+    Panel.IndicatorsChanged = [this] { DrawIndicators(); };
+
     // Construction: today's start date, the motor controls applied.
     int y = 0, m = 0, d = 0;
     DecodeDate(Clock.NowDateTime(), y, m, d);
@@ -117,6 +121,8 @@ TRelayFrame::TRelayFrame(TRelayPanel& panel, IClock& clock, IPrompt& prompt, QTi
     ShowSchedule(1);
     Refresh();
 }
+
+TRelayFrame::~TRelayFrame() { Panel.IndicatorsChanged = nullptr; }
 
 QWidget* TRelayFrame::BuildManualTab() {
     auto* page = new QWidget(this);
@@ -255,6 +261,10 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     sg->addWidget(LightOn, 1, 1);
     sg->addWidget(new QLabel("Light Off", start), 2, 0);
     sg->addWidget(LightOff, 2, 1);
+    for (QRadioButton* r : {Instant, Synchronized, Cascade})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) TakeStartChoice();
+        });
     sg->addWidget(Instant, 1, 2);
     sg->addWidget(Synchronized, 2, 2);
     sg->addWidget(Cascade, 3, 2);
@@ -507,7 +517,14 @@ void TRelayFrame::ShowSchedule(int number) {
     Use->setChecked(s.Use != 0);
 }
 
+void TRelayFrame::TakeStartChoice() {
+    Panel.StartChoice = Instant->isChecked() ? TStartMode::Instant
+                        : Synchronized->isChecked() ? TStartMode::Synchronized
+                                                    : TStartMode::Cascade;
+}
+
 void TRelayFrame::RunClick() {
+    TakeStartChoice();
     Panel.Run(Clock.NowDateTime());
     if (Panel.TimerRunning()) Timer->start();
     Refresh();
@@ -524,6 +541,7 @@ void TRelayFrame::TimerStep() {
         Timer->stop();
         return;
     }
+    TakeStartChoice();
     Panel.AutoRunStep(Clock.NowDateTime());
     Refresh();
 }

@@ -21,6 +21,7 @@
 #include "deprivation/OnlineScorePage.h"
 #include "deprivation/RelayFrame.h"
 #include "deprivation/SDProtocolPage.h"
+#include "widgets/MessagePrompt.h"
 
 namespace korvalin::gui {
 
@@ -57,6 +58,12 @@ TSDForm::TSDForm(const TSDContext& context, QWidget* parent) : QWidget(parent), 
     setObjectName("SDForm");
     setWindowTitle("Sleep Deprivation Configuration");
     setFixedSize(kWidth, kHeight);
+    if (!Context.Prompt) {
+        // Its messages in front of this window, modal to it, so that it stays
+        // in front of the main window when they close.
+        OwnPrompt = std::make_unique<TMessagePrompt>(this);
+        Context.Prompt = OwnPrompt.get();
+    }
     if (!Context.Random) {
         OwnRandom = std::make_unique<TSeededRandom>(1);
         Context.Random = OwnRandom.get();
@@ -85,6 +92,7 @@ TSDForm::TSDForm(const TSDContext& context, QWidget* parent) : QWidget(parent), 
     connect(ProtocolTab, &TSDProtocolPage::OKClicked, this, [this] { Update(); });
     connect(ProtocolTab, &TSDProtocolPage::TypeClicked, this, [this](TProtocolType t) { ChooseProtocol(t); });
     connect(ProtocolTab, &TSDProtocolPage::BlockChanged, this, &TSDForm::BlockChanged);
+    connect(ProtocolTab, &TSDProtocolPage::WindowChanged, this, &TSDForm::WindowChanged);
     connect(ProtocolTab, &TSDProtocolPage::DefaultPairsChecked, this, [this] {
         Model.RefreshPairs(static_cast<int>(Subj->size()));
         ProtocolTab->ShowPairs(Model, *Subj);
@@ -219,7 +227,9 @@ void TSDForm::SubjectsChanged() {
 
 void TSDForm::SetRecording(bool recording) {
     Model.Recording = recording;
-    ProtocolTab->BlockSpinner()->setEnabled(!recording);
+    ProtocolTab->SetRecordingLock(recording);
+    // "Set" clears the event counters of the logs being written.
+    Set->setEnabled(!recording);
 }
 
 void TSDForm::SetOnlineControl(const TOnlineControl* control) {
@@ -318,6 +328,22 @@ void TSDForm::BlockChanged(int minutes) {
     }
     ProtocolTab->ControlWindowSpinner()->setMaximum(std::min(120, Model.BlockMinutes));
     ProtocolTab->ShowAllowance(Model, true);
+    // Released: every subject's block and control window at once.
+    Model.ControlWindowMinutes = ProtocolTab->ControlWindowSpinner()->value();
+    Model.WriteBlockTiming(*Subj);
+    ShowStateHistory(HistorySubject->value() - 1);
+}
+
+void TSDForm::WindowChanged() {
+    // Released: every subject's SD window at once.
+    Model.LatencyDay = ProtocolTab->LatencySpinner(0)->value();
+    Model.LatencyHour = ProtocolTab->LatencySpinner(1)->value();
+    Model.LatencyMinute = ProtocolTab->LatencySpinner(2)->value();
+    Model.DurationDay = ProtocolTab->DurationSpinner(0)->value();
+    Model.DurationHour = ProtocolTab->DurationSpinner(1)->value();
+    Model.DurationMinute = ProtocolTab->DurationSpinner(2)->value();
+    Model.WriteWindow(*Subj);
+    ShowStateHistory(HistorySubject->value() - 1);
 }
 
 void TSDForm::DigitalOutControlsChanged() {
@@ -363,6 +389,7 @@ void TSDForm::ShowStimulationState(int subject) {
 
 void TSDForm::RefreshLive() {
     if (!Control) return;
+    RelayTab->Refresh();
     OnlineTab->ShowScoreGrids();
     ShowStateHistory(HistorySubject->value() - 1);
     if (Protocol_->StimulationOn)
