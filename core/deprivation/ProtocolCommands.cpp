@@ -101,9 +101,13 @@ std::vector<std::vector<std::string>> TProtocolCommands::DigitalOutGrid() const 
         row[0] = std::to_string(a + 1);
         row[1] = Subjects[a].Info.SubjectName.Str();
         row[2] = std::to_string(a);
+        // Mode 2 counts the switches under their headings: the second of
+        // the last one, then the on and off pulses so far.
         if (Protocol.DOMode == 2) {
-            row[3] = "Pulse On";
-            row[4] = "Pulse Off";
+            const TStimulationData* d = a < Stimulation.size() ? &Stimulation[a] : nullptr;
+            row[3] = d ? std::to_string(d->CurrentEvent.Second) : "0";
+            row[4] = d ? std::to_string(d->Header.OnEventCount) : "0";
+            row[5] = d ? std::to_string(d->Header.OffEventCount) : "0";
         }
         row[8] = a < Protocol.Override.size() && Protocol.Override[a] ? "1" : "0";
         grid.push_back(std::move(row));

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <map>
 
@@ -34,7 +35,21 @@ QTableWidget* ReadOnlyGrid(const char* name, QWidget* parent) {
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->horizontalHeader()->setDefaultSectionSize(64);
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
+}
+
+// Every column as wide as its heading and its cells, the last one taking
+// the room left.
+void FitHeadings(QTableWidget* g) {
+    const QFontMetrics heading(g->horizontalHeader()->font()), cell(g->font());
+    for (int c = 0; c < g->columnCount(); ++c) {
+        const QTableWidgetItem* h = g->horizontalHeaderItem(c);
+        int need = std::max(44, h ? heading.horizontalAdvance(h->text()) + 16 : 0);
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (const QTableWidgetItem* item = g->item(r, c)) need = std::max(need, cell.horizontalAdvance(item->text()) + 10);
+        g->setColumnWidth(c, need);
+    }
 }
 
 // Header row 0 of `cells` as the column headings, the rest as rows.
@@ -50,6 +65,7 @@ void FillGrid(QTableWidget* g, const std::vector<std::vector<std::string>>& cell
     for (std::size_t r = 1; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size() && static_cast<int>(c) < columns; ++c)
             g->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(cells[r][c])));
+    FitHeadings(g);
 }
 
 }  // namespace
@@ -305,6 +321,7 @@ bool TSDForm::ChooseProtocol(TProtocolType type) {
 }
 
 void TSDForm::AfterChoice(bool stimulationBefore) {
+    ProtocolTab->CheckType(Model.Type);
     ProtocolTab->ShowPairs(Model, *Subj);
     RelayTab->Refresh();
     StimulationType->setText(QString::fromStdString(Protocol_->StimulationTypeLabel()));
@@ -437,6 +454,20 @@ void TSDForm::MotorOff(int subject) {
 
 void TSDForm::showEvent(QShowEvent* event) {
     if (Subj->size() != KnownSubjects) SubjectsChanged();
+    if (!Placed) {
+        // First shown in the lower right corner of the screen, where it
+        // leaves the Record window's buttons and first panels in view.
+        Placed = true;
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            // The window manager's frame is not known before the first
+            // showing: a title bar and borders are allowed for.
+            QSize frame = frameGeometry().size();
+            if (frame == size()) frame += QSize(4, 32);
+            move(std::max(room.left(), room.right() + 1 - frame.width()),
+                 std::max(room.top(), room.bottom() + 1 - frame.height()));
+        }
+    }
     QWidget::showEvent(event);
 }
 

@@ -164,6 +164,7 @@ private:
     std::unique_ptr<TProtocolCommands> Protocol_;
     const TOnlineControl* Control = nullptr;
     std::size_t KnownSubjects = 0;  // subjects at the last SubjectsChanged
+    bool Placed = false;            // moved to its first place on the screen
 
     QTabWidget* Pages = nullptr;
     TSDProtocolPage* ProtocolTab = nullptr;

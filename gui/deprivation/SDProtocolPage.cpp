@@ -137,10 +137,7 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
     left->addStretch(1);
 
     SubjectSG = Grid("SubjectSG", {"No.", "Name", "SD(1)/C(0)", "Pair with", "Relay Box"}, this);
-    SubjectSG->setColumnWidth(0, 30);
-    SubjectSG->setColumnWidth(1, 72);
-    SubjectSG->setColumnWidth(2, 72);
-    SubjectSG->setColumnWidth(3, 60);
+    SubjectSG->horizontalHeader()->setStretchLastSection(false);
     right->addWidget(SubjectSG, 3);
     auto* pairRow = new QHBoxLayout;
     DefaultPairs = new QCheckBox("Default Pairs", this);
@@ -207,6 +204,8 @@ void TSDProtocolPage::ShowPairs(const TProtocolSettings& p, const std::vector<TF
         SubjectSG->setItem(i, 3, new QTableWidgetItem(has ? QString::number(p.Pairs[ui].Partner + 1) : QString()));
         SubjectSG->setItem(i, 4, new QTableWidgetItem(QString()));
     }
+    // Each column as wide as its heading and cells: all five side by side.
+    SubjectSG->resizeColumnsToContents();
 }
 
 void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) {

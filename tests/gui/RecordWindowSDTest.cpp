@@ -19,6 +19,8 @@
 #include "deprivation/RelayFrame.h"
 #include "deprivation/SDForm.h"
 #include "deprivation/SDProtocolPage.h"
+#include "recording/SubjectPanel.h"
+#include "widgets/FitLabel.h"
 
 using namespace korvalin;
 using namespace korvalin::gui;
@@ -130,6 +132,45 @@ private slots:
         QVERIFY(p->LatencySpinner(0)->isEnabled());
         QVERIFY(sd->SetButton()->isEnabled());
         QVERIFY(p->AllowanceGrid()->editTriggers() != QAbstractItemView::NoEditTriggers);
+    }
+
+    void StatusAndSEFLinesShowWholeInNarrowColumns_data() {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("2 columns") << 2;
+        QTest::newRow("4 columns") << 4;
+    }
+    void StatusAndSEFLinesShowWholeInNarrowColumns() {
+        // A Record window of 1024 x 700 with 8 deprived subjects and their SEF lines.
+        QFETCH(int, columns);
+        TRecordRig rig(8);
+        rig.Main->resize(1024, 700);
+        rig.Prepare(600, TRecordRig::kInstant);
+        ChooseTsd(rig.Main->SDForm(), 1);
+        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
+        rig.Daq->RunButtonClick();
+        rig.Daq->LiveDisplay()->SetShowSEF(true);
+        rig.Daq->ColumnButton(columns)->click();
+        rig.Advance(12000);
+        QVERIFY(rig.Daq->LiveDisplay()->Panel(0)->StatusLabel()->text().contains("(Match with Subject2)  Motor O"));
+        QVERIFY(rig.Daq->LiveDisplay()->Panel(0)->SEFLabel()->text().contains("SEF95 = "));
+        int fitted = 0;  // lines that would not have fitted as they are
+        for (int i = 0; i < 8; ++i) {
+            for (QLabel* label : {rig.Daq->LiveDisplay()->Panel(i)->StatusLabel(), rig.Daq->LiveDisplay()->Panel(i)->SEFLabel()}) {
+                const auto* fit = dynamic_cast<const TFitLabel*>(label);
+                QVERIFY2(fit, "the line is drawn to fit");
+                const TFitLabel::TShown shown = fit->Shown(label->width());
+                fitted += shown.Text != label->text() || shown.Font != label->font() || shown.Wrap;
+                // Nothing left out: only runs of spaces may be shortened.
+                QCOMPARE(QString(shown.Text).remove(' '), QString(label->text()).remove(' '));
+                if (shown.Wrap)
+                    QVERIFY(label->height() >= fit->NeededHeight(label->width()));
+                else
+                    QVERIFY2(QFontMetrics(shown.Font).horizontalAdvance(shown.Text) <= label->width(), qPrintable(label->text()));
+                QVERIFY(label->geometry().right() < rig.Daq->LiveDisplay()->Panel(i)->width());
+            }
+        }
+        QVERIFY(fitted > 0);
+        rig.Daq->StopButtonClick();
     }
 
     void TheWindowsMessagesAreItsOwn() {

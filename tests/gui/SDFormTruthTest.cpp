@@ -4,6 +4,9 @@
 // released, subjects of one channel set up without complaint, the Parameter
 // Monitor's time axis increment, and the relay schedule's start radios.
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -191,6 +194,40 @@ private slots:
         const auto ticker = m->Chart()->xAxis->ticker().dynamicCast<TChartTicker>();
         QVERIFY(!ticker.isNull());
         QCOMPARE(ticker->Increment(), increment);
+    }
+
+    void EveryHeadingAndCaptionShowsWhole() {
+        TRig rig(8);
+        rig.Form->show();
+        QVERIFY(rig.Form->ChooseProtocol(TProtocolType::NREMSStim));
+        QTableWidget* relayGrid = rig.Form->RelayFrame()->WindowGrid();
+        const std::vector<std::pair<int, QTableWidget*>> grids = {
+            {0, rig.P()->SubjectGrid()},  {0, rig.P()->AllowanceGrid()}, {1, rig.Form->OnlineScorePage()->ScoreProcessGrid()},
+            {2, rig.Form->StateGrid()},   {3, relayGrid},                {4, rig.Form->ConfigGrid()}};
+        for (const auto& [tab, g] : grids) {
+            rig.Form->PageControl()->setCurrentIndex(tab);
+            if (tab == 1) rig.Form->OnlineScorePage()->SubPages()->setCurrentIndex(1);
+            if (tab == 3) rig.Form->RelayFrame()->findChild<QTabWidget*>()->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            const QFontMetrics metrics(g->horizontalHeader()->font());
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const QString heading = g->horizontalHeaderItem(c)->text();
+                QVERIFY2(g->columnWidth(c) >= metrics.horizontalAdvance(heading) + 6, qPrintable(g->objectName() + ": " + heading));
+            }
+            // The grids of a few columns show them all side by side.
+            if (g != rig.Form->OnlineScorePage()->ScoreProcessGrid())
+                QVERIFY2(g->horizontalHeader()->length() <= g->viewport()->width(), qPrintable(g->objectName()));
+        }
+        // The window-block grid lies inside the relay panel's fixed size.
+        QVERIFY(relayGrid->mapTo(rig.Form->RelayFrame(), QPoint(relayGrid->width(), 0)).x() <= TRelayFrame::kWidth);
+        // The criteria editor's row captions.
+        rig.Form->PageControl()->setCurrentIndex(1);
+        rig.Form->OnlineScorePage()->SubPages()->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        const auto* captions = rig.Form->OnlineScorePage()->findChild<QWidget*>("StatePanel");
+        QVERIFY(captions);
+        for (const QLabel* l : captions->findChildren<QLabel*>())
+            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
     }
 
     void TheRelayScheduleWaitsForItsStart_data() {

@@ -246,6 +246,29 @@ TEST(ProtocolCommands, StateHistoryShowsTheConditionOfEachBlock) {
     }
 }
 
+TEST(ProtocolCommands, DigitalOutCellsStandUnderTheirHeadings) {
+    TRecordingConfig config;
+    config.SubjectCount = 2;
+    auto subjects = BuildSubjects(config);
+    TManualClock clock;
+    test::TPatternBoard board(clock);
+    TSeededRandom random(1);
+    TRelayPanel relay(board, random);
+    std::vector<TStimulationData> stim(2);
+    stim[1].CurrentEvent.Second = 75;
+    stim[1].Header.OnEventCount = 4;
+    stim[1].Header.OffEventCount = 3;
+    TProtocolSettings p;
+    TProtocolCommands commands(p, config, subjects, relay, stim);
+    ASSERT_TRUE(commands.Choose(TProtocolType::NREMSStim));
+    const auto grid = commands.DigitalOutGrid();
+    ASSERT_EQ(grid.size(), 3u);
+    const std::vector<std::string> headings = {"Seconds", "Pulse On", "Pulse Off"};
+    EXPECT_EQ(std::vector<std::string>(grid[0].begin() + 3, grid[0].begin() + 6), headings);
+    EXPECT_EQ(std::vector<std::string>(grid[1].begin() + 3, grid[1].begin() + 6), (std::vector<std::string>{"0", "0", "0"}));
+    EXPECT_EQ(std::vector<std::string>(grid[2].begin() + 3, grid[2].begin() + 6), (std::vector<std::string>{"75", "4", "3"}));
+}
+
 TEST(ProtocolCommands, ChoicesResetLabelsAndFrames) {
     TRecordingConfig config;
     config.SubjectCount = 4;
