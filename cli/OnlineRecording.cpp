@@ -25,13 +25,13 @@ TOnlineRecording::~TOnlineRecording() = default;
 TResult TOnlineRecording::Prepare(const std::string& configPath) {
     if (TResult r = ReadProtocol(configPath, Config, Subjects, Protocol); !r) return r;
     TProtocolSettings& p = Protocol.Settings;
-    // A configuration load applies the built-in criteria; a criteria file replaces them.
+    // A configuration load applies the built-in criteria (a column on a
+    // channel a subject lacks stays, and the scorer skips it); a criteria
+    // file replaces them.
     TCriteriaEditor editor;
     TRecordingConfig scratch = Config;
-    if (TResult r = editor.SetDefaultCriteria(Subjects, p, scratch); !r) {
-        // Subjects without an EMG channel keep what they have; the scorer skips such columns.
-        for (auto& s : Subjects) TCriteriaEditor::ApplyDefaults(s);
-    }
+    if (!Subjects.empty())
+        if (TResult r = editor.SetDefaultCriteria(Subjects, p, scratch); !r) return r;
     if (!Protocol.CriteriaFile.empty()) {
         if (TResult r = TCriteriaFile::Load(Protocol.CriteriaFile, Subjects); !r) return r;
         for (int i = 0; i < kParameterCount; ++i) {

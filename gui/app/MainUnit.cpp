@@ -496,8 +496,10 @@ void TMainForm::RecordClick() {
     QPushButton* sdButton = form->ConfigurationPage()->SDButton();
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {
-        SD->show();
+        // Also during a run, and from behind other windows or minimised.
+        SD->showNormal();
         SD->raise();
+        SD->activateWindow();
     });
     ConnectLiveChart(form);
     form->SetCalibrationForm(Calibration);

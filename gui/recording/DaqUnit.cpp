@@ -40,6 +40,25 @@ constexpr int kFirstDisplayTab = 2;  // after "Configuration" and "Experiment"
 
 const char* const kScaleTypes[] = {"ALL", "EEG", "EMG", "TMP", "ACT", "EOG", "ECG", "BLP", "RSP", "PZA"};
 
+// Locks (or unlocks) everything under `root` but `keep` and the widgets that
+// hold it. Only widgets that were enabled are locked, and only those are
+// unlocked again, so that buttons disabled for their own reasons stay so.
+void LockAllBut(QWidget* root, bool locked, QWidget* keep) {
+    static const char* const kLocked = "lockedWhileRecording";
+    if (root != keep && !root->isAncestorOf(keep)) {
+        if (locked && !root->testAttribute(Qt::WA_ForceDisabled)) {
+            root->setProperty(kLocked, true);
+            root->setEnabled(false);
+        } else if (!locked && root->property(kLocked).toBool()) {
+            root->setProperty(kLocked, QVariant());
+            root->setEnabled(true);
+        }
+        return;
+    }
+    for (QWidget* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != keep && !child->isWindow()) LockAllBut(child, locked, keep);
+}
+
 }  // namespace
 
 TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(parent), Context(context) {
@@ -284,7 +303,8 @@ void TDaqForm::ShowPageCount(int pages) {
 }
 
 void TDaqForm::SetPagesEnabled(bool enabled) {
-    ConfigPage->setEnabled(enabled);
+    // "SD" stays available while recording: it brings the protocol window back.
+    LockAllBut(ConfigPage, !enabled, ConfigPage->SDButton());
     ExpPage->setEnabled(enabled);
 }
 

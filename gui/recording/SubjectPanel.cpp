@@ -11,6 +11,7 @@
 
 #include "recording/RecordingConfig.h"
 #include "recording/TypeNameTable.h"
+#include "widgets/FitLabel.h"
 
 namespace korvalin::gui {
 
@@ -144,8 +145,8 @@ void TTraceImage::mouseDoubleClickEvent(QMouseEvent* event) {
 TSubjectPanel::TSubjectPanel(int subject, QWidget* parent) : QWidget(parent), Index(subject) {
     setObjectName(QString("SubjectPanel%1").arg(subject + 1));
     TraceImage = new TTraceImage(this);
-    Status = new QLabel(this);
-    SEF = new QLabel(this);
+    Status = new TFitLabel(kLabelHeight, this);
+    SEF = new TFitLabel(kLabelHeight, this);
     for (QLabel* l : {Status, SEF}) {
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
@@ -191,18 +192,30 @@ void TSubjectPanel::PlaceLabels() {
     // panel's edge while the box is hidden.
     const int right = Stim->isVisibleTo(this) ? kStimWidth + 4 : 4;
     const int w = std::max(width() - kLabelLeft - right, 0);
-    Status->setGeometry(kLabelLeft, kStatusTop, w, kLabelHeight);
-    SEF->setGeometry(kLabelLeft, kSEFTop, w, kLabelHeight);
+    const int statusHeight = static_cast<TFitLabel*>(Status)->NeededHeight(w);
+    Status->setGeometry(kLabelLeft, kStatusTop, w, statusHeight);
+    // The SEF line lies below the buttons and the "Stim" box: where it
+    // would wrap beside the buttons, it starts at their left edge.
+    const int top = std::max(kSEFTop, kStatusTop + statusHeight + 1);
+    const int sefRight = top < Stim->geometry().bottom() + 1 ? right : 4;
+    auto* sef = static_cast<TFitLabel*>(SEF);
+    int left = kLabelLeft;
+    if (sef->Wraps(std::max(width() - left - sefRight, 0))) left = On->x();
+    const int sw = std::max(width() - left - sefRight, 0);
+    SEF->setGeometry(left, top, sw, sef->NeededHeight(sw));
 }
 
 void TSubjectPanel::SetStatusText(const QString& text) {
     if (Status->text() == text) return;
     Status->setText(text);
-    Status->setToolTip(text);  // whole, where a narrow panel cuts the line
+    Status->setToolTip(text);
+    PlaceLabels();
 }
 
 void TSubjectPanel::SetSEFText(const QString& text) {
-    if (SEF->text() != text) SEF->setText(text);
+    if (SEF->text() == text) return;
+    SEF->setText(text);
+    PlaceLabels();
 }
 
 void TSubjectPanel::SetSEFShown(bool shown) { SEF->setVisible(shown); }
