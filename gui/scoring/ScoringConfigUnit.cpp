@@ -422,6 +422,11 @@ TScoringForm* TScoringConfigForm::Served() {
 }
 
 void TScoringConfigForm::ShowFor(TScoringForm& form) {
+    // Only the newest window's recording is shown (and worked on).
+    if (Target() != &form) {
+        ShowAgain(form);
+        return;
+    }
     Describe(form);
     show();
     raise();

@@ -58,7 +58,9 @@ public:
     // The newest open Score window among the attached ones (null when none).
     TScoringForm* Target() const;
 
-    // Fills the dialog from the window's open recording and shows it.
+    // Fills the dialog from the window's open recording and shows it (a
+    // window that is not the newest is told which window the dialog
+    // works on instead).
     void ShowFor(TScoringForm& form);
     // The window whose recording the dialog describes (null when empty).
     TScoringForm* Described() const { return Shown.data(); }
