@@ -5,6 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
+# Root (sudo) is needed for the packages only: the builds and tests run as the
+# user who called sudo when the checkout is theirs (CI runs this as root
+# without sudo, and stays root).
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] &&
+   [ "$(stat -c %U .)" = "$SUDO_USER" ]; then
+  for d in build build-asan; do [ ! -e "$d" ] || chown -Rh "$SUDO_USER": "$d"; done
+  exec runuser -u "$SUDO_USER" -- ./test.sh "$@"
+fi
 jobs=$(nproc)
 
 # Core, command-line tool and fuzz replay, sanitized; no windows.

@@ -16,6 +16,7 @@
 #include "analyses/EpochAnalysis.h"
 #include "analyses/HrvBeats.h"
 #include "analyses/HrvStretch.h"
+#include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/PageData.h"
@@ -207,6 +208,15 @@ int MeasureCommand(const TArgs& args) {
     TLoadedEpoch loaded;
     if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
     const TFileConfig& reader = loaded.Reader;
+    // Each microsegment needs at least one sample of the epoch.
+    for (std::size_t ch = 0; ch < reader.ADChannels.size(); ++ch) {
+        const TADChannelConfig& c = reader.ADChannels[ch];
+        const std::int64_t n = static_cast<std::int64_t>(c.Rate) * q.Seconds;
+        if (c.ChannelType == ctEMG && q.MicroSegments > n)
+            return Fail("--microsegments " + std::to_string(q.MicroSegments) + " is more than the " + std::to_string(n) +
+                        " samples of an epoch of channel " + std::to_string(ch + 1) + " (" + c.TypeName.Str() + ") of " +
+                        q.Path);
+    }
     const auto channels = TEpochAnalysis::Analyze(reader, loaded.Slot, static_cast<std::int32_t>(q.Seconds),
                                                   static_cast<std::int32_t>(q.MicroSegments));
     TJson j;
@@ -220,10 +230,8 @@ int MeasureCommand(const TArgs& args) {
         j.Field("type_name", e.TypeName);
         j.Field("float", e.Float);
         Measurements(j, e.Measures);
-        if (e.ChannelType == 1) {
-            if (e.HasMicroSegments) MicroSegmentTable(j, e);
-            else j.Key("microsegments").String("fewer samples than microsegments");
-        }
+        if (e.HasMicroSegments) MicroSegmentTable(j, e);
+        else if (e.ChannelType == ctEMG) j.Key("microsegments").String("fewer samples than microsegments");
         if (e.HasCycles) CycleTable(j, e.Cycles);
         j.EndObject();
     }
@@ -239,7 +247,9 @@ int CorrelateCommand(const TArgs& args) {
     if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
     const TFileConfig& reader = loaded.Reader;
     TCorrelationPairs pairs;
-    TEpochAnalysis::Correlate(reader, loaded.Slot, static_cast<std::int32_t>(q.Seconds), pairs);
+    const std::int32_t endSlot =
+        TEpochAnalysis::RangeEndSlot(loaded.Slot, q.Epoch, loaded.Epochs, 3 * loaded.Pages.PageSegments());
+    TEpochAnalysis::Correlate(reader, loaded.Slot, static_cast<std::int32_t>(q.Seconds), endSlot, pairs);
     TJson j;
     j.BeginObject();
     Head(j, q);

@@ -144,6 +144,7 @@ TResult TAcquisitionEngine::ConfirmOverwrite() {
 
 TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings) {
     if (EngineState != TEngineState::Idle) return TResult::Failure("A scan is already running.");
+    EndedFlag = false;
     RunSettings = settings;
     if (TResult r = CheckSetUp(); !r) return r;
     const std::int64_t total = static_cast<std::int64_t>(Config.LengthDays) * 86400 +
@@ -186,6 +187,7 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
 
 TResult TAcquisitionEngine::StartCalibration(std::int32_t calibrationRate) {
     if (EngineState != TEngineState::Idle) return TResult::Failure("A scan is already running.");
+    EndedFlag = false;
     if (std::string fault = Config.Validate(); !fault.empty())
         return TResult::Failure("The calibration cannot start: " + fault + ".");
     if (calibrationRate < 1 || Config.FrequencyBase % calibrationRate != 0)
@@ -467,6 +469,14 @@ void TAcquisitionEngine::Tick() {
     for (int k = 0; k < fresh; ++k) ProcessSecond();
     if (Listener) Listener->SecondsProcessed(fresh);
     CheckFinished();
+    // Nothing is left to record: the scan stops and a new run can start.
+    if (EverySubjectFinished()) {
+        CloseRecording();
+        StopBoard();
+        EngineState = TEngineState::Idle;
+        EndedFlag = true;
+        if (Listener) Listener->RecordingEnded();
+    }
 }
 
 void TAcquisitionEngine::ExtractChannel(const TADChannelConfig& ch, std::int32_t rate, std::uint16_t* raw) const {
@@ -631,6 +641,15 @@ void TAcquisitionEngine::CheckFinished() {
     if (Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
 }
 
+bool TAcquisitionEngine::EverySubjectFinished() const {
+    for (std::size_t i = 0; i < Phases.size(); ++i) {
+        if (Phases[i] == TSubjectPhase::Finished) continue;
+        if (Phases[i] == TSubjectPhase::Waiting && !Subjects[i].FileOpen) continue;
+        return false;
+    }
+    return !Phases.empty();
+}
+
 // ------------------------------------------------------- per-subject buttons
 
 void TAcquisitionEngine::StartSubject(int a) {
@@ -704,16 +723,20 @@ bool TAcquisitionEngine::Stop() {
         if (AnySubjectRecording() &&
             Prompt.Ask(kMessageTitle, kTurnOffQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
             return false;
-        if (Control) Control->StopAllMotors();
-        DeactivateSubjects();
-        for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
-        RestorePlannedStarts();
+        CloseRecording();
     } else if (EngineState == TEngineState::Idle) {
         return true;
     }
     StopBoard();
     EngineState = TEngineState::Idle;
     return true;
+}
+
+void TAcquisitionEngine::CloseRecording() {
+    if (Control) Control->StopAllMotors();
+    DeactivateSubjects();
+    for (std::size_t i = 0; i < Subjects.size(); ++i) CloseSubjectFiles(static_cast<int>(i));
+    RestorePlannedStarts();
 }
 
 bool TAcquisitionEngine::RequestClose() {
@@ -749,7 +772,8 @@ std::string TAcquisitionEngine::StatusLine(int a) const {
     const auto i = static_cast<std::size_t>(a);
     const TFileConfig& s = Subjects[i];
     const std::string name = s.Info.SubjectName.Str();
-    if (EngineState != TEngineState::Recording || i >= Phases.size())
+    const bool ended = EngineState == TEngineState::Idle && EndedFlag && Phases.size() == Subjects.size();
+    if ((EngineState != TEngineState::Recording && !ended) || i >= Phases.size())
         return StatusLineText(name, s.RecordingActive ? "On" : "Off", s.SecondsRecorded);
     std::string state;
     switch (Phases[i]) {

@@ -70,6 +70,8 @@ public:
     // "Recording has finished.". Shown without blocking the tick.
     virtual void Notice(const std::string& /*title*/, const std::string& /*text*/) {}
     virtual void SubjectChanged(int /*subject*/) {}
+    // Every subject has finished: the scan stopped by itself and the engine is idle.
+    virtual void RecordingEnded() {}
 };
 
 enum class TEngineState { Idle, Recording, Calibrating };
@@ -135,8 +137,12 @@ public:
     // The subject was stopped by a failure (a data file that could not be written).
     bool StoppedByFailure(int subject) const;
     // The subject's status line: name, whether it waits, records or has
-    // finished, and the time it has recorded.
+    // finished, and the time it has recorded. After a recording that ended by
+    // itself the lines keep telling how each subject ended, until the set-up
+    // changes (ForgetEndedRecording) or a scan starts.
     std::string StatusLine(int subject) const;
+    bool EndedByItself() const { return EndedFlag; }
+    void ForgetEndedRecording() { EndedFlag = false; }
     bool FinishedShown() const { return FinishedShownFlag; }
     std::int32_t ScanError() const { return LastError; }
     std::int32_t CalibrationRate() const { return CalRate; }
@@ -180,6 +186,10 @@ private:
     void StepSubjectClock(int subject);
     void WriteSegment(int subject);
     void CheckFinished();
+    // Every subject has closed its files, or never had a data file to record into.
+    bool EverySubjectFinished() const;
+    // The end of a recording: motors off, every subject's files closed, the schedule kept.
+    void CloseRecording();
     void RestorePlannedStarts();
     void AdvanceMillisecondCounters();
 
@@ -213,6 +223,7 @@ private:
     bool ScanStoppedReported = false;
     bool ScheduleStartedFlag = false;
     bool FinishedShownFlag = false;
+    bool EndedFlag = false;           // the last recording ended when every subject had finished
     double RunDateTime = 0;           // when Run was pressed
     std::int64_t LastTickMs = 0;
     std::int32_t CalRate = 0;

@@ -23,8 +23,6 @@ std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Largest bin a channel head may name.
 constexpr std::int32_t kMaxFFTBin = kMaxFFTSize / 2 + 1;
-// Characters a 16-byte channel text holds besides its terminator.
-constexpr std::size_t kChannelTextChars = 15;
 
 }  // namespace
 

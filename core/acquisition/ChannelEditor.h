@@ -15,6 +15,9 @@
 
 namespace korvalin {
 
+// Characters a 16-byte channel text (the name) holds besides its terminator.
+inline constexpr std::size_t kChannelTextChars = 15;
+
 // What the editor shows, field by field, as the window's controls hold it.
 // The defaults are the editor's designed values.
 struct TChannelEditor {

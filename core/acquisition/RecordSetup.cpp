@@ -28,6 +28,7 @@ TRecordSetup::TRecordSetup(IPrompt& prompt, IClock& clock) : Timing(*this), Prom
 
 bool TRecordSetup::SetSubjects(std::int32_t count) {
     if (count < 1 || count > kMaxSubjects) return false;
+    if (!AgreeToReplace(ReplaceWithSubjectsQuestion(count))) return false;
     ToBuild = count;
     InitSubjects();
     return true;
@@ -42,6 +43,7 @@ void TRecordSetup::InitSubjects() {
     BuildSubjects();
     Refresh();
     Timing.SubjectsRebuilt(std::floor(Clock.NowDateTime()));
+    EditedFlag = false;
 }
 
 void TRecordSetup::BuildSubjects() {
@@ -95,6 +97,7 @@ bool TRecordSetup::AddSubject() {
     RefreshUsage();
     Refresh();
     Timing.SubjectsChanged();
+    MarkEdited();
     return true;
 }
 
@@ -106,6 +109,7 @@ bool TRecordSetup::DeleteSubject() {
     RefreshUsage();
     Refresh();
     Timing.SubjectsChanged();
+    MarkEdited();
     return true;
 }
 
@@ -120,6 +124,7 @@ bool TRecordSetup::AddChannel(std::int32_t type) {
     RenumberPorts();
     Refresh();
     Timing.ApplySchedule();
+    MarkEdited();
     return true;
 }
 
@@ -132,6 +137,7 @@ bool TRecordSetup::DeleteChannel() {
     RefreshUsage();
     Refresh();
     Timing.ApplySchedule();
+    MarkEdited();
     return true;
 }
 
@@ -261,6 +267,7 @@ TResult TRecordSetup::ApplyEditorToChannel(std::int32_t subject, std::int32_t ch
     ApplyValues(c, v);
     c.ADPort = v.Port;
     Editor.Slope = NumberText(v.Slope);
+    MarkEdited();
     return TResult::Success();
 }
 
@@ -277,6 +284,7 @@ TResult TRecordSetup::SetAllOfType(int* changed) {
             }
     Editor.Slope = NumberText(v.Slope);
     if (changed) *changed = n;
+    if (n > 0) MarkEdited();
     return TResult::Success();
 }
 
@@ -288,6 +296,7 @@ std::vector<std::string> TRecordSetup::RateItems() const { return korvalin::Rate
 
 bool TRecordSetup::SetFrequencyBaseAsDefault(std::int32_t item) {
     if (item < 0 || item >= static_cast<std::int32_t>(std::size(kFrequencyBases))) return false;
+    if (Cfg.FrequencyBase != kFrequencyBases[item]) MarkEdited();
     Cfg.FrequencyBase = kFrequencyBases[item];
     return true;
 }
@@ -310,6 +319,7 @@ std::int32_t TRecordSetup::ChangeFrequencyBase(std::int32_t item) {
     Prompt.Notify(kMessageTitle, ChangeFrequencyBaseText);
     Cfg.FrequencyBase = base;
     Cfg.FrequencyBaseIndex = static_cast<std::uint8_t>(item);
+    MarkEdited();
     const std::int32_t rate = DefaultRate(base);
     const std::int32_t fftSize = DefaultFFTSize(base);
     Editor.Rate = std::to_string(rate);
@@ -404,6 +414,7 @@ TResult TRecordSetup::LoadConfig(const std::string& path, bool busy) {
     config.MaxADChannels = kMaxADInputs;
     config.FrequencyBaseIndex = static_cast<std::uint8_t>(korvalin::FrequencyBaseItem(config.FrequencyBase));
     config.SubjectCount = static_cast<std::int32_t>(subjects.size());
+    if (!AgreeToReplace(ReplaceWithConfigurationQuestion(path))) return TResult::Failure("");
     Cfg = config;
     SubjectFiles = std::move(subjects);
     Loaded = true;
@@ -411,11 +422,29 @@ TResult TRecordSetup::LoadConfig(const std::string& path, bool busy) {
     RefreshUsage();
     Refresh();
     Timing.ConfigurationLoaded();
+    EditedFlag = false;
     return TResult::Success();
 }
 
 TResult TRecordSetup::SaveConfig(const std::string& path) {
-    return Report(SaveConfiguration(path, Cfg, SubjectFiles));
+    TResult r = Report(SaveConfiguration(path, Cfg, SubjectFiles));
+    if (r) EditedFlag = false;
+    return r;
+}
+
+// ---------------------------------------------------------------- replacing an edited set-up
+
+std::string TRecordSetup::ReplaceWithSubjectsQuestion(std::int32_t count) {
+    return "The set-up has been changed and not saved. Replace it with " + std::to_string(count) +
+           " new subjects?";
+}
+
+std::string TRecordSetup::ReplaceWithConfigurationQuestion(const std::string& path) {
+    return "The set-up has been changed and not saved. Replace it with the configuration " + path + "?";
+}
+
+bool TRecordSetup::AgreeToReplace(const std::string& question) {
+    return !Edited() || Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) == TPromptAnswer::Ok;
 }
 
 }  // namespace korvalin

@@ -48,6 +48,9 @@ public:
     static constexpr const char* ConfigSaveFilter = "config file (*.cfg)|*.cfg";
     static constexpr const char* LoadWhileBusyText =
         "A configuration cannot be loaded while a recording or calibration runs.";
+    // Asked (title "Message", OK and Cancel) before an edited set-up is replaced.
+    static std::string ReplaceWithSubjectsQuestion(std::int32_t count);
+    static std::string ReplaceWithConfigurationQuestion(const std::string& path);
 
     static constexpr int kTypeDefaultCount = 16;
     static constexpr int kInitialSubjects = 32;
@@ -73,8 +76,15 @@ public:
 
     // ---- building the subject list
     std::int32_t SubjectsToBuild() const { return ToBuild; }
-    // "Set 8", "Set 16", "Set 24", "Set 32" (any count 1-32): rebuilds every subject.
+    // "Set 8", "Set 16", "Set 24", "Set 32" (any count 1-32): rebuilds every
+    // subject. An edited set-up is replaced only when the user agrees.
     bool SetSubjects(std::int32_t count);
+    // The user changed the set-up (subjects, channels, calibration, names,
+    // length, schedule) since it was last built, loaded or saved: replacing
+    // it would lose work. The protocol window's settings live in that window
+    // and are not counted here.
+    bool Edited() const { return EditedFlag; }
+    void MarkEdited() { EditedFlag = true; }
     // Rebuilds SubjectsToBuild default subjects: selection to the first channel,
     // version 2.2, type defaults, usage, schedule with today's date.
     void InitSubjects();
@@ -151,7 +161,8 @@ public:
 
     // ---- configuration files (File Open, Save, Save As)
     // Loads a configuration; refused while `busy` (recording or calibrating).
-    // Failures are shown titled "Error Message" and change nothing.
+    // Failures are shown titled "Error Message" and change nothing. An edited
+    // set-up is replaced only when the user agrees (declined: an empty message).
     TResult LoadConfig(const std::string& path, bool busy);
     // Saves the set-up; a failure is shown titled "Error Message".
     TResult SaveConfig(const std::string& path);
@@ -163,6 +174,7 @@ private:
     void ClampSelection();
     void Refresh();
     TResult Report(TResult result);
+    bool AgreeToReplace(const std::string& question);
 
     IPrompt& Prompt;
     IClock& Clock;
@@ -175,6 +187,7 @@ private:
     bool Loaded = false;
     bool TestBox = true;
     std::int32_t ForcedState = 0;
+    bool EditedFlag = false;
 };
 
 }  // namespace korvalin

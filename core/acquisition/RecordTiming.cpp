@@ -26,6 +26,14 @@ std::string DateText(double date) {
     return text;
 }
 
+// The weekday and the date: "Sat 2026-12-12".
+std::string DayText(double date) {
+    static const char* const kWeekdays[] = {"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"};
+    // Day 0 (1899-12-30) was a Saturday.
+    const auto day = static_cast<std::int64_t>(std::floor(date));
+    return std::string(kWeekdays[((day % 7) + 7) % 7]) + " " + DateText(std::floor(date));
+}
+
 std::string TimeText(double time) {
     const std::int32_t s = SecondOfDay(time);
     char text[16];
@@ -51,6 +59,7 @@ TRecordTiming::TRecordTiming(TRecordSetup& setup)
 // ---------------------------------------------------------------- file names
 
 void TRecordTiming::SetFileNameChoice(TFileNameChoice choice) {
+    if (NameChoice != choice) Setup.MarkEdited();
     NameChoice = choice;
     MakeFileNames();
 }
@@ -80,6 +89,7 @@ void TRecordTiming::MakeFileNames() {
 
 bool TRecordTiming::SetLengthDays(int days) {
     if (days < 0 || days > kMaxLengthDays) return false;
+    if (Days != days) Setup.MarkEdited();
     Days = days;
     Setup.Config().LengthDays = days;
     for (auto& s : Setup.Subjects()) s.Days.resize(static_cast<std::size_t>(days));
@@ -88,6 +98,7 @@ bool TRecordTiming::SetLengthDays(int days) {
 
 bool TRecordTiming::SetLengthHours(int hours) {
     if (hours < 0 || hours > kMaxLengthHours) return false;
+    if (Hours != hours) Setup.MarkEdited();
     Hours = hours;
     Setup.Config().LengthHours = hours;
     return true;
@@ -95,6 +106,7 @@ bool TRecordTiming::SetLengthHours(int hours) {
 
 bool TRecordTiming::SetLengthMinutes(int minutes) {
     if (minutes < 0 || minutes > kMaxLengthMinutes) return false;
+    if (Minutes != minutes) Setup.MarkEdited();
     Minutes = minutes;
     Setup.Config().LengthMinutes = minutes;
     return true;
@@ -102,6 +114,7 @@ bool TRecordTiming::SetLengthMinutes(int minutes) {
 
 bool TRecordTiming::SetLengthSeconds(int seconds) {
     if (seconds < 0 || seconds > kMaxLengthSeconds || seconds % kLengthSecondsStep != 0) return false;
+    if (Seconds != seconds) Setup.MarkEdited();
     Seconds = seconds;
     Setup.Config().LengthSeconds = seconds;
     return true;
@@ -161,6 +174,7 @@ bool TRecordTiming::SetShowItem(int item) {
 
 bool TRecordTiming::SetSaveItem(int item) {
     if (item < 0 || item >= static_cast<int>(SaveItems().size())) return false;
+    if (SaveIndex != item) Setup.MarkEdited();
     SaveIndex = item;
     Setup.Config().SaveSegSeconds = SaveSegSeconds();
     return true;
@@ -170,10 +184,19 @@ int TRecordTiming::SaveSegSeconds() const { return ItemValue(SaveItems(), SaveIn
 
 // ---------------------------------------------------------------- pickers
 
-void TRecordTiming::SetStartDate(double date) { StartDatePicker = std::floor(date); }
-void TRecordTiming::SetStartTime(double time) { StartTimePicker = TimeOfDayToSecond(time); }
-void TRecordTiming::SetLightOnTime(double time) { LightOnPicker = TimeOfDayToSecond(time); }
-void TRecordTiming::SetLightOffTime(double time) { LightOffPicker = TimeOfDayToSecond(time); }
+namespace {
+
+void SetPicker(double& picker, double value, bool& changed) {
+    if (picker != value) changed = true;
+    picker = value;
+}
+
+}  // namespace
+
+void TRecordTiming::SetStartDate(double date) { SetPicker(StartDatePicker, std::floor(date), PickersPending); }
+void TRecordTiming::SetStartTime(double time) { SetPicker(StartTimePicker, TimeOfDayToSecond(time), PickersPending); }
+void TRecordTiming::SetLightOnTime(double time) { SetPicker(LightOnPicker, TimeOfDayToSecond(time), PickersPending); }
+void TRecordTiming::SetLightOffTime(double time) { SetPicker(LightOffPicker, TimeOfDayToSecond(time), PickersPending); }
 
 // ---------------------------------------------------------------- schedule
 
@@ -209,6 +232,9 @@ bool TRecordTiming::SetScheduleSubject(int subject) {
 
 void TRecordTiming::ApplyScheduleTo(std::size_t subject) {
     TFileInfor& info = Setup.Subjects().at(subject).Info;
+    if (info.StartDate != StartDatePicker || info.StartTime != StartTimePicker || info.LightOnTime != LightOnPicker ||
+        info.LightOffTime != LightOffPicker)
+        Setup.MarkEdited();
     info.StartDate = StartDatePicker;
     info.StartTime = StartTimePicker;
     info.LightOnTime = LightOnPicker;
@@ -219,18 +245,24 @@ void TRecordTiming::ApplySchedule() {
     const std::size_t count = Setup.Subjects().size();
     if (Mode == TTimingMode::Synchronized) {
         for (std::size_t i = 0; i < count; ++i) ApplyScheduleTo(i);
+        PickersPending = false;
     } else if (Mode == TTimingMode::Cascade) {
         const auto i = static_cast<std::size_t>(SpinnerValue - 1);
         if (i >= count) return;
         ApplyScheduleTo(i);
         Setup.Subjects()[i].Info.StartSecond =
             static_cast<std::int32_t>(std::trunc(StartTimePicker * kSecondsPerDay + 0.1));
+        PickersPending = false;
     }
 }
 
 void TRecordTiming::ScheduleOk() {
     ApplySchedule();
     MakeFileNames();
+}
+
+void TRecordTiming::ApplyPickersAtRun() {
+    if (Mode == TTimingMode::Synchronized || (Mode == TTimingMode::Cascade && PickersPending)) ApplySchedule();
 }
 
 // ---------------------------------------------------------------- grid
@@ -250,7 +282,7 @@ std::vector<TSubjectGridRow> TRecordTiming::GridRows() const {
             r.StartTime = TimeText(info.StartTime);
             r.LightOn = TimeText(info.LightOnTime);
             r.LightOff = TimeText(info.LightOffTime);
-            r.StartDay = std::to_string(static_cast<std::int64_t>(std::floor(info.StartDate)));
+            r.StartDay = DayText(info.StartDate);
         }
     }
     return rows;
@@ -266,6 +298,7 @@ TResult TRecordTiming::SetGridName(int row, const std::string& name) {
     if (name.size() > kMaxSubjectNameChars)
         return TResult::Failure("A subject name may have at most " + std::to_string(kMaxSubjectNameChars) +
                                 " characters.");
+    if (GridNames[static_cast<std::size_t>(row)] != name) Setup.MarkEdited();
     GridNames[static_cast<std::size_t>(row)] = name;
     // The typed name is the subject's name too: live panels, chart and recording carry it.
     Setup.Subjects()[static_cast<std::size_t>(row)].Info.SubjectName = name;
@@ -278,6 +311,7 @@ TResult TRecordTiming::SetGridTreatment(int row, const std::string& treatment) {
     if (row < 0 || row >= static_cast<int>(subjects.size())) return TResult::Failure("There is no subject in this row.");
     if (treatment.size() > kMaxTreatmentChars)
         return TResult::Failure("A treatment may have at most " + std::to_string(kMaxTreatmentChars) + " characters.");
+    if (subjects[static_cast<std::size_t>(row)].Info.Treatment.Str() != treatment) Setup.MarkEdited();
     subjects[static_cast<std::size_t>(row)].Info.Treatment = treatment;
     MakeFileNames();
     return TResult::Success();

@@ -30,7 +30,7 @@ struct TSubjectGridRow {
     std::string StartTime;  // "hh:mm:ss"
     std::string LightOn;
     std::string LightOff;
-    std::string StartDay;   // whole days of the start date
+    std::string StartDay;   // the start date with its weekday: "Sat 2026-12-12"
 };
 
 class TRecordTiming {
@@ -133,6 +133,12 @@ public:
     void ApplySchedule();
     // "OK": ApplySchedule, then MakeFileNames.
     void ScheduleOk();
+    // A picker changed since the schedule was last applied.
+    bool PickersChanged() const { return PickersPending; }
+    // At Run, what the pickers show is the schedule: in "Synchronized" every
+    // subject's, in "Cascade" the schedule subject's when the pickers changed
+    // after its "OK".
+    void ApplyPickersAtRun();
 
     // ---- subject grid
     std::vector<TSubjectGridRow> GridRows() const;
@@ -165,6 +171,7 @@ private:
     double LightOnPicker = 8.0 / 24.0;
     double LightOffPicker = 20.0 / 24.0;
     TTimingMode Mode = TTimingMode::Synchronized;
+    bool PickersPending = false;
     int SpinnerValue = 1;
     bool SpinnerVisible = false;
     std::string Label = "Set for All Subjects";

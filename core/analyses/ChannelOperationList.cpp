@@ -57,6 +57,29 @@ std::string TChannelOperationList::DescriptionOf(const std::string& label, const
     return label;
 }
 
+std::string TChannelOperationList::ListTitle(std::int32_t channel, const std::string& typeName) {
+    return "Ch " + std::to_string(channel + 1) + " " + typeName + ": Operation List";
+}
+
+std::string TChannelOperationList::SelectedLabel(std::int32_t channel, const std::string& typeName,
+                                                 std::int32_t count) {
+    return ListTitle(channel, typeName) + " - " + std::to_string(count) + " operation(s)";
+}
+
+std::string TChannelOperationList::AddedLabel(std::int32_t count) {
+    return "Channel Operation List - " + std::to_string(count) + " operation(s)";
+}
+
+std::string TChannelOperationList::ChangedLabel(std::int32_t count) {
+    return "Channel Operation List: " + std::to_string(count) + " Operation(s)";
+}
+
+std::int32_t TChannelOperationList::AppliedCount(std::int32_t channel) const {
+    if (!Valid(channel)) return 0;
+    const TADChannelConfig& c = File->ADChannels[static_cast<std::size_t>(channel)];
+    return std::clamp<std::int32_t>(c.OperationCount, 0, static_cast<std::int32_t>(c.Operations.size()));
+}
+
 std::optional<double> TChannelOperationList::ParseNumber(const std::string& text) {
     std::size_t a = text.find_first_not_of(" \t");
     std::size_t b = text.find_last_not_of(" \t");

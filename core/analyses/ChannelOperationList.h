@@ -39,6 +39,19 @@ public:
     // when it is not one.
     static std::optional<double> ParseNumber(const std::string& text);
 
+    // The list label: on selecting channel `channel` (0-based; numbered
+    // from 1 as in the channel list) "Ch 1 EEG: Operation List - 2
+    // operation(s)"; after "Add" "Channel Operation List - 2 operation(s)";
+    // after "Del", "Clear" and "Insert" "Channel Operation List: 2
+    // Operation(s)". Before any channel: "Channel Operation List".
+    static std::string ListTitle(std::int32_t channel, const std::string& typeName);
+    static std::string SelectedLabel(std::int32_t channel, const std::string& typeName, std::int32_t count);
+    static std::string AddedLabel(std::int32_t count);
+    static std::string ChangedLabel(std::int32_t count);
+    static const char* EmptyLabel() { return "Channel Operation List"; }
+    // The number of applied entries of a channel.
+    std::int32_t AppliedCount(std::int32_t channel) const;
+
     std::int32_t ChannelCount() const { return static_cast<std::int32_t>(File->ADChannels.size()); }
     std::int32_t RecordedCount() const;
     bool IsDerived(std::int32_t channel) const;

@@ -97,8 +97,7 @@ void TEcgCycles::Analyze(const float* x, std::size_t size, std::int32_t n, std::
         }
     }
 
-    // The following beats, up to the end of the epoch's time.
-    const double epochMs = ms(n);
+    // The following beats, up to 10 seconds from the epoch's start.
     const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(n) + 1024, limit);
     for (std::int64_t pos = r; pos < end; ++pos) {
         if (pos + w100 >= n) continue;
@@ -124,7 +123,7 @@ void TEcgCycles::Analyze(const float* x, std::size_t size, std::int32_t n, std::
         }
         if (beat <= previousIndex) continue;  // no later beat here
         const double tR = ms(beat);
-        if (tR >= epochMs) break;
+        if (tR >= kScanEndMs) break;
         TEcgBeat b;
         b.Number = static_cast<std::int32_t>(Beats.size());
         b.R = tR;
@@ -218,7 +217,9 @@ std::vector<std::vector<std::string>> TEcgCycles::TableRows() const {
 
 std::string TEcgCycles::TableText() const {
     std::string out;
-    for (const auto& row : TableRows()) {
+    auto rows = TableRows();
+    if (rows.size() < kTableRows) rows.resize(kTableRows, std::vector<std::string>(kColumns));
+    for (const auto& row : rows) {
         for (const auto& c : row) out += c + ",";
         out += "\n";
     }

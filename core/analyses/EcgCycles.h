@@ -5,8 +5,9 @@
 // Input x: indexes 0 .. N - 1 hold the epoch's absolute deviations from its
 // mean, N .. 2N - 1 the following epoch's samples unchanged (as the
 // measurements leave them). Times are milliseconds from the epoch start.
-// The table grows with the beats found; the scan ends at the end of the
-// epoch's time and never reads past the 2N samples given.
+// The scan ends with the first beat at or past 10,000 ms, whatever the
+// epoch's length, and never reads past the 2N samples given. The table
+// has 100 rows and grows when more beats are found.
 #pragma once
 
 #include <cmath>
@@ -50,13 +51,17 @@ public:
     // "%7.2f/Sec, %7.2f/Min" of the heart rate.
     std::string HeartRateText() const;
 
+    // The beat scan ends at this time (ms from the epoch's start).
+    static constexpr double kScanEndMs = 10000.0;
     static constexpr int kColumns = 11;
+    static constexpr std::size_t kTableRows = 100;
     // The cycle table as the window shows it, 11 cells a row: the titles,
     // "Means" (RR, rate, PR, QT), "SD", "SE", "Max", "Min", then row k + 6
     // for beat k (beat 0 only its number and R time). Missing values are
     // empty; figures "%7.2f".
     std::vector<std::vector<std::string>> TableRows() const;
-    // "Save Data Pad": every row's cells each followed by ",", then "\n".
+    // "Save Data Pad": every row's cells each followed by ",", then "\n";
+    // at least the table's 100 rows, empty ones included.
     std::string TableText() const;
 };
 

@@ -16,20 +16,27 @@ std::int32_t TEmgMicrosegmentRun::FindChannel(const TFileConfig& config) {
     return found;
 }
 
-TResult TEmgMicrosegmentRun::Run(TScoringSession& session, TEmgMicrosegments& analysis, std::int32_t microSegments,
-                                 std::int32_t& channel, const std::function<void(std::int32_t, std::int32_t)>& progress) {
+TResult TEmgMicrosegmentRun::Prepare(TScoringSession& session, TEmgMicrosegments& analysis, std::int32_t microSegments,
+                                     std::int32_t& channel) {
     analysis.Reset();
     if (!session.HasRecording() || !session.ScoringActive()) return TResult::Failure(NotStartedText());
     channel = FindChannel(session.FileConfig);
     if (channel < 0) return TResult::Failure(NoChannelText());
     auto& records = session.FileConfig.ADChannels[static_cast<std::size_t>(channel)].MicroSegments;
     const auto& ad = session.FileConfig.ADChannels[static_cast<std::size_t>(channel)];
-
     const std::int64_t total = std::max<std::int64_t>(session.RecordCount(), 0);
     std::vector<std::uint8_t> states(static_cast<std::size_t>(total));
     for (std::int64_t e = 0; e < total; ++e) states[static_cast<std::size_t>(e)] = session.EpochScore(e).State();
     const std::int64_t samples = static_cast<std::int64_t>(ad.Rate) * session.RecordSeconds();
     analysis.Prepare(records, microSegments, states, static_cast<std::int32_t>(samples));
+    return TResult::Success();
+}
+
+TResult TEmgMicrosegmentRun::Run(TScoringSession& session, TEmgMicrosegments& analysis, std::int32_t microSegments,
+                                 std::int32_t& channel, const std::function<void(std::int32_t, std::int32_t)>& progress) {
+    if (TResult r = Prepare(session, analysis, microSegments, channel); !r) return r;
+    auto& records = session.FileConfig.ADChannels[static_cast<std::size_t>(channel)].MicroSegments;
+    const std::int64_t total = std::max<std::int64_t>(session.RecordCount(), 0);
 
     const std::int64_t saved = session.CurrentSegment();
     const std::int32_t perPage = std::max(session.PageSegments(), 1);

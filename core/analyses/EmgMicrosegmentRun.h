@@ -22,6 +22,12 @@ public:
     static const char* NoChannelText() { return "The recording has no EMG channel."; }
     static const char* NotStartedText() { return "Start scoring the recording first."; }
 
+    // Prepare: reads the score, finds the channel (into `channel`) and
+    // sizes its records for `microSegments` microsegments per epoch; the
+    // results are cleared until the next computation.
+    static TResult Prepare(TScoringSession& session, TEmgMicrosegments& analysis, std::int32_t microSegments,
+                           std::int32_t& channel);
+
     // Prepare then compute; `channel` receives the analysed channel.
     // `progress` is told each page done (pages done, pages).
     static TResult Run(TScoringSession& session, TEmgMicrosegments& analysis, std::int32_t microSegments,

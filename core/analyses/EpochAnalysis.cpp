@@ -77,20 +77,36 @@ std::vector<TChannelEpoch> TEpochAnalysis::Analyze(const TFileConfig& file, std:
 }
 
 void TEpochAnalysis::Correlate(const TFileConfig& file, std::int32_t slot, std::int32_t recordSeconds,
-                               TCorrelationPairs& pairs) {
+                               std::int32_t endSlot, TCorrelationPairs& pairs) {
     pairs.SetChannelNum(static_cast<std::int32_t>(file.ADChannels.size()));
+    const std::int64_t seconds = std::max(recordSeconds, 0);
+    const std::int64_t first = std::max(slot, 0);
+    const std::int64_t slots = std::max<std::int64_t>(static_cast<std::int64_t>(endSlot) - first, 0);
     for (std::size_t ch = 0; ch < file.ADChannels.size(); ++ch) {
         const TADChannelConfig& c = file.ADChannels[ch];
-        const std::int64_t n = static_cast<std::int64_t>(std::max(c.Rate, 0)) * std::max(recordSeconds, 0);
-        const TSamples s = SamplesOf(file, ch, static_cast<std::int64_t>(std::max(slot, 0)) * n, n);
+        const std::int64_t n = static_cast<std::int64_t>(std::max(c.Rate, 0)) * seconds;
+        const TSamples s = SamplesOf(file, ch, first * n, std::min<std::int64_t>(kCorrelationSamples, slots * n));
         TChVector& v = pairs.Channels[ch];
         v.Rate = c.Rate;
         v.Data16 = s.Short;
         v.DataFloat = s.Float;
     }
     pairs.InitPairs();
-    pairs.SampleCount = 0;
+    pairs.SampleCount = kCorrelationSamples;
     pairs.Compute();
+}
+
+std::int32_t TEpochAnalysis::RangeEndSlot(std::int32_t slot, std::int64_t epoch, std::int64_t endEpoch,
+                                          std::int32_t slots) {
+    const std::int64_t end = static_cast<std::int64_t>(slot) + (endEpoch - epoch);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(end, 0, std::max(slots, 0)));
+}
+
+int TEpochAnalysis::TableChannel(const std::vector<TChannelEpoch>& channels, std::int32_t channelType) {
+    int found = -1;
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        if (channels[c].ChannelType == channelType) found = static_cast<int>(c);
+    return found;
 }
 
 }  // namespace korvalin

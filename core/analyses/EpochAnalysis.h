@@ -51,10 +51,28 @@ public:
     static std::vector<TChannelEpoch> Analyze(const TFileConfig& file, std::int32_t slot, std::int32_t recordSeconds,
                                               std::int32_t microSegments);
 
-    // Sets the pairs up for every analog channel with that epoch's samples
+    // Samples correlated per pair: 1280 from the start of the epoch on,
+    // running on into the following epochs for channels with fewer samples
+    // per epoch and stopping short of the epoch's end for those with more.
+    static constexpr std::int32_t kCorrelationSamples = 1280;
+
+    // Sets the pairs up for every analog channel with kCorrelationSamples
+    // samples from the start of the epoch in `slot` (never from slot
+    // `endSlot` on: the buffers hold no data of the scoring range there)
     // and correlates them.
     static void Correlate(const TFileConfig& file, std::int32_t slot, std::int32_t recordSeconds,
-                          TCorrelationPairs& pairs);
+                          std::int32_t endSlot, TCorrelationPairs& pairs);
+
+    // The first buffer slot past the scoring range, at most `slots` (the
+    // buffer's slot count): the epoch in `slot` is `epoch`, and the range
+    // ends before epoch `endEpoch`.
+    static std::int32_t RangeEndSlot(std::int32_t slot, std::int64_t epoch, std::int64_t endEpoch,
+                                     std::int32_t slots);
+
+    // The channel whose microsegment (EMG, type 1) or cycle (ECG, type 5)
+    // table the detail view shows: each channel of the type fills the one
+    // table in turn, so the last one's stays; -1 when there is none.
+    static int TableChannel(const std::vector<TChannelEpoch>& channels, std::int32_t channelType);
 };
 
 }  // namespace korvalin

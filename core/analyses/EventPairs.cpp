@@ -29,8 +29,8 @@ std::vector<TEventRow> TEventPairs::Pair(const TStimulationData& events) {
 }
 
 std::vector<std::string> TEventPairs::Cells(const TEventRow& row) {
-    return {std::to_string(row.Number), std::to_string(row.On), row.HasOff ? std::to_string(row.Off) : NoOffText(),
-            row.HasOff ? std::to_string(row.Off - row.On) : NoOffText(), std::to_string(row.Segment)};
+    return {std::to_string(row.Number), std::to_string(row.On), row.HasOff ? std::to_string(row.Off) : std::string(),
+            row.HasOff ? std::to_string(row.Off - row.On) : std::string(), std::to_string(row.Segment)};
 }
 
 TEventJump TEventPairs::Jump(const TEventRow& row, std::int64_t epochs) {

@@ -34,12 +34,11 @@ class TEventPairs {
 public:
     // Table headings.
     static const std::vector<std::string>& Headings();
-    // Text of the Off and DT cells of a pair without an off-event.
-    static const char* NoOffText() { return "no off"; }
 
     // N = OnEventCount rows (as many as the loaded events hold).
     static std::vector<TEventRow> Pair(const TStimulationData& events);
-    // The five cells of a row.
+    // The five cells of a row; the Off and DT cells of a pair without an
+    // off-event are empty.
     static std::vector<std::string> Cells(const TEventRow& row);
 
     // The jump of `row` in a recording of `epochs` epochs: epoch on / 10,

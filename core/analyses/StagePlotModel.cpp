@@ -41,6 +41,12 @@ TAxisSpacing TStagePlotModel::Spacing(std::int64_t minutes) {
     return {120, 3};
 }
 
+std::int64_t TStagePlotModel::TraceEnd(const TStageRange& range, std::int32_t pageSegments, std::int64_t endSegment) {
+    if (!range.Ok() || pageSegments <= 0) return range.To;
+    const std::int64_t pageEnd = ((range.To - 1) / pageSegments + 1) * pageSegments;
+    return std::max(std::min(pageEnd, endSegment), range.To);
+}
+
 std::int32_t TStagePlotModel::Step(std::int32_t rate, std::int64_t minutes) {
     if (rate <= 4) return 1;
     if (rate <= 8) return 2;

@@ -40,6 +40,11 @@ public:
     // From = fromMinutes x 6, To = min(toMinutes x 6, end epoch).
     static TStageRange Range(std::int64_t fromMinutes, std::int64_t toMinutes, std::int64_t endSegment);
     static TAxisSpacing Spacing(std::int64_t minutes);
+    // The epoch the traces end before: they are drawn page by page, to the
+    // end of the page (of `pageSegments` epochs) that holds epoch To - 1,
+    // but never past the scoring range (`endSegment`), where the page
+    // buffers hold no data.
+    static std::int64_t TraceEnd(const TStageRange& range, std::int32_t pageSegments, std::int64_t endSegment);
     // Samples skipped between drawn points of a channel of `rate`, for a
     // range of `minutes`.
     static std::int32_t Step(std::int32_t rate, std::int64_t minutes);

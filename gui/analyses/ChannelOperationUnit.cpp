@@ -70,22 +70,26 @@ TChannelOperationForm::TChannelOperationForm(QWidget* parent, TSessionRegistry& 
     operands->addWidget(new QLabel("OP2/P2"), 2, 0);
     operands->addWidget(OP2, 2, 1);
 
-    // Operator buttons: caption, label.
-    const char* buttons[][2] = {{"+", "+"}, {"-", "-"}, {"*", "*"}, {"/", "/"}, {"abs", "abs"}, {"-x", "flip"},
-                                {"Ceil", "clip above"}, {"Floor", "clip below"}, {"log", "log"}, {"ln", "ln"},
-                                {"x²", "square"}, {"√x", "square root"}, {"LP", "low pass"}, {"HP", "high pass"},
-                                {"BP", "band pass"}, {"Notch", "notch filter"}, {"Delay", "delay shift"},
-                                {"Adv", "advance shift"}, {"dX/dt", "dX/dt"}, {"∫", "integral"},
-                                {"Smooth", "moving everage"}, {"Sum", "sum"}, {"Mean", "mean"}, {"Med", "median"},
-                                {"Mode", "mode"}, {"Var", "variance"}, {"Cov", "covariance"}, {"SD", "SD"},
-                                {"SE", "SE"}, {"Max", "maximum"}, {"Min", "minimum"}, {"Down", "down sampling"},
-                                {"Spline", "cubic spline"}, {"sin", "sin"}, {"cos", "cos"}, {"S", "skewness"},
-                                {"K", "kurtosis"}, {"N", "Normalize"}, {"cnt", "Event Count"}};
+    // Operator buttons: caption, label, hint (the picture buttons' hints;
+    // buttons with a text caption have none).
+    const char* buttons[][3] = {
+        {"+", "+", ""}, {"-", "-", ""}, {"*", "*", ""}, {"/", "/", ""}, {"abs", "abs", "Absolute values"},
+        {"-x", "flip", ""}, {"Ceil", "clip above", "Ceiling Clip"}, {"Floor", "clip below", "Floor Clip"},
+        {"log", "log", ""}, {"ln", "ln", ""}, {"x²", "square", "Square"}, {"√x", "square root", "Square Root"},
+        {"LP", "low pass", "Low pass filter"}, {"HP", "high pass", "High pass filter"},
+        {"BP", "band pass", "Band pass filter"}, {"Notch", "notch filter", "Notch filter"},
+        {"Delay", "delay shift", "Delay shift"}, {"Adv", "advance shift", "Advance Shift"},
+        {"dX/dt", "dX/dt", "Derivative"}, {"∫", "integral", "Integral"}, {"Smooth", "moving everage", "Smooth"},
+        {"Sum", "sum", "Sum"}, {"Mean", "mean", "Mean"}, {"Med", "median", "Median"}, {"Mode", "mode", "Mode"},
+        {"Var", "variance", ""}, {"Cov", "covariance", ""}, {"SD", "SD", ""}, {"SE", "SE", ""},
+        {"Max", "maximum", ""}, {"Min", "minimum", ""}, {"Down", "down sampling", "Down Sampling"},
+        {"Spline", "cubic spline", "Cubic Interpolate"}, {"sin", "sin", ""}, {"cos", "cos", ""},
+        {"S", "skewness", ""}, {"K", "kurtosis", ""}, {"N", "Normalize", ""}, {"cnt", "Event Count", ""}};
     auto* pad = new QGridLayout;
     int k = 0;
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b[0]));
-        button->setToolTip(b[1]);
+        button->setToolTip(QString::fromUtf8(b[2]));
         button->setMaximumWidth(52);
         button->setMinimumHeight(22);
         const QString label = b[1];
@@ -161,7 +165,7 @@ void TChannelOperationForm::FillChannelLists() {
     TScoringSession* s = Binding->Session();
     setEnabled(s != nullptr);
     if (!s) {
-        OpLabel->setText("Channel Operation List");
+        OpLabel->setText(TChannelOperationList::EmptyLabel());
         return;
     }
     TChannelOperationList list(s->FileConfig, Prompt);
@@ -192,10 +196,16 @@ void TChannelOperationForm::ShowOperations() {
     const auto lines = TChannelOperationList(s->FileConfig, Prompt).OperationLines(c);
     for (const std::string& line : lines) Actions->addItem(QString::fromStdString(line));
     const auto& ch = s->FileConfig.ADChannels[static_cast<std::size_t>(c)];
-    OpLabel->setText(QString("Ch %1 %2: Operation List - %3 operation(s)")
-                         .arg(c)
-                         .arg(QString::fromStdString(ch.TypeName.Str()))
-                         .arg(lines.size()));
+    OpLabel->setText(QString::fromStdString(
+        TChannelOperationList::SelectedLabel(c, ch.TypeName.Str(), static_cast<std::int32_t>(lines.size()))));
+}
+
+void TChannelOperationForm::ShowCountLabel(bool added) {
+    TScoringSession* s = Binding->Session();
+    if (!s) return;
+    const std::int32_t count = TChannelOperationList(s->FileConfig, Prompt).AppliedCount(ChList->currentRow());
+    OpLabel->setText(QString::fromStdString(added ? TChannelOperationList::AddedLabel(count)
+                                                  : TChannelOperationList::ChangedLabel(count)));
 }
 
 void TChannelOperationForm::SetOperator(const QString& label) {
@@ -223,6 +233,7 @@ bool TChannelOperationForm::AddClick() {
                   OP2->text().toStdString(), Dual))
         return false;
     ShowOperations();
+    ShowCountLabel(true);
     return true;
 }
 
@@ -231,17 +242,24 @@ bool TChannelOperationForm::DelClick() {
     if (!s) return false;
     if (!TChannelOperationList(s->FileConfig, Prompt).Delete(ChList->currentRow(), Actions->currentRow())) return false;
     ShowOperations();
+    ShowCountLabel(false);
     return true;
 }
 
 void TChannelOperationForm::ClearClick() {
-    if (TScoringSession* s = Binding->Session()) TChannelOperationList(s->FileConfig, Prompt).Clear(ChList->currentRow());
+    TScoringSession* s = Binding->Session();
+    if (!s || ChList->currentRow() < 0) return;
+    TChannelOperationList(s->FileConfig, Prompt).Clear(ChList->currentRow());
     ShowOperations();
+    ShowCountLabel(false);
 }
 
 void TChannelOperationForm::InsertClick() {
-    if (TScoringSession* s = Binding->Session()) TChannelOperationList(s->FileConfig, Prompt).Insert(ChList->currentRow());
+    TScoringSession* s = Binding->Session();
+    if (!s || ChList->currentRow() < 0) return;
+    TChannelOperationList(s->FileConfig, Prompt).Insert(ChList->currentRow());
     ShowOperations();
+    ShowCountLabel(false);
 }
 
 void TChannelOperationForm::ApplyClick() { Refresh(false); }

@@ -54,6 +54,8 @@ public:
 
 private:
     void ShowOperations();
+    // The list label after "Add" (added) or "Del", "Clear", "Insert".
+    void ShowCountLabel(bool added);
     // Reloads the Score window's pages (after the lists or channels changed).
     void Refresh(bool channelsChanged);
 

@@ -86,7 +86,10 @@ TCorrelationForm::TCorrelationForm(QWidget* parent, TSessionRegistry& registry)
     ChList->setHorizontalHeaderLabels({"Ch #", "Ch Type", "Ch Name", "Use", "AP(mm)", "ML(mm)"});
     PairList = new QTableWidget(0, 5);
     PairList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (QTableWidget* t : {ChList, PairList}) t->verticalHeader()->hide();
+    for (QTableWidget* t : {ChList, PairList}) {
+        t->verticalHeader()->hide();
+        t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    }
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(new QLabel("Channel List"));
@@ -107,8 +110,19 @@ TCorrelationForm::TCorrelationForm(QWidget* parent, TSessionRegistry& registry)
     layout->addLayout(body, 1);
     resize(900, 560);
 
+    // With a Score window scoring the box holds its channel count: a change
+    // is taken back at once (the pairs, the list and the map always agree).
     connect(ChNum, &QSpinBox::valueChanged, this, [this] {
-        if (!Binding->Session()) ResetPairs();
+        TScoringSession* s = Binding->Session();
+        if (!s) {
+            ResetPairs();
+            return;
+        }
+        {
+            const QSignalBlocker block(ChNum);
+            ChNum->setValue(std::clamp(static_cast<int>(s->FileConfig.ADChannels.size()), 2, 32));
+        }
+        CorrelateCurrentEpoch();
     });
     Binding->Changed = [this] {
         if (isEnabled()) CorrelateCurrentEpoch();
@@ -155,7 +169,9 @@ void TCorrelationForm::CorrelateCurrentEpoch() {
     }
     const std::int32_t slot = s->SlotOf(s->CurrentSegment());
     if (slot < 0) return;
-    TEpochAnalysis::Correlate(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), PairSet);
+    const std::int32_t endSlot =
+        TEpochAnalysis::RangeEndSlot(slot, s->CurrentSegment(), s->EndSegment(), 3 * s->PageSegments());
+    TEpochAnalysis::Correlate(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), endSlot, PairSet);
     Correlated = true;
     ChNum->blockSignals(true);
     ChNum->setValue(std::clamp(PairSet.ChannelCount, 2, 32));
@@ -166,15 +182,25 @@ void TCorrelationForm::CorrelateCurrentEpoch() {
 }
 
 void TCorrelationForm::ShowChannelList() {
+    // A row per channel of the box; with a Score window scoring each row
+    // names its channel and has its "Use" box (unchecked).
     TScoringSession* s = Binding->Session();
-    const int rows = s ? static_cast<int>(s->FileConfig.ADChannels.size()) : 0;
+    const int rows = ChNum->value();
+    const int channels = s ? static_cast<int>(s->FileConfig.ADChannels.size()) : 0;
     ChList->clearContents();
     ChList->setRowCount(rows);
     for (int i = 0; i < rows; ++i) {
+        auto* number = new QTableWidgetItem(QString::number(i + 1));
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        ChList->setItem(i, 0, number);
+        if (i >= channels) continue;
         const auto& c = s->FileConfig.ADChannels[static_cast<std::size_t>(i)];
-        ChList->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
         ChList->setItem(i, 1, new QTableWidgetItem(QString::fromStdString(c.TypeName.Str())));
         ChList->setItem(i, 2, new QTableWidgetItem(QString::fromStdString(c.Name.Str())));
+        auto* use = new QTableWidgetItem;
+        use->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        use->setCheckState(Qt::Unchecked);
+        ChList->setItem(i, 3, use);
     }
 }
 

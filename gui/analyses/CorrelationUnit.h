@@ -1,11 +1,13 @@
 // The correlation window ("Cross Channel Correlation"): r, t and z of every
-// pair of analog channels over the newest Score window's current epoch, in
-// the pair table and on a map with the channels around a circle and one
-// line per pair (red for r >= 0, blue below, |trunc(10 r)| pixels wide).
-// It follows the Score window from epoch to epoch once it was opened; with
-// no Score window scoring it is empty and does nothing. Pairs of channels
-// of different rates show "-", a pair with a constant channel an empty r
-// and no line.
+// pair of analog channels over 1,280 samples from the start of the newest
+// Score window's current epoch, in the pair table and on a map with the
+// channels around a circle and one line per pair (red for r >= 0, blue
+// below, |trunc(10 r)| pixels wide). It follows the Score window from epoch
+// to epoch once it was opened; with no Score window scoring it is empty and
+// does nothing. While a Score window is scoring, "Number of Chs" holds its
+// channel count (a change is taken back), so the list, the pairs and the
+// map's points always agree. Pairs of channels of different rates show
+// "-", a pair with a constant channel an empty r and no line.
 #pragma once
 
 #include <QWidget>

@@ -70,6 +70,8 @@ TEMGForm::TEMGForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry)
     for (int c = 0; c < 5; ++c) Summary->setItem(0, c, new QTableWidgetItem(kColumns[c]));
     for (int r = 0; r < 10; ++r) Summary->setItem(r + 1, 0, new QTableWidgetItem(kRows[r]));
     Summary->setColumnWidth(0, 130);
+    // Rows as high as the text needs: the whole table in the window.
+    Summary->verticalHeader()->setDefaultSectionSize(Summary->fontMetrics().height() + 6);
     SegmentSG = new QTableWidget(2, 5);
     SegmentSG->setObjectName("SegmentSG");
     Tabs->addTab(Summary, "Summary");
@@ -78,8 +80,9 @@ TEMGForm::TEMGForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry)
 
     connect(ComputeButton, &QPushButton::clicked, this, [this] { Compute(); });
     connect(copy, &QPushButton::clicked, this, &TEMGForm::CopySummary);
-    // Selecting a count re-sizes the records: the old results no longer hold.
-    connect(Count, &QComboBox::currentIndexChanged, this, [this] { ResetResults(); });
+    // Selecting a count re-sizes the records at once: the old results no
+    // longer hold until the next computation.
+    connect(Count, &QComboBox::currentIndexChanged, this, [this] { PrepareRecords(); });
     Target.OnReset = [this] { ResetResults(); };
     ResetResults();
 }
@@ -92,6 +95,14 @@ void TEMGForm::ResetResults() {
     Progress->setValue(0);
     for (int r = 1; r < 11; ++r)
         for (int c = 1; c < 5; ++c) Summary->setItem(r, c, new QTableWidgetItem(QString()));
+}
+
+void TEMGForm::PrepareRecords() {
+    ResetResults();
+    TScoringSession* s = Target.Session();
+    if (!s || !s->HasRecording() || !s->ScoringActive()) return;  // sized at the next computation
+    std::int32_t channel = -1;
+    TEmgMicrosegmentRun::Prepare(*s, Emg, Count->currentText().toInt(), channel);
 }
 
 bool TEMGForm::Compute() {

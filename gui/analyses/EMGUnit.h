@@ -51,6 +51,9 @@ public:
 private:
     void CurrentSegmentChanged(korvalin::TScoringSession& session, std::int64_t previous) override;
     void ResetResults();
+    // A count selected: the records are sized for it (nothing without a
+    // scoring recording with an EMG channel).
+    void PrepareRecords();
 
     korvalin::IPrompt& Prompt;
     TReviewTarget Target;

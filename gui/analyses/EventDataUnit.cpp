@@ -60,6 +60,8 @@ void TEventDataForm::ShowEvents() {
         for (int c = 0; c < 5; ++c)
             Table->setItem(static_cast<int>(n) + 1, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
     }
+    // Every heading whole within the window's fixed width.
+    Table->resizeColumnsToContents();
 }
 
 bool TEventDataForm::JumpToRow(int row) {

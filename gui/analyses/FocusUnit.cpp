@@ -26,12 +26,16 @@
 #include "summaries/TableOutput.h"
 #include "widgets/FileDialog.h"
 #include "recording/PlotConfigUnit.h"
+#include "recording/TypeNameTable.h"
 
 using namespace korvalin;
 
 namespace {
 
 constexpr double kBand = 1000.0;
+// The window width up to which the data panel keeps its own width; a third
+// of the room beyond it widens the panel.
+constexpr int kBaseWidth = 1024;
 // Each channel's threshold scale: its band spans Minimum .. Minimum + Range,
 // shown as whole numbers.
 constexpr double kThresholdMinimum = -500.0;
@@ -62,7 +66,10 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
       Prompt(prompt) {
     setObjectName("FocusForm");
     setWindowTitle("Sleep Segment");
+    // The tools in two rows, so that the window fits a 1024-pixel screen
+    // beside its chart and data panel.
     auto* tools = new QHBoxLayout;
+    auto* views = new QHBoxLayout;
     auto* copyData = new QPushButton("Copy Data");
     copyData->setToolTip("Copy Data To Clipboard");
     auto* copyChart = new QPushButton("Copy Chart");
@@ -92,23 +99,24 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     auto* zoomOut = new QPushButton("Zoom Out");
     tools->addWidget(zoomIn);
     tools->addWidget(zoomOut);
+    tools->addStretch();
     ShowTimeLabel = new QLabel("Show Time: 10 Sec");
-    tools->addWidget(ShowTimeLabel);
+    views->addWidget(ShowTimeLabel);
     ShowTime = new QSpinBox;
     ShowTime->setRange(1, 60);
     ShowTime->setValue(10);
-    tools->addWidget(ShowTime);
+    views->addWidget(ShowTime);
     TimeTrack = new QCheckBox("Time Track");
-    tools->addWidget(TimeTrack);
+    views->addWidget(TimeTrack);
     ThresholdBox = new QCheckBox("Threshold");
-    tools->addWidget(ThresholdBox);
+    views->addWidget(ThresholdBox);
     DataCheckBox = new QCheckBox("Data");
     DataCheckBox->setChecked(true);
-    tools->addWidget(DataCheckBox);
+    views->addWidget(DataCheckBox);
     ChartCheckBox = new QCheckBox("Chart");
     ChartCheckBox->setChecked(true);
-    tools->addWidget(ChartCheckBox);
-    tools->addStretch();
+    views->addWidget(ChartCheckBox);
+    views->addStretch();
 
     Plot = new QCustomPlot;
     Plot->plotLayout()->insertRow(0);
@@ -165,26 +173,41 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
         t->verticalHeader()->hide();
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
+    // Rows as high as the text needs: the 22 measurement rows fit a
+    // 700-pixel screen.
+    for (QTableWidget* t : {DataGrid, EmgGrid, EcgGrid}) {
+        t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 2);
+        t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    }
     MicroBox = new QComboBox;
     MicroBox->setEditable(true);
     MicroBox->addItems({"2", "5", "10", "20", "40"});
     MicroBox->setCurrentText("20");
     auto* emgPage = new QWidget;
+    // The tabs' tools in rows that fit the narrowest data panel.
     auto* emgLayout = new QVBoxLayout(emgPage);
+    emgLayout->setContentsMargins(2, 2, 2, 2);
     auto* emgTools = new QHBoxLayout;
     auto* copyEmg = new QPushButton("Copy");
+    auto* microTools = new QHBoxLayout;
     emgTools->addWidget(copyEmg);
-    emgTools->addWidget(new QLabel("Micro Segments"));
-    emgTools->addWidget(MicroBox);
+    emgTools->addStretch();
+    microTools->addWidget(new QLabel("Micro Segments"));
+    microTools->addWidget(MicroBox);
+    microTools->addStretch();
     emgLayout->addLayout(emgTools);
+    emgLayout->addLayout(microTools);
     emgLayout->addWidget(EmgGrid, 1);
     auto* ecgPage = new QWidget;
     auto* ecgLayout = new QVBoxLayout(ecgPage);
+    ecgLayout->setContentsMargins(2, 2, 2, 2);
     HRate = new QLabel;
-    auto* hr = new QHBoxLayout;
-    hr->addWidget(new QLabel("Heart Rate (Mean)"));
-    hr->addWidget(HRate, 1);
-    ecgLayout->addLayout(hr);
+    HRate->setObjectName("HRateLabel");
+    HRateSD = new QLabel;
+    HRateSD->setObjectName("HRateSDLabel");
+    ecgLayout->addWidget(new QLabel("Heart Rate (Mean)"));
+    ecgLayout->addWidget(HRate);
+    ecgLayout->addWidget(HRateSD);
     ecgLayout->addWidget(EcgGrid, 1);
     Tabs = new QTabWidget;
     Tabs->addTab(DataGrid, "All Ch");
@@ -211,6 +234,7 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     panels->addWidget(dataPanel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
+    layout->addLayout(views);
     layout->addLayout(panels, 1);
     connect(wider, &QPushButton::clicked, this, [this] { WidthMore(); });
     connect(narrower, &QPushButton::clicked, this, [this] { WidthLess(); });
@@ -231,6 +255,8 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
     connect(portrait, &QAction::triggered, this, [this] { PrintChart(false); });
     connect(landscape, &QAction::triggered, this, [this] { PrintChart(true); });
     connect(Plot, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { ChartDblClick(); });
+    connect(Plot, &QCustomPlot::plottableClick, this,
+            [this](QCPAbstractPlottable* plottable, int, QMouseEvent*) { SeriesClick(plottable); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomSelected(true); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomSelected(false); });
     connect(TimeTrack, &QCheckBox::toggled, this, [this](bool on) { SetTimeTrack(on); });
@@ -283,8 +309,10 @@ void TFocusForm::Clear() {
     for (int r = 0; r < static_cast<int>(kMeasurementRowTitles.size()); ++r)
         SetCell(DataGrid, r, 0, kMeasurementRowTitles[static_cast<std::size_t>(r)]);
     EmgGrid->setRowCount(0);
-    EcgGrid->setRowCount(0);
+    EcgGrid->clearContents();
+    EcgGrid->setRowCount(static_cast<int>(TEcgCycles::kTableRows));
     HRate->clear();
+    HRateSD->clear();
     ChList->clear();
 }
 
@@ -352,6 +380,18 @@ void TFocusForm::SetDataShown(bool shown) {
     DataBox->setVisible(shown);
 }
 
+int TFocusForm::DataExtraWidth() const { return std::max(0, (width() - kBaseWidth) / 3); }
+
+void TFocusForm::PlaceDataPanel() {
+    if (ChartBox->isHidden()) return;  // the data panel fills the window
+    DataBox->setFixedWidth(DataWidth + DataExtraWidth());
+}
+
+void TFocusForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceDataPanel();
+}
+
 void TFocusForm::ChartCheckClick() {
     if (!ChartBox->isHidden()) {
         // The data panel alone fills the window.
@@ -361,7 +401,7 @@ void TFocusForm::ChartCheckClick() {
     } else {
         ChartBox->show();
         DataWidth = 205;
-        DataBox->setFixedWidth(DataWidth);
+        PlaceDataPanel();
     }
     const QSignalBlocker block(ChartCheckBox);
     ChartCheckBox->setChecked(!ChartBox->isHidden());
@@ -370,13 +410,13 @@ void TFocusForm::ChartCheckClick() {
 void TFocusForm::WidthMore() {
     if (ChartBox->isHidden()) return;  // the data panel already fills the window
     DataWidth += 64;
-    DataBox->setFixedWidth(DataWidth);
+    PlaceDataPanel();
 }
 
 void TFocusForm::WidthLess() {
     if (ChartBox->isHidden() || DataWidth <= 140) return;
     DataWidth -= 64;
-    DataBox->setFixedWidth(DataWidth);
+    PlaceDataPanel();
 }
 
 void TFocusForm::SetThresholdTrack(bool shown) {
@@ -498,6 +538,9 @@ void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {
         label->position->setType(QCPItemPosition::ptPlotCoords);
         label->setText(QString::fromStdString(c.TypeName.Str()));
         label->setClipToAxisRect(false);
+        label->setSelectable(false);
+        // Readable over the trace.
+        label->setBrush(QBrush(QColor(255, 255, 255, 220)));
     }
     // R, P and T markers of the ECG channels.
     const double y = Plot->yAxis->range().upper - 1700;
@@ -506,16 +549,25 @@ void TFocusForm::DrawChart(TScoringSession& s, std::int32_t slot) {
         int Offset;
         int Which;
     } markers[] = {{Qt::red, 0, 0}, {Qt::green, 500, 1}, {Qt::blue, 300, 2}};
+    // Each ECG channel's analysis empties and fills the marker series in
+    // turn: the last ECG channel's markers stay.
+    const int ecg = TEpochAnalysis::TableChannel(Channels, ctECG);
     for (const auto& m : markers) {
         QCPGraph* g = MarkerSeries[m.Which];
         g->data()->clear();
-        for (const TChannelEpoch& e : Channels) {
-            if (!e.HasCycles) continue;
-            const auto& list = m.Which == 0 ? e.Cycles.RMarkers : m.Which == 1 ? e.Cycles.PMarkers : e.Cycles.TMarkers;
-            for (std::int32_t i : list) g->addData(static_cast<double>(i) / e.Measures.Rate, y - m.Offset);
-        }
+        if (ecg < 0) continue;
+        const TChannelEpoch& e = Channels[static_cast<std::size_t>(ecg)];
+        const auto& list = m.Which == 0 ? e.Cycles.RMarkers : m.Which == 1 ? e.Cycles.PMarkers : e.Cycles.TMarkers;
+        for (std::int32_t i : list) g->addData(static_cast<double>(i) / e.Measures.Rate, y - m.Offset);
     }
     ShowAxis();
+}
+
+void TFocusForm::SeriesClick(QCPAbstractPlottable* plottable) {
+    auto* g = qobject_cast<QCPGraph*>(plottable);
+    if (!g || !ChannelSeries.contains(g)) return;
+    g->setPen(QPen(Qt::green));
+    Plot->replot();
 }
 
 void TFocusForm::ForgetSeries() {
@@ -598,48 +650,50 @@ void TFocusForm::FillTables() {
     EmgGrid->clearContents();
     EmgGrid->setRowCount(0);
     EcgGrid->clearContents();
-    EcgGrid->setRowCount(0);
+    EcgGrid->setRowCount(static_cast<int>(TEcgCycles::kTableRows));
     HRate->clear();
-    for (const TChannelEpoch& e : Channels) {
-        if (e.HasMicroSegments && EmgGrid->rowCount() == 0) {
-            const TMicroSegment& s = e.MicroSegments;
-            const int m = static_cast<int>(s.Mean.size());
-            EmgGrid->setRowCount(m + 6);
-            const char* head[] = {"MSegment", "Mean Amp", "SD", "Max", "Min"};
-            for (int c = 0; c < 5; ++c) SetCell(EmgGrid, 0, c, head[c]);
-            for (int p = 0; p < m; ++p) {
-                const auto k = static_cast<std::size_t>(p);
-                SetCell(EmgGrid, p + 1, 0, QString::number(p + 1));
-                SetCell(EmgGrid, p + 1, 1, Fixed(s.Mean[k]));
-                SetCell(EmgGrid, p + 1, 2, Fixed(s.SD[k]));
-                SetCell(EmgGrid, p + 1, 3, Fixed(s.Max[k]));
-                SetCell(EmgGrid, p + 1, 4, Fixed(s.Min[k]));
-            }
-            const struct {
-                const char* Title;
-                double Mean, Max, Min;
-            } rows[] = {{"Mean", s.MeanOfMean, s.MeanOfMax, s.MeanOfMin},
-                        {"SD", s.SDOfMean, s.SDOfMax, s.SDOfMin},
-                        {"Max", s.MaxOfMean, s.MaxOfMax, s.MaxOfMin},
-                        {"Min", s.MinOfMean, s.MinOfMax, s.MinOfMin}};
-            for (int r = 0; r < 4; ++r) {
-                SetCell(EmgGrid, m + 1 + r, 0, rows[r].Title);
-                SetCell(EmgGrid, m + 1 + r, 1, Fixed(rows[r].Mean));
-                SetCell(EmgGrid, m + 1 + r, 3, Fixed(rows[r].Max));
-                SetCell(EmgGrid, m + 1 + r, 4, Fixed(rows[r].Min));
-            }
-            SetCell(EmgGrid, m + 5, 0, "Active MS");
-            SetCell(EmgGrid, m + 5, 1, QString::asprintf("%2d", s.ActiveCount));
+    HRateSD->clear();
+    // Every EMG (ECG) channel fills the one microsegment (cycle) table in
+    // turn: the last one's stays.
+    if (const int emg = TEpochAnalysis::TableChannel(Channels, ctEMG);
+        emg >= 0 && Channels[static_cast<std::size_t>(emg)].HasMicroSegments) {
+        const TMicroSegment& s = Channels[static_cast<std::size_t>(emg)].MicroSegments;
+        const int m = static_cast<int>(s.Mean.size());
+        EmgGrid->setRowCount(m + 6);
+        const char* head[] = {"MSegment", "Mean Amp", "SD", "Max", "Min"};
+        for (int c = 0; c < 5; ++c) SetCell(EmgGrid, 0, c, head[c]);
+        for (int p = 0; p < m; ++p) {
+            const auto k = static_cast<std::size_t>(p);
+            SetCell(EmgGrid, p + 1, 0, QString::number(p + 1));
+            SetCell(EmgGrid, p + 1, 1, Fixed(s.Mean[k]));
+            SetCell(EmgGrid, p + 1, 2, Fixed(s.SD[k]));
+            SetCell(EmgGrid, p + 1, 3, Fixed(s.Max[k]));
+            SetCell(EmgGrid, p + 1, 4, Fixed(s.Min[k]));
         }
-        if (e.HasCycles && EcgGrid->rowCount() == 0) {
-            const auto rows = e.Cycles.TableRows();
-            EcgGrid->setRowCount(static_cast<int>(rows.size()));
-            for (std::size_t r = 0; r < rows.size(); ++r)
-                for (std::size_t c = 0; c < rows[r].size(); ++c)
-                    SetCell(EcgGrid, static_cast<int>(r), static_cast<int>(c), QString::fromStdString(rows[r][c]));
-            HRate->setText(QString::fromStdString(e.Cycles.HeartRateText()));
+        const struct {
+            const char* Title;
+            double Mean, Max, Min;
+        } rows[] = {{"Mean", s.MeanOfMean, s.MeanOfMax, s.MeanOfMin},
+                    {"SD", s.SDOfMean, s.SDOfMax, s.SDOfMin},
+                    {"Max", s.MaxOfMean, s.MaxOfMax, s.MaxOfMin},
+                    {"Min", s.MinOfMean, s.MinOfMax, s.MinOfMin}};
+        for (int r = 0; r < 4; ++r) {
+            SetCell(EmgGrid, m + 1 + r, 0, rows[r].Title);
+            SetCell(EmgGrid, m + 1 + r, 1, Fixed(rows[r].Mean));
+            SetCell(EmgGrid, m + 1 + r, 3, Fixed(rows[r].Max));
+            SetCell(EmgGrid, m + 1 + r, 4, Fixed(rows[r].Min));
         }
+        SetCell(EmgGrid, m + 5, 0, "Active MS");
+        SetCell(EmgGrid, m + 5, 1, QString::asprintf("%2d", s.ActiveCount));
     }
+    // The cycle table: 100 rows (more when more beats were found).
+    const int ecg = TEpochAnalysis::TableChannel(Channels, ctECG);
+    const auto rows = ecg >= 0 ? Channels[static_cast<std::size_t>(ecg)].Cycles.TableRows() : TEcgCycles().TableRows();
+    EcgGrid->setRowCount(std::max(static_cast<int>(rows.size()), static_cast<int>(TEcgCycles::kTableRows)));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            SetCell(EcgGrid, static_cast<int>(r), static_cast<int>(c), QString::fromStdString(rows[r][c]));
+    if (ecg >= 0) HRate->setText(QString::fromStdString(Channels[static_cast<std::size_t>(ecg)].Cycles.HeartRateText()));
 }
 
 QString TFocusForm::MeasurementText() const { return TableText(DataGrid); }
@@ -648,8 +702,11 @@ QString TFocusForm::MicroSegmentText() const { return TableText(EmgGrid); }
 bool TFocusForm::SaveSamplesText() {
     TScoringSession* s = Binding->Session();
     if (!s) return false;
-    const std::int32_t slot = s->SlotOf(s->CurrentSegment());
+    // The samples of the current page from its first epoch on.
+    const std::int64_t first = static_cast<std::int64_t>(s->CurrentPage()) * s->PageSegments();
+    const std::int32_t slot = s->SlotOf(first);
     if (slot < 0) return false;
+    const std::int32_t endSlot = TEpochAnalysis::RangeEndSlot(slot, first, s->EndSegment(), 3 * s->PageSegments());
     TFileDialog& d = SaveDialog();
     d.FileName = QString::fromStdString(s->FileConfig.Info.SubjectName.Str());
     d.DefaultExt = "*.txt";
@@ -657,7 +714,7 @@ bool TFocusForm::SaveSamplesText() {
     d.FilterIndex = 1;
     if (!d.Execute()) return false;
     const TResult r = SaveTextFile(d.FileName.toStdString(),
-                                   EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds())));
+                                   EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), endSlot));
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
 }
@@ -694,12 +751,8 @@ bool TFocusForm::PrintChart(bool landscape) {
 bool TFocusForm::SaveEcgTable() {
     TScoringSession* s = Binding->Session();
     if (!s) return false;
-    const TChannelEpoch* ecg = nullptr;
-    for (const TChannelEpoch& e : Channels)
-        if (e.HasCycles) {
-            ecg = &e;
-            break;
-        }
+    const int last = TEpochAnalysis::TableChannel(Channels, ctECG);
+    const TChannelEpoch* ecg = last >= 0 ? &Channels[static_cast<std::size_t>(last)] : nullptr;
     TFileDialog& d = SaveDialog();
     d.FileName = QString::fromStdString(s->FileConfig.Info.SubjectName.Str()) + "ECG";
     d.DefaultExt = "*.txt";

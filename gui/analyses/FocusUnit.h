@@ -22,6 +22,7 @@ class QComboBox;
 class QSlider;
 class QCustomPlot;
 class QCPGraph;
+class QCPAbstractPlottable;
 class TPlotConfigForm;
 class QLabel;
 class QMenu;
@@ -95,6 +96,7 @@ public:
     QTableWidget* EmgTable() const { return EmgGrid; }
     QTableWidget* EcgTable() const { return EcgGrid; }
     QLabel* HeartRateLabel() const { return HRate; }
+    QLabel* HeartRateSDLabel() const { return HRateSD; }
     QSlider* StartTrackBar() const { return Track[0]; }
     QSlider* EndTrackBar() const { return Track[1]; }
     QSlider* VStartTrackBar() const { return VTrack[0]; }
@@ -132,9 +134,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Clear();
+    // A click on a channel's series turns it green.
+    void SeriesClick(QCPAbstractPlottable* plottable);
+    // The data panel: its own width (239 at first, "Width ++" and "--")
+    // plus a third of the window's width beyond 1024 pixels.
+    int DataExtraWidth() const;
+    void PlaceDataPanel();
     void DrawChart(korvalin::TScoringSession& s, std::int32_t slot);
     void FillTables();
     void ShowAxis();
@@ -181,6 +190,7 @@ private:
     QTableWidget* EcgGrid = nullptr;
     QComboBox* MicroBox = nullptr;
     QLabel* HRate = nullptr;
+    QLabel* HRateSD = nullptr;
     QCheckBox* TimeTrack = nullptr;
     QSlider* Track[2] = {nullptr, nullptr};
     double MarkerMs[2] = {0, 0};

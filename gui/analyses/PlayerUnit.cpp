@@ -65,7 +65,7 @@ TPlayerForm::TPlayerForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& reg
     layout->addLayout(row);
     // The track bar shows the frame; moving it by hand moves the player.
     connect(TrackBar, &QSlider::valueChanged, this, [this](int position) {
-        Frame->setText(QString("Frame: %1").arg(position));
+        Frame->setText(QString::number(position));
         if (Moving || !Video->IsOpen()) return;
         Video->SeekMs(TVideoPosition::MsOfTrackFrame(position, Video->FrameRate()));
     });

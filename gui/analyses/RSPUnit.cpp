@@ -360,6 +360,9 @@ bool TRSPForm::SelectEventRow(int row) {
 bool TRSPForm::SetNote(int row, const QString& text) {
     if (!Evaluation.Ran || row < kHeadingRows) return false;
     const TRespirationKind kind = Kind();
+    // The Score window goes to the event's epoch.
+    if (TScoringSession* s = Target.Session(); !Running && s && s == Evaluated && s->ScoringActive())
+        if (const TApnea* e = Evaluation.Event(kind, row - kHeadingRows)) s->GoToSegment(e->Segment);
     if (!Evaluation.SetNote(kind, row - kHeadingRows, text.toStdString())) return false;
     // The cell shows the note as kept.
     const auto& notes = Evaluation.Notes(kind);

@@ -73,8 +73,8 @@ public:
     // A click on row `row` of the list: the Score window moves to the
     // event's epoch and outlines the event. False for other rows.
     bool SelectEventRow(int row);
-    // The note of the event on row `row` (cut to 15 characters); nothing
-    // else changes. False for other rows.
+    // The note of the event on row `row` (cut to 15 characters); the Score
+    // window moves to the event's epoch. False for other rows.
     bool SetNote(int row, const QString& text);
 
     // The list as shown, one tab-separated line per row.

@@ -61,7 +61,7 @@ TStagePlotForm::TStagePlotForm(QWidget* parent, IPrompt& prompt, TSessionRegistr
     setWindowTitle("Trace / Sleep Stage Plot");
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Scales.fill(1000);
-    resize(1000, 700);
+    resize(1000, 640);  // with its frame, within a 700-pixel screen
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto spin = [&](const char* name, int value, int lo, int hi) {
@@ -137,7 +137,9 @@ TStagePlotForm::TStagePlotForm(QWidget* parent, IPrompt& prompt, TSessionRegistr
     connect(copyStages, &QPushButton::clicked, this, [this] { TChartPictures::CopyToClipboard(Stages); });
     connect(copyTraces, &QPushButton::clicked, this, [this] { TChartPictures::CopyToClipboard(Traces); });
     connect(save, &QPushButton::clicked, this, [this] { SavePictures(); });
-    connect(Height, &QSpinBox::editingFinished, this, [this] { Stages->setFixedHeight(Height->value()); });
+    // The hypnogram's height follows the box at once (an arrow click, a
+    // whole number typed).
+    connect(Height, &QSpinBox::valueChanged, this, [this](int h) { Stages->setFixedHeight(h); });
     Target.OnReset = [this] { Clear(); };
 }
 
@@ -238,7 +240,8 @@ void TStagePlotForm::PlotTraces() {
     const TStageRange r = Range();
     const std::int64_t saved = s->CurrentSegment();
     const auto epochSeconds = static_cast<std::int32_t>(s->RecordSeconds());
-    for (std::int64_t e = r.From; e < r.To; ++e) {
+    const std::int64_t end = TStagePlotModel::TraceEnd(r, s->PageSegments(), s->EndSegment());
+    for (std::int64_t e = r.From; e < end; ++e) {
         if (s->SlotOf(e) < 0) s->GoToSegment(e);
         const std::int32_t slot = s->SlotOf(e);
         if (slot < 0) break;

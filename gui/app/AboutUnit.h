@@ -1,6 +1,6 @@
-// The information window: the product line, the maker's contact details and
-// a text line of the product title followed by the maker's statement. It
-// keeps its designed size.
+// The information window: the product line with the program's version, the
+// maker's contact details and a text line of the product title followed by
+// the maker's statement. It keeps its designed size.
 #pragma once
 
 #include <QDialog>
@@ -18,10 +18,13 @@ public:
     // The text line: the product title followed by the maker's statement.
     void SetProductTitle(const QString& title);
     QString TextLine() const;
+    // "Version " and the program's version.
+    QString VersionText() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* Line = nullptr;
+    QLabel* Version = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,7 @@
 #include "analyses/FocusUnit.h"
 #include "analyses/HRVUnit.h"
 #include "app/AboutUnit.h"
+#include "app/ProgramIcon.h"
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
 #include "deprivation/SDForm.h"
@@ -45,6 +47,8 @@
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
+    // Every window of the program carries the program's icon.
+    QApplication::setWindowIcon(korvalin::gui::ProgramIcon());
     setWindowTitle(DesignedCaption);
     Mdi = new QMdiArea(this);
     Mdi->setObjectName("MdiArea");

@@ -251,8 +251,7 @@ int TCalibrationForm::PrepareCalibration() {
     for (int s = 1; s <= setup.SubjectCount(); ++s) SubjectBox->addItem(QString::number(s));
     SubjectBox->setCurrentIndex(std::max(subject, 0));
     Filling = false;
-    FillChannelBox(subject);
-    ChannelBox->setCurrentIndex(std::clamp(channel, 0, std::max(ChannelBox->count() - 1, 0)));
+    FillChannelBox(subject);  // shows channel "1"
     ClearScanImage();
     ShowLabel();
     return Cal.ValuesPerSecond();

@@ -17,6 +17,7 @@
 
 #include "common/Prompt.h"
 #include "acquisition/RecordSetup.h"
+#include "widgets/FixedTextValidator.h"
 
 namespace korvalin::gui {
 
@@ -234,6 +235,7 @@ QWidget* TDaqConfigurationPage::BuildEditor() {
     addRow("Type", Type);
     Name = new QLineEdit(EditorGroup);
     Name->setObjectName("NameEdit");
+    LimitToFixedText(Name, static_cast<int>(kChannelTextChars));
     addRow("Name", Name);
     InputUnit = new QLabel(EditorGroup);
     addRow("Input Unit", InputUnit);

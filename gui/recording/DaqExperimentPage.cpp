@@ -89,6 +89,8 @@ TDaqExperimentPage::TDaqExperimentPage(TRecordSetup& setup, IPrompt& prompt, QWi
     Grid->horizontalHeader()->setDefaultSectionSize(90);
     Grid->setColumnWidth(1, 140);
     Grid->setColumnWidth(2, 180);
+    // The start day: the weekday and the date, whole.
+    Grid->setColumnWidth(8, Grid->fontMetrics().horizontalAdvance("Wed 2026-12-30") + 24);
     connect(Grid, &QTableWidget::cellChanged, this, &TDaqExperimentPage::GridCellChanged);
     layout->addWidget(Grid, 1);
 

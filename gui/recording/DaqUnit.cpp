@@ -256,6 +256,8 @@ bool TDaqForm::Calibrating() const { return AcquisitionEngine->Calibrating(); }
 // ------------------------------------------------------------------ set-up
 
 void TDaqForm::SubjectsRebuilt() {
+    // The panels show the new subjects, not how the last recording ended.
+    AcquisitionEngine->ForgetEndedRecording();
     BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName()));
     Live->CreateDisplayPanels();
     Live->RefreshAllStatus();
@@ -319,6 +321,8 @@ void TDaqForm::WireSimulatedBoard() {
 void TDaqForm::RunButtonClick() {
     if (AcquisitionEngine->State() != TEngineState::Idle) return;
     Pages->setCurrentIndex(kFirstDisplayTab);
+    // The start the pickers show is the one waited for, "OK" pressed or not.
+    SetupModel->Timing.ApplyPickersAtRun();
     SetupModel->Timing.MakeFileNames();
     SetupModel->Timing.CommitLength();
     TAcquisitionSettings settings;
@@ -334,6 +338,7 @@ void TDaqForm::RunButtonClick() {
         // An empty message: the user declined to overwrite.
         if (!r.Message.empty()) Context.Prompt->Notify(kErrorTitle, r.Message);
         Live->RefreshAllStatus();
+        ExpPage->RefreshGrid();
         return;
     }
     Live->ResetForScan();
@@ -421,6 +426,8 @@ void TDaqForm::SetCalibrationForm(TCalibrationForm* form) { CalibrationForm = fo
 TCalibrationForm* TDaqForm::CalibrationWindow() const { return CalibrationForm; }
 
 void TDaqForm::RefreshSubjectGrids() {
+    // A channel's calibration was set in the calibration window: the set-up is edited.
+    SetupModel->MarkEdited();
     ConfigPage->RefreshGrids();
     ExpPage->RefreshGrid();
 }
@@ -499,6 +506,9 @@ void TDaqForm::Notice(const std::string& title, const std::string& text) {
 }
 
 void TDaqForm::SubjectChanged(int subject) { Live->RefreshStatus(subject); }
+
+// Every subject has finished: the window is idle again, ready for the next Run.
+void TDaqForm::RecordingEnded() { ScanStopped(); }
 
 // ------------------------------------------------------------------ live panels
 

@@ -156,6 +156,7 @@ private:
     void SecondsProcessed(int count) override;
     void Notice(const std::string& title, const std::string& text) override;
     void SubjectChanged(int subject) override;
+    void RecordingEnded() override;
     // IOnlineControl: the engine's hooks, passed on to the online control.
     // Its output step runs while the protocol deprives or stimulates (or did
     // so in this run, so that outputs it switched on are switched off); with

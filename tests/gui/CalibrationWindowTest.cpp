@@ -67,13 +67,15 @@ private slots:
         QVERIFY(rig.Daq->StopButton()->isEnabled());
         QCOMPARE(rig.Engine().CalibrationRate(), 64);  // 1024 Hz: 64 values a second
         QVERIFY(cal->CaptureButton()->isEnabled());
-        // The subject and channel clicked last are calibrated.
+        // The subject clicked last is calibrated, from its channel "1" whichever channel was current.
         QCOMPARE(cal->SubjectComboBox()->count(), 4);
         QCOMPARE(cal->SubjectComboBox()->currentText(), QString("3"));
-        QCOMPARE(cal->ChNumComboBox()->currentText(), QString("2"));
+        QCOMPARE(cal->ChNumComboBox()->count(), 2);
+        QCOMPARE(cal->ChNumComboBox()->currentText(), QString("1"));
         QCOMPARE(cal->Calibrator().Subject(), 2);
-        QCOMPARE(cal->Calibrator().Channel(), 1);
-        const auto& ch = rig.Setup().Subjects()[2].ADChannels[1];
+        QCOMPARE(cal->Calibrator().Channel(), 0);
+        QCOMPARE(rig.Setup().CurrentChannel(), 0);
+        const auto& ch = rig.Setup().Subjects()[2].ADChannels[0];
         QCOMPARE(cal->SubjectChLabel()->text(),
                  QString::fromStdString(rig.Setup().Subjects()[2].Info.SubjectName.Str() + "  " + ch.TypeName.Str()));
         QCOMPARE(cal->SegmentLengthUpDown()->value(), 10);
@@ -232,6 +234,12 @@ private slots:
         SetChannelType(ch, ctTMP);
         rig.Setup().SelectChannel(0, 1);
         rig.Daq->CalButton()->click();
+        QCOMPARE(cal->ChNumComboBox()->currentText(), QString("1"));
+        QCOMPARE(cal->SubjectChLabel()->text().right(3), QString("EEG"));
+        // The probe is chosen in the channel box.
+        cal->ChNumComboBox()->setCurrentIndex(1);
+        cal->ChNumComboBoxSelect(1);
+        QCOMPARE(cal->Calibrator().Channel(), 1);
         QCOMPARE(cal->SubjectChLabel()->text().right(3), QString("TMP"));
         auto* board = rig.Daq->SimulatedBoard();
         cal->ChoiceButton(TCalibrationChoice::Mean)->click();
@@ -266,8 +274,8 @@ private slots:
     }
 
     void ScreenshotsWhileScanning() {
-        const QByteArray dir = qgetenv("KORVALIN_SHOTS");
-        if (dir.isEmpty()) QSKIP("KORVALIN_SHOTS names the folder for the pictures");
+        const QByteArray dir = qgetenv("KORVALIN_SHOTS_DIR");
+        if (dir.isEmpty()) QSKIP("KORVALIN_SHOTS_DIR is not set");
         TRecordRig rig(4);
         TCalibrationForm* cal = rig.Main->CalibrationForm();
         auto& ch = rig.Setup().Subjects()[0].ADChannels[0];

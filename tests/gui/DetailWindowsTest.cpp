@@ -4,6 +4,7 @@
 // its closing (empty and inert). Pictures of the three windows when
 // KORVALIN_SHOTS_DIR names a folder.
 #include <cmath>
+#include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,54 @@
 
 using namespace korvalin;
 using namespace korvalin::test;
+
+namespace {
+
+struct TTestChannel {
+    std::int32_t Type;
+    std::int32_t Rate;
+    std::function<double(std::int64_t)> Sample;
+};
+
+// A one-subject recording of 16-bit channels in 10-s blocks.
+bool WriteChannelsRecording(const std::string& path, const std::vector<TTestChannel>& channels, std::int64_t seconds) {
+    TRecordingConfig config;
+    TFileConfig f;
+    StartTestRecording(config, f, "Rat2");
+    f.SetADNumber(static_cast<std::int32_t>(channels.size()));
+    for (std::size_t c = 0; c < channels.size(); ++c) SetChannelType(f.ADChannels[c], channels[c].Type).Rate = channels[c].Rate;
+    if (!CreateRecordingFile(path, config, f).Ok) return false;
+    for (std::int64_t b = 0; b * kTestBlockSeconds < seconds; ++b) {
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            auto& ch = f.ADChannels[c];
+            ch.History16.assign(static_cast<std::size_t>(ch.Rate) * 60, 0);
+            const std::int64_t n = static_cast<std::int64_t>(ch.Rate) * kTestBlockSeconds;
+            const std::size_t from = ch.History16.size() - static_cast<std::size_t>(n);
+            for (std::int64_t i = 0; i < n; ++i)
+                ch.History16[from + static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(channels[c].Sample(b * n + i)));
+        }
+        if (!f.WriteBlock()) return false;
+    }
+    f.CloseFile();
+    return true;
+}
+
+// An EMG alternating between +a and -a: rectified about its mean 0 (+ 0.5)
+// every microsegment's mean is a - 0.5.
+std::function<double(std::int64_t)> SquareEmg(double a) {
+    return [a](std::int64_t i) { return i % 2 ? -a : a; };
+}
+
+// An ECG with its R peak every `period` samples.
+std::function<double(std::int64_t)> Ecg(int period) {
+    return [period](std::int64_t i) {
+        const double d = static_cast<double>(i % period) - 30.0;
+        return 1500 * std::exp(-d * d / 4.0) + 300 * std::exp(-(d + 12) * (d + 12) / 4.0) +
+               400 * std::exp(-(d - 15) * (d - 15) / 9.0);
+    };
+}
+
+}  // namespace
 
 class DetailWindowsTest : public QObject {
     Q_OBJECT
@@ -121,16 +170,31 @@ private slots:
         focus.ShowLinked();
         QCOMPARE(focus.DrawnEpoch(), std::int64_t{9});
 
-        // The text export: each channel's own samples of the epoch shown.
+        // The text export: the samples of the page shown from its first
+        // epoch (epoch 0; epoch 9 is drawn), the 2-per-second temperature
+        // running on into its following seconds (37 + second / 1000).
         const QString path = QString::fromStdString(rig.Dir.File("epoch.txt"));
         focus.SaveDialog().ScriptNextPath(path);
+        QCOMPARE(s.CurrentPage(), 0);
         QVERIFY(focus.SaveSamplesText());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString(file.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 640);
         QCOMPARE(lines[0], QString("Num, EEG,  EMG,  TMP,  "));
-        QCOMPARE(lines[1], QString("   1,%1,%2,37.09,").arg(EEGSample(9 * 640), 5).arg(EMGSample(9 * 640), 5));
+        QCOMPARE(lines[1], QString("   1,%1,%2,37,").arg(EEGSample(0), 5).arg(EMGSample(0), 5));
+        QCOMPARE(lines[3], QString("   3,%1,%2,37.001,").arg(EEGSample(2), 5).arg(EMGSample(2), 5));
+        QCOMPARE(lines[21], QString("  21,%1,%2,37.01,").arg(EEGSample(20), 5).arg(EMGSample(20), 5));
+        QCOMPARE(lines[640], QString(" 640,%1,%2,37.319,").arg(EEGSample(639), 5).arg(EMGSample(639), 5));
+
+        // A click on a trace turns its series green.
+        QCPGraph* eeg = focus.SourceSeries(0);
+        QCOMPARE(eeg->pen().color(), QColor(Qt::red));
+        const auto point = eeg->data()->at(200);
+        const QPoint at(qRound(focus.Chart()->xAxis->coordToPixel(point->key)),
+                        qRound(focus.Chart()->yAxis->coordToPixel(point->value)));
+        QTest::mouseClick(focus.Chart(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(eeg->pen().color(), QColor(Qt::green));
 
         // A double click on the chart opens the chart configuration dialog on
         // this chart: the channels listed, the first one's series loaded.
@@ -235,6 +299,73 @@ private slots:
         QCOMPARE(focus.SaveDialog().ExecuteCount(), asked);  // nothing asked without a recording
     }
 
+    // Every EMG and ECG channel fills the one microsegment and cycle table
+    // in turn: the last one's stay, with the last ECG's markers. Figures
+    // worked by hand: an EMG of +-a gives microsegment means of a - 0.5; R
+    // every 75 (100) samples at 512 per second is 409.6 (307.2) per minute.
+    void TablesOfTheLastEmgAndEcg_data() {
+        QTest::addColumn<int>("firstEmg");
+        QTest::addColumn<int>("lastEmg");
+        QTest::addColumn<int>("firstEcg");
+        QTest::addColumn<int>("lastEcg");
+        QTest::addColumn<QString>("meanOfMean");
+        QTest::addColumn<QString>("heartRate");
+        QTest::newRow("EMG 100 then 300, ECG 75 then 100") << 100 << 300 << 75 << 100 << " 299.50" << "   5.12/Sec,  307.20/Min";
+        QTest::newRow("EMG 300 then 100, ECG 100 then 75") << 300 << 100 << 100 << 75 << "  99.50" << "   6.83/Sec,  409.60/Min";
+    }
+
+    void TablesOfTheLastEmgAndEcg() {
+        QFETCH(int, firstEmg);
+        QFETCH(int, lastEmg);
+        QFETCH(int, firstEcg);
+        QFETCH(int, lastEcg);
+        QFETCH(QString, meanOfMean);
+        QFETCH(QString, heartRate);
+        TScoreRig rig(600);
+        const std::string path = rig.Dir.File("Rat2.ODF");
+        QVERIFY(WriteChannelsRecording(path,
+                                       {{ctEEG, 128, [](std::int64_t i) { return 200 * std::sin(0.2 * static_cast<double>(i)); }},
+                                        {ctEMG, 128, SquareEmg(firstEmg)},
+                                        {ctECG, 512, Ecg(firstEcg)},
+                                        {ctEMG, 128, SquareEmg(lastEmg)},
+                                        {ctECG, 512, Ecg(lastEcg)}},
+                                       600));
+        TFocusForm focus(nullptr, rig.Registry, rig.Prompt);
+        rig.Form->OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        QVERIFY(rig.Form->OpenRecordingDialog());
+        QVERIFY(rig.Form->Session().GoToSegment(4));
+        focus.ShowLinked();
+        QCOMPARE(focus.Results().size(), std::size_t{5});
+        // The microsegment table: the last EMG's 20 microsegments.
+        QTableWidget* emg = focus.EmgTable();
+        QCOMPARE(emg->rowCount(), 26);
+        QCOMPARE(Cell(emg, 21, 0), QString("Mean"));
+        QCOMPARE(Cell(emg, 21, 1), meanOfMean);
+        QCOMPARE(Cell(emg, 1, 1), meanOfMean);
+        // The cycle table (100 rows) and the heart rate: the last ECG's.
+        QCOMPARE(focus.EcgTable()->rowCount(), 100);
+        QCOMPARE(focus.HeartRateLabel()->text(), heartRate);
+        const TEcgCycles& last = focus.Results()[4].Cycles;
+        QVERIFY(last.Beats.size() != focus.Results()[2].Cycles.Beats.size());
+        QCOMPARE(Cell(focus.EcgTable(), static_cast<int>(last.Beats.size()) + 5, 0),
+                 QString::number(last.Beats.size() - 1));
+        QVERIFY(Cell(focus.EcgTable(), static_cast<int>(last.Beats.size()) + 6, 0).isEmpty());
+        // Its R markers alone on the chart (P, R, T follow the channels).
+        QCOMPARE(focus.SourceSeries(6)->dataCount(), static_cast<int>(last.RMarkers.size()));
+        QVERIFY(focus.HeartRateSDLabel() != nullptr);
+        QCOMPARE(focus.HeartRateSDLabel()->objectName(), QString("HRateSDLabel"));
+        // "Save Data Pad": the last ECG's table, all 100 rows.
+        const QString pad = QString::fromStdString(rig.Dir.File("pad.txt"));
+        focus.SaveDialog().ScriptNextPath(pad);
+        QVERIFY(focus.SaveEcgTable());
+        QFile file(pad);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 100);
+        QVERIFY(lines[7].startsWith("1,"));
+        QCOMPARE(lines[99], QString(",,,,,,,,,,,"));
+    }
+
     void CorrelationFollowsAndSkips() {
         TScoreRig rig;
         TCorrelationForm corr(nullptr, rig.Registry);
@@ -248,10 +379,24 @@ private slots:
         QCOMPARE(Cell(corr.PairTable(), 0, 1), QString("Ch 1--Ch 2"));
         QCOMPARE(Cell(corr.PairTable(), 1, 2), QString("-"));  // 64 against 2 per second
         QCOMPARE(corr.Pairs().Results[0].State, TPairState::Computed);
-        QCOMPARE(corr.Pairs().Results[0].SampleCount, 640);
+        QCOMPARE(corr.Pairs().Results[0].SampleCount, 1280);  // two epochs at 64 per second
         QVERIFY(s.GoToSegment(s.PageSegments() + 7));
         QCOMPARE(corr.Pairs().Results[0].State, TPairState::Computed);
         QCOMPARE(corr.ChannelCountBox()->value(), 3);
+        // A row per channel with its unchecked "Use" box.
+        QCOMPARE(corr.ChannelTable()->rowCount(), 3);
+        QCOMPARE(Cell(corr.ChannelTable(), 1, 1), QString("EMG"));
+        QCOMPARE(corr.ChannelTable()->item(2, 3)->checkState(), Qt::Unchecked);
+        // The box holds the Score window's channel count: a change is taken
+        // back, and the pairs and the map's points stay three.
+        corr.ChannelCountBox()->setValue(7);
+        QCOMPARE(corr.ChannelCountBox()->value(), 3);
+        QCOMPARE(corr.Pairs().PairCount, 3);
+        QVERIFY(corr.HasResults());
+        QCOMPARE(corr.ChannelTable()->rowCount(), 3);
+        // The last epoch of the range: only its own 640 samples.
+        QVERIFY(s.GoToSegment(s.EndSegment() - 1));
+        QCOMPARE(corr.Pairs().Results[0].SampleCount, 640);
         // Another Score window becomes the newest: followed from now on.
         TScoringForm* second = rig.NewForm();
         QVERIFY(!corr.HasResults());  // reset: nothing of the other recording

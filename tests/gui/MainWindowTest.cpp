@@ -1,6 +1,8 @@
 // The main window: caption timer, hidden windows, menus and the routing of
 // File Open / Save / Save As to the active task window.
 #include <QAction>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "app/AboutUnit.h"
 #include "app/MainUnit.h"
 #include "app/TimerUnit.h"
+#include "recording/CalibrationUnit.h"
 #include "common/Clock.h"
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
@@ -117,6 +120,29 @@ private slots:
         form.AboutForm()->resize(800, 700);
         QCOMPARE(form.AboutForm()->size(), QSize(430, 300));
         form.AboutForm()->close();
+    }
+
+    void TheAboutWindowShowsTheVersionAndEveryWindowTheIcon() {
+        // The version as the project states it (project() in the top CMakeLists.txt).
+        QFile lists(QStringLiteral(KORVALIN_FIXTURES) + "/../../CMakeLists.txt");
+        QVERIFY(lists.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch project =
+            QRegularExpression(R"(project\(Korvalin VERSION ([0-9.]+))").match(QString::fromUtf8(lists.readAll()));
+        QVERIFY(project.hasMatch());
+        TMainForm form;
+        QCOMPARE(form.AboutForm()->VersionText(), "Version " + project.captured(1));
+        form.AboutClick();
+        QVERIFY(form.AboutForm()->findChild<QLabel*>("VersionLabel")->isVisible());
+        form.AboutForm()->close();
+        // The program's icon, drawn from its picture, on the main window and the hidden windows alike.
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        const QImage large = icon.pixmap(256, 256).toImage();
+        QCOMPARE(large.size(), QSize(256, 256));
+        QVERIFY(large.pixelColor(128, 40).alpha() == 255 && large.pixelColor(2, 2).alpha() == 0);
+        for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.AboutForm()),
+                           static_cast<QWidget*>(form.CalibrationForm())})
+            QCOMPARE(w->windowIcon().cacheKey(), icon.cacheKey());
     }
 
     void MenusCarryTheirCaptions() {

@@ -243,7 +243,7 @@ private slots:
         QVERIFY(largest > 0);
     }
 
-    void NotesChangeNothingElse() {
+    void NotesMoveToTheirEventsAndChangeNothingElse() {
         TRespirationRig rig;
         QVERIFY(rig.Open());
         QVERIFY(rig.RSP.Run());
@@ -261,24 +261,31 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->maxLength(), 15);
         t->closePersistentEditor(t->item(3, 5));
-        // A note typed into the last row: cut to 15 characters, nothing else moves.
+        // A note typed into the last row: cut to 15 characters; the Score
+        // window goes to the event's epoch, its page loaded, and the scores
+        // stay as they were.
+        const auto& events = rig.RSP.Results().Events;
+        QVERIFY(events.Apneas[0].Segment != 7 && events.Apneas[1].Segment != events.Apneas[0].Segment);
         t->item(3, 5)->setText("obstructive, long");
         QCOMPARE(t->item(3, 5)->text(), QString("obstructive, lo"));
         QCOMPARE(rig.RSP.Results().ApneaNotes[1], std::string("obstructive, lo"));
         QCOMPARE(rig.RSP.Results().Events.Apneas[1].Note, std::string("obstructive, lo"));
+        QCOMPARE(rig.Session().CurrentSegment(), static_cast<std::int64_t>(events.Apneas[1].Segment));
+        QVERIFY(rig.Session().SlotOf(events.Apneas[1].Segment) >= 0);
         t->item(2, 5)->setText("first");
-        QCOMPARE(rig.Session().CurrentSegment(), 7);
+        QCOMPARE(rig.Session().CurrentSegment(), static_cast<std::int64_t>(events.Apneas[0].Segment));
         QVERIFY(Bytes(rig.Session().ScoreFile.Score) == scores);
         // Kept with its event across the lists.
         rig.RSP.HypopneaRadioButton()->click();
         QCOMPARE(t->item(2, 5)->text(), QString());
         t->item(2, 5)->setText("hyp");
+        QCOMPARE(rig.Session().CurrentSegment(), static_cast<std::int64_t>(events.Hypopneas[0].Segment));
         rig.RSP.ApneaRadioButton()->click();
         QCOMPARE(t->item(2, 5)->text(), QString("first"));
         QCOMPARE(t->item(3, 5)->text(), QString("obstructive, lo"));
         rig.RSP.HypopneaRadioButton()->click();
         QCOMPARE(t->item(2, 5)->text(), QString("hyp"));
-        QCOMPARE(rig.Session().CurrentSegment(), 7);
+        QVERIFY(Bytes(rig.Session().ScoreFile.Score) == scores);
         // Rows that hold no event take no note.
         QVERIFY(!rig.RSP.SetNote(1, "x"));
         QVERIFY(!rig.RSP.SetNote(4, "x"));

@@ -140,6 +140,19 @@ private slots:
         // The current epoch's microsegments follow the Score window.
         rig.Key(Qt::Key_Left);
         QCOMPARE(rec[TEmgMicrosegments::kCurrent].Mean[0], rec[TEmgMicrosegments::kAll].Mean[5 * 20]);
+        // Another count re-sizes the records at once; the results wait for
+        // the next computation.
+        rig.EMG.MicroSegmentComboBox()->setCurrentText("5");
+        QVERIFY(!rig.EMG.Computed());
+        QCOMPARE(rec[TEmgMicrosegments::kWake].Mean.size(), std::size_t{15});
+        QCOMPARE(rec[TEmgMicrosegments::kNREMS].Mean.size(), std::size_t{10});
+        QCOMPARE(rec[TEmgMicrosegments::kAll].Mean.size(), std::size_t{720 * 5});
+        QCOMPARE(rec[TEmgMicrosegments::kCurrent].Mean.size(), std::size_t{5});
+        QVERIFY(t->item(1, 1)->text().isEmpty());
+        QVERIFY(rig.EMG.Compute());
+        QCOMPARE(rig.EMG.Analysis().MicroSegmentSamples(), 128);  // 640 / 5
+        rig.EMG.MicroSegmentComboBox()->setCurrentText("20");
+        QVERIFY(rig.EMG.Compute());
         Shot(rig.EMG, "emg");
         // Another recording: the results are gone.
         QVERIFY(rig.Open());
@@ -193,6 +206,19 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.back().Text, std::string("Start Time must be less than End Time"));
         QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error Message"));
         QCOMPARE(hypnogram->data()->size(), 2 * 720);
+        // To 50 minutes (epoch 300): the traces run to the end of the page
+        // that holds epoch 299; at 50 minutes 64 Hz takes D 4, 16 points a second.
+        rig.Stage.FromUpDown()->setValue(0);
+        rig.Stage.ToUpDown()->setValue(50);
+        QVERIFY(rig.Stage.UpdatePlots());
+        const std::int64_t pages = rig.Session().PageSegments();
+        const std::int64_t traceEnd = std::min<std::int64_t>((299 / pages + 1) * pages, 720);
+        QCOMPARE(rig.Stage.SleepChart()->graph(1)->data()->size(), static_cast<int>(traceEnd * 10 * 16));
+        QCOMPARE(rig.Stage.SleepChart()->graph(1)->data()->at(1)->value, 1.5 - EMGSample(4) / 500.0);
+        // The height box applies at an arrow click.
+        rig.Stage.StagePlotHeightUpDown()->stepUp();
+        QCOMPARE(rig.Stage.StagePlotHeightUpDown()->value(), 210);
+        QCOMPARE(rig.Stage.Chart()->maximumHeight(), 210);
         rig.Stage.FromUpDown()->setValue(0);
         rig.Stage.ToUpDown()->setValue(60);
         QVERIFY(rig.Stage.UpdatePlots());
@@ -217,7 +243,10 @@ private slots:
         QCOMPARE(t->item(0, 1)->text(), QString("On (S)"));
         QCOMPARE(t->item(1, 4)->text(), QString("13"));
         QCOMPARE(t->item(1, 3)->text(), QString("6"));
-        QCOMPARE(t->item(2, 2)->text(), QString("no off"));
+        // The second on-event has no off-event: empty Off and DT cells.
+        QCOMPARE(t->item(2, 1)->text(), QString("300"));
+        QVERIFY(!t->item(2, 2) || t->item(2, 2)->text().isEmpty());
+        QVERIFY(!t->item(2, 3) || t->item(2, 3)->text().isEmpty());
         // A click on row 1: epoch 12, the box from 5000 ms for 6 s.
         t->setCurrentCell(1, 1);
         QVERIFY(rig.Events.JumpToRow(1));
@@ -273,6 +302,7 @@ private slots:
         rig.Key(Qt::Key_Space, 400);  // epoch 400 at 29.97 fps: 4000 s, not 4000 x 29 frames
         QCOMPARE(rig.Fake->Position, std::int64_t{4000000});
         QCOMPARE(rig.Player.PlayerTrackBar()->value(), static_cast<int>(TVideoPosition::TrackFrameAt(4000000, rig.Fake->Fps)));
+        QCOMPARE(rig.Player.FrameLabel()->text(), QString::number(rig.Player.PlayerTrackBar()->value()));  // the bare frame
         rig.Player.FastForward();
         QCOMPARE(rig.Fake->Ratio, 2.0);
         QVERIFY(rig.Fake->Running);

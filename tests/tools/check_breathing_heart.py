@@ -24,6 +24,7 @@ import numpy as np
 from scipy.signal import find_peaks
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from expect import expect  # noqa: E402
 from check_simulated_recording import read_recording  # noqa: E402
 
 TYPES = ["EEG", "EMG", "ECG", "RSP", "PZA"]
@@ -39,9 +40,9 @@ def check_new_config(cli, folder):
     failures = 0
     cfg = os.path.join(folder, "set-up.cfg")
     r = run([cli, "new-config", "--subjects", str(SUBJECTS), "--channels", ",".join(TYPES), cfg])
-    assert r.returncode == 0, r.stderr
+    expect(r.returncode == 0, r.stderr)
     info = json.loads(run([cli, "info", cfg], check=True).stdout)
-    assert info["subjectCount"] == SUBJECTS
+    expect(info["subjectCount"] == SUBJECTS)
     port = 0
     for s in info["subjects"]:
         types = [c["type"] for c in s["channels"]]
@@ -93,14 +94,14 @@ def main():
         for k in range(1, SUBJECTS + 1):
             base = os.path.join(folder, "Subject%d" % k)
             truth_lines = open(base + ".truth.txt").read().splitlines()
-            assert all(re.fullmatch(r"[123] \d+\.\d\d", line) for line in truth_lines), truth_lines[:3]
+            expect(all(re.fullmatch(r"[123] \d+\.\d\d", line) for line in truth_lines), truth_lines[:3])
             states = np.array([int(line.split()[0]) for line in truth_lines])
             rates = np.array([float(line.split()[1]) for line in truth_lines])
             breathing = open(base + ".breathing.txt").read().splitlines()
-            assert all(re.fullmatch(r"\d+\.\d{3} \d+\.\d{3} (apnea|hypopnea)", line) for line in breathing), breathing[:3]
+            expect(all(re.fullmatch(r"\d+\.\d{3} \d+\.\d{3} (apnea|hypopnea)", line) for line in breathing), breathing[:3])
             events = [(float(a), float(b), kind) for a, b, kind in (line.split() for line in breathing)]
             rec = read_recording(base + ".ODF")
-            assert len(states) == seconds // 10, len(states)
+            expect(len(states) == seconds // 10, len(states))
             nrem_seconds += 10 * int(np.sum(states == 2))
 
             # Respiration: baseline and mean rectified amplitude over the NREM epochs.

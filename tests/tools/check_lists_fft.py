@@ -26,6 +26,7 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from expect import expect  # noqa: E402
 from check_spectra_autoscore import read_spectral_file  # noqa: E402
 
 BANDS = [(2, 9), (10, 17), (18, 41), (42, 81)]
@@ -43,7 +44,7 @@ def subject(pdd, minutes, block, mode, high_bin=101):
     epoch_seconds, channels, values = read_spectral_file(pdd)
     spectrum = values[channels[0]["channel"]].astype(np.float64)
     score = open(pdd[:-4] + ".slp", "rb").read()
-    assert struct.unpack_from("<I", score, 472)[0] == epoch_seconds
+    expect(struct.unpack_from("<I", score, 472)[0] == epoch_seconds)
     states = np.frombuffer(score, dtype=np.uint8, offset=520) & 15
     n = min(len(spectrum), len(states))
     be = block * 60 // epoch_seconds
@@ -104,10 +105,10 @@ def check_fft(cli, folder, minutes, block, mode):
     groups = [subjects[:2], subjects[2:]]
     text_rows = []
     for g, (gj, members) in enumerate(zip(got["groups"], groups)):
-        assert gj["name"] == ["Saline", "Drug"][g]
+        expect(gj["name"] == ["Saline", "Drug"][g])
         for sj, (p, v), f in zip(gj["subjects"], members, files[2 * g:2 * g + 2]):
-            assert sj["file"] == f
-            assert np.array_equal(np.array(sj["valid"]), v), (f, sj["valid"], v)
+            expect(sj["file"] == f)
+            expect(np.array_equal(np.array(sj["valid"]), v), (f, sj["valid"], v))
             np.testing.assert_allclose(np.array(sj["powers"]), p, rtol=2e-5, atol=1e-6)
         stats = {}
         for key in ("mean", "sd", "sem"):
@@ -142,8 +143,8 @@ def check_fft(cli, folder, minutes, block, mode):
             # Two-decimal rounding may differ by one in the last digit for a value on a boundary.
             mismatches += 1
             print("  last digit: %s | %s" % (lines[k + 1], want))
-            assert mismatches < 3, (lines[k + 1], want)
-    assert len(text_rows) > 0 and mismatches <= 2
+            expect(mismatches < 3, (lines[k + 1], want))
+    expect(len(text_rows) > 0 and mismatches <= 2)
     print("  %s: %d result rows, %d differ in the last digit" % (mode, len(text_rows), mismatches))
     return got
 
@@ -154,7 +155,7 @@ def check_sef(cli, folder):
     c = channels[-1]
     width = c["rate"] / c["size"]
     lines = run(cli, "sef-list", pdd).split("\n")
-    assert lines[0] == "Segments,Hour,n,State,SEF50,SEF75,SEF90,SEF95,", lines[0]
+    expect(lines[0] == "Segments,Hour,n,State,SEF50,SEF75,SEF90,SEF95,", lines[0])
     states = np.frombuffer(open(pdd[:-4] + ".slp", "rb").read(), dtype=np.uint8, offset=520)
     spectrum = values[c["channel"]].astype(np.float64)
     off = 0
@@ -165,11 +166,11 @@ def check_sef(cli, folder):
         cum = np.cumsum(p) / p.sum() * 100
         want = [(int(np.argmax(cum >= q - 1e-7)) + 1) * width for q in (50, 75, 90, 95)]
         cells = lines[e + 1].split(",")
-        assert cells[0] == str(e + 1) and cells[3] == str((states[e] & 15) % 6), cells
+        expect(cells[0] == str(e + 1) and cells[3] == str((states[e] & 15) % 6), cells)
         got = [float(x) for x in cells[4:8]]
         if not np.allclose(got, want):
             off += 1   # float32 cumulative sums may pass a threshold one bin apart
-    assert off <= len(spectrum) // 100, off
+    expect(off <= len(spectrum) // 100, off)
     print("  %d epochs with an edge one bin apart" % off)
     return len(spectrum)
 
@@ -178,10 +179,10 @@ def check_score_list(cli, folder):
     slp = os.path.join(folder, "Subject2.slp")
     states = np.frombuffer(open(slp, "rb").read(), dtype=np.uint8, offset=520)
     lines = run(cli, "score-list", slp).split("\n")
-    assert len(lines) == 8642 and lines[-1] == "", len(lines)
+    expect(len(lines) == 8642 and lines[-1] == "", len(lines))
     for i, s in enumerate(states):
         cells = lines[i + 1].split(",")
-        assert cells[:4] == [str(i + 1), str(i // 360 % 24 + 1), str(i % 360 + 1), str((s & 15) % 6)], (i, cells)
+        expect(cells[:4] == [str(i + 1), str(i // 360 % 24 + 1), str(i % 360 + 1), str((s & 15) % 6)], (i, cells))
 
 
 def check_stim(cli, folder, seconds):
@@ -199,8 +200,8 @@ def check_stim(cli, folder, seconds):
     out = run(cli, "stim-summary", base + ".ODF", "--block-minutes", "20").split("\n")
     for i in range(len(states)):
         cells = out[i + 1].split(",")
-        assert cells[3] == str(states[i] % 6) and cells[4] == str(per_epoch[i]), (i, cells)
-        assert cells[5:15] == [str(x) for x in on[10 * i:10 * i + 10]], (i, cells)
+        expect(cells[3] == str(states[i] % 6) and cells[4] == str(per_epoch[i]), (i, cells))
+        expect(cells[5:15] == [str(x) for x in on[10 * i:10 * i + 10]], (i, cells))
     summary = out[out.index("Block,Wake,,,NREMS,,,REMS,,,Sleep,,,"):]
     folded = states % 6
     for row, sl in [(2, slice(None))] + [(4 + b, slice(120 * b, 120 * (b + 1))) for b in range(-(-seconds // 1200))]:
@@ -208,7 +209,7 @@ def check_stim(cli, folder, seconds):
         for s in (1, 2, 3):
             t = np.sum(folded[sl] == s) * 10 / 60
             st = np.sum(per_epoch[sl][folded[sl] == s]) / 60
-            assert cells[3 * (s - 1) + 1] == fmt(t) and cells[3 * (s - 1) + 2] == fmt(st), (row, s, cells)
+            expect(cells[3 * (s - 1) + 1] == fmt(t) and cells[3 * (s - 1) + 2] == fmt(st), (row, s, cells))
     return int(per_epoch.sum())
 
 

@@ -3,7 +3,8 @@
 and checks every figure against numpy computations on the samples read
 with an independent reader (struct and numpy, from the file layout):
 the measurement table, the microsegment statistics of EMG channels and
-the r, t and z of every pair of channels of one rate.
+the r, t and z of every pair of channels of one rate over 1,280 samples
+from the epoch's start.
 
     check_measure_correlate.py KORVALIN_CLI REC.ODF EPOCH [EPOCH_SECONDS [MICROSEGMENTS]]
     check_measure_correlate.py KORVALIN_CLI --simulate
@@ -16,6 +17,8 @@ import sys
 import tempfile
 
 import numpy as np
+
+from expect import expect
 
 
 def read_channels(path):
@@ -84,9 +87,9 @@ def higuchi(x, kmax=16):
 
 def close(name, got, want, rel=1e-6, absolute=1e-6):
     if want is None:
-        assert got is None, (name, got)
+        expect(got is None, (name, got))
         return
-    assert got is not None and abs(got - want) <= absolute + rel * abs(want), (name, got, want)
+    expect(got is not None and abs(got - want) <= absolute + rel * abs(want), (name, got, want))
 
 
 def check(cli, odf, epoch, seconds, micro):
@@ -95,18 +98,21 @@ def check(cli, odf, epoch, seconds, micro):
     args = [cli, "correlate", odf, "--epoch", str(epoch), "--epoch-seconds", str(seconds)]
     correlated = json.loads(subprocess.run(args, check=True, capture_output=True).stdout)
     channels = read_channels(odf)
-    assert len(measured["channels"]) == len(channels) == len(correlated["channels"])
+    expect(len(measured["channels"]) == len(channels) == len(correlated["channels"]))
     epochs = []
     for (ctype, dtype, rate, samples), got in zip(channels, measured["channels"]):
         n = rate * seconds
         x = samples[epoch * n:(epoch + 1) * n]
-        epochs.append((rate, x))
+        # The correlation's 1,280 samples from the epoch's start, never past
+        # the recorded whole epochs.
+        whole = len(samples) // n * n
+        epochs.append((rate, samples[epoch * n:min(epoch * n + 1280, whole)]))
         m = got["measurements"]
-        assert m["Samples"] == n and m["Rate"] == rate, m
+        expect(m["Samples"] == n and m["Rate"] == rate, m)
         dev = np.abs(x - x.mean())
         close("Maximum", m["Maximum"], x.max())
         close("Minimum", m["Minimum"], x.min())
-        assert m["MaxPos"] == int(x.argmax()) and m["MinPos"] == int(x.argmin()), m
+        expect(m["MaxPos"] == int(x.argmax()) and m["MinPos"] == int(x.argmin()), m)
         close("Max(ms)", m["Max(ms)"], x.argmax() * seconds * 1000.0 / (n - 1))
         close("Mean", m["Mean"], x.mean(), absolute=1e-9)
         # MAmp is summed in single precision, in sample order.
@@ -125,27 +131,28 @@ def check(cli, odf, epoch, seconds, micro):
             close("SDOfMean", s["SD"]["Mean Amp"], means.std(ddof=1))
             close("MaxOfMax", s["Max"]["Max"], seg.max(1).max())
             close("MeanOfMin", s["Mean"]["Min"], seg.min(1).mean())
-            assert s["length"] == L and s["count"] == micro, s
-            assert s["Active MS"] == int((means > means.mean() + 2 * means.std(ddof=1)).sum()), s
+            expect(s["length"] == L and s["count"] == micro, s)
+            expect(s["Active MS"] == int((means > means.mean() + 2 * means.std(ddof=1)).sum()), s)
     pairs = correlated["pairs"]
     k = 0
     for i in range(len(epochs)):
         for j in range(i + 1, len(epochs)):
             p = pairs[k]
             k += 1
-            assert (p["channel1"], p["channel2"]) == (i + 1, j + 1), p
+            expect((p["channel1"], p["channel2"]) == (i + 1, j + 1), p)
             (ra, a), (rb, b) = epochs[i], epochs[j]
             if ra != rb:
-                assert p["state"] == "skipped" and p["r"] is None, p
+                expect(p["state"] == "skipped" and p["r"] is None, p)
                 continue
             if a.max() == a.min() or b.max() == b.min():
-                assert p["state"] == "undefined" and p["r"] is None, p
+                expect(p["state"] == "undefined" and p["r"] is None, p)
                 continue
+            assert p["samples"] == len(a) == len(b), (p, len(a), len(b))
             r = np.corrcoef(a, b)[0, 1]
             close("r", p["r"], r, rel=1e-9, absolute=1e-12)
             close("t", p["t"], r / np.sqrt((1 - r * r) / (len(a) - 2)), rel=1e-8)
             close("z", p["z"], np.arctanh(r), rel=1e-8)
-    assert k == len(pairs)
+    expect(k == len(pairs))
     return len(channels), len(pairs)
 
 

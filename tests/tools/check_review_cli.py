@@ -24,6 +24,7 @@ import numpy as np
 from scipy.signal import firwin
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from expect import expect  # noqa: E402
 from check_simulated_recording import read_recording  # noqa: E402
 
 
@@ -59,13 +60,13 @@ def check_fir(cli):
         else:
             ref = firwin(m, [high / ny, low / ny], window="hamming")
         c = np.array(out["coefficients"])
-        assert c.shape == ref.shape, (rate, taps, low, high, c.shape)
+        expect(c.shape == ref.shape, (rate, taps, low, high, c.shape))
         err = np.max(np.abs(c - ref))
-        assert err < 1e-8, (rate, taps, low, high, err)
+        expect(err < 1e-8, (rate, taps, low, high, err))
     for bad in (["--low", "0", "--high", "0"], ["--low", "0", "--high", "64"], ["--low", "10", "--high", "10"],
                 ["--low", "70", "--high", "10"]):
         p = run(cli, "fir", "--rate", "128", "--taps", "21", *bad, check=False)
-        assert p.returncode != 0 and p.stdout == "", bad
+        expect(p.returncode != 0 and p.stdout == "", bad)
     print("fir: %d designs agree with scipy.signal.firwin" % len(cases))
 
 
@@ -85,7 +86,7 @@ def check_emg(cli, seconds):
             types = channel_types(odf)
             emg = [k for k, t in enumerate(types) if t == 1][-1]
             name = list(rec["rates"].keys())[emg]
-            assert out["channel"] == emg + 1, out["channel"]
+            expect(out["channel"] == emg + 1, out["channel"])
             x = np.abs(rec["samples"][name].astype(np.int64))
             n = rec["rates"][name] * epoch_seconds
             epochs = out["epochs"]
@@ -102,21 +103,21 @@ def check_emg(cli, seconds):
             for k, label in enumerate(("Wake", "NREMS", "REMS")):
                 v = np.array(means[k])
                 got = out["states"][label]
-                assert got["totalMS"] == len(v), (label, got["totalMS"], len(v))
-                assert abs(got["minutes"] - len(v) / ms / 6) < 1e-12
-                assert abs(got["timePercent"] - (len(v) / ms / 6 / total * 100 if total else 0)) < 1e-9
+                expect(got["totalMS"] == len(v), (label, got["totalMS"], len(v)))
+                expect(abs(got["minutes"] - len(v) / ms / 6) < 1e-12)
+                expect(abs(got["timePercent"] - (len(v) / ms / 6 / total * 100 if total else 0)) < 1e-9)
                 if len(v) == 0:
-                    assert got["activeMS"] == 0 and got["activePercent"] == 0
+                    expect(got["activeMS"] == 0 and got["activePercent"] == 0)
                     continue
                 sd = v.std(ddof=1) if len(v) > 1 else 0.0
                 thr = v.mean() + 2 * sd
                 active = int((v > thr).sum())
-                assert abs(got["meanMS"] - v.mean()) < 1e-9 * max(1, v.mean()), (label, got["meanMS"], v.mean())
-                assert abs(got["sdOfMeans"] - sd) < 1e-9 * max(1, sd)
-                assert abs(got["threshold"] - thr) < 1e-9 * max(1, thr)
-                assert abs(got["maxOfMeans"] - v.max()) < 1e-9 and abs(got["minOfMeans"] - v.min()) < 1e-9
-                assert got["activeMS"] == active, (label, got["activeMS"], active)
-                assert abs(got["activePercent"] - active / len(v) * 100) < 1e-9
+                expect(abs(got["meanMS"] - v.mean()) < 1e-9 * max(1, v.mean()), (label, got["meanMS"], v.mean()))
+                expect(abs(got["sdOfMeans"] - sd) < 1e-9 * max(1, sd))
+                expect(abs(got["threshold"] - thr) < 1e-9 * max(1, thr))
+                expect(abs(got["maxOfMeans"] - v.max()) < 1e-9 and abs(got["minOfMeans"] - v.min()) < 1e-9)
+                expect(got["activeMS"] == active, (label, got["activeMS"], active))
+                expect(abs(got["activePercent"] - active / len(v) * 100) < 1e-9)
             print("emg-microsegments %d: %s" % (ms, {k: (out["states"][k]["totalMS"], out["states"][k]["activeMS"])
                                                      for k in out["states"]}))
 

@@ -15,6 +15,8 @@ import tempfile
 
 import numpy as np
 
+from expect import expect
+
 
 def read_recording(path):
     data = open(path, "rb").read()
@@ -77,7 +79,7 @@ def main():
             truth = [int(line.split()[0]) for line in open(os.path.join(folder, subject + ".truth.txt"))]
             eeg, emg, rate = rec["samples"]["EEG"], rec["samples"]["EMG"], rec["rates"]["EEG"]
             epochs = min(len(truth), len(eeg) // (10 * rate))
-            assert epochs == seconds // 10, (epochs, seconds)
+            expect(epochs == seconds // 10, (epochs, seconds))
             stats = {1: [], 2: [], 3: []}
             for e in range(epochs):
                 x = eeg[e * 10 * rate:(e + 1) * 10 * rate].astype(float)

@@ -25,6 +25,7 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from expect import expect  # noqa: E402
 from check_simulated_recording import read_recording  # noqa: E402
 
 
@@ -92,8 +93,8 @@ def read_spectral_file(path):
                                  count=count, high_bin=high_bin, overlap=overlap, step=step))
     start = heads + 512 * ad + 144 * da + 256 * di + 128 * do
     record = sum(4 * (c["high"] - c["low"]) for c in channels)
-    assert record > 0, "no spectral channel"
-    assert (len(data) - start) % record == 0, "the data are not whole epochs"
+    expect(record > 0, "no spectral channel")
+    expect((len(data) - start) % record == 0, "the data are not whole epochs")
     epochs = (len(data) - start) // record
     values = np.frombuffer(data, dtype="<f4", offset=start).reshape(epochs, record // 4)
     out, at = {}, 0
@@ -119,26 +120,26 @@ def main():
 
         rec = read_recording(odf)
         epoch_seconds, channels, values = read_spectral_file(os.path.join(folder, "Subject1.PDD"))
-        assert epoch_seconds == 10, epoch_seconds
-        assert [c["channel"] for c in channels] == [0], channels  # the EEG record has spectra
+        expect(epoch_seconds == 10, epoch_seconds)
+        expect([c["channel"] for c in channels] == [0], channels)  # the EEG record has spectra
         c = channels[0]
-        assert (c["size"], c["window"], c["count"], c["step"], c["overlap"]) == (256, 1, 9, 128, 128), c
-        assert c["high_bin"] == c["high"], c
-        assert spectra["epochs"] == seconds // 10 == len(values[0]), (spectra, len(values[0]))
+        expect((c["size"], c["window"], c["count"], c["step"], c["overlap"]) == (256, 1, 9, 128, 128), c)
+        expect(c["high_bin"] == c["high"], c)
+        expect(spectra["epochs"] == seconds // 10 == len(values[0]), (spectra, len(values[0])))
         rate = rec["rates"]["EEG"]
         want, count, step = epoch_spectra(rec["samples"]["EEG"], rate * 10, c["size"], c["window"], c["low"], c["high"])
         np.testing.assert_allclose(values[0], want, rtol=2e-6, atol=1e-3)
 
         score = open(os.path.join(folder, "Subject1.slp"), "rb").read()
-        assert struct.unpack_from("<I", score, 472)[0] == 10
+        expect(struct.unpack_from("<I", score, 472)[0] == 10)
         states = np.frombuffer(score, dtype=np.uint8, offset=520)
-        assert len(states) == seconds // 10, len(states)
-        assert np.all(states >> 4 == states & 15), "AutoState = State"
-        assert set(np.unique(states & 15)) <= {1, 2}
+        expect(len(states) == seconds // 10, len(states))
+        expect(np.all(states >> 4 == states & 15), "AutoState = State")
+        expect(set(np.unique(states & 15)) <= {1, 2})
         truth = np.array([int(line.split()[0]) for line in open(os.path.join(folder, "Subject1.truth.txt"))])
         n = min(len(truth), len(states))
         agreement = float(np.mean(((states[:n] & 15) == 1) == (truth[:n] == 1)))
-        assert scored["wake"] + scored["nrems"] == n
+        expect(scored["wake"] + scored["nrems"] == n)
         print("epochs %d, spectra match numpy, Wake/sleep agreement with the truth %.4f" % (n, agreement))
         if agreement < least:
             print("agreement below %.2f" % least)

@@ -541,7 +541,7 @@ TEST_F(RecordSetupTest, TheDefaultOkGivesEverySubjectTodayAndTheLightCycle) {
         EXPECT_EQ(rows[i].StartTime, "08:00:00");
         EXPECT_EQ(rows[i].LightOn, "08:00:00");
         EXPECT_EQ(rows[i].LightOff, "20:00:00");
-        EXPECT_EQ(rows[i].StartDay, "46088");
+        EXPECT_EQ(rows[i].StartDay, "Sat 2026-03-07");
         EXPECT_EQ(rows[i].FileName, "Subject" + std::to_string(i + 1) + "-20260307");
         EXPECT_EQ(info.FileName.Str(), rows[i].FileName);
     }

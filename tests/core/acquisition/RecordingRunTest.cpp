@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 
@@ -34,6 +35,13 @@ struct TRun : TEngineRig {
 };
 
 bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+bool ScanRunning(TBoardDriver& board) {
+    std::int16_t status = 0;
+    std::int64_t count = 0, index = 0;
+    board.ScanStatus(0, status, count, index);
+    return status == kScanRunning;
+}
 
 }  // namespace
 
@@ -110,6 +118,65 @@ TEST(RecordingRun, FinishedIsShownOnceWhenEveryStartedSubjectIsDone) {
     run.RunFor(5000);
     EXPECT_EQ(run.Notices.Count("Recording has finished."), 1);
     run.Engine->Stop();
+}
+
+TEST(RecordingRun, WhenEverySubjectHasFinishedTheScanStopsAndRunStartsAgain) {
+    TRun run(2, 20, 10);
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(20000 + 200);  // every block written; the files close three seconds later
+    EXPECT_TRUE(run.Engine->Recording());
+    run.RunFor(3000);
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 1);
+    EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+    EXPECT_FALSE(ScanRunning(run.Board));
+    ASSERT_GE(run.Board.Calls.size(), 2u);
+    EXPECT_EQ(run.Board.Calls[run.Board.Calls.size() - 2], "StopBackground");
+    EXPECT_EQ(run.Board.Calls.back(), "ReleaseScanBuffer");
+    for (const auto& s : run.Subjects) EXPECT_FALSE(s.DataFile.IsOpen());
+    EXPECT_TRUE(run.Engine->Stop());  // nothing left to stop, nothing asked
+    EXPECT_TRUE(run.Prompt.Asked.empty());
+
+    // Run again: asked before the recordings are overwritten, then recording.
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    EXPECT_EQ(run.Prompt.Asked.size(), 1u);
+    EXPECT_TRUE(run.Engine->Recording());
+    EXPECT_EQ(run.Engine->Phase(1), TSubjectPhase::Recording);
+    run.RunFor(24000);
+    EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
+    EXPECT_EQ(run.Notices.Count("Recording has finished."), 2);
+}
+
+TEST(RecordingRun, TheScanRunsOnWhileASubjectCanStillRecord) {
+    // Subject 1 records 20 s at once; subject 2 waits for what each case gives it.
+    struct TCase {
+        const char* Name;
+        TTimingMode Timing;
+        double Start2;        // subject 2's scheduled start (0: none)
+        bool TurnOff2;        // its "Off" once subject 1 has finished
+    } cases[] = {
+        {"a start still to come", TTimingMode::Synchronized, EncodeDate(2026, 12, 12) + EncodeTime(11, 0, 0), false},
+        {"waiting for its On", TTimingMode::NoTiming, 0, false},
+        {"turned off while waiting", TTimingMode::NoTiming, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run(2, 20, 10);
+        run.Settings.Timing = c.Timing;
+        run.Subjects[0].Info.StartDate = EncodeDate(2026, 12, 12);
+        run.Subjects[0].Info.StartTime = EncodeTime(10, 0, 0);
+        run.Subjects[1].Info.StartDate = std::floor(c.Start2);
+        run.Subjects[1].Info.StartTime = c.Start2 - std::floor(c.Start2);
+        ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+        if (c.Timing == TTimingMode::NoTiming) run.Engine->StartSubject(0);
+        run.RunFor(40000);
+        EXPECT_EQ(run.Engine->Phase(0), TSubjectPhase::Finished);
+        EXPECT_TRUE(run.Engine->Recording());
+        if (c.TurnOff2) run.Engine->CloseSubjectFiles(1);
+        run.RunFor(2000);
+        EXPECT_EQ(run.Engine->State(), c.TurnOff2 ? TEngineState::Idle : TEngineState::Recording);
+        EXPECT_EQ(ScanRunning(run.Board), !c.TurnOff2);
+        run.Engine->Stop();
+    }
 }
 
 TEST(RecordingRun, StopAsksAndCancelKeepsRecording) {

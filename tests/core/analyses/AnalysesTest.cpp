@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "analyses/CorrelationPairs.h"
+#include "analyses/EpochAnalysis.h"
 #include "analyses/EpochMeasurements.h"
 #include "analyses/Fractal.h"
 #include "analyses/MicroSegmentStats.h"
+#include "recording/TypeNameTable.h"
 
 using namespace korvalin;
 
@@ -238,6 +240,56 @@ TEST(CorrelationPairs, AgainstNumpyAndSampleLimit) {
     p.SampleCount = 100;
     p.Compute();
     EXPECT_EQ(p.Results[0].SampleCount, 100);
+}
+
+// The correlation window takes 1,280 samples from the start of the epoch
+// shown, whatever the rate: two epochs at 64 per second, one at 128, half
+// of one at 256; never past the scoring range (end slot). Figures from
+// reference_values.py.
+TEST(EpochCorrelation, TwelveHundredEightySamplesFromTheEpochStart) {
+    TFileConfig f;
+    f.SetADNumber(6);
+    const std::int32_t rates[] = {64, 64, 128, 128, 256, 256};
+    for (std::size_t c = 0; c < 6; ++c) {
+        SetChannelType(f.ADChannels[c], ctEEG).Rate = rates[c];
+        // Three epochs of 10 s in the buffers.
+        f.ADChannels[c].History16 = c % 2 == 0 ? Signal(30 * rates[c], 300, 3.7, 17, 101) : Signal(30 * rates[c], 200, 3.7, 11, 37);
+    }
+    const struct {
+        std::size_t Pair;  // (0,1), (2,3), (4,5)
+        std::int32_t EndSlot;
+        std::int32_t Samples;
+        double R, T, Z;
+    } cases[] = {
+        {0, 3, 1280, 0.9303480198036961, 90.70397571279341, 1.6609722281455908},
+        {0, 2, 640, 0.9296419721984679, 63.72808459355074, 1.655746434345002},
+        {9, 3, 1280, 0.9306287271403506, 90.90811814695898, 1.6630640740644118},
+        {9, 2, 1280, 0.9306287271403506, 90.90811814695898, 1.6630640740644118},
+        {14, 3, 1280, 0.9296186411548416, 90.17905583891324, 1.6555746140739829},
+        {14, 2, 1280, 0.9296186411548416, 90.17905583891324, 1.6555746140739829},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pair " << c.Pair << ", end slot " << c.EndSlot);
+        TCorrelationPairs pairs;
+        TEpochAnalysis::Correlate(f, 1, 10, c.EndSlot, pairs);
+        ASSERT_EQ(pairs.PairCount, 15);
+        const TCorrelation& p = pairs.Results[c.Pair];
+        EXPECT_EQ(p.Channel1 + 1, p.Channel2);
+        EXPECT_EQ(p.State, TPairState::Computed);
+        EXPECT_EQ(p.SampleCount, c.Samples);
+        EXPECT_NEAR(p.R, c.R, 1e-12);
+        EXPECT_NEAR(p.T, c.T, 1e-8);
+        EXPECT_NEAR(p.Z, c.Z, 1e-10);
+        EXPECT_EQ(pairs.Results[1].State, TPairState::Skipped);  // 64 against 128 per second
+    }
+    // Nothing of the range left from the slot: no samples, no r.
+    TCorrelationPairs pairs;
+    TEpochAnalysis::Correlate(f, 1, 10, 1, pairs);
+    EXPECT_EQ(pairs.Results[0].State, TPairState::Skipped);
+    // The end slot of the range from the slot of an epoch.
+    EXPECT_EQ(TEpochAnalysis::RangeEndSlot(130, 250, 300, 360), 180);
+    EXPECT_EQ(TEpochAnalysis::RangeEndSlot(130, 250, 1000, 360), 360);
+    EXPECT_EQ(TEpochAnalysis::RangeEndSlot(130, 250, 100, 360), 0);
 }
 
 }  // namespace

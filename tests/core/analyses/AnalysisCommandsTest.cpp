@@ -88,7 +88,8 @@ TEST(AnalysisCommands, CyclesAndSkipsFromThePageBuffers) {
     EXPECT_TRUE(std::isnan(channels[4].Measures.FD));      // flat: undefined
 
     TCorrelationPairs pairs;
-    TEpochAnalysis::Correlate(reader, pages.SlotOf(4), 10, pairs);
+    TEpochAnalysis::Correlate(reader, pages.SlotOf(4), 10, TEpochAnalysis::RangeEndSlot(pages.SlotOf(4), 4, 12, 360),
+                              pairs);
     ASSERT_EQ(pairs.PairCount, 15);
     EXPECT_EQ(pairs.Results[1].State, TPairState::Skipped);    // 128 against 512
     EXPECT_EQ(pairs.Results[3].State, TPairState::Undefined);  // the flat channel
@@ -108,6 +109,11 @@ TEST(AnalysisCommands, RefusedRequests) {
         {"measure '" + odf + "' --epoch 1 --epoch-seconds 7", "--epoch-seconds must be"},
         {"measure '" + odf + "' --epoch -1", "--epoch needs a whole number from 0"},
         {"measure '" + odf + "' --epoch 1 --microsegments 0", "--microsegments needs a whole number above 0"},
+        // More microsegments than the EMG's 1280 samples of an epoch.
+        {"measure '" + odf + "' --epoch 0 --microsegments 2000",
+         "--microsegments 2000 is more than the 1280 samples of an epoch of channel 2 (EMG)"},
+        {"measure '" + odf + "' --epoch 3 --microsegments 1281", "--microsegments 1281 is more than the 1280 samples"},
+        {"measure '" + odf + "' --epoch 3 --epoch-seconds 4 --microsegments 513", "is more than the 512 samples"},
         {"measure '" + dir.Path("missing.ODF") + "' --epoch 0", "missing.ODF"},
         {"correlate '" + odf + "'", "usage:"},
     };
@@ -117,11 +123,11 @@ TEST(AnalysisCommands, RefusedRequests) {
         EXPECT_NE(status, 0) << c.Args;
         EXPECT_NE(out.find(c.Message), std::string::npos) << c.Args << "\n" << out;
     }
-    // More microsegments than samples: the table is refused, the rest measured.
+    // One sample per microsegment is still a table.
     int status = -1;
-    const std::string out = Shell(kCli + " measure '" + odf + "' --epoch 0 --microsegments 5000", status);
+    const std::string out = Shell(kCli + " measure '" + odf + "' --epoch 0 --microsegments 1280", status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("\"microsegments\":\"fewer samples than microsegments\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"count\":1280,\"length\":1"), std::string::npos) << out.substr(0, 2000);
 }
 
 }  // namespace

@@ -86,16 +86,37 @@ TEST(EcgCycles, KnownBeats) {
     EXPECT_NEAR(e.MeanPR, 40.0, 1e-9);
 }
 
-TEST(EcgCycles, MoreThanAHundredBeatsAndNoFollowingBeat) {
-    // 30-second epoch: 199 beats after the first, all in the table.
-    const int n = 30000;
-    const auto s = SyntheticEcg(2 * n, 150, 75);
-    const auto x = Working(s, n);
-    TEcgCycles e;
-    e.Analyze(x.data(), x.size(), n, 1000);
-    EXPECT_EQ(e.Beats.size(), 200u);
-    EXPECT_NEAR(e.Beats.back().R, 29925.0, 1e-9);
+// The beat scan ends at 10,000 ms from the epoch's start whatever the
+// epoch's length: R peaks at 75 + 150 k ms (hand-worked from the signal);
+// a short epoch takes the beat just past its end, within 10 s.
+TEST(EcgCycles, ScanEndsAtTenSeconds) {
+    const struct {
+        int N;  // samples of the epoch at 1000 per second
+        std::size_t Beats;
+        double Last;
+    } cases[] = {
+        {4000, 27, 3975},   // 75 + 150 x 26
+        {5000, 34, 5025},   // the beat at 5025 lies past the 5-s epoch
+        {10000, 67, 9975},  // 75 + 150 x 66; the next, 10125, is past 10 s
+        {20000, 67, 9975},
+        {30000, 67, 9975},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.N);
+        const auto s = SyntheticEcg(2 * c.N, 150, 75);
+        const auto x = Working(s, c.N);
+        TEcgCycles e;
+        e.Analyze(x.data(), x.size(), c.N, 1000);
+        ASSERT_EQ(e.Beats.size(), c.Beats);
+        EXPECT_NEAR(e.Beats.back().R, c.Last, 1e-9);
+        EXPECT_EQ(e.RMarkers.size(), c.Beats);
+        for (std::size_t k = 1; k < e.Beats.size(); ++k) EXPECT_NEAR(e.Beats[k].RR, 150.0, 1e-9) << k;
+        EXPECT_NEAR(e.HeartRate, (c.Beats - 1) * 1000.0 / (c.Last - 75.0), 1e-12);
+    }
+}
 
+TEST(EcgCycles, NoFollowingBeat) {
+    TEcgCycles e;
     // An epoch of 190 samples whose beat lies at 100: no beat follows
     // within it, heart rate 0, no RR or rate means.
     const auto one = SyntheticEcg(400, 5000, 100);

@@ -25,7 +25,7 @@ TEST(EventPairs, PairsWithAMissingOffEvent) {
     const auto rows = TEventPairs::Pair(d);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(TEventPairs::Cells(rows[0]), (std::vector<std::string>{"1", "125", "131", "6", "13"}));
-    EXPECT_EQ(TEventPairs::Cells(rows[1]), (std::vector<std::string>{"2", "300", "no off", "no off", "31"}));
+    EXPECT_EQ(TEventPairs::Cells(rows[1]), (std::vector<std::string>{"2", "300", "", "", "31"}));
     EXPECT_EQ(TEventPairs::Headings(), (std::vector<std::string>{"Event", "On (S)", "Off (S)", "DT (S)", "Segment"}));
 
     // Second 125: epoch 12, box from 5000 ms for 6 s.

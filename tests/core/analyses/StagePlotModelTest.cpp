@@ -52,6 +52,29 @@ TEST(StagePlotModel, SpacingAndRange) {
 }
 
 // A step line per epoch; codes 7, 8, 9 draw as 1, 2, 3; with To beyond the
+// The traces run to the end of the page that holds epoch To - 1, never
+// past the scoring range (hand-worked).
+TEST(StagePlotModel, TracesEndWithThePageOfTheRangesEnd) {
+    const struct {
+        std::int64_t FromMinutes, ToMinutes, EndSegment;
+        std::int32_t PageSegments;
+        std::int64_t End;
+    } cases[] = {
+        {0, 60, 8640, 120, 360},     // To 360 ends page 2 exactly
+        {0, 50, 8640, 120, 360},     // To 300: page 2 (240 .. 359) to its end
+        {0, 50, 8640, 360, 360},
+        {10, 41, 8640, 100, 300},    // To 246: page 2 (200 .. 299)
+        {0, 50, 310, 120, 310},      // the range ends within that page
+        {0, 360, 2000, 360, 2000},   // To bounded by the range end
+        {20, 20, 8640, 120, 120},    // no range: nothing more
+    };
+    for (const auto& c : cases) {
+        const TStageRange r = TStagePlotModel::Range(c.FromMinutes, c.ToMinutes, c.EndSegment);
+        EXPECT_EQ(TStagePlotModel::TraceEnd(r, c.PageSegments, c.EndSegment), c.End)
+            << c.FromMinutes << " to " << c.ToMinutes << " min, page " << c.PageSegments;
+    }
+}
+
 // range the line ends with the last epoch of the score (never one past it).
 TEST(StagePlotModel, HypnogramIsBoundedByTheScore) {
     const std::vector<std::uint8_t> states = {1, 2, 3, 7, 8, 9, 0, 4, 0x21, 3, 2, 1};

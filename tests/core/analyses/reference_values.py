@@ -62,3 +62,16 @@ print("sevcik (0,1):", sevcik([0, 1]), "(0,1,2):", sevcik([0, 1, 2]))
 print("higuchi ramp 20 kmax4:", higuchi(np.arange(20), 4))
 rng = np.random.default_rng(7)
 print("higuchi white noise mean of 20:", np.mean([higuchi(rng.standard_normal(1280), 16) for _ in range(20)]))
+# The correlation window's 1,280 samples from the start of the epoch in
+# buffer slot 1 (three slots of 10 s) of two channels of one rate: into
+# the next epoch at 64 per second, the epoch itself at 128, its first half
+# at 256; with the range ending after slot 1 only the epoch's own samples.
+for rate in (64, 128, 256):
+    n = rate * 10
+    a = signal(3 * n, 300, 3.7, 17, 101).astype(float)
+    b = signal(3 * n, 200, 3.7, 11, 37).astype(float)
+    for end in (3, 2):
+        m = min(1280, (end - 1) * n)
+        r = np.corrcoef(a[n:n + m], b[n:n + m])[0, 1]
+        print("epoch correlation", rate, "end slot", end, "samples", m, repr(r), repr(r / np.sqrt((1 - r * r) / (m - 2))),
+              repr(np.arctanh(r)))

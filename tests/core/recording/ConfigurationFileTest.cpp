@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "../common/ReadOnlyFolder.h"
 #include "RecordingFileHelpers.h"
 #include "recording/ConfigurationFile.h"
 
@@ -77,7 +78,7 @@ TEST(SaveConfiguration, IntoAFolderThatTakesNoFilesFailsWithAMessage) {
 }
 
 TEST(SaveConfiguration, IntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    // Read-only for whoever runs the tests, the superuser included.
     TTempDir dir;
     const std::string folder = dir.Path("locked");
     std::filesystem::create_directory(folder);
@@ -86,11 +87,20 @@ TEST(SaveConfiguration, IntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
     WriteAll(path, old);
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     TSetUp s = MakeSetUp(2);
-    const TResult r = SaveConfiguration(path, s.Config, s.Subjects);
+    const auto run = korvalin::test::RunWithReadOnlyFolder(folder, [&] {
+        const TResult r = SaveConfiguration(path, s.Config, s.Subjects);
+        if (r.Ok) return std::string("saved");
+        return r.Message.find(path) == std::string::npos ? "refused without naming the file: " + r.Message
+                                                         : std::string("refused");
+    });
     chmod(folder.c_str(), 0755);
-    EXPECT_FALSE(r.Ok);
-    EXPECT_NE(r.Message.find(path), std::string::npos) << r.Message;
+    ASSERT_TRUE(run.Ran) << run.How << run.Output;
+    RecordProperty("ReadOnlyBy", run.How);
+    EXPECT_EQ(run.Output, "refused") << run.How;
     EXPECT_EQ(ReadAll(path), old);
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) entries += e.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1u);  // no working file left
 }
 
 TEST(SaveConfiguration, AFailedSaveKeepsTheOldFile) {
