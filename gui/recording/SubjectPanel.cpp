@@ -249,6 +249,14 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
     const double oldScale = options.YZoom != 0 ? rowH / static_cast<double>(options.YZoom) * 0.5 : 0.0;
     const int s = std::clamp(options.ShowSeconds, 1, kHistorySeconds);
     const int ascent = p.fontMetrics().ascent();
+    // The traces begin right of the longest channel name (never left of
+    // 45, never beyond a third of the span), so that no trace is drawn
+    // through a name; a name longer than that room is elided.
+    int names = 0;
+    for (int k = 0; k < channels; ++k)
+        names = std::max(names, p.fontMetrics().horizontalAdvance(
+                                    QString::fromUtf8(subject.ADChannels[static_cast<std::size_t>(k)].Name.Str().c_str())));
+    const int traceLeft = std::max(kTraceLeft, std::min(10 + names + 8, static_cast<int>(span / 3)));
 
     for (int k = 0; k < channels; ++k) {
         const TADChannelConfig& ch = subject.ADChannels[static_cast<std::size_t>(k)];
@@ -257,7 +265,9 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
         // Every trace and bar stays inside its channel's row.
         const int bandTop = k * rowH + kTopMargin;
         const int bandBottom = std::min(bandTop + rowH - 1, h - 2);
-        p.drawText(10, y - 6 + ascent, QString::fromUtf8(ch.Name.Str().c_str()));
+        p.drawText(10, y - 6 + ascent,
+                   p.fontMetrics().elidedText(QString::fromUtf8(ch.Name.Str().c_str()), Qt::ElideRight,
+                                              std::max(traceLeft - 14, 0)));
         if (ch.Rate <= 0) continue;
 
         // The last s seconds of the 60-second history.
@@ -268,13 +278,14 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
         const bool float32 = ch.DataType == kDataFloat32;
         const bool ready = (int16 && ch.History16.size() >= history) || (float32 && ch.History.size() >= history);
         if (ready && m > 0) {
-            // Point j: (45 + j x (span - 45) / m, y - sample x scale), joined in order.
+            // Point j: (45 + j x (span - 45) / m, y - sample x scale), joined in
+            // order (from the names' right where they need more than 45).
             TColumnTrace trace(bits, stride, w, h, bandTop, bandBottom);
-            const double step = (span - kTraceLeft) / m;
+            const double step = (span - traceLeft) / m;
             for (int j = 0; j < m; ++j) {
                 const double sample = int16 ? ch.History16[from + static_cast<std::size_t>(j)]
                                             : ch.History[from + static_cast<std::size_t>(j)];
-                trace.Add(Pixel(kTraceLeft + j * step), Pixel(y - sample * scale));
+                trace.Add(Pixel(traceLeft + j * step), Pixel(y - sample * scale));
             }
             trace.Finish();
         }
