@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Korvalin and runs every test:
 # the core tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# (any report fails the run), the fuzz corpus, the window tests offscreen.
+# (any report fails the run), the fuzz targets compiled with clang and their
+# corpora replayed, the window tests offscreen.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -19,6 +20,14 @@ jobs=$(nproc)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVALIN_SANITIZE=ON \
       -DKORVALIN_GUI=OFF -DKORVALIN_BENCH=OFF
 cmake --build build-asan -j "$jobs"
+
+# The libFuzzer targets as the README's fuzz build makes them (clang), compiled
+# only, so that a change clang cannot build is seen here; the corpora are
+# replayed by the sanitized tests below.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKORVALIN_FUZZ=ON \
+      -DKORVALIN_SANITIZE=ON -DKORVALIN_GUI=OFF -DKORVALIN_TESTS=OFF -DKORVALIN_BENCH=OFF
+cmake --build build-fuzz -j "$jobs" --target korvalin_fuzz_headers korvalin_fuzz_score korvalin_fuzz_spectral \
+      korvalin_fuzz_pages korvalin_fuzz_lists
 
 # The program, its window tests and the benchmarks, without sanitizers.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -82,7 +82,7 @@ int AutoscoreCommand(const TArgs& args) {
     TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message);
-    if (!session.CanScore()) return Fail("Cannot open Score file");
+    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
     if (const int code = PrepareWholeRecordingScore(session, path, seconds, yes); code >= 0) return code;
 
     TAutoScorer scorer;

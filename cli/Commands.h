@@ -42,6 +42,8 @@ bool ParseWhole(const std::string& text, long& value);
 class TStderrPrompt : public IPrompt {
 public:
     TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons buttons) override;
+    // The text of the last error told ("Error message" or "Error Message").
+    std::string LastError;
 };
 
 // Reports a failure on standard error; returns the exit code for it.

@@ -50,9 +50,16 @@ struct TExportArgs {
     std::vector<int> Channels;
 };
 
-int Report(const TExportResult& r, const std::string& kind) {
-    if (!r.Notice.empty()) std::fprintf(stderr, "korvalin-cli: %s\n", r.Notice.c_str());
-    if (!r.Ok) return Fail(r.Message);
+// A message that names no file of the run names the recording it is about.
+std::string Named(const TExportArgs& a, const std::string& message) {
+    for (const std::string* path : {&a.Input, &a.Out, &a.Target})
+        if (!path->empty() && message.find(*path) != std::string::npos) return message;
+    return a.Input + ": " + message;
+}
+
+int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind) {
+    if (!r.Notice.empty()) std::fprintf(stderr, "korvalin-cli: %s\n", Named(a, r.Notice).c_str());
+    if (!r.Ok) return Fail(Named(a, r.Message));
     TJson j;
     j.BeginObject()
         .Field("output", r.Path)
@@ -70,6 +77,10 @@ TResult OpenInput(const TExportArgs& a, TOriginalDataExport& data, std::vector<i
     if (!a.HasChannels)
         for (std::int32_t i = 0; i < data.File().Info.ADCount; ++i) channels.push_back(i);
     to = a.HasTo ? a.To : data.RecordedLength();
+    // Without --to the range ends with the recording: a start at or after it lies past the end.
+    if (!a.HasTo && a.From.TotalSeconds() >= to.TotalSeconds())
+        return TResult::Failure(a.Input + ": --from " + a.From.Text() + " lies at or after the end of the recording (" +
+                                to.Text() + "): nothing was written.");
     return TResult::Success();
 }
 
@@ -123,7 +134,7 @@ int ExtractCommand(const TArgs& args) {
     else if (a.Format == "txt") r = data.ExtractToText(a.Out, a.From, to, channels);
     else if (a.Format == "rsp") r = data.ExtractToRsp(a.Out, a.From, to, channels);
     else r = data.ExtractToEdf(a.Out, a.From, to, channels);
-    return Report(r, a.Format);
+    return Report(a, r, a.Format);
 }
 
 int AppendCommand(const TArgs& args) {
@@ -134,7 +145,7 @@ int AppendCommand(const TArgs& args) {
     std::vector<int> channels;
     TExportTime to;
     if (TResult r = OpenInput(a, data, channels, to); !r) return Fail(r.Message);
-    return Report(data.AppendToOdf(a.Target, a.From, to, channels), "append");
+    return Report(a, data.AppendToOdf(a.Target, a.From, to, channels), "append");
 }
 
 }  // namespace korvalin::cli

@@ -8,8 +8,10 @@
 //
 // Subject IDs number the files of each group from 1. Without --json the
 // output is the text the window saves: the results table, an empty line,
-// the statistics work sheet. A subject whose files cannot be read fails the
-// command; notices go to standard error.
+// the statistics work sheet. --json adds, per subject, the epochs of Wake,
+// NREMS and REMS the noise limits rejected ("rejected") and kept
+// ("accepted"). A subject whose files cannot be read fails the command, and
+// so does a --group without files; notices go to standard error.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -94,6 +96,11 @@ std::string JsonOf(const TFFTSummary& summary) {
                 for (const TFFTBlock& b : sub.States[s].Blocks) json.Int(b.Valid && !sub.Excluded ? 1 : 0);
                 json.EndArray();
             }
+            // Epochs of Wake, NREMS and REMS the noise limits rejected, and those kept.
+            json.EndArray().Key("rejected").BeginArray();
+            for (int s = 1; s <= 3; ++s) json.Int(sub.Rejected[static_cast<std::size_t>(s)]);
+            json.EndArray().Key("accepted").BeginArray();
+            for (int s = 1; s <= 3; ++s) json.Int(sub.Accepted[static_cast<std::size_t>(s)]);
             json.EndArray().EndObject();
         }
         json.EndArray();
@@ -185,6 +192,8 @@ int FFTSummaryCommand(const TArgs& args) {
             rows.push_back(row);
         }
     }
+    for (std::size_t g = 0; g < treatments.size(); ++g)
+        if (perGroup[g] == 0) return Fail("--group " + treatments[g].Name + " needs at least one spectral file");
     if (hours > 8784) return Fail("--hours must not exceed a year (8784)");
     if (hours < 1 || blockMinutes < 1 || !haveBands || treatments.empty())
         return Fail("--hours, --block-minutes (both from 1), --bands and at least one --group with files are needed");

@@ -1,11 +1,20 @@
 #include "OnlineRecording.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "deprivation/CriteriaEditor.h"
 #include "deprivation/CriteriaFile.h"
 
 namespace korvalin::cli {
+
+namespace {
+
+// Why the last stream operation failed, as the system said it.
+std::string LastReason() { return errno != 0 ? std::strerror(errno) : "the write failed"; }
+
+}  // namespace
 
 TOnlineRecording::TOnlineRecording(TRecordingConfig& config, std::vector<TFileConfig>& subjects, TBoardDriver& board,
                                    IClock& clock, std::uint64_t seed)
@@ -16,13 +25,13 @@ TOnlineRecording::~TOnlineRecording() = default;
 TResult TOnlineRecording::Prepare(const std::string& configPath) {
     if (TResult r = ReadProtocol(configPath, Config, Subjects, Protocol); !r) return r;
     TProtocolSettings& p = Protocol.Settings;
-    // A configuration load applies the built-in criteria; a criteria file replaces them.
+    // A configuration load applies the built-in criteria (a column on a
+    // channel a subject lacks stays, and the scorer skips it); a criteria
+    // file replaces them.
     TCriteriaEditor editor;
     TRecordingConfig scratch = Config;
-    if (TResult r = editor.SetDefaultCriteria(Subjects, p, scratch); !r) {
-        // Subjects without an EMG channel keep what they have; the scorer skips such columns.
-        for (auto& s : Subjects) TCriteriaEditor::ApplyDefaults(s);
-    }
+    if (!Subjects.empty())
+        if (TResult r = editor.SetDefaultCriteria(Subjects, p, scratch); !r) return r;
     if (!Protocol.CriteriaFile.empty()) {
         if (TResult r = TCriteriaFile::Load(Protocol.CriteriaFile, Subjects); !r) return r;
         for (int i = 0; i < kParameterCount; ++i) {
@@ -52,9 +61,11 @@ TResult TOnlineRecording::OpenFiles(const TAcquisitionEngine& engine, const std:
     for (std::size_t s = 0; s < Subjects.size(); ++s) {
         const std::string data = engine.DataPath(static_cast<int>(s));
         const std::string base = data.substr(0, data.size() - 4);
+        errno = 0;
         Online.push_back(std::make_unique<std::ofstream>(base + ".online.txt", std::ios::trunc));
+        if (!*Online.back()) return TResult::Failure("Cannot create " + base + ".online.txt: " + LastReason());
         Rotations.push_back(std::make_unique<std::ofstream>(base + ".rotations.txt", std::ios::trunc));
-        if (!*Online.back() || !*Rotations.back()) return TResult::Failure("Cannot create " + base + ".online.txt");
+        if (!*Rotations.back()) return TResult::Failure("Cannot create " + base + ".rotations.txt: " + LastReason());
         Paths.push_back(base);
     }
     return TResult::Success();
@@ -77,15 +88,19 @@ void TOnlineRecording::Notice(const std::string& title, const std::string& text)
 TResult TOnlineRecording::Finish(const std::string& folder) {
     std::string fault;
     for (std::size_t s = 0; s < Online.size(); ++s) {
+        errno = 0;
         Online[s]->close();
+        if (!*Online[s] && fault.empty()) fault = "Cannot write " + Paths[s] + ".online.txt: " + LastReason();
+        errno = 0;
         Rotations[s]->close();
-        if ((!*Online[s] || !*Rotations[s]) && fault.empty()) fault = "Cannot write " + Paths[s] + ".online.txt";
+        if (!*Rotations[s] && fault.empty()) fault = "Cannot write " + Paths[s] + ".rotations.txt: " + LastReason();
     }
     const std::string path = folder + "/outputs.txt";
+    errno = 0;
     std::ofstream out(path, std::ios::trunc);
     out << Logging.Text();
     out.close();
-    if (!out && fault.empty()) fault = "Cannot write " + path;
+    if (!out && fault.empty()) fault = "Cannot write " + path + ": " + LastReason();
     return fault.empty() ? TResult::Success() : TResult::Failure(fault);
 }
 

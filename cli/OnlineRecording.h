@@ -32,6 +32,7 @@ public:
     // The driver the engine is to use (every output change is logged).
     TBoardDriver& Driver() { return Logging; }
     bool StimulationOn() const { return Protocol.Settings.StimulationOn(); }
+    bool MotorsOn() const { return Protocol.Settings.SDOn(); }
     // Hooks the control into the engine, before the recording starts.
     void Attach(TAcquisitionEngine& engine);
     // Opens the per-subject text files beside the recordings.

@@ -47,6 +47,7 @@ public:
         return Inner.ScanStatus(board, status, count, index);
     }
     std::int32_t StopBackground(int board) override { return Inner.StopBackground(board); }
+    std::string ErrorText(int board) const override { return Inner.ErrorText(board); }
 
 private:
     // One line: bit n counted from port 10 is the same line as bit n - 8 of port 11.

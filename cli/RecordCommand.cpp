@@ -1,19 +1,26 @@
 // record: a recording on the simulated board, as fast as the machine allows,
 // with a truth file per subject holding the simulator's state and mean heart
 // rate of each epoch ("state rate" per line), and a breathing file listing
-// its apneas and hypopneas ("start_second end_second apnea|hypopnea").
+// its apneas and hypopneas ("start_second end_second apnea|hypopnea"). With
+// --board, a recording in real time from a Comedi device (no truth files).
 // Earlier recordings of the same names are replaced only with --yes.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "Commands.h"
 #include "OnlineRecording.h"
 #include "acquisition/AcquisitionEngine.h"
+#include "comedi/BoardChoice.h"
+#include "comedi/ComediDevices.h"
+#include "comedi/ComediLibrary.h"
 #include "common/OutputGuard.h"
 #include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
@@ -102,9 +109,9 @@ std::string BreathingText(const TSimulatedBoard& board, int subject, double seco
 }  // namespace
 
 int RecordCommand(const TArgs& args) {
-    std::string configPath, out;
+    std::string configPath, out, device;
     long long seconds = -1, seed = 1;
-    bool yes = false;
+    bool startGiven = false, yes = false;
     // The simulated clock starts now (to the second) unless told otherwise.
     double start = std::floor(TSystemClock().NowDateTime() * 86400.0 + 1e-6) / 86400.0;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -116,6 +123,10 @@ int RecordCommand(const TArgs& args) {
             out = args[++i];
         } else if (a == "--start" && hasValue) {
             if (!ParseStart(args[++i], start)) return Fail("--start needs a date and time as YYYY-MM-DDTHH:MM:SS");
+            startGiven = true;
+        } else if (a == "--board" && hasValue) {
+            device = args[++i];
+            if (device.empty()) return Fail("--board needs a device such as /dev/comedi0");
         } else if (a == "--seed" && hasValue) {
             if (!ParseWhole(args[++i], seed)) return Fail("--seed needs a whole number");
         } else if (a == "--yes") {
@@ -128,6 +139,7 @@ int RecordCommand(const TArgs& args) {
     }
     if (configPath.empty() || out.empty() || seconds < 0) return Usage();
     if (seconds < 1 || seconds > 25LL * 86400) return Fail("--seconds must be 1 to 2160000 (25 days)");
+    if (startGiven && !device.empty()) return Fail("--start sets the simulated clock; a board records from now");
 
     TRecordingConfig config;
     std::vector<TFileConfig> subjects;
@@ -137,13 +149,27 @@ int RecordCommand(const TArgs& args) {
     config.LengthMinutes = static_cast<std::int32_t>(seconds / 60 % 60);
     config.LengthSeconds = static_cast<std::int32_t>(seconds % 60);
 
-    TManualClock clock(start);
-    TSimulatedBoard board(clock, static_cast<std::uint64_t>(seed));
-    for (std::size_t s = 0; s < subjects.size(); ++s)
-        for (const auto& ch : subjects[s].ADChannels) board.ConnectChannel(static_cast<int>(s), ch);
+    // The simulated board on a clock that runs as fast as the machine
+    // allows, or a Comedi device on the system's clock.
+    TManualClock manualClock(start);
+    TSystemClock systemClock;
+    IClock& clock = device.empty() ? static_cast<IClock&>(manualClock) : systemClock;
+    std::unique_ptr<TSimulatedBoard> simulated;
+    TComediLibrary library;
+    std::unique_ptr<TComediBoard> comedi;
+    if (device.empty()) {
+        simulated = std::make_unique<TSimulatedBoard>(manualClock, static_cast<std::uint64_t>(seed));
+        for (std::size_t s = 0; s < subjects.size(); ++s)
+            for (const auto& ch : subjects[s].ADChannels) simulated->ConnectChannel(static_cast<int>(s), ch);
+    } else {
+        comedi = std::make_unique<TComediBoard>(library);
+        if (TResult r = comedi->Open(DefaultChoice(FindComediDevices(library), device)); !r) return Fail(r.Message);
+    }
+    TBoardDriver& board = simulated ? static_cast<TBoardDriver&>(*simulated) : *comedi;
     // The protocol held in the configuration (and CONFIG.cfg.protocol) runs online.
     TOnlineRecording online(config, subjects, board, clock, static_cast<std::uint64_t>(seed));
     if (TResult r = online.Prepare(configPath); !r) return Fail(r.Message);
+    if (comedi) comedi->SetNeeds(BoardNeedsOf(subjects, online.StimulationOn(), online.MotorsOn()));
     TStderrPrompt prompt;
     TPrintingListener listener;
     TAcquisitionEngine engine(config, subjects, online.Driver(), clock, prompt);
@@ -160,8 +186,9 @@ int RecordCommand(const TArgs& args) {
     std::vector<std::string> existing;
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
-        for (const std::string& name : {base + ".ODF", base + ".EVE", TruthPath(base + ".ODF"),
-                                        BreathingPath(base + ".ODF"), base + ".online.txt", base + ".rotations.txt"}) {
+        std::vector<std::string> names = {base + ".ODF", base + ".EVE", base + ".online.txt", base + ".rotations.txt"};
+        if (simulated) names.insert(names.begin() + 2, {TruthPath(base + ".ODF"), BreathingPath(base + ".ODF")});
+        for (const std::string& name : names) {
             std::string problem = TTemporaryFile::NameProblem(name);
             if (problem.empty()) problem = NotRegularReason(name);
             if (problem.empty()) problem = inputs.Reason(name);
@@ -193,8 +220,14 @@ int RecordCommand(const TArgs& args) {
         return true;
     };
     const std::int64_t limitMs = (seconds + 10) * 1000;
+    auto next = std::chrono::steady_clock::now();
     for (std::int64_t t = 0; t < limitMs && !finished(); t += 100) {
-        clock.Advance(100);
+        if (simulated) {
+            manualClock.Advance(100);
+        } else {
+            next += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(next);
+        }
         engine.Tick();
     }
     engine.Stop();
@@ -218,14 +251,19 @@ int RecordCommand(const TArgs& args) {
             ++failures;
             continue;
         }
+        if (!simulated) {
+            std::printf("%s: %lld blocks of %d s, %d channels\n", path.c_str(),
+                        static_cast<long long>(read.Info.BlockCount), read.Info.BlockSeconds, read.Info.ADCount);
+            continue;
+        }
         const std::string truthPath = TruthPath(path), breathingPath = BreathingPath(path);
         const std::int64_t recorded = read.Info.BlockCount * read.Info.BlockSeconds;
         const std::int64_t epochs = recorded / kTruthEpochSeconds;
         std::string text;
-        TResult written = TruthText(board, static_cast<int>(s), epochs, text);
+        TResult written = TruthText(*simulated, static_cast<int>(s), epochs, text);
         if (!written) written = TResult::Failure(truthPath + ": " + written.Message);
         if (written) written = SaveTextFile(truthPath, text);
-        if (written) written = SaveTextFile(breathingPath, BreathingText(board, static_cast<int>(s), static_cast<double>(recorded)));
+        if (written) written = SaveTextFile(breathingPath, BreathingText(*simulated, static_cast<int>(s), static_cast<double>(recorded)));
         if (!written) {
             std::fprintf(stderr, "%s\n", written.Message.c_str());
             ++failures;

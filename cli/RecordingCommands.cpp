@@ -2,16 +2,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "Json.h"
+#include "common/BinaryFile.h"
 #include "recording/ADChannelConfig.h"
 #include "recording/ConfigurationFile.h"
 #include "recording/StimulationData.h"
 #include "recording/TypeNameTable.h"
 #include "acquisition/SubjectSetup.h"
+#include "simulation/SimulatedBoard.h"
 
 namespace korvalin::cli {
 
@@ -182,6 +185,8 @@ int NewConfigCommand(const TArgs& args) {
             for (std::size_t c = 0; c < types.size(); ++c) {
                 s.ADChannels[c] = TADChannelConfig{};
                 SetChannelType(s.ADChannels[c], types[c]);
+                // The simulated board's respiration input carries µL: recorded as µL, said so.
+                if (types[c] == ctRSP) TSimulatedBoard::CalibrateRespiration(s.ADChannels[c]);
             }
         }
         RenumberPorts(config, list);
@@ -197,6 +202,12 @@ int InfoCommand(const TArgs& args) {
     if (ext == "cfg") return InfoConfiguration(path);
     if (ext == "odf") return InfoRecording(path);
     if (ext == "eve") return InfoEvents(path);
+    // Say what the name is when it is no file at all (a folder, a named pipe, nothing).
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return Fail(path + ": No such file or directory");
+    if (const std::string why = NotRegularReason(path); !why.empty())
+        return Fail(path + ": " + why + " (info reads .cfg, .ODF and .EVE files)");
     return Fail("unknown file kind (expected .cfg, .ODF or .EVE): " + path);
 }
 

@@ -127,7 +127,7 @@ int RespirationCommand(const TArgs& args) {
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
     if (TRespirationRun::FindChannel(session) < 0)
         return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
-    if (!session.CanScore()) return Fail("Cannot open Score file (" + path + ")");
+    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
     std::error_code ec;
     if (!save.empty() && std::filesystem::exists(table, ec) && !yes)
         return Fail(NotAnsweredText(RespirationTableReplaceText(table)));

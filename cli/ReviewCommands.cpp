@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "Json.h"
 #include "NewScoreFile.h"
+#include "ScoringQuestions.h"
 #include "analyses/EmgMicrosegmentRun.h"
 #include "analyses/EmgMicrosegments.h"
 #include "analyses/FirDesign.h"
@@ -91,8 +92,9 @@ int EmgMicrosegmentsCommand(const TArgs& args) {
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
     if (session.RecordingEpochs() < 1) return Fail("the recording holds no whole epoch (" + path + ")");
+    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
     if (TResult r = session.StartScoring(0, session.RecordingSeconds()); !r || !session.ScoringActive())
-        return Fail((r.Message.empty() ? std::string("Cannot open score file") : r.Message) + " (" + path + ")");
+        return Fail((r.Message.empty() ? std::string("Cannot start scoring") : r.Message) + " (" + path + ")");
     TEmgMicrosegments analysis;
     std::int32_t channel = -1;
     if (TResult r = TEmgMicrosegmentRun::Run(session, analysis, static_cast<std::int32_t>(ms), channel); !r)

@@ -1,7 +1,10 @@
 #include "ScoringQuestions.h"
 
 #include "Commands.h"
+#include "common/BinaryFile.h"
 #include "scoring/AnalysisTexts.h"
+#include "scoring/CompanionFiles.h"
+#include "scoring/ScoringTexts.h"
 #include "scoring/SpectraRun.h"
 
 namespace korvalin::cli {
@@ -18,6 +21,12 @@ int PrepareWholeRecordingScore(TScoringSession& session, const std::string& path
     const std::int64_t hand = session.ScoreFile.HandScoredEpochs(0, session.RecordingEpochs());
     if (hand > 0 && !yes) return Fail(NotAnsweredText(HandScoredQuestionText(hand)));
     return -1;
+}
+
+std::string ScoreFileFailure(const TScoringSession& session, const std::string& lastError) {
+    if (lastError.rfind(kCannotOpenScoreFileText, 0) == 0) return lastError;
+    const std::string path = TCompanionFiles(session.RecordingPath()).Find(kScoreExtension);
+    return FileMessage(kCannotOpenScoreFileText, path, lastError.empty() ? "it could not be opened" : lastError);
 }
 
 }  // namespace korvalin::cli

@@ -16,4 +16,8 @@ namespace korvalin::cli {
 // refusal, or -1 to go on.
 int PrepareWholeRecordingScore(TScoringSession& session, const std::string& path, long seconds, bool yes);
 
+// Why the recording's score file is not open: "Cannot open Score file
+// <path>: <reason>", as the opening told it through `lastError`.
+std::string ScoreFileFailure(const TScoringSession& session, const std::string& lastError);
+
 }  // namespace korvalin::cli

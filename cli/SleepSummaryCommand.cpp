@@ -10,7 +10,9 @@
 // 0-4][block][measure 0-12], n, mean, sd and sem [state slot][block][measure];
 // a value that is not valid (or a mean over no subject) is null. A score file
 // that cannot be read is named on standard error and its subject left out of
-// the statistics; the tables are still written, and the exit code is 1.
+// the statistics; the tables are still written, and the exit code is 1. A
+// score file that ends before the analysis is named on standard error with
+// where its data end (exit code 0).
 #include <cstdio>
 #include <string>
 
@@ -101,8 +103,10 @@ std::string Json(const TSummary& summary) {
         WriteStatistic(json, group, [&](const TSummary::TBlock& b, std::size_t m) { json.Int(b.ValidCount[m]); });
         const std::pair<const char*, TSummary::TSubject TSummary::TBlock::*> statistics[] = {
             {"mean", &TSummary::TBlock::Mean}, {"sd", &TSummary::TBlock::SD}, {"sem", &TSummary::TBlock::SEM}};
-        for (const auto& [key, member] : statistics) {
-            json.Key(key);
+        for (const auto& statistic : statistics) {
+            // A plain copy: clang 14 cannot capture a structured binding in a lambda.
+            const auto member = statistic.second;
+            json.Key(statistic.first);
             WriteStatistic(json, group, [&](const TSummary::TBlock& b, std::size_t m) {
                 const TSummary::TSubject& s = b.*member;
                 json.Number(s.Valid[m] == 1 ? static_cast<double>(s.Values[m]) : std::nan(""));
@@ -166,6 +170,7 @@ int SleepSummaryCommand(const TArgs& args) {
 
     const TSummary summary = TSummary::Calculate(parameters);
     for (const std::string& problem : summary.Problems) std::fprintf(stderr, "korvalin-cli: %s\n", problem.c_str());
+    for (const std::string& notice : summary.Notices) std::fprintf(stderr, "korvalin-cli: %s\n", notice.c_str());
     std::string text;
     if (json) {
         text = Json(summary);

@@ -27,6 +27,7 @@ bool ParseWhole(const std::string& text, long& value) {
 
 TPromptAnswer TStderrPrompt::Ask(const std::string& title, const std::string& text, TPromptButtons) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (title == kErrorTitle || title == kErrorTitleLower) LastError = text;
     return TPromptAnswer::Ok;
 }
 
@@ -47,8 +48,9 @@ int Usage() {
         "  spectrum --size W --window NAME [--rate R] [--bins N] FILE\n"
         "                                    averaged power spectrum and SEFs of the samples in FILE\n"
         "  record CONFIG.cfg --seconds N --out DIR [--seed S] [--start YYYY-MM-DDTHH:MM:SS] [--yes]\n"
-        "                                    record N simulated seconds of every subject into DIR,\n"
+        "         [--board /dev/comediN]     record N simulated seconds of every subject into DIR,\n"
         "                                    the simulated clock starting at --start (default now);\n"
+        "                                    with --board, N seconds in real time from that device;\n"
         "                                    earlier recordings of the same names are replaced only\n"
         "                                    with --yes\n"
         "  hourly FILE.slp [--percent]       hourly Wake, NREMS and REMS of a score file\n"

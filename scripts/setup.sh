@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqcustomplot-dev libxlsxwriter-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqcustomplot-dev libxlsxwriter-dev libcomedi-dev
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libfftw3-dev
   xvfb xauth python3-numpy python3-scipy python3-openpyxl zlib1g-dev python3-mne locales ffmpeg desktop-file-utils
 )

@@ -254,8 +254,11 @@ TResult TAcquisitionEngine::StartScan() {
     LastError = Board.StartBackgroundScan(BoardNum, channels, types, gains, kScanEntries, rate, preTrigger, points,
                                           ScanBuffer, kScanOptions);
     std::string fault;
-    if (LastError != kBoardNoError)
-        fault = "The board did not start the scan (error " + std::to_string(LastError) + ").";
+    if (LastError != kBoardNoError) {
+        const std::string why = Board.ErrorText(BoardNum);
+        fault = why.empty() ? "The board did not start the scan (error " + std::to_string(LastError) + ")."
+                            : "The board did not start the scan: " + why;
+    }
     else if (rate != Rate)
         fault = "The board changed the scan rate from " + std::to_string(Rate) + " to " + std::to_string(rate) +
                 " Hz; the recording was not started.";
@@ -269,7 +272,7 @@ TResult TAcquisitionEngine::StartScan() {
     NextRingSecond = 0;
     ProcessedTotal = 0;
     LostTotal = 0;
-    ScanStoppedReported = false;
+    ScanStoppedReported = BoardStopped = false;
     LastTickMs = Clock.MonotonicMs();
     return TResult::Success();
 }
@@ -363,7 +366,10 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
         s.FileOpen = 0;
         if (TResult r = CreateRecordingFile(path, Config, s); !r) {
             s.CloseFile();
-            failures.push_back(r.Message);
+            // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
+            const std::size_t at = r.Message.find(path + ": ");
+            const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
+            failures.push_back(FileMessage("Cannot open data file", path, reason));
             continue;
         }
         if (RunSettings.StimulationOn) {
@@ -377,9 +383,9 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
         }
     }
     if (failures.empty()) return TResult::Success();
-    // One report for every file that could not be created.
-    std::string text = "Cannot open data file";
-    for (const auto& f : failures) text += "\n" + f;
+    // One report naming every file that could not be created and why.
+    std::string text;
+    for (const auto& f : failures) text += (text.empty() ? "" : "\n") + f;
     if (failures.size() == Subjects.size()) return TResult::Failure(text + "\nNo subject can record: nothing was started.");
     Prompt.Notify(kErrorTitle, text);
     return TResult::Success();
@@ -419,12 +425,8 @@ int TAcquisitionEngine::PollNewSeconds() {
     std::int64_t count = 0;
     std::int64_t index = -1;
     LastError = Board.ScanStatus(BoardNum, status, count, index);
-    if (status != kScanRunning && !ScanStoppedReported) {
-        ScanStoppedReported = true;
-        if (Listener)
-            Listener->Notice(kErrorTitle, "The board has stopped scanning. No data arrive since second " +
-                                              std::to_string(ProcessedTotal) + " of the scan.");
-    }
+    // Told (and acted on) once the seconds it did deliver are processed.
+    if (status != kScanRunning && !ScanStoppedReported) ScanStoppedReported = BoardStopped = true;
     if (index < 0 || count <= 0 || PointsPerSecond <= 0) return 0;
     const auto cur = static_cast<std::int32_t>((index % BufferPts) / PointsPerSecond);
     int fresh = ((cur - NextRingSecond) % BufferSecs + BufferSecs) % BufferSecs;
@@ -458,6 +460,7 @@ void TAcquisitionEngine::Tick() {
         const int fresh = PollNewSeconds();
         for (int k = 0; k < fresh; ++k) ProcessCalibrationSecond();
         if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
+        if (BoardStopped) StopForBoard();
         return;
     }
     if (EngineState != TEngineState::Recording) return;
@@ -465,10 +468,14 @@ void TAcquisitionEngine::Tick() {
     if (Control) Control->StepMotors();
     const int fresh = PollNewSeconds();
     AdvanceMillisecondCounters();
-    if (fresh == 0) return;
     for (int k = 0; k < fresh; ++k) ProcessSecond();
-    if (Listener) Listener->SecondsProcessed(fresh);
-    CheckFinished();
+    if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
+    // A board that stopped scanning ends every recording with what it delivered;
+    // that is not a finished recording, so "Recording has finished." is not shown.
+    const bool boardStopped = BoardStopped;
+    if (boardStopped) StopForBoard();
+    if (fresh == 0 && !boardStopped) return;
+    if (!boardStopped) CheckFinished();
     // Nothing is left to record: the scan stops and a new run can start.
     if (EverySubjectFinished()) {
         CloseRecording();
@@ -780,7 +787,8 @@ std::string TAcquisitionEngine::StatusLine(int a) const {
         case TSubjectPhase::Recording: state = "On"; break;
         case TSubjectPhase::Stopping:
         case TSubjectPhase::Finished:
-            state = StoppedByFailure(a) ? "Stopped (write failed)"
+            state = StoppedByFailure(a)
+                        ? (WriteFailed[i] == kStoppedByBoard ? "Stopped (board failed)" : "Stopped (write failed)")
                     : s.BlocksWritten >= Config.SaveSegCount ? "Finished"
                                                              : "Stopped";
             break;

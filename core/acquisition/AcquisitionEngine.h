@@ -134,7 +134,8 @@ public:
     bool ScheduleStarted() const { return ScheduleStartedFlag; }
     // True when a subject records (its blocks are being written).
     bool AnySubjectRecording() const;
-    // The subject was stopped by a failure (a data file that could not be written).
+    // The subject was stopped by a failure (a data file that could not be
+    // written, or a board that stopped scanning).
     bool StoppedByFailure(int subject) const;
     // The subject's status line: name, whether it waits, records or has
     // finished, and the time it has recorded. After a recording that ended by
@@ -192,6 +193,9 @@ private:
     void CloseRecording();
     void RestorePlannedStarts();
     void AdvanceMillisecondCounters();
+    // The board stopped scanning: says why and stops every recording,
+    // keeping each block written before.
+    void StopForBoard();
 
     TRecordingConfig& Config;
     std::vector<TFileConfig>& Subjects;
@@ -204,7 +208,8 @@ private:
     TAcquisitionSettings RunSettings;
     TEngineState EngineState = TEngineState::Idle;
     std::vector<TSubjectPhase> Phases;
-    std::vector<std::uint8_t> WriteFailed;
+    std::vector<std::uint8_t> WriteFailed;  // why a subject was stopped: 1 its file, kStoppedByBoard the board
+    static constexpr std::uint8_t kStoppedByBoard = 2;
     std::vector<double> Schedule;       // each subject's scheduled start, taken at Run
     std::vector<std::array<double, 2>> PlannedStart;  // StartDate and StartTime as set up
     std::vector<TStimulationData> StimData;
@@ -221,6 +226,7 @@ private:
     std::int64_t ProcessedTotal = 0;  // seconds processed since the scan started
     std::int64_t LostTotal = 0;       // seconds overwritten before they were processed
     bool ScanStoppedReported = false;
+    bool BoardStopped = false;        // the scan stopped; not yet acted on
     bool ScheduleStartedFlag = false;
     bool FinishedShownFlag = false;
     bool EndedFlag = false;           // the last recording ended when every subject had finished

@@ -45,6 +45,9 @@ public:
     // index = position of the newest point in the buffer (-1 before the first).
     virtual std::int32_t ScanStatus(int board, std::int16_t& status, std::int64_t& count, std::int64_t& index) = 0;
     virtual std::int32_t StopBackground(int board) = 0;
+    // Why the board's last call failed, as a sentence naming the device;
+    // empty when the driver tells no more than its result code.
+    virtual std::string ErrorText(int /*board*/) const { return {}; }
 };
 
 // Gain code of the scan list for an input range in ±µV (0 for an unknown range).

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "common/CNumberFormat.h"
 #include "common/TemporaryFile.h"
 #include "common/ZipPartEditor.h"
 
@@ -182,6 +183,10 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
             return TResult::Failure(Failure(path, "the sheet name \"" + t.SheetName + "\" is used twice"));
     }
     if (std::filesystem::is_directory(path)) return TResult::Failure(Failure(path, "it is a folder"));
+
+    // The spreadsheet writer formats page margins, column widths and numbers
+    // through the C library: in the C form whatever the user's locale.
+    const TCNumberFormat cNumbers;
 
     // The workbook is written under a short name of its own beside the
     // final one (reserved here, written by the library) and renamed over it

@@ -5,6 +5,8 @@
 //
 // The file is written beside its final name and renamed over it only when
 // complete, so a failed save never destroys an earlier file of that name.
+// Every number in it (cells, page margins, column widths) is in the C form
+// ("0.7") whatever the locale of the process.
 #pragma once
 
 #include <cstdint>

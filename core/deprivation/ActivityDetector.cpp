@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/CNumberFormat.h"
 #include "deprivation/OnlineStates.h"
 #include "recording/TypeNameTable.h"
 #include "signal/ChannelOperations.h"
@@ -18,6 +19,7 @@ constexpr std::int32_t kSmoothing = 4;
 constexpr double kMaxWake = 2000.0;
 
 std::string Format(const char* format, double v) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/CNumberFormat.h"
 #include "deprivation/FloatText.h"
 
 namespace korvalin {
@@ -31,6 +32,7 @@ constexpr float kDefaultRanges[kEditorRows][kParameterCount][2] = {
 std::string Plain(float v) { return PlainFloatText(v); }
 
 std::string Format(const char* format, float v) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[64];
     std::snprintf(text, sizeof text, format, static_cast<double>(v));
     return text;
@@ -42,6 +44,7 @@ bool ParseFloat(const std::string& text, float& v) {
     while (e > b && text[e - 1] == ' ') --e;
     if (b == e) return false;
     const std::string t = text.substr(b, e - b);
+    const TCNumberFormat cNumbers;  // reads "." whatever the locale, as the fields show
     errno = 0;
     char* end = nullptr;
     const double d = std::strtod(t.c_str(), &end);
@@ -98,6 +101,7 @@ TResult TCriteriaEditor::SetDefaultCriteria(std::vector<TFileConfig>& subjects, 
         protocol.ParameterKind[static_cast<std::size_t>(i)] = kDefaultColumns[i].Kind;
         TCriteriaColumn& col = Columns[static_cast<std::size_t>(i)];
         col.Channel = kDefaultColumns[i].Channel;
+        col.KeepChannel = false;
         col.Weight = 100;
         for (int k = 0; k < kEditorRows; ++k) {
             col.Low[static_cast<std::size_t>(k)] = Plain(kDefaultRanges[k][i][0]);
@@ -106,13 +110,19 @@ TResult TCriteriaEditor::SetDefaultCriteria(std::vector<TFileConfig>& subjects, 
     }
     for (std::size_t a = 0; a < subjects.size(); ++a)
         if (All || static_cast<std::int32_t>(a) == Subject - 1) ApplyDefaults(subjects[a]);
-    // The editor now holds the defaults; storing them checks the channels.
-    TResult r = StoreCriteria(subjects, protocol, config);
-    return r;
+    // The editor now holds the defaults. They are stored whatever channels a
+    // subject has: a column on a channel the subject lacks (the EMG of a
+    // subject with one channel) stays there and the scorer skips it.
+    return Store(subjects, protocol, config, false);
 }
 
 TResult TCriteriaEditor::StoreCriteria(std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol,
                                        TRecordingConfig& config) const {
+    return Store(subjects, protocol, config, true);
+}
+
+TResult TCriteriaEditor::Store(std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol,
+                               TRecordingConfig& config, bool checkChannels) const {
     const auto n = static_cast<std::int32_t>(subjects.size());
     if (!All && (Subject < 1 || Subject > n))
         return TResult::Failure("The subject must be 1 to " + std::to_string(n) + ".");
@@ -129,7 +139,9 @@ TResult TCriteriaEditor::StoreCriteria(std::vector<TFileConfig>& subjects, const
                                         col.High[static_cast<std::size_t>(k)] + "\" is not a number.");
         }
         if (col.Weight < 0 || col.Weight > 100) return TResult::Failure(where + ": the weight must be 0 to 100.");
-        for (std::int32_t a = 0; a < n; ++a) {
+        // No channel chosen (a column the shown subject has no channel for)
+        // keeps each subject's own.
+        for (std::int32_t a = 0; a < n && checkChannels && !col.KeepChannel; ++a) {
             if (!All && a != Subject - 1) continue;
             const TFileConfig& s = subjects[static_cast<std::size_t>(a)];
             if (col.Channel < 0 || col.Channel >= s.Info.ADCount)
@@ -147,9 +159,12 @@ TResult TCriteriaEditor::StoreCriteria(std::vector<TFileConfig>& subjects, const
         for (int i = 0; i < kParameterCount; ++i) {
             TAutoScore& c = s.AutoScores[static_cast<std::size_t>(i)];
             const TCriteriaColumn& col = Columns[static_cast<std::size_t>(i)];
-            c.ChannelIndex = col.Channel;
+            if (!col.KeepChannel) c.ChannelIndex = col.Channel;
             c.ParameterIndex = protocol.ParameterKind[static_cast<std::size_t>(i)];
-            c.ChannelType = s.ADChannels[static_cast<std::size_t>(col.Channel)].ChannelType;
+            c.ChannelType = c.ChannelIndex >= 0 && c.ChannelIndex < s.Info.ADCount &&
+                                    c.ChannelIndex < static_cast<std::int32_t>(s.ADChannels.size())
+                                ? s.ADChannels[static_cast<std::size_t>(c.ChannelIndex)].ChannelType
+                                : 0;
             c.Weight = static_cast<float>(col.Weight);
             for (int k = 0; k < kEditorRows; ++k) {
                 auto& st = c.States[static_cast<std::size_t>(EditorRowState(k))];
@@ -168,6 +183,7 @@ bool TCriteriaEditor::ShowSubjectCriteria(const std::vector<TFileConfig>& subjec
         const TAutoScore& c = s.AutoScores[static_cast<std::size_t>(i)];
         TCriteriaColumn& col = Columns[static_cast<std::size_t>(i)];
         col.Channel = c.ChannelIndex;
+        col.KeepChannel = false;
         for (int k = 0; k < kEditorRows; ++k) {
             col.Low[static_cast<std::size_t>(k)] = Plain(c.States[static_cast<std::size_t>(EditorRowState(k))].Low);
             col.High[static_cast<std::size_t>(k)] = Plain(c.States[static_cast<std::size_t>(EditorRowState(k))].High);
@@ -183,6 +199,7 @@ bool TCriteriaEditor::ShowLoadedCriteria(const std::vector<TFileConfig>& subject
         const TAutoScore& c = s.AutoScores[static_cast<std::size_t>(i)];
         TCriteriaColumn& col = Columns[static_cast<std::size_t>(i)];
         col.Channel = c.ChannelIndex;
+        col.KeepChannel = false;
         col.Weight = static_cast<std::int32_t>(std::trunc(std::fmin(std::fmax(c.Weight, -1e9f), 1e9f)));
         protocol.Use[static_cast<std::size_t>(i)] = c.Use ? 1 : 0;
         protocol.ParameterKind[static_cast<std::size_t>(i)] = c.ParameterIndex;

@@ -26,6 +26,9 @@ constexpr int EditorRowState(int row) { return row == 4 ? 0 : row + 1; }
 
 struct TCriteriaColumn {
     std::int32_t Channel = 0;    // item index of the channel choice
+    // No channel chosen (the shown subject has none for the column): storing
+    // keeps each subject's own channel of the column.
+    bool KeepChannel = false;
     std::array<std::string, kEditorRows> Low, High;
     std::int32_t Weight = 100;
 };
@@ -38,10 +41,12 @@ public:
 
     // The built-in defaults into the editor and into every subject ("All")
     // or the selected one, with the default monitor axes; Store follows.
+    // A default column on a channel a subject lacks is kept (the scorer
+    // skips it), so subjects of one channel take the defaults too.
     TResult SetDefaultCriteria(std::vector<TFileConfig>& subjects, TProtocolSettings& protocol, TRecordingConfig& config);
     // Copies the editor into the selected subject or, with "All", every
-    // subject. Every cell is checked first (numbers; a channel the subject
-    // has; weight 0 to 100); nothing is stored on a fault.
+    // subject. Every cell is checked first (numbers; a chosen channel the
+    // subject has; weight 0 to 100); nothing is stored on a fault.
     TResult StoreCriteria(std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol, TRecordingConfig& config) const;
     // Shows subject `Subject` in the editor (plain float texts); false when it does not exist.
     bool ShowSubjectCriteria(const std::vector<TFileConfig>& subjects);
@@ -56,6 +61,10 @@ public:
     // The monitor's seconds-per-point choice (1, 2, 3, 4, 5 or 10): every
     // subject's parameter histories restart empty at that step.
     static void UpdateParameterHistory(std::vector<TFileConfig>& subjects, std::int32_t secondsPerPoint);
+
+private:
+    TResult Store(std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol, TRecordingConfig& config,
+                  bool checkChannels) const;
 };
 
 }  // namespace korvalin

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/CNumberFormat.h"
 #include "signal/OnlineSpectrum.h"
 
 namespace korvalin {
 
 inline std::string PlainFloatText(float v) {
+    const TCNumberFormat cNumbers;
     for (int digits = 1; digits <= 9; ++digits) {
         char text[64];
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));

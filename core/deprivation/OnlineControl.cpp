@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "deprivation/CriteriaEditor.h"
-#include "deprivation/FloatText.h"
+#include "deprivation/HistoryCondition.h"
 
 namespace korvalin {
 
@@ -58,6 +58,9 @@ void TOnlineControl::InitOnlineControl() {
 }
 
 void TOnlineControl::StepMotors() {
+    // The clock of this tick: a motor switched off here, and the rotations
+    // and outputs the seconds of this tick switch, carry its time.
+    SeenMs = Clock.MonotonicMs();
     Second = static_cast<std::int32_t>(Engine.SecondsProcessedTotal());
     Millisecond = SeenMs - StartMs;
     const std::int32_t tick = Engine.Settings().TickMs;
@@ -70,7 +73,6 @@ void TOnlineControl::StepMotors() {
             Relay.MotorOff(static_cast<int>(a));
         }
     }
-    SeenMs = Clock.MonotonicMs();
 }
 
 void TOnlineControl::ScoreSubject(int a) {
@@ -258,12 +260,12 @@ std::vector<std::vector<std::string>> TOnlineControl::HistoryRows(int a) const {
             const THistoryBlock& hb = hd.Blocks[static_cast<std::size_t>(b)];
             std::vector<std::string> row(10);
             row[0] = std::to_string(d + 1);
-            row[1] = hd.IsBaselineDay ? "Baseline" : hd.IsSDDay ? "SD" : hd.IsRecoveryDay ? "Recovery" : "";
+            THistoryConditionCells cells = HistoryConditionCells(s, d, b);
+            row[1] = std::move(cells.Condition);
             row[2] = std::to_string(b + 1);
             row[3] = std::to_string(hb.Seconds);
-            const float allowance = s.Info.SleepAllowance[static_cast<std::size_t>(std::min(b, kSleepAllowanceSlots - 1))];
-            row[4] = hd.IsSDDay ? PlainFloatText(allowance) : "100";
-            row[5] = !hd.IsSDDay || allowance >= 100.0f ? "NA" : std::to_string(s.Info.ControlWindowSeconds / 60) + " min";
+            row[4] = std::move(cells.Allowance);
+            row[5] = std::move(cells.ControlWindow);
             row[6] = std::to_string(hb.StateSeconds[1]);
             row[7] = std::to_string(hb.StateSeconds[2]);
             row[8] = std::to_string(hb.StateSeconds[3]);

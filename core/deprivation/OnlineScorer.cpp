@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/CNumberFormat.h"
 #include "deprivation/FloatText.h"
 #include "deprivation/ParameterKinds.h"
 #include "recording/TypeNameTable.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::int32_t kWindowStartSecond = 58;  // the window is the last 2 of the 60 seconds
 
 std::string Format(const char* format, double v) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
@@ -30,6 +32,10 @@ std::string PlainFloat(float v) { return PlainFloatText(v); }
 bool SpectrumHolds(const TADChannelConfig& ch, int last) {
     if (!TOnlineSpectrum::HasOnlineSpectrum(ch)) return false;
     return ch.FFTSize / 2 > last && static_cast<int>(ch.Spectrum.size()) > last;
+}
+
+bool HasChannel(const TFileConfig& s, std::int32_t c) {
+    return c >= 0 && c < s.Info.ADCount && c < static_cast<std::int32_t>(s.ADChannels.size());
 }
 
 }  // namespace
@@ -97,26 +103,33 @@ bool TOnlineScorer::ParameterValue(const TADChannelConfig& ch, std::int32_t kind
 }
 
 void TOnlineScorer::ScoreOnlineEEG(TFileConfig& s, TSubjectScore& score, const TProtocolSettings& protocol) {
+    TPresent present{};
     for (int i = 0; i < kParameterCount; ++i) {
         TAutoScore& column = s.AutoScores[static_cast<std::size_t>(i)];
         const std::int32_t c = column.ChannelIndex;
-        // A column off the subject's channels keeps its last value.
-        if (c < 0 || c >= s.Info.ADCount || c >= static_cast<std::int32_t>(s.ADChannels.size())) continue;
+        // A column off the subject's channels is skipped.
+        present[static_cast<std::size_t>(i)] = HasChannel(s, c);
+        if (!present[static_cast<std::size_t>(i)]) continue;
         float v = column.Value;
         if (ParameterValue(s.ADChannels[static_cast<std::size_t>(c)], protocol.ParameterKind[static_cast<std::size_t>(i)], v))
             column.Value = v;
     }
-    ScoreValues(s, score, protocol);
+    ScoreValues(s, score, protocol, present);
 }
 
-void TOnlineScorer::ScoreValues(TFileConfig& s, TSubjectScore& score, const TProtocolSettings& protocol) {
+void TOnlineScorer::ScoreValues(TFileConfig& s, TSubjectScore& score, const TProtocolSettings& protocol,
+                                const TPresent& present) {
     if (score.Scores.size() < kOnlineStateCount) score.SetStateCount(kOnlineStateCount);
     for (int st = 0; st < kOnlineStateCount; ++st) {
         float sum = 0.0f;
         for (int i = 0; i < kParameterCount; ++i) {
-            if (!protocol.Use[static_cast<std::size_t>(i)]) continue;
             TAutoScore& column = s.AutoScores[static_cast<std::size_t>(i)];
             auto& range = column.States[static_cast<std::size_t>(st)];
+            // A column on a channel the subject lacks takes no part.
+            if (!protocol.Use[static_cast<std::size_t>(i)] || !present[static_cast<std::size_t>(i)]) {
+                range.InRange = 0;
+                continue;
+            }
             const bool in = range.Low <= column.Value && column.Value < range.High;
             range.InRange = in ? 1 : 0;
             if (in) sum += column.Weight * 0.01f;

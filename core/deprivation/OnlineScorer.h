@@ -33,7 +33,11 @@ public:
 
     // Only the part after the values: epoch scores, winner, smoothing, best,
     // override, history point (used by the tests with hand-set values).
-    static void ScoreValues(TFileConfig& s, TSubjectScore& score, const TProtocolSettings& protocol);
+    // Columns not `present` (on a channel the subject lacks) take no part.
+    using TPresent = std::array<bool, kParameterCount>;
+    static void ScoreValues(TFileConfig& s, TSubjectScore& score, const TProtocolSettings& protocol,
+                            const TPresent& present = AllPresent());
+    static constexpr TPresent AllPresent() { return {true, true, true, true, true, true}; }
 
     // The Score Process grid (50 x 11 texts, row 0 the headers).
     static void ShowOnlineScoreGrid(const TFileConfig& s, const TSubjectScore& score, const TProtocolSettings& protocol,

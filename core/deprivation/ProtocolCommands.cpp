@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "deprivation/FloatText.h"
+#include "deprivation/HistoryCondition.h"
 
 namespace korvalin {
 
@@ -101,9 +101,13 @@ std::vector<std::vector<std::string>> TProtocolCommands::DigitalOutGrid() const 
         row[0] = std::to_string(a + 1);
         row[1] = Subjects[a].Info.SubjectName.Str();
         row[2] = std::to_string(a);
+        // Mode 2 counts the switches under their headings: the second of
+        // the last one, then the on and off pulses so far.
         if (Protocol.DOMode == 2) {
-            row[3] = "Pulse On";
-            row[4] = "Pulse Off";
+            const TStimulationData* d = a < Stimulation.size() ? &Stimulation[a] : nullptr;
+            row[3] = d ? std::to_string(d->CurrentEvent.Second) : "0";
+            row[4] = d ? std::to_string(d->Header.OnEventCount) : "0";
+            row[5] = d ? std::to_string(d->Header.OffEventCount) : "0";
         }
         row[8] = a < Protocol.Override.size() && Protocol.Override[a] ? "1" : "0";
         grid.push_back(std::move(row));
@@ -121,17 +125,13 @@ std::vector<std::vector<std::string>> TProtocolCommands::StateHistoryFrame() con
         for (std::size_t b = 0; b < day.Blocks.size(); ++b) {
             std::vector<std::string> row(10);
             row[0] = std::to_string(d + 1);
-            row[1] = day.IsBaselineDay ? "Baseline" : day.IsSDDay ? "SD" : day.IsRecoveryDay ? "Recovery" : "";
+            THistoryConditionCells cells =
+                HistoryConditionCells(s, static_cast<std::int32_t>(d), static_cast<std::int32_t>(b));
+            row[1] = std::move(cells.Condition);
             row[2] = std::to_string(b + 1);
             row[3] = std::to_string(day.Blocks[b].Seconds);
-            const float allowance = s.Info.SleepAllowance[std::min<std::size_t>(b, kSleepAllowanceSlots - 1)];
-            if (day.IsSDDay) {
-                row[4] = PlainFloatText(allowance);
-                row[5] = allowance >= 100.0f ? "NA" : std::to_string(s.Info.ControlWindowSeconds / 60) + " min";
-            } else {
-                row[4] = "100";
-                row[5] = "NA";
-            }
+            row[4] = std::move(cells.Allowance);
+            row[5] = std::move(cells.ControlWindow);
             grid.push_back(std::move(row));
         }
     }

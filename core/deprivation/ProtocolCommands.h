@@ -32,7 +32,9 @@ public:
     // The Digital Out "Set" button: ports 10 and 11 of board 0 as outputs,
     // and every stimulated subject's mode, pulse, time-out and counters.
     void ApplyDigitalOut(TBoardDriver& board);
-    // The Digital Out grid: headers and one row per subject (at most 8).
+    // The Digital Out grid: headers and one row per subject (at most 8); in
+    // mode 2 "Seconds", "Pulse On" and "Pulse Off" hold the last switch's
+    // second and the on and off counts.
     std::vector<std::vector<std::string>> DigitalOutGrid() const;
     // The State History frame of subject 0: headers and the day and condition rows.
     std::vector<std::vector<std::string>> StateHistoryFrame() const;

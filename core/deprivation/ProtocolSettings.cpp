@@ -6,18 +6,17 @@ namespace korvalin {
 
 namespace {
 
-constexpr float kLightAllowance = 60.0f;
-constexpr float kDarkAllowance = 20.0f;
-
-TAllowanceRow DefaultRow(int row, int rows) {
-    // The first half of the day is the light phase (rows 1 to 6 of 12).
-    const bool light = row < rows / 2 || rows == 1;
-    return {light ? "Light" : "Dark", light ? kLightAllowance : kDarkAllowance};
-}
-
 std::string Who(int subject) { return "Subject " + std::to_string(subject + 1); }
 
 }  // namespace
+
+TAllowanceRow DefaultAllowanceRow(int row, int rows) {
+    // The first half of the day is the light phase (rows 1 to 6 of 12).
+    const bool light = row < rows / 2 || rows == 1;
+    return {light ? "Light" : "Dark", DefaultAllowance(light ? "Light" : "Dark")};
+}
+
+float DefaultAllowance(const std::string& lightDark) { return lightDark == "Light" ? 60.0f : 20.0f; }
 
 bool IsBlockMinuteChoice(std::int32_t minutes) {
     return std::find(kBlockMinuteChoices.begin(), kBlockMinuteChoices.end(), minutes) != kBlockMinuteChoices.end();
@@ -25,7 +24,7 @@ bool IsBlockMinuteChoice(std::int32_t minutes) {
 
 TProtocolSettings::TProtocolSettings() {
     const int rows = BlocksPerDay();
-    for (int b = 0; b < rows; ++b) Allowance.push_back(DefaultRow(b, rows));
+    for (int b = 0; b < rows; ++b) Allowance.push_back(DefaultAllowanceRow(b, rows));
 }
 
 bool TProtocolSettings::StimulationOn() const {
@@ -52,9 +51,12 @@ TResult TProtocolSettings::SetBlockMinutes(std::int32_t minutes) {
     const int kept = std::min<int>(rows, static_cast<int>(Allowance.size()));
     Allowance.resize(static_cast<std::size_t>(rows));
     for (int b = 0; b < rows; ++b) {
-        const TAllowanceRow fresh = DefaultRow(b, rows);
-        if (b >= kept) Allowance[static_cast<std::size_t>(b)] = fresh;
-        else Allowance[static_cast<std::size_t>(b)].LightDark = fresh.LightDark;
+        const TAllowanceRow fresh = DefaultAllowanceRow(b, rows);
+        TAllowanceRow& row = Allowance[static_cast<std::size_t>(b)];
+        // A row still holding the default of its old label takes the default
+        // of its new one; a value the user entered stays.
+        if (b >= kept || row.Percent == DefaultAllowance(row.LightDark)) row = fresh;
+        else row.LightDark = fresh.LightDark;
     }
     ControlWindowMinutes = std::min(ControlWindowMinutes, BlockMinutes);
     return TResult::Success();
@@ -146,6 +148,24 @@ void TProtocolSettings::ApplyDayConditions(const TRecordingConfig& config, std::
     }
 }
 
+void TProtocolSettings::WriteBlockTiming(std::vector<TFileConfig>& subjects) const {
+    if (!IsBlockMinuteChoice(BlockMinutes)) return;
+    for (auto& s : subjects) {
+        s.Info.SDBlockSeconds = s.Info.SDBlockSeconds2 = BlockMinutes * 60;
+        s.Info.SDBlocksPerDay = 86400 / (BlockMinutes * 60);
+        s.Info.ControlWindowSeconds = ControlWindowMinutes * 60;
+    }
+}
+
+void TProtocolSettings::WriteWindow(std::vector<TFileConfig>& subjects) const {
+    for (auto& s : subjects) {
+        s.Info.SDStartSecond = LatencySeconds();
+        s.Info.SDEndSecond = LatencySeconds() + DurationSeconds();
+        s.SDWindowStart = LatencySeconds();
+        s.SDWindowSeconds = DurationSeconds();
+    }
+}
+
 TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileConfig>& subjects) const {
     const int n = static_cast<int>(subjects.size());
     if (TResult r = Validate(n); !r) return r;
@@ -185,11 +205,8 @@ TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileCon
                 info.SleepAllowanceMode = 2;
             }
         }
-        info.SDStartSecond = LatencySeconds();
-        info.SDEndSecond = LatencySeconds() + DurationSeconds();
-        subjects[static_cast<std::size_t>(i)].SDWindowStart = LatencySeconds();
-        subjects[static_cast<std::size_t>(i)].SDWindowSeconds = DurationSeconds();
     }
+    WriteWindow(subjects);
     if (sd) ApplyDayConditions(config, subjects);
     return TResult::Success();
 }

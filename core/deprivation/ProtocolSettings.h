@@ -40,6 +40,12 @@ struct TAllowanceRow {
     float Percent = 0;      // "% of Time to Sleep"
 };
 
+// The allowance grid's default row b of `rows`: the first half of the day
+// "Light", the rest "Dark", each with its label's default percentage.
+TAllowanceRow DefaultAllowanceRow(int row, int rows);
+// The default "% of Time to Sleep" of a "Light" (60) or "Dark" (20) row.
+float DefaultAllowance(const std::string& lightDark);
+
 class TProtocolSettings {
 public:
     // ---- "Sleep Deprivation/Stimulation" tab
@@ -84,8 +90,9 @@ public:
     std::int32_t BlocksPerDay() const { return 1440 / BlockMinutes; }
 
     // The block spinner: only the choices that divide the day; refused while
-    // recording. The allowance rows follow the block count: entered values
-    // are kept, new rows take the Light/Dark defaults. The control window's
+    // recording. The allowance rows follow the block count and are labelled
+    // anew: entered values are kept, rows holding their old label's default
+    // and new rows take their new label's default. The control window's
     // maximum follows the block.
     TResult SetBlockMinutes(std::int32_t minutes);
     // The default pairing for n subjects: 1 SD with 2, 3 SD with 4, ...
@@ -101,6 +108,12 @@ public:
     // The protocol window's "OK": checks everything, then writes everything
     // into the configuration and subjects (nothing on a fault).
     TResult Update(TRecordingConfig& config, std::vector<TFileConfig>& subjects) const;
+    // Releasing the block or control-window up-down: every subject's block
+    // length (and blocks per day) and control window, at once.
+    void WriteBlockTiming(std::vector<TFileConfig>& subjects) const;
+    // Releasing a latency or duration up-down: every subject's SD window
+    // (start, length and end), at once.
+    void WriteWindow(std::vector<TFileConfig>& subjects) const;
     // Sets each subject's day conditions for a recording of the configured
     // length (days sized first; baseline, SD or recovery).
     static void ApplyDayConditions(const TRecordingConfig& config, std::vector<TFileConfig>& subjects);

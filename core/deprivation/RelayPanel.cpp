@@ -1,6 +1,9 @@
 #include "deprivation/RelayPanel.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "common/Clock.h"
 
 namespace korvalin {
 
@@ -19,17 +22,23 @@ void TRelayPanel::Construct() {
 
 void TRelayPanel::SetLine(int bit, int value) { Board.SetBit(BoardNumber, kPortA, bit, value); }
 
+void TRelayPanel::Lit(std::uint8_t& indicator, std::uint8_t value) {
+    if (indicator == value) return;
+    indicator = value;
+    if (IndicatorsChanged) IndicatorsChanged();
+}
+
 bool TRelayPanel::RelayOn(int n) {
     if (n < 0 || n >= kRelays) return false;
     SetLine(n, 1);
-    RelayLit[static_cast<std::size_t>(n)] = 1;
+    Lit(RelayLit[static_cast<std::size_t>(n)], 1);
     return true;
 }
 
 bool TRelayPanel::RelayOff(int n) {
     if (n < 0 || n >= kRelays) return false;
     SetLine(n, 0);
-    RelayLit[static_cast<std::size_t>(n)] = 0;
+    Lit(RelayLit[static_cast<std::size_t>(n)], 0);
     return true;
 }
 
@@ -55,7 +64,7 @@ bool TRelayPanel::MotorOn(int m, int direction) {
         SetLine(2 * m, 0);
         SetLine(2 * m + 1, 1);
     }
-    MotorLit[static_cast<std::size_t>(m)] = 1;
+    Lit(MotorLit[static_cast<std::size_t>(m)], 1);
     return true;
 }
 
@@ -63,14 +72,14 @@ bool TRelayPanel::MotorOff(int m) {
     if (m < 0 || m >= kMotors) return false;
     SetLine(2 * m, 0);
     SetLine(2 * m + 1, 0);
-    MotorLit[static_cast<std::size_t>(m)] = 0;
+    Lit(MotorLit[static_cast<std::size_t>(m)], 0);
     return true;
 }
 
 void TRelayPanel::AllRelaysOff() {
     Board.WritePort(BoardNumber, kPortA, 0);
     Board.WritePort(BoardNumber, kPortB, 0);
-    RelayLit.fill(0);
+    for (auto& lit : RelayLit) Lit(lit, 0);
     for (auto& s : RelaySchedules) {
         s.Elapsed = 0;
         s.SwitchedOn = 0;
@@ -90,6 +99,7 @@ void TRelayPanel::SetMode(TRelayMode mode) {
     Mode = mode;
     if (mode == TRelayMode::ManualTest) StatusLabel = "Manual Control";
     else if (mode == TRelayMode::AutoRun) StatusLabel = "Idle";
+    else StatusLabel = "SD Trigger";
 }
 
 TResult TRelayPanel::ApplySettings(const TScheduleControls& c, int index) {
@@ -129,17 +139,36 @@ void TRelayPanel::AutoRunStep(double now) {
     const int count = MotorControl ? kMotors : kRelays;
     for (int i = 0; i < count; ++i) {
         TRelaySchedule& s = MotorControl ? MotorSchedules[static_cast<std::size_t>(i)] : RelaySchedules[static_cast<std::size_t>(i)];
-        // A timed start is taken at the first step at or after it (a step
-        // may skip a second); a time already past at "Run" never comes.
-        const double start = s.StartSecond();
-        if (InstantStart || (start >= RunSecond && nowSecond >= start)) s.Started = 1;
+        if (!s.Started && StartReached(s, nowSecond)) s.Started = 1;
     }
     for (int i = 0; i < count; ++i) {
         TRelaySchedule& s = MotorControl ? MotorSchedules[static_cast<std::size_t>(i)] : RelaySchedules[static_cast<std::size_t>(i)];
+        if (s.Use && !s.Started) ShowWaiting(i + 1, s);
         if (!s.Use || !s.Started) continue;
         if (MotorControl) RunMotorSchedule(i);
         else RunRelaySchedule(i);
     }
+}
+
+bool TRelayPanel::StartReached(const TRelaySchedule& s, double nowSecond) const {
+    if (StartChoice == TStartMode::Instant) return true;
+    const double start = s.StartSecond();
+    return start >= RunSecond && nowSecond >= start;
+}
+
+void TRelayPanel::ShowWaiting(int number, const TRelaySchedule& s) {
+    if (number != ShownNumber) return;
+    const double start = s.StartSecond();
+    int y = 0, mo = 0, d = 0;
+    DecodeDate(start / kSecondsPerDay, y, mo, d);
+    const auto second = static_cast<std::int64_t>(std::fmod(start, kSecondsPerDay));
+    char when[48];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, static_cast<int>(second / 3600),
+                  static_cast<int>(second % 3600 / 60), static_cast<int>(second % 60));
+    const std::string what = std::string(MotorControl ? "Motor " : "Relay ") + std::to_string(number);
+    AutoRunTimeLabel = start < RunSecond ? what + " -- Start " + when + " had passed at Run: not started"
+                                         : what + " -- Waiting for the start at " + when;
+    DirLabel.clear();
 }
 
 int TRelayPanel::Direction(TRelaySchedule& s) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "acquisition/BoardDriver.h"
@@ -34,7 +35,10 @@ public:
     std::int32_t BoardNumber = 1;
     TRelayMode Mode = TRelayMode::ManualTest;
     bool MotorControl = true;   // "Control:" Motor (else Relay)
-    bool InstantStart = true;   // the tab's "Instant" radio
+    // The start radio checked on the Auto Run tab when a step runs: it, not
+    // the start mode stored in each schedule, decides how schedules start
+    // (the tab shows the shown schedule's own mode).
+    TStartMode StartChoice = TStartMode::Instant;
     std::int32_t ShownNumber = 1;
     std::array<std::uint8_t, kRelays> RelayLit{};
     std::array<std::uint8_t, kMotors> MotorLit{};
@@ -71,6 +75,17 @@ public:
     bool TimerRunning() const { return Timer; }
     // One timer step at date-time `now`.
     void AutoRunStep(double now);
+    // The start rule, at a step at `nowSecond` (whole seconds of the
+    // date-time) of a run pressed at RunSecond: "Instant" starts at once;
+    // "Synchronized" and "Cascade" wait for the schedule's start date and
+    // time and start at the first step at or after it, so that a step
+    // skipping a second does not miss it; a start already past when "Run"
+    // was pressed never comes.
+    bool StartReached(const TRelaySchedule& schedule, double nowSecond) const;
+
+    // Called whenever an indicator changes colour (a line switched on or
+    // off), from whichever caller switched it.
+    std::function<void()> IndicatorsChanged;
 
 private:
     void RunRelaySchedule(int n);
@@ -78,6 +93,9 @@ private:
     int Direction(TRelaySchedule& s);
     void ShowElapsed(int number, std::int32_t e, const std::string& text);
     void SetLine(int bit, int value);
+    void Lit(std::uint8_t& indicator, std::uint8_t value);
+    // The shown schedule's label while it waits for its start.
+    void ShowWaiting(int number, const TRelaySchedule& s);
 
     TBoardDriver& Board;
     IRandomSource& Rng;

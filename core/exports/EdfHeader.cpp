@@ -23,6 +23,11 @@ std::string Dimension(std::int32_t channelType) {
     }
 }
 
+// A respiration volume recorded in microlitres ("uL", "µL").
+bool Microlitres(const std::string& unit) {
+    return unit == "uL" || unit == "ul" || unit == "\xC2\xB5L" || unit == "\xC2\xB5l";
+}
+
 std::string TwoDigits(std::int64_t a, std::int64_t b, std::int64_t c) {
     char text[16];
     const auto put = [](char* p, std::int64_t v) {
@@ -115,11 +120,14 @@ void BuildEdfHeader(const std::string& subjectName, const TEdfStart& start, std:
         const TEdfChannel& c = channels[i];
         TSignalHeader& s = signals[i];
         const bool tenths = c.DataType == kDataFloat32;
+        // Whole microlitres of a respiration channel: its "ml" in thousandths.
+        const bool thousandths = !tenths && c.ChannelType == 7 && Microlitres(c.Unit);
         s.Label = c.Name;
         s.Transducer = "Undefined";
         s.Dimension = Dimension(c.ChannelType);
-        s.PhysicalMinimum = EdfDecimal(tenths ? kEdfMinimum / 10.0 : static_cast<double>(kEdfMinimum), 1);
-        s.PhysicalMaximum = EdfDecimal(tenths ? kEdfMaximum / 10.0 : static_cast<double>(kEdfMaximum), 1);
+        const double scale = tenths ? 10.0 : thousandths ? 1000.0 : 1.0;
+        s.PhysicalMinimum = EdfDecimal(static_cast<double>(kEdfMinimum) / scale, thousandths ? 3 : 1);
+        s.PhysicalMaximum = EdfDecimal(static_cast<double>(kEdfMaximum) / scale, thousandths ? 3 : 1);
         s.DigitalMinimum = EdfInteger(kEdfMinimum);
         s.DigitalMaximum = EdfInteger(kEdfMaximum);
         s.Prefiltering.clear();

@@ -6,8 +6,10 @@
 // One data record is one data block of the recording. A 16-bit channel is
 // written as stored, one count a microvolt (a unit of its own quantity); a
 // float channel times 10, rounded and held to the 16-bit range, so one count
-// is a tenth. The digital and physical ranges follow the data type, so that
-// no sample lies outside them and every reader scales them back exactly.
+// is a tenth. A 16-bit respiration channel recorded in microlitres ("uL")
+// keeps the dimension "ml" with one count a thousandth of a ml. The digital
+// and physical ranges follow the data type, so that no sample lies outside
+// them and every reader scales them back exactly.
 #pragma once
 
 #include <array>
@@ -48,6 +50,7 @@ struct TEdfChannel {
     std::int32_t ChannelType = 0;
     std::int32_t DataType = 2;
     std::int32_t Rate = 0;
+    std::string Unit;  // the channel's input unit: a respiration channel in µL is written in ml
 };
 
 struct TEdfStart {

@@ -413,7 +413,7 @@ TExportResult TOriginalDataExport::ExtractToEdf(const std::string& out, const TE
     std::vector<TEdfChannel> edfChannels;
     for (int c : sorted) {
         const auto& ch = Recording.ADChannels[static_cast<std::size_t>(c)];
-        edfChannels.push_back({ch.Name.Str(), ch.ChannelType, ch.DataType, ch.Rate});
+        edfChannels.push_back({ch.Name.Str(), ch.ChannelType, ch.DataType, ch.Rate, ch.InputUnit.Str()});
     }
     TEdfStart start;
     start.StartDate = Recording.Info.StartDate;

@@ -6,7 +6,20 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/CNumberFormat.h"
+
 namespace korvalin {
+
+namespace {
+
+// The value a shown text stands for, read as it was written ("." whatever the locale).
+double ShownValue(double value) {
+    const std::string text = THourlySummary::FormatValue(value);
+    const TCNumberFormat cNumbers;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace
 
 std::int32_t THourlySummary::HoursFor(std::int64_t epochs, std::int64_t recordSeconds) {
     if (epochs <= 0 || recordSeconds <= 0) return 0;
@@ -61,6 +74,7 @@ std::vector<THourlySummary::TRow> THourlySummary::Rows(bool percent) const {
 }
 
 std::string THourlySummary::FormatValue(double value) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[64];
     std::snprintf(text, sizeof text, "%7.2f", value);
     return text;
@@ -95,7 +109,7 @@ TXlsxTable THourlySummary::Table(bool percent, const std::string& recording) con
         row.push_back(TXlsxCell::FromNumber(r.Hour));
         // The shown text's value, so the sheet holds what the grid shows.
         for (const double v : r.Values)
-            row.push_back(TXlsxCell::FromNumber(std::strtod(FormatValue(v).c_str(), nullptr), "0.00"));
+            row.push_back(TXlsxCell::FromNumber(ShownValue(v), "0.00"));
         row.push_back(TXlsxCell::FromNumber(r.ScoredSeconds));
     }
     return table;

@@ -17,6 +17,8 @@ TKeyCommand TScoreKeys::Decode(int key, int modifiers) {
         case keys::kB: return {TKeyAction::Back};
         case keys::kLeft: return {TKeyAction::Left};
         case keys::kRight: return {TKeyAction::CopyJump};
+        case keys::kPageDown: return {TKeyAction::PageForward};
+        case keys::kPageUp: return {TKeyAction::PageBack};
         case keys::kAsterisk: return keypad ? TKeyCommand{TKeyAction::CopyJump} : TKeyCommand{};
         case keys::kPlus: return keypad ? TKeyCommand{TKeyAction::CopyToPageEnd} : TKeyCommand{};
         default: return {};
@@ -52,6 +54,16 @@ TKeyPlan TScoreKeys::Plan(const TKeyCommand& command, const TKeyPosition& p) {
         case TKeyAction::Left:
             if (cur <= 0) return plan;
             plan.Target = cur - 1;
+            break;
+        case TKeyAction::PageForward:
+            if (pageEnd >= p.EndSegment) return plan;
+            plan.PageMove = true;
+            plan.Target = pageEnd;
+            break;
+        case TKeyAction::PageBack:
+            if (pageStart <= 0) return plan;
+            plan.PageMove = true;
+            plan.Target = pageStart - 1;
             break;
         case TKeyAction::CopyJump:
         case TKeyAction::CopyToPageEnd: {

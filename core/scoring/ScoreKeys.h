@@ -19,6 +19,8 @@ inline constexpr int kB = 0x42;
 inline constexpr int kF = 0x46;
 inline constexpr int kLeft = 0x01000012;
 inline constexpr int kRight = 0x01000014;
+inline constexpr int kPageUp = 0x01000016;
+inline constexpr int kPageDown = 0x01000017;
 // Modifier bit of keys on the numeric pad.
 inline constexpr int kKeypadModifier = 0x20000000;
 }  // namespace keys
@@ -31,7 +33,9 @@ enum class TKeyAction {
     Back,         // B: back by the jump, or to the last epoch of the previous page
     Left,         // back one epoch
     CopyJump,     // Right arrow, keypad *: copy the previous state over the jump
-    CopyToPageEnd // keypad +: copy the previous state to the end of the page
+    CopyToPageEnd, // keypad +: copy the previous state to the end of the page
+    PageForward,   // Page Down: the first epoch of the next page
+    PageBack       // Page Up: the last epoch of the previous page
 };
 
 struct TKeyCommand {
@@ -55,6 +59,7 @@ struct TKeyPosition {
 struct TKeyPlan {
     bool Acts = false;
     bool CopiesPrevious = false;  // FillState is the previous epoch's folded state
+    bool PageMove = false;        // a move to another page as the page track bar makes it
     std::int64_t FillFirst = 0;
     std::int64_t FillEnd = 0;
     std::uint8_t FillState = 0;
@@ -67,7 +72,7 @@ public:
     static TKeyCommand Decode(int key, int modifiers);
     // The plan of a command at a position; Acts is false where the key does
     // nothing (at or past the end of the range, at the range's ends for F,
-    // B and Left, at a page start for the copy keys).
+    // B, Left and the page keys, at a page start for the copy keys).
     static TKeyPlan Plan(const TKeyCommand& command, const TKeyPosition& position);
     static bool IsScoringDigit(int digit) { return (digit >= 1 && digit <= 4) || (digit >= 7 && digit <= 9); }
 };

@@ -121,6 +121,15 @@ TPanelHeights TScoreLayout::Panels(std::int32_t clientHeight, std::int32_t score
         h.SpectrumImage = 150;
         h.TracePanel = (clientHeight - scorePanelHeight - 150) / 2 + 150;
         h.TraceImage = h.TracePanel;
+        // On a low window the overview keeps its least height, taken from
+        // the traces as far as they keep theirs.
+        const std::int32_t overview = clientHeight - scorePanelHeight - h.TraceImage - h.SpectrumImage;
+        if (overview < kMinOverviewHeight) {
+            const std::int32_t take =
+                std::min(kMinOverviewHeight - overview, std::max(h.TraceImage - kMinTraceHeight, 0));
+            h.TracePanel -= take;
+            h.TraceImage -= take;
+        }
     } else {
         h.SpectrumImage = 1;
         h.TracePanel = (clientHeight - scorePanelHeight) / 2;

@@ -88,6 +88,11 @@ public:
     static std::int32_t ChannelButtonTop(std::int32_t bandHeight, std::int32_t k, float offset);
     static std::int32_t ChannelButtonWidth(float margin) { return static_cast<std::int32_t>(margin - 16.0f); }
 
+    // The least heights of the overview and of the traces beside the
+    // spectra: a window too low for the halves of the panel rule gives the
+    // overview this much from the traces.
+    static constexpr std::int32_t kMinOverviewHeight = 120;
+    static constexpr std::int32_t kMinTraceHeight = 150;
     static TPanelHeights Panels(std::int32_t clientHeight, std::int32_t scorePanelHeight, bool spectraShown);
     static std::int32_t SEFLabelTop(std::int32_t traceImageHeight, std::int32_t i) { return traceImageHeight + 10 + 15 * i; }
     static std::int32_t SEFLabelLeft(float margin, std::int32_t imageWidth);

@@ -96,7 +96,8 @@ TResult TScoringSession::OpenRecording(const std::string& path) {
 }
 
 TResult TScoringSession::SaveScoreFile() {
-    const TResult r = ScoreFile.Save(Extent);
+    // Nothing past the recording's last epoch is ever written.
+    const TResult r = ScoreFile.Save(std::min(Extent, EpochLimit()));
     if (!r) {
         Prompt.Notify(kErrorTitleLower, r.Message);
         return r;
@@ -108,6 +109,16 @@ TResult TScoringSession::SaveScoreFile() {
 
 std::int64_t TScoringSession::RecordingEpochs() const {
     return RecordSeconds() > 0 ? std::max<std::int64_t>(RecordingSeconds(), 0) / RecordSeconds() : 0;
+}
+
+std::int64_t TScoringSession::EpochLimit() const {
+    return RecordingOpen ? RecordingEpochs() : std::numeric_limits<std::int32_t>::max();
+}
+
+std::string TScoringSession::LengthText(std::int64_t seconds) {
+    seconds = std::max<std::int64_t>(seconds, 0);
+    return std::to_string(seconds / 86400) + " Day " + std::to_string(seconds / 3600 % 24) + " H " +
+           std::to_string(seconds / 60 % 60) + " M " + std::to_string(seconds % 60) + " S";
 }
 
 TResult TScoringSession::ChangeEpochLength(std::uint32_t seconds) {
@@ -173,7 +184,8 @@ bool TScoringSession::RangeFromSeconds(std::int64_t startSecond, std::int64_t en
 void TScoringSession::ReadScoreTimeRange(std::int64_t startSecond, std::int64_t endSecond) {
     std::int64_t start = 0, end = 0;
     if (!RangeFromSeconds(startSecond, endSecond, start, end)) return;
-    Start = start;
+    end = std::min(end, EpochLimit());
+    Start = std::min(start, end);
     End = end;
     ScoreFile.Header.RecordCount = static_cast<std::int32_t>(end);
     Current = Extent = Start;
@@ -188,9 +200,20 @@ TResult TScoringSession::StartScoring(std::int64_t startSecond, std::int64_t end
         Prompt.Ask(kMessageTitle, kRangeTooLongText, TPromptButtons::OkCancel);
         return TResult::Failure(kRangeTooLongText);
     }
-    if (start >= end) {
-        Prompt.Ask(kMessageTitle, kStartAfterEndText, TPromptButtons::OkCancel);
-        return TResult::Failure(kStartAfterEndText);
+    const std::int64_t limit = EpochLimit();
+    const std::string length = LengthText(RecordingSeconds());
+    if (start >= end || start >= limit) {
+        std::string text = kStartAfterEndText;
+        if (start >= limit) text += kRecordingLengthIsText + length + kRecordingLengthEndText;
+        Prompt.Ask(kMessageTitle, text, TPromptButtons::OkCancel);
+        return TResult::Failure(text);
+    }
+    if (end > limit) {
+        // The range is cut at the recording's end, or nothing starts.
+        const std::string text = kEndPastRecordingText + length + ".";
+        if (Prompt.Ask(kMessageTitle, text, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+            return TResult::Failure(text);
+        endSecond = limit * static_cast<std::int64_t>(RecordSeconds());
     }
     if (Dirty) SaveScoreFile();  // the new range moves the extent back
 
@@ -238,7 +261,7 @@ void TScoringSession::ShowHourlySummary() {
 void TScoringSession::ScoresChanged(std::int64_t first, std::int64_t end) {
     if (end <= first) return;
     ScoreFile.EnsureEpochs(end);
-    Extent = std::max(Extent, end);  // the next save reaches them
+    Extent = std::max(Extent, std::min(end, EpochLimit()));  // the next save reaches them
     Dirty = true;
     Tell([&](IScoringObserver& o) { o.EpochsChanged(*this, first, end); });
 }
@@ -258,7 +281,10 @@ TKeyPlan TScoringSession::KeyDown(int key, int modifiers) {
     position.RecordCount = RecordCount();
     position.JumpSegments = kJumpSegments;
     const TKeyPlan plan = TScoreKeys::Plan(TScoreKeys::Decode(key, modifiers), position);
-    if (plan.Acts) ApplyKeyPlan(plan);
+    if (plan.Acts && plan.PageMove)
+        SelectPage(static_cast<std::int32_t>(plan.Target / Segments));
+    else if (plan.Acts)
+        ApplyKeyPlan(plan);
     return plan;
 }
 

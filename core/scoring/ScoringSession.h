@@ -112,8 +112,11 @@ public:
     // restarts in the new epochs. A failed rewrite is reported ("Error
     // message") and changes nothing.
     TResult ChangeEpochLength(std::uint32_t seconds);
-    // Whole epochs of the recording at the current epoch length.
+    // Whole epochs of the recording at the current epoch length: no range
+    // and no save reaches past them.
     std::int64_t RecordingEpochs() const;
+    // days " Day " hours " H " minutes " M " seconds " S" of a length.
+    static std::string LengthText(std::int64_t seconds);
 
     // The open recording's records and buffers (the review windows read
     // them directly; the page buffers are TFileConfig's History16 or
@@ -142,14 +145,17 @@ public:
     static std::int64_t RangeSeconds(std::int64_t days, std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
         return days * 86400 + hours * 3600 + minutes * 60 + seconds;
     }
-    // Reads the range [startSecond, endSecond) in epochs and puts the
-    // current epoch at its start.
+    // Reads the range [startSecond, endSecond) in epochs, cut to the
+    // recording's whole epochs, and puts the current epoch at its start.
     void ReadScoreTimeRange(std::int64_t startSecond, std::int64_t endSecond);
     // The "Manual Score" start: refuses a start at or after the end with
-    // "Start time is greater than recording length!" (nothing changes);
-    // saves unsaved scores, reads the range, sizes the page buffers and the
-    // summary, rebuilds the channel list and loads the first page. Refused
-    // without a message when no score file is open (the open said so).
+    // "Start time is greater than recording length!" (with the recording's
+    // length when the start lies past it; nothing changes); a range that
+    // ends past the recording is cut at its end after a question (Cancel
+    // starts nothing); saves unsaved scores, reads the range, sizes the
+    // page buffers and the summary, rebuilds the channel list and loads the
+    // first page. Refused without a message when no score file is open
+    // (the open said so).
     TResult StartScoring(std::int64_t startSecond, std::int64_t endSecond);
     bool ScoringActive() const { return Started; }
 
@@ -274,6 +280,8 @@ private:
     void BuildChannelList();
     bool RangeFromSeconds(std::int64_t startSecond, std::int64_t endSecond, std::int64_t& start,
                           std::int64_t& end) const;
+    // The epochs a range or a save may reach: the recording's whole epochs.
+    std::int64_t EpochLimit() const;
 
     IPrompt& Prompt;
     TSessionRegistry* Registry;

@@ -9,6 +9,14 @@ inline constexpr const char* kCannotSaveScoreFileText = "Cannot save Score file"
 inline constexpr const char* kCannotOpenDataFileText = "Cannot open data file";
 inline constexpr const char* kCannotOpenVmkFileText = "Cannot open VMK file";
 inline constexpr const char* kStartAfterEndText = "Start time is greater than recording length!";
+// A range that starts past the recording's end: the text above and this
+// one, with the recording's length.
+inline constexpr const char* kRecordingLengthIsText = " The recording is ";
+inline constexpr const char* kRecordingLengthEndText = " long.";
+// A range that ends past the recording's end is cut there after this
+// question (OK cuts, Cancel starts nothing), followed by the length.
+inline constexpr const char* kEndPastRecordingText =
+    "End time is greater than recording length! Scoring ends with the recording, at ";
 inline constexpr const char* kRangeTooLongText = "The scoring range is longer than a Score file can hold.";
 inline constexpr const char* kScoreFinishedText = "Congratulations! Score has finished!";
 inline constexpr const char* kSummaryCopiedText = "Summary data have been copied to the clipboard";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/CNumberFormat.h"
 #include "signal/Conversion.h"
 #include "signal/SpectralEdge.h"
 
@@ -15,6 +16,7 @@ namespace {
 // Writes FormatGeneral into buf (at least 32 bytes); returns the length.
 int FormatGeneralInto(char* buf, std::size_t size, double value) {
     if (value == 0.0) value = 0.0;  // no "-0"
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     int n = std::snprintf(buf, size, "%.15G", value);
     // Exponents as "1.5E-5" and "1E20": no plus sign, no leading zeros.
     if (char* e = std::strchr(buf, 'E')) {

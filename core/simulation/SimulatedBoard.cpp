@@ -73,6 +73,15 @@ bool TSimulatedBoard::ConnectChannel(int subject, const TADChannelHead& head) {
     return ConnectInput(head.ADPort, subject, head.ChannelType, head.InLow, head.OutLow, head.Slope, head.AIRange);
 }
 
+void TSimulatedBoard::CalibrateRespiration(TADChannelConfig& channel) {
+    channel.InputUnit = "uL";
+    channel.InLow = 0;
+    channel.InHigh = 2500;
+    channel.OutLow = 0;
+    channel.OutHigh = 5000000;
+    channel.Slope = (channel.OutHigh - channel.OutLow) / (channel.InHigh - channel.InLow);  // 2000 µV a µL
+}
+
 bool TSimulatedBoard::SetConstantInput(int port, double value) {
     if (!Signals.Wired(port)) return false;
     TSimulatedInput input = Signals.Input(port);

@@ -35,6 +35,7 @@
 namespace korvalin {
 
 struct TADChannelHead;
+struct TADChannelConfig;
 
 // One SetBit or WritePort call as the board received it.
 struct TDigitalOutput {
@@ -70,6 +71,11 @@ public:
     bool ConnectInput(int port, int subject, int channelType, double inLow, double outLow, double slope, std::int32_t aiRange);
     // The same from a channel head: ADPort, ChannelType, InLow, OutLow, Slope, AIRange.
     bool ConnectChannel(int subject, const TADChannelHead& head);
+    // The calibration of a respiration channel under which the simulated
+    // respiration input (the breathing volume in µL) is recorded as what it
+    // is: input unit "uL", 0 to 2500 µL over 0 to 5 V (2 mV a µL, within the
+    // ±5 V range), so a breath of 1.5 mL is stored as 1500 and says "uL".
+    static void CalibrateRespiration(TADChannelConfig& channel);
     // Test signal: a wired input then carries this physical value at every
     // sample. Like a known input put to a transducer, it may be set and
     // changed while a scan runs: the samples transferred from then on carry it.

@@ -45,8 +45,8 @@ constexpr float kBreathJitter[3] = {0.18f, 0.03f, 0.15f};
 constexpr float kTidalVolume[3] = {1.4f, 1.8f, 1.3f};
 constexpr float kTidalJitter[3] = {0.15f, 0.03f, 0.12f};
 // The respiration input carries the breathing volume in µL, so that a
-// channel's default calibration (one unit per 2 mV, recorded as whole units)
-// resolves each breath in hundreds of units.
+// channel calibrated in µL (TSimulatedBoard::CalibrateRespiration, recorded
+// as whole units) resolves each breath in hundreds of units.
 constexpr float kRespirationUnitsPerMl = 1000.0f;
 // Piezo: µV of breathing, of heart beats and of movement.
 constexpr float kPiezoBreath = 160.0f, kPiezoPulse = 6.0f, kPiezoMove = 2600.0f;

@@ -19,8 +19,9 @@
 // breath parts of the piezo, blood-pressure and ECG signals and the heart's
 // respiratory modulation all show them; BreathingEvents lists them. The
 // respiration input carries the breathing volume in µL (a rat's breath of
-// 1.3-1.8 mL reads 1300-1800), so that a channel's default calibration
-// records each breath in hundreds of units.
+// 1.3-1.8 mL reads 1300-1800), so that a channel calibrated in µL
+// (TSimulatedBoard::CalibrateRespiration) records each breath in hundreds
+// of units.
 //
 // Heart: 420 beats per minute awake, 330 in NREM and 380 in REM sleep (x 0.97
 // to 1.03 by subject), wandering by about 3.5 % over tens of seconds and

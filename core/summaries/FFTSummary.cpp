@@ -186,6 +186,8 @@ void TFFTSummary::ReadSubject(TFFTSubject& subject, IPrompt* prompt) {
     std::vector<std::vector<double>> sums(kFFTStateCount, std::vector<double>(static_cast<std::size_t>(BandCount)));
     std::array<std::int64_t, kFFTStateCount> counts{};
     subject.EpochsRead = 0;
+    subject.Rejected.fill(0);
+    subject.Accepted.fill(0);
     for (std::int32_t b = 0; b < BlockCount; ++b) {
         for (auto& s : sums) std::fill(s.begin(), s.end(), 0.0);
         counts.fill(0);
@@ -206,11 +208,13 @@ void TFFTSummary::ReadSubject(TFFTSubject& subject, IPrompt* prompt) {
             double total = 0;
             for (std::int32_t k = Parameter.TotalFirstBin; k < Parameter.TotalEndBin; ++k) total += bins[static_cast<std::size_t>(k)];
             // An epoch without power (or with a damaged one) cannot be judged: rejected.
-            if (!(total > 0) || !std::isfinite(total)) continue;
             const double dc = bins[0], half = bins[1];
-            if (dc >= noise[s] || half >= noise[s + 10] || dc / total * 100 >= noise[s + 5] ||
-                half / total * 100 >= noise[s + 15])
+            if (!(total > 0) || !std::isfinite(total) || dc >= noise[s] || half >= noise[s + 10] ||
+                dc / total * 100 >= noise[s + 5] || half / total * 100 >= noise[s + 15]) {
+                ++subject.Rejected[static_cast<std::size_t>(s)];
                 continue;
+            }
+            ++subject.Accepted[static_cast<std::size_t>(s)];
             for (std::int32_t i = 0; i < BandCount; ++i) {
                 const TFFTBand& band = Parameter.Bands[static_cast<std::size_t>(i)];
                 double v = 0;
@@ -230,8 +234,13 @@ void TFFTSummary::ReadSubject(TFFTSubject& subject, IPrompt* prompt) {
     subject.Read = true;
     subject.Excluded = false;
     if (last < analysis) {
+        // Named after the file that ends first (both when they end together).
+        const std::int64_t scores = score.EpochsInFile(), spectraEpochs = spectra.EpochCount();
+        const std::string ended = scores < spectraEpochs   ? subject.ScorePath
+                                  : spectraEpochs < scores ? subject.SpectrumPath
+                                                           : subject.ScorePath + " and " + subject.SpectrumPath;
         const std::int64_t minutes = last * rs / 60;
-        Notices.push_back(subject.SpectrumPath + ": the data end after " + Num(minutes / 60) + " h " + Num(minutes % 60) +
+        Notices.push_back(ended + ": the data end after " + Num(minutes / 60) + " h " + Num(minutes % 60) +
                           " min of the analysis; later blocks hold no data");
     }
 }

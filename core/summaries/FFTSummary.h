@@ -9,6 +9,8 @@
 // no power and is left out of the statistics (and out of the baseline a
 // normalisation is based on). A subject whose files cannot be read, or that
 // has no baseline partner in Normalized mode, is reported and left out.
+// Every subject counts, per state, the epochs its noise limits rejected
+// and those it kept (TFFTSubject::Rejected, Accepted).
 #pragma once
 
 #include <cstdint>

@@ -88,6 +88,11 @@ struct TFFTSubject {
     std::int32_t DelayHours = 0, DelayMinutes = 0;
     std::int32_t BlockEpochs = 0;
     std::int64_t EpochsRead = 0;
+    // Epochs of Wake, NREMS and REMS (index 1..3) read in the analysis: those
+    // the noise limits rejected (an epoch without power included) and those
+    // counted in the band powers.
+    std::array<std::int64_t, kFFTStateCount> Rejected{};
+    std::array<std::int64_t, kFFTStateCount> Accepted{};
     bool Read = false;            // both files were read
     bool Excluded = false;        // left out of the statistics (no data, no baseline partner)
     std::vector<TFFTState> States;  // kFFTStateCount entries

@@ -22,6 +22,13 @@ std::string Real(float v) { return FormatShortest(v); }
 
 TResult Failure(const char* text, const std::string& why) { return TResult::Failure(std::string(text) + "\n" + why); }
 
+// A reader's message about `path` without its own words and path: the
+// reason alone ("Cannot open Score file x.slp: Is a folder" -> "Is a folder").
+std::string ReasonAbout(const std::string& path, const std::string& message) {
+    const std::size_t at = message.find(path + ": ");
+    return at == std::string::npos ? message : message.substr(at + path.size() + 2);
+}
+
 // Writes bytes to an open stream and checks every step.
 bool WriteAll(TBinaryFile& f, const std::vector<std::uint8_t>& bytes) {
     return (bytes.empty() || f.Write(bytes.data(), bytes.size())) && f.Flush();
@@ -39,7 +46,7 @@ TResult TScoreList::ReadScoreData(const std::string& path, TScoreData& data) {
     }
     if (!HasSuffix(path, ".slp")) return TResult::Failure(path + ": not a score file (.slp or .SCR)");
     TScoreFile file;
-    if (TResult r = file.Read(path); !r) return TResult::Failure(path + ": " + r.Message);
+    if (TResult r = file.Read(path); !r) return TResult::Failure(path + ": " + ReasonAbout(path, r.Message));
     data.Header = file.Header;
     data.Count = file.EpochsInFile();
     data.Seconds = static_cast<std::int32_t>(file.Header.RecordSeconds);
@@ -98,7 +105,8 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
         }
     } else if (pdd) {
         TSpectralFile file;
-        if (TResult r = file.Open(path); !r) return Failure(kCannotOpenFFTFileText, path + ": " + r.Message);
+        if (TResult r = file.Open(path); !r)
+            return Failure(kCannotOpenFFTFileText, path + ": " + ReasonAbout(path, r.Message));
         epochSeconds = file.EpochSeconds();
         const auto& channels = file.Channels();
         sefs.resize(static_cast<std::size_t>(file.EpochCount()));
@@ -272,7 +280,8 @@ TResult TScoreList::AppendScores(const std::string& path, std::int64_t startSeco
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return WriteScores(path, first, end);
     // An existing target must be a score file of the same epoch length.
     TScoreFile target;
-    if (TResult r = target.Read(path); !r) return Failure(kCannotOpenNewScoreFileText, path + ": " + r.Message);
+    if (TResult r = target.Read(path); !r)
+        return Failure(kCannotOpenNewScoreFileText, path + ": " + ReasonAbout(path, r.Message));
     const std::int64_t length = FileLength(path);
     if (length < TScoreFile::kHeaderBytes)
         return Failure(kCannotOpenNewScoreFileText, path + " has no score-file header");

@@ -33,6 +33,7 @@ TResult TSummary::AnalyseSubject(const TSubjectRecord& record, const TSleepSumma
                                  TSubjectBlocks& result) {
     const std::int32_t blocks = parameters.BlockCount();
     result.Blocks.assign(static_cast<std::size_t>(std::max(blocks, 0)), {});
+    result.Notice.clear();
     const std::string path = ResolvePath(record);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
@@ -81,6 +82,12 @@ TResult TSummary::AnalyseSubject(const TSubjectRecord& record, const TSleepSumma
         return TResult::Failure("The score file " + path + " holds no epochs in the analysed time (it holds " +
                                 std::to_string(fileEpochs) + " epochs of " + std::to_string(recordSeconds) +
                                 " s; the delay skips " + std::to_string(skip) + ")");
+    if (skip + std::int64_t{blocks} * perBlock > fileEpochs) {
+        const std::int64_t minutes = (fileEpochs - skip) * recordSeconds / 60;
+        result.Notice = path + ": the data end after " + std::to_string(minutes / 60) + " h " +
+                        std::to_string(minutes % 60) +
+                        " min of the analysis; later epochs count as unscored and later blocks hold no data";
+    }
     return TResult::Success();
 }
 
@@ -114,6 +121,7 @@ TSummary TSummary::Calculate(const TSleepSummaryParameters& parameters) {
         for (std::size_t k = 0; k < group.SubjectRecords.size(); ++k) {
             const TResult r = AnalyseSubject(group.SubjectRecords[k], parameters, blocks);
             if (!r) summary.Problems.push_back(r.Message);
+            else if (!blocks.Notice.empty()) summary.Notices.push_back(blocks.Notice);
             for (std::size_t b = 0; b < blocks.Blocks.size(); ++b)
                 for (std::size_t s = 0; s < kSleepStateSlots; ++s)
                     group.States[s].Blocks[b].Subjects[k] = blocks.Blocks[b][s];

@@ -70,6 +70,10 @@ public:
     // valid value and is left out of the statistics), naming the file and
     // the reason.
     std::vector<std::string> Problems;
+    // One message per score file that ends before the analysis does, naming
+    // the file and where its data end (its later epochs count as unscored,
+    // blocks wholly after the end are not valid).
+    std::vector<std::string> Notices;
 
     // Reads every subject's score file, analyses its blocks and forms the
     // group statistics. The parameters must have passed Check(); a file that
@@ -88,6 +92,7 @@ public:
     // file when it cannot be read.
     struct TSubjectBlocks {
         std::vector<std::array<TSubject, kSleepStateSlots>> Blocks;
+        std::string Notice;  // the file ends before the analysis does; empty when not
     };
     static TResult AnalyseSubject(const TSubjectRecord& record, const TSleepSummaryParameters& parameters,
                                   TSubjectBlocks& result);

@@ -49,6 +49,10 @@ std::string TSleepSummaryTables::BlockStartHour(int block, int blockMinutes) {
     return FormatFixed(static_cast<double>(minutes) / 60.0, 2, 0);
 }
 
+std::string TSleepSummaryTables::StatListHour(int block, int blockMinutes) {
+    return std::to_string(static_cast<long long>(block - 1) * blockMinutes / 60);
+}
+
 TTextGrid TSleepSummaryTables::SummaryGrid(const TSummary& summary) {
     const int G = summary.GroupCount, B = summary.BlockCount;
     TTextGrid grid(std::max(4 * G * (B + 1) + G * B + 3, 3), kSummaryColumns);
@@ -126,7 +130,7 @@ TTextGrid TSleepSummaryTables::StatListGrid(const TSummary& summary) {
                     grid.Set(row, 3, std::to_string(record.Subject));
                     grid.Set(row, 4, group.Treatment);
                     grid.Set(row, 5, std::to_string(f + 1));
-                    grid.Set(row, 6, BlockStartHour(f + 1, summary.BlockMinutes));
+                    grid.Set(row, 6, StatListHour(f + 1, summary.BlockMinutes));
                     for (int s = 1; s <= 4; ++s) {
                         const auto& subject = group.States[static_cast<std::size_t>(s)]
                                                   .Blocks[static_cast<std::size_t>(f)]

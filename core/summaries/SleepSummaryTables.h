@@ -53,6 +53,10 @@ public:
     // The hour at which block `block` (1-based) starts, as shown in the
     // work sheet: whole hours as integers, else with two decimals.
     static std::string BlockStartHour(int block, int blockMinutes);
+    // The work sheet's "Hour" of block `block` (1-based): the whole hour in
+    // which the block starts, (block - 1) x block minutes / 60 in integers
+    // (0, 1, 3, 4 for 90-minute blocks; 0, 0, 1, 1 for 30-minute blocks).
+    static std::string StatListHour(int block, int blockMinutes);
 
     // The section titles.
     static const char* SectionTitle(int section);

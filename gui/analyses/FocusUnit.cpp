@@ -712,7 +712,7 @@ bool TFocusForm::SaveSamplesText() {
     d.DefaultExt = "*.txt";
     d.Filter = "Text File (*.txt)|*.txt";
     d.FilterIndex = 1;
-    if (!d.Execute()) return false;
+    if (!d.Execute(this)) return false;
     const TResult r = SaveTextFile(d.FileName.toStdString(),
                                    EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), endSlot),
                                    s->Companions().Inputs());
@@ -729,7 +729,7 @@ bool TFocusForm::SavePicture(TChartPictures::TFormat format) {
     d.DefaultExt = suffix;
     d.Filter = format == TChartPictures::TFormat::Svg ? "SVG (*.svg)|*.svg" : "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png";
     d.FilterIndex = 1;
-    if (!d.Execute()) return false;
+    if (!d.Execute(this)) return false;
     const TResult r = TChartPictures::SaveAs(Plot, d.FileName, format, s->Companions().Inputs());
     if (!r) Prompt.Notify(kErrorTitle, r.Message);
     return r.Ok;
@@ -759,7 +759,7 @@ bool TFocusForm::SaveEcgTable() {
     d.DefaultExt = "*.txt";
     d.Filter = "Text File (*.txt)|*.txt";
     d.FilterIndex = 1;
-    if (!d.Execute()) return false;
+    if (!d.Execute(this)) return false;
     const TResult r = SaveTextFile(d.FileName.toStdString(), ecg ? ecg->Cycles.TableText() : TEcgCycles().TableText(),
                                    s->Companions().Inputs());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);

@@ -44,6 +44,7 @@
 #include "summaries/OriginalDataListUnit.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
+#include "widgets/WindowPlacement.h"
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
@@ -110,44 +111,69 @@ void TMainForm::CreateHiddenForms() {
     // Created in this order; each lives until the main window closes.
     Timers = new TTimerForm(this);
     korvalin::gui::TSDContext sd;
-    sd.Prompt = Prompt.get();
     sd.Clock = Clock.get();
     sd.OpenDialog = OpenDlg.get();
     sd.SaveDialog = SaveDlg.get();
+    TMessagePrompt& sdPrompt = WindowPrompt();
+    sd.Prompt = &sdPrompt;
     SD = new korvalin::gui::TSDForm(sd, this);
     SD->setWindowFlag(Qt::Window);
+    sdPrompt.SetOwner(SD);
     RecordChart = new TRecordChartForm(this);
     PlotConfig = new TPlotConfigForm(this);
-    StimSum = new TStimSumForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
-    Filter = new TFilterForm(this, *Prompt);
+    TMessagePrompt& stimSumPrompt = WindowPrompt();
+    StimSum = new TStimSumForm(stimSumPrompt, OpenDlg.get(), SaveDlg.get(), this);
+    stimSumPrompt.SetOwner(StimSum);
+    TMessagePrompt& filterPrompt = WindowPrompt();
+    Filter = new TFilterForm(this, filterPrompt);
+    filterPrompt.SetOwner(Filter);
     Calibration = new TCalibrationForm(this);
     About = new TAboutForm(this);
-    ScoringConfig = new TScoringConfigForm(this, *Prompt, *Sessions);
-    // RelayFrame is created here when it is built.
-    Focus = new TFocusForm(this, *Sessions, *Prompt);
+    TMessagePrompt& scoringConfigPrompt = WindowPrompt();
+    ScoringConfig = new TScoringConfigForm(this, scoringConfigPrompt, *Sessions);
+    scoringConfigPrompt.SetOwner(ScoringConfig);
+    // The relay panel (RelayFrame) is the protocol window's "Relay and Motor Controls" page.
+    TMessagePrompt& focusPrompt = WindowPrompt();
+    Focus = new TFocusForm(this, *Sessions, focusPrompt);
+    focusPrompt.SetOwner(Focus);
     Focus->SetSaveDialog(SaveDlg.get());
     Focus->SetPlotConfigForm(PlotConfig);
-    OriginalDataList = new TOriginalDataListForm(this, *Prompt, *OpenDlg, *SaveDlg);
-    Player = new TPlayerForm(this, *Prompt, *Sessions);
+    TMessagePrompt& originalDataPrompt = WindowPrompt();
+    OriginalDataList = new TOriginalDataListForm(this, originalDataPrompt, *OpenDlg, *SaveDlg);
+    originalDataPrompt.SetOwner(OriginalDataList);
+    TMessagePrompt& playerPrompt = WindowPrompt();
+    Player = new TPlayerForm(this, playerPrompt, *Sessions);
+    playerPrompt.SetOwner(Player);
     // ChannelOperationForm and CorrelationForm are created below.
     HRV = new THRVForm(this, *Sessions);
     HRV->SetPlotConfigForm(PlotConfig);
-    RSP = new TRSPForm(this, *Prompt, *Sessions);
+    TMessagePrompt& rspPrompt = WindowPrompt();
+    RSP = new TRSPForm(this, rspPrompt, *Sessions);
+    rspPrompt.SetOwner(RSP);
     RSPData = new TRSPDataForm(this);
     RSP->SetDataForm(RSPData);
     // A run reads the score configuration's range; "Auto RSP" runs it there.
     RSP->SetRangeSource([this] { return std::make_pair(ScoringConfig->StartSecond(), ScoringConfig->EndSecond()); });
     ScoringConfig->SetRespirationForm(RSP);
-    EMG = new TEMGForm(this, *Prompt, *Sessions);
-    StagePlot = new TStagePlotForm(this, *Prompt, *Sessions);
+    TMessagePrompt& emgPrompt = WindowPrompt();
+    EMG = new TEMGForm(this, emgPrompt, *Sessions);
+    emgPrompt.SetOwner(EMG);
+    TMessagePrompt& stagePlotPrompt = WindowPrompt();
+    StagePlot = new TStagePlotForm(this, stagePlotPrompt, *Sessions);
+    stagePlotPrompt.SetOwner(StagePlot);
     EventData = new TEventDataForm(this, *Sessions);
-    ScoreList = new TScoreListForm(*Prompt, OpenDlg.get(), SaveDlg.get(), this);
-    ChannelOperation = new TChannelOperationForm(this, *Sessions, *Prompt);
+    TMessagePrompt& scoreListPrompt = WindowPrompt();
+    ScoreList = new TScoreListForm(scoreListPrompt, OpenDlg.get(), SaveDlg.get(), this);
+    scoreListPrompt.SetOwner(ScoreList);
+    TMessagePrompt& channelOperationPrompt = WindowPrompt();
+    ChannelOperation = new TChannelOperationForm(this, *Sessions, channelOperationPrompt);
+    channelOperationPrompt.SetOwner(ChannelOperation);
     Correlation = new TCorrelationForm(this, *Sessions);
     Correlation->setEnabled(false);  // until its tool button
     RecordChart->SetPlotConfigForm(PlotConfig);
     RecordChart->SetSaveDialog(SaveDlg.get());
-    RecordChart->SetPrompt(Prompt.get());
+    RecordChart->SetPrompt(&WindowPrompt(RecordChart));
+    PlotConfig->SetPrompt(&WindowPrompt(PlotConfig));
     Timers->hide();
     SD->hide();
     RecordChart->hide();
@@ -167,6 +193,11 @@ void TMainForm::CreateHiddenForms() {
     Correlation->hide();
 }
 
+TMessagePrompt& TMainForm::WindowPrompt(QWidget* owner) {
+    WindowPrompts.push_back(std::make_unique<TMessagePrompt>(*Prompt, owner));
+    return *WindowPrompts.back();
+}
+
 void TMainForm::ConnectLiveChart(TDaqForm* form) {
     TRecordChartFeed feed;
     feed.Owner = form;
@@ -177,6 +208,8 @@ void TMainForm::ConnectLiveChart(TDaqForm* form) {
     feed.CurrentSubject = [form] { return form->Setup().CurrentSubject(); };
     feed.ShownSeconds = [form] { return form->ShowLengthSpinner()->value(); };
     RecordChart->SetFeed(feed);
+    // The live chart opens clear of the Record window's Stop button.
+    RecordChart->SetKeepClear(form->StopButton());
     connect(form, &TDaqForm::LiveChartReset, RecordChart, &TRecordChartForm::PrepareSeries);
     connect(form, &TDaqForm::LiveChartRedraw, RecordChart, [this] { RecordChart->RefreshChart(); });
     connect(form, &TDaqForm::LiveChartRequested, RecordChart, [this, form](int subject) {
@@ -273,13 +306,24 @@ void TMainForm::BuildMenus() {
 
 QAction* TMainForm::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
+QRect TMainForm::CommandBarsRect() const {
+    if (!isVisible()) return {};
+    QRect bars = TWindowPlacement::GlobalRect(menuBar());
+    if (auto* tools = findChild<QToolBar*>("ToolBar")) bars |= TWindowPlacement::GlobalRect(tools);
+    return bars;
+}
+
+void TMainForm::PlaceTool(QWidget* window) const { TWindowPlacement::PlaceOnce(window, CommandBarsRect()); }
+
 void TMainForm::FilterClick() {
+    PlaceTool(Filter);
     Filter->show();
     Filter->raise();
     Filter->activateWindow();
 }
 
 void TMainForm::OriginalDataClick() {
+    PlaceTool(OriginalDataList);
     OriginalDataList->show();
     OriginalDataList->raise();
     OriginalDataList->activateWindow();
@@ -377,16 +421,19 @@ void TMainForm::FFTClick() {
 
 void TMainForm::ScoreListClick() {
     ScoreList->setWindowTitle("Score List");
+    PlaceTool(ScoreList);
     ScoreList->ShowAs(false);
 }
 
 void TMainForm::SEFListClick() {
     ScoreList->setWindowTitle("SEF List");
+    PlaceTool(ScoreList);
     ScoreList->ShowAs(true);
 }
 
 void TMainForm::StimulationDataClick() {
     StimSum->setWindowTitle("Score List");
+    PlaceTool(StimSum);
     StimSum->resize(1000, StimSum->height());
     StimSum->SetMode(2);
     StimSum->show();
@@ -449,8 +496,10 @@ void TMainForm::RecordClick() {
     QPushButton* sdButton = form->ConfigurationPage()->SDButton();
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {
-        SD->show();
+        // Also during a run, and from behind other windows or minimised.
+        SD->showNormal();
         SD->raise();
+        SD->activateWindow();
     });
     ConnectLiveChart(form);
     form->SetCalibrationForm(Calibration);

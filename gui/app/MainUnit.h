@@ -122,6 +122,10 @@ public:
     // The shared file dialogs; tests script the paths they return.
     TFileDialog& OpenDialog() { return *OpenDlg; }
     TFileDialog& SaveDialog() { return *SaveDlg; }
+    // The program's message boxes: every window asks through it with a prompt
+    // of its own, so that each box is owned by the window that asks. Tests
+    // script its answers and read the owners.
+    TMessagePrompt& MessagePrompt() { return *Prompt; }
 
     // What the next Record window is made with; tests replace the prompt,
     // the clock or the board before "&Record".
@@ -136,16 +140,25 @@ protected:
 private:
     void BuildMenus();
     void CreateHiddenForms();
+    // A window's prompt over the program's one, its boxes owned by `owner`
+    // (set with SetOwner once the window exists); lives as long as this window.
+    TMessagePrompt& WindowPrompt(QWidget* owner = nullptr);
     // The live chart follows the Record window's subjects while it exists.
     void ConnectLiveChart(TDaqForm* form);
     void CaptionTimerFired();
     // The task window of the active MDI child, if any.
     QWidget* ActiveTaskWindow() const;
+    // The menu and tool bar on the screen: what the tool windows, which stay
+    // on top, must leave free. A tool window is placed below them the first
+    // time it opens.
+    QRect CommandBarsRect() const;
+    void PlaceTool(QWidget* window) const;
 
     QMdiArea* Mdi = nullptr;
     QTimer* Caption = nullptr;
     QString Title = DesignedCaption;
     std::unique_ptr<TMessagePrompt> Prompt;
+    std::vector<std::unique_ptr<TMessagePrompt>> WindowPrompts;
     std::unique_ptr<korvalin::TSystemClock> Clock;
     std::unique_ptr<TFileDialog> OpenDlg;
     std::unique_ptr<TFileDialog> SaveDlg;

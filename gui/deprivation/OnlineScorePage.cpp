@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kPanelWidth = 652;
 constexpr int kPanelHeight = 330;
-constexpr int kStatePanelWidth = 64;
+constexpr int kStatePanelWidth = 72;
 
 QTableWidget* TextGrid(const char* name, int rows, int columns, QWidget* parent) {
     auto* g = new QTableWidget(rows, columns, parent);
@@ -84,8 +84,13 @@ TOnlineScorePage::TOnlineScorePage(TSDForm& form, QWidget* parent) : QWidget(par
     Tabs->addTab(BuildCriteriaTab(), "Score Criteria ");
     SG = TextGrid("SG", TOnlineScorer::kGridRows - 1, 11, this);
     Fill(SG, {{"State ID", "State", "Channel", "Parameter", "Pmin", "Pmax", "Value", "SP Fit", "State Fit", "Sum", "Score"}});
+    // Each column at least as wide as its heading.
     const std::array<int, 11> widths = {46, 66, 50, 86, 48, 48, 58, 44, 58, 48, 58};
-    for (int c = 0; c < 11; ++c) SG->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    const QFontMetrics metrics(SG->horizontalHeader()->font());
+    for (int c = 0; c < 11; ++c) {
+        const int heading = metrics.horizontalAdvance(SG->horizontalHeaderItem(c)->text()) + 14;
+        SG->setColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], heading));
+    }
     Tabs->addTab(SG, "Score Process");
     MonitorPage = new TParameterMonitor(Form, this);
     Tabs->addTab(MonitorPage, "Parameter Monitor");
@@ -142,7 +147,7 @@ void TOnlineScorePage::CreateCriteriaPanels() {
                                                                   {"Weight", 300}}};
     for (const auto& [text, top] : captions) {
         auto* l = new QLabel(text, states);
-        l->setGeometry(4, top + 2, kStatePanelWidth - 4, 20);
+        l->setGeometry(2, top + 2, kStatePanelWidth - 2, 20);
     }
     const int width = (kPanelWidth - kStatePanelWidth) / kParameterCount;
     for (int i = 0; i < kParameterCount; ++i) {
@@ -325,7 +330,10 @@ void TOnlineScorePage::GatherEditor() {
     for (int i = 0; i < kParameterCount; ++i) {
         const TColumnControls& c = Columns[static_cast<std::size_t>(i)];
         TCriteriaColumn& col = e.Columns[static_cast<std::size_t>(i)];
-        col.Channel = c.Channel->currentIndex();
+        // A blank channel (the shown subject has none for the column) keeps
+        // each subject's own.
+        col.KeepChannel = c.Channel->currentIndex() < 0;
+        if (!col.KeepChannel) col.Channel = c.Channel->currentIndex();
         for (std::size_t k = 0; k < static_cast<std::size_t>(kEditorRows); ++k) {
             col.Low[k] = c.Low[k]->text().toStdString();
             col.High[k] = c.High[k]->text().toStdString();
@@ -394,7 +402,7 @@ bool TOnlineScorePage::SaveCriteriaAs() {
     dialog->DefaultExt = kCriteriaDefaultExtension;
     dialog->Filter = kCriteriaFilter;
     dialog->FilterIndex = 1;
-    if (!dialog->Execute()) return false;
+    if (!dialog->Execute(this)) return false;
     if (TResult r = TCriteriaFile::Save(dialog->FileName.toStdString(), Form.Subjects()); !r) {
         Form.Refuse(r.Message);
         return false;
@@ -409,7 +417,7 @@ bool TOnlineScorePage::OpenCriteria() {
     dialog->DefaultExt = kCriteriaDefaultExtension;
     dialog->Filter = kCriteriaFilter;
     dialog->FilterIndex = 1;
-    if (!dialog->Execute()) return false;
+    if (!dialog->Execute(this)) return false;
     return ReadFile(dialog->FileName.toStdString(), true, false);
 }
 

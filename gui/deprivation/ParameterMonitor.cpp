@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <cmath>
 #include <qcustomplot.h>
 
@@ -18,6 +19,7 @@
 #include "deprivation/OnlineScorePage.h"
 #include "deprivation/SDForm.h"
 #include "widgets/ChartPictures.h"
+#include "widgets/ChartTicker.h"
 #include "widgets/FileDialog.h"
 
 namespace korvalin::gui {
@@ -27,6 +29,29 @@ namespace {
 // Point colours of states 0 to 4.
 const std::array<QColor, 5> kStateColors = {QColor(0, 0, 128), QColor(255, 0, 0), QColor(0, 128, 0), QColor(255, 255, 0),
                                             QColor(128, 0, 0)};
+
+// The time axis's ticker: the increment the X scroll bars set, doubled
+// until neighbouring labels are apart, so that a small increment on a wide
+// range leaves labels out instead of piling them up.
+class TTimeAxisTicker : public TChartTicker {
+public:
+    explicit TTimeAxisTicker(QCPAxis* axis) : Axis(axis) {}
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        double step = TChartTicker::getTickStep(range);
+        if (Axis.isNull() || Axis->axisRect() == nullptr) return step;
+        const int pixels = Axis->axisRect()->width();
+        const QFontMetrics metrics(Axis->tickLabelFont());
+        const double label = metrics.horizontalAdvance(QString::number(std::max(std::abs(range.lower), std::abs(range.upper)), 'f', 0) + "  ");
+        if (pixels > 0 && step > 0 && range.size() > 0 && std::isfinite(range.size()))
+            while (range.size() / step * label > pixels) step *= 2;
+        return step;
+    }
+
+private:
+    QPointer<QCPAxis> Axis;
+};
 
 }  // namespace
 
@@ -86,7 +111,7 @@ TParameterMonitor::TParameterMonitor(TSDForm& form, QWidget* parent) : QWidget(p
         d->DefaultExt = "*.png";
         d->Filter = "PNG (*.png)|*.png|Bitmap (*.bmp)|*.bmp|SVG (*.svg)|*.svg";
         d->FilterIndex = 1;
-        if (d->Execute() && !SavePicture(d->FileName)) Form.Refuse("Cannot save picture file " + d->FileName.toStdString());
+        if (d->Execute(this) && !SavePicture(d->FileName)) Form.Refuse("Cannot save picture file " + d->FileName.toStdString());
     });
     button("Copy", [this] { CopyPicture(); });
     button("Print", [this] { Print(); });
@@ -118,6 +143,7 @@ TParameterMonitor::TParameterMonitor(TSDForm& form, QWidget* parent) : QWidget(p
         if (k >= 2) pen.setStyle(Qt::DashLine);
         Lines[k]->setPen(pen);
     }
+    PCheckChart->xAxis->setTicker(QSharedPointer<TTimeAxisTicker>::create(PCheckChart->xAxis));
     XStartScrollBar = new QScrollBar(Qt::Horizontal, this);
     XStartScrollBar->setObjectName("XStartScrollBar");
     XStartScrollBar->setRange(0, 23);
@@ -294,8 +320,10 @@ void TParameterMonitor::YScrolled(int position) {
 void TParameterMonitor::XScrolled() {
     const int p = XStartScrollBar->value(), q = XEndScrollBar->value();
     if (p >= q) return;
+    // The range with a margin of (q - p) / 24 each side, and that as the increment.
     const double margin = (q - p) / 24.0;
     PCheckChart->xAxis->setRange(p * 360.0 - margin, q * 360.0 + margin);
+    TChartTicker::Of(PCheckChart->xAxis)->SetIncrement(margin);
     PCheckChart->replot();
 }
 

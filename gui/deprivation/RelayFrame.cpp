@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -108,6 +109,10 @@ TRelayFrame::TRelayFrame(TRelayPanel& panel, IClock& clock, IPrompt& prompt, QTi
         Board0->setChecked(Panel.BoardNumber == 0);
     });
 
+    // The indicators follow every switch, whoever makes it: the buttons, the
+    // schedules, or the SD control during a recording.
+    Panel.IndicatorsChanged = [this] { DrawIndicators(); };
+
     // Construction: today's start date, the motor controls applied.
     int y = 0, m = 0, d = 0;
     DecodeDate(Clock.NowDateTime(), y, m, d);
@@ -117,6 +122,8 @@ TRelayFrame::TRelayFrame(TRelayPanel& panel, IClock& clock, IPrompt& prompt, QTi
     ShowSchedule(1);
     Refresh();
 }
+
+TRelayFrame::~TRelayFrame() { Panel.IndicatorsChanged = nullptr; }
 
 QWidget* TRelayFrame::BuildManualTab() {
     auto* page = new QWidget(this);
@@ -180,18 +187,18 @@ QWidget* TRelayFrame::BuildManualTab() {
 QWidget* TRelayFrame::BuildAutoRunTab() {
     auto* page = new QWidget(this);
     auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
     auto* columns = new QHBoxLayout;
-    columns->setSpacing(4);
+    columns->setSpacing(0);
     auto* col0 = new QVBoxLayout;
     auto* col1 = new QVBoxLayout;
     columns->addLayout(col0, 0);
     columns->addLayout(col1, 0);
     outer->addLayout(columns, 1);
     auto compact = [](QLayout* l) {
-        l->setContentsMargins(4, 2, 4, 2);
-        l->setSpacing(3);
+        l->setContentsMargins(3, 2, 3, 2);
+        l->setSpacing(2);
     };
     // Column 0: duration, run style and pulse.
     auto* duration = new QGroupBox("Total Duration", page);
@@ -249,15 +256,21 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     Instant = Radio("Instant", starts, start, true);
     Synchronized = Radio("Synchronized", starts, start);
     Cascade = Radio("Cascade", starts, start);
-    sg->addWidget(StartDate, 0, 0, 1, 2);
-    sg->addWidget(StartTime, 0, 2);
+    for (QRadioButton* r : {Instant, Synchronized, Cascade})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) TakeStartChoice();
+        });
+    // Two columns: the date and time, the light pickers under their names,
+    // then the start choice.
+    sg->addWidget(StartDate, 0, 0);
+    sg->addWidget(StartTime, 0, 1);
     sg->addWidget(new QLabel("Light On", start), 1, 0);
-    sg->addWidget(LightOn, 1, 1);
-    sg->addWidget(new QLabel("Light Off", start), 2, 0);
+    sg->addWidget(new QLabel("Light Off", start), 1, 1);
+    sg->addWidget(LightOn, 2, 0);
     sg->addWidget(LightOff, 2, 1);
-    sg->addWidget(Instant, 1, 2);
-    sg->addWidget(Synchronized, 2, 2);
-    sg->addWidget(Cascade, 3, 2);
+    sg->addWidget(Instant, 3, 0);
+    sg->addWidget(Synchronized, 3, 1);
+    sg->addWidget(Cascade, 4, 0);
     col1->addWidget(start);
     auto* dirs = new QGroupBox("Motor Rotation Direction", page);
     auto* dirGrid = new QGridLayout(dirs);
@@ -287,8 +300,19 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     WindowSG->setHorizontalHeaderLabels({"Block", "Latency (min)", "On (min)"});
     WindowSG->verticalHeader()->setVisible(false);
     WindowSG->verticalHeader()->setDefaultSectionSize(18);
-    WindowSG->setColumnWidth(0, 58);
-    WindowSG->setColumnWidth(1, 80);
+    {
+        // Every heading and "Block 24" whole; the grid no narrower than that.
+        const QFontMetrics header(WindowSG->horizontalHeader()->font()), cells(WindowSG->font());
+        const int w0 = std::max(header.horizontalAdvance("Block"), cells.horizontalAdvance("Block 24")) + 10;
+        const int w1 = header.horizontalAdvance("Latency (min)") + 8;
+        const int w2 = header.horizontalAdvance("On (min)") + 8;
+        WindowSG->setColumnWidth(0, w0);
+        WindowSG->setColumnWidth(1, w1);
+        WindowSG->setColumnWidth(2, w2);
+        WindowSG->setMinimumWidth(w0 + w1 + w2 + WindowSG->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                  2 * WindowSG->frameWidth());
+        WindowSG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     WindowSG->horizontalHeader()->setStretchLastSection(true);
     bg->addWidget(WindowSG, 2, 0, 1, 3);
     columns->addWidget(blocks, 1);
@@ -507,7 +531,14 @@ void TRelayFrame::ShowSchedule(int number) {
     Use->setChecked(s.Use != 0);
 }
 
+void TRelayFrame::TakeStartChoice() {
+    Panel.StartChoice = Instant->isChecked() ? TStartMode::Instant
+                        : Synchronized->isChecked() ? TStartMode::Synchronized
+                                                    : TStartMode::Cascade;
+}
+
 void TRelayFrame::RunClick() {
+    TakeStartChoice();
     Panel.Run(Clock.NowDateTime());
     if (Panel.TimerRunning()) Timer->start();
     Refresh();
@@ -524,6 +555,7 @@ void TRelayFrame::TimerStep() {
         Timer->stop();
         return;
     }
+    TakeStartChoice();
     Panel.AutoRunStep(Clock.NowDateTime());
     Refresh();
 }

@@ -39,6 +39,7 @@ public:
 
     // `timer`: none gives the frame its own (992 ms, stopped).
     TRelayFrame(TRelayPanel& panel, IClock& clock, IPrompt& prompt, QTimer* timer, QWidget* parent = nullptr);
+    ~TRelayFrame() override;
 
     // Labels, mode radios and indicators from the panel.
     void Refresh();
@@ -71,6 +72,11 @@ public:
     QSpinBox* OnSecondsSpinner() const { return OnSec; }
     QSpinBox* OffSecondsSpinner() const { return OffSec; }
     QRadioButton* SteadyButton() const { return Steady; }
+    QRadioButton* StartButton(TStartMode mode) const {
+        return mode == TStartMode::Instant ? Instant : mode == TStartMode::Synchronized ? Synchronized : Cascade;
+    }
+    QDateEdit* StartDatePicker() const { return StartDate; }
+    QTimeEdit* StartTimePicker() const { return StartTime; }
     QCheckBox* UseBox() const { return Use; }
     QPushButton* RunButton() const { return RunBtn; }
     QPushButton* StopButton() const { return StopBtn; }
@@ -84,6 +90,8 @@ private:
     QWidget* BuildAutoRunTab();
     void ModeClicked(TRelayMode mode);
     void ControlKindClicked();
+    // The checked start radio into the panel: it decides how the run starts.
+    void TakeStartChoice();
     void BlocksReleased();
     void FillApplyTo();
     TScheduleControls Controls() const;

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <map>
 
@@ -21,6 +22,7 @@
 #include "deprivation/OnlineScorePage.h"
 #include "deprivation/RelayFrame.h"
 #include "deprivation/SDProtocolPage.h"
+#include "widgets/MessagePrompt.h"
 
 namespace korvalin::gui {
 
@@ -33,7 +35,21 @@ QTableWidget* ReadOnlyGrid(const char* name, QWidget* parent) {
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->horizontalHeader()->setDefaultSectionSize(64);
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
+}
+
+// Every column as wide as its heading and its cells, the last one taking
+// the room left.
+void FitHeadings(QTableWidget* g) {
+    const QFontMetrics heading(g->horizontalHeader()->font()), cell(g->font());
+    for (int c = 0; c < g->columnCount(); ++c) {
+        const QTableWidgetItem* h = g->horizontalHeaderItem(c);
+        int need = std::max(44, h ? heading.horizontalAdvance(h->text()) + 16 : 0);
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (const QTableWidgetItem* item = g->item(r, c)) need = std::max(need, cell.horizontalAdvance(item->text()) + 10);
+        g->setColumnWidth(c, need);
+    }
 }
 
 // Header row 0 of `cells` as the column headings, the rest as rows.
@@ -49,6 +65,7 @@ void FillGrid(QTableWidget* g, const std::vector<std::vector<std::string>>& cell
     for (std::size_t r = 1; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size() && static_cast<int>(c) < columns; ++c)
             g->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(cells[r][c])));
+    FitHeadings(g);
 }
 
 }  // namespace
@@ -57,6 +74,12 @@ TSDForm::TSDForm(const TSDContext& context, QWidget* parent) : QWidget(parent), 
     setObjectName("SDForm");
     setWindowTitle("Sleep Deprivation Configuration");
     setFixedSize(kWidth, kHeight);
+    if (!Context.Prompt) {
+        // Its messages in front of this window, modal to it, so that it stays
+        // in front of the main window when they close.
+        OwnPrompt = std::make_unique<TMessagePrompt>(this);
+        Context.Prompt = OwnPrompt.get();
+    }
     if (!Context.Random) {
         OwnRandom = std::make_unique<TSeededRandom>(1);
         Context.Random = OwnRandom.get();
@@ -85,6 +108,7 @@ TSDForm::TSDForm(const TSDContext& context, QWidget* parent) : QWidget(parent), 
     connect(ProtocolTab, &TSDProtocolPage::OKClicked, this, [this] { Update(); });
     connect(ProtocolTab, &TSDProtocolPage::TypeClicked, this, [this](TProtocolType t) { ChooseProtocol(t); });
     connect(ProtocolTab, &TSDProtocolPage::BlockChanged, this, &TSDForm::BlockChanged);
+    connect(ProtocolTab, &TSDProtocolPage::WindowChanged, this, &TSDForm::WindowChanged);
     connect(ProtocolTab, &TSDProtocolPage::DefaultPairsChecked, this, [this] {
         Model.RefreshPairs(static_cast<int>(Subj->size()));
         ProtocolTab->ShowPairs(Model, *Subj);
@@ -219,7 +243,9 @@ void TSDForm::SubjectsChanged() {
 
 void TSDForm::SetRecording(bool recording) {
     Model.Recording = recording;
-    ProtocolTab->BlockSpinner()->setEnabled(!recording);
+    ProtocolTab->SetRecordingLock(recording);
+    // "Set" clears the event counters of the logs being written.
+    Set->setEnabled(!recording);
 }
 
 void TSDForm::SetOnlineControl(const TOnlineControl* control) {
@@ -295,6 +321,7 @@ bool TSDForm::ChooseProtocol(TProtocolType type) {
 }
 
 void TSDForm::AfterChoice(bool stimulationBefore) {
+    ProtocolTab->CheckType(Model.Type);
     ProtocolTab->ShowPairs(Model, *Subj);
     RelayTab->Refresh();
     StimulationType->setText(QString::fromStdString(Protocol_->StimulationTypeLabel()));
@@ -318,6 +345,22 @@ void TSDForm::BlockChanged(int minutes) {
     }
     ProtocolTab->ControlWindowSpinner()->setMaximum(std::min(120, Model.BlockMinutes));
     ProtocolTab->ShowAllowance(Model, true);
+    // Released: every subject's block and control window at once.
+    Model.ControlWindowMinutes = ProtocolTab->ControlWindowSpinner()->value();
+    Model.WriteBlockTiming(*Subj);
+    ShowStateHistory(HistorySubject->value() - 1);
+}
+
+void TSDForm::WindowChanged() {
+    // Released: every subject's SD window at once.
+    Model.LatencyDay = ProtocolTab->LatencySpinner(0)->value();
+    Model.LatencyHour = ProtocolTab->LatencySpinner(1)->value();
+    Model.LatencyMinute = ProtocolTab->LatencySpinner(2)->value();
+    Model.DurationDay = ProtocolTab->DurationSpinner(0)->value();
+    Model.DurationHour = ProtocolTab->DurationSpinner(1)->value();
+    Model.DurationMinute = ProtocolTab->DurationSpinner(2)->value();
+    Model.WriteWindow(*Subj);
+    ShowStateHistory(HistorySubject->value() - 1);
 }
 
 void TSDForm::DigitalOutControlsChanged() {
@@ -363,6 +406,7 @@ void TSDForm::ShowStimulationState(int subject) {
 
 void TSDForm::RefreshLive() {
     if (!Control) return;
+    RelayTab->Refresh();
     OnlineTab->ShowScoreGrids();
     ShowStateHistory(HistorySubject->value() - 1);
     if (Protocol_->StimulationOn)
@@ -410,6 +454,20 @@ void TSDForm::MotorOff(int subject) {
 
 void TSDForm::showEvent(QShowEvent* event) {
     if (Subj->size() != KnownSubjects) SubjectsChanged();
+    if (!Placed) {
+        // First shown in the lower right corner of the screen, where it
+        // leaves the Record window's buttons and first panels in view.
+        Placed = true;
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            // The window manager's frame is not known before the first
+            // showing: a title bar and borders are allowed for.
+            QSize frame = frameGeometry().size();
+            if (frame == size()) frame += QSize(4, 32);
+            move(std::max(room.left(), room.right() + 1 - frame.width()),
+                 std::max(room.top(), room.bottom() + 1 - frame.height()));
+        }
+    }
     QWidget::showEvent(event);
 }
 

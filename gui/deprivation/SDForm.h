@@ -45,7 +45,7 @@ class TOnlineScorePage;
 class TRelayFrame;
 
 struct TSDContext {
-    IPrompt* Prompt = nullptr;              // required
+    IPrompt* Prompt = nullptr;              // none: message boxes owned by the window itself
     IClock* Clock = nullptr;                // required: the Auto Run schedule's date-times
     IRandomSource* Random = nullptr;        // none: the window's own seeded source
     TFileDialog* OpenDialog = nullptr;      // the shell's dialogs (required for Open / Save As)
@@ -72,7 +72,9 @@ public:
     void AttachRecording(TRecordingConfig* config, std::vector<TFileConfig>* subjects,
                          std::vector<TStimulationData>* stimulation, TBoardDriver* board);
     void SubjectsChanged();
-    // While a recording runs the block length is locked.
+    // While a recording runs the settings that shape it are locked (the
+    // block, control window, allowances, latency, duration, pairs and the
+    // Digital Out "Set"); those the control reads every second stay open.
     void SetRecording(bool recording);
     bool Recording() const { return Model.Recording; }
     // The running control whose status and history rows the window shows.
@@ -138,6 +140,7 @@ private:
     QWidget* BuildStateHistoryTab();
     QWidget* BuildDigitalOutTab();
     void BlockChanged(int minutes);
+    void WindowChanged();
     void DigitalOutControlsChanged();
     void ShowProtocol();
     void AfterChoice(bool stimulationBefore);
@@ -147,6 +150,7 @@ private:
 
     TSDContext Context;
     std::unique_ptr<TSeededRandom> OwnRandom;
+    std::unique_ptr<IPrompt> OwnPrompt;
     TBoardSwitch BoardLine;
     std::unique_ptr<TRelayPanel> Panel;
     TProtocolSettings Model;
@@ -160,6 +164,7 @@ private:
     std::unique_ptr<TProtocolCommands> Protocol_;
     const TOnlineControl* Control = nullptr;
     std::size_t KnownSubjects = 0;  // subjects at the last SubjectsChanged
+    bool Placed = false;            // moved to its first place on the screen
 
     QTabWidget* Pages = nullptr;
     TSDProtocolPage* ProtocolTab = nullptr;

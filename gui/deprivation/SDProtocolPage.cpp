@@ -112,6 +112,8 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
         for (std::size_t k = 0; k < 3; ++k) {
             const QString name = QString(prefix) + (k == 0 ? "DayUpDown" : k == 1 ? "HourUpDown" : "MinUpDown");
             spins[k] = Spinner(name.toLatin1().constData(), 0, highs[k], k == 0 ? 1 : 0, box);
+            spins[k]->setKeyboardTracking(false);
+            connect(spins[k], &QSpinBox::valueChanged, this, &TSDProtocolPage::WindowChanged);
             row->addWidget(new QLabel(captions[k], box));
             row->addWidget(spins[k]);
         }
@@ -135,10 +137,7 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
     left->addStretch(1);
 
     SubjectSG = Grid("SubjectSG", {"No.", "Name", "SD(1)/C(0)", "Pair with", "Relay Box"}, this);
-    SubjectSG->setColumnWidth(0, 30);
-    SubjectSG->setColumnWidth(1, 72);
-    SubjectSG->setColumnWidth(2, 72);
-    SubjectSG->setColumnWidth(3, 60);
+    SubjectSG->horizontalHeader()->setStretchLastSection(false);
     right->addWidget(SubjectSG, 3);
     auto* pairRow = new QHBoxLayout;
     DefaultPairs = new QCheckBox("Default Pairs", this);
@@ -182,6 +181,7 @@ void TSDProtocolPage::Show(const TProtocolSettings& p, const std::vector<TFileCo
     const std::array<int, 3> latency = {p.LatencyDay, p.LatencyHour, p.LatencyMinute};
     const std::array<int, 3> duration = {p.DurationDay, p.DurationHour, p.DurationMinute};
     for (std::size_t k = 0; k < 3; ++k) {
+        const QSignalBlocker b1(Latency[k]), b2(Duration[k]);
         Latency[k]->setValue(latency[k]);
         Duration[k]->setValue(duration[k]);
     }
@@ -204,21 +204,44 @@ void TSDProtocolPage::ShowPairs(const TProtocolSettings& p, const std::vector<TF
         SubjectSG->setItem(i, 3, new QTableWidgetItem(has ? QString::number(p.Pairs[ui].Partner + 1) : QString()));
         SubjectSG->setItem(i, 4, new QTableWidgetItem(QString()));
     }
+    // Each column as wide as its heading and cells: all five side by side.
+    SubjectSG->resizeColumnsToContents();
 }
 
 void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) {
     const int shown = keepTexts ? SDTimeSG->rowCount() : 0;
     QStringList kept;
-    for (int r = 0; r < shown; ++r) kept << (SDTimeSG->item(r, 2) ? SDTimeSG->item(r, 2)->text() : QString());
+    for (int r = 0; r < shown; ++r) {
+        // A row still showing its old label's default follows its new label.
+        const QString text = Cell(SDTimeSG, r, 2);
+        bool ok = false;
+        const float v = text.toFloat(&ok);
+        const bool isDefault = ok && v == DefaultAllowance(Cell(SDTimeSG, r, 0).toStdString());
+        kept << (isDefault ? QString() : text);
+    }
     const int rows = static_cast<int>(p.Allowance.size());
     SDTimeSG->setRowCount(rows);
     for (int b = 0; b < rows; ++b) {
         const TAllowanceRow& a = p.Allowance[static_cast<std::size_t>(b)];
         SDTimeSG->setItem(b, 0, Fixed(QString::fromStdString(a.LightDark)));
         SDTimeSG->setItem(b, 1, Fixed(QString::number(b + 1)));
-        const QString value = b < shown ? kept[b] : QString::fromStdString(PlainFloatText(a.Percent));
+        QString value;
+        if (b >= shown) value = QString::fromStdString(PlainFloatText(a.Percent));
+        else if (kept[b].isNull()) value = QString::fromStdString(PlainFloatText(DefaultAllowance(a.LightDark)));
+        else value = kept[b];
         SDTimeSG->setItem(b, 2, new QTableWidgetItem(value));
     }
+}
+
+void TSDProtocolPage::SetRecordingLock(bool recording) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Block, ControlWindow, PercentOfTime, PercentOfBaseline, DefaultPairs})
+        w->setEnabled(!recording);
+    for (auto* spins : {&Latency, &Duration})
+        for (QSpinBox* s : *spins) s->setEnabled(!recording);
+    for (QTableWidget* g : {SubjectSG, SDTimeSG})
+        g->setEditTriggers(recording ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                           QAbstractItemView::AnyKeyPressed);
 }
 
 bool TSDProtocolPage::Gather(TProtocolSettings& p, int n, QString& error) const {

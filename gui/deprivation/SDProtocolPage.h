@@ -34,9 +34,14 @@ public:
     void Show(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
     // The pairing grid alone.
     void ShowPairs(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
-    // The allowance grid alone: rows already shown keep their texts, new rows
-    // take the protocol's.
+    // The allowance grid alone. With `keepTexts` (the block size changed)
+    // rows already shown keep the texts entered; a row showing its old
+    // label's default, and every new row, shows the protocol's value.
     void ShowAllowance(const TProtocolSettings& protocol, bool keepTexts);
+    // While a recording runs, the settings that shape it (block, control
+    // window, allowances, latency, duration, pairs) are locked; those the
+    // control reads live every second stay open.
+    void SetRecordingLock(bool recording);
     // Every control into `protocol`; false with the reason when a grid cell
     // is not a whole number (pairs) or not a number (allowance).
     bool Gather(TProtocolSettings& protocol, int subjectCount, QString& error) const;
@@ -63,6 +68,9 @@ signals:
     // A protocol radio was clicked (not emitted by CheckType).
     void TypeClicked(korvalin::TProtocolType type);
     void BlockChanged(int minutes);
+    // A latency or duration up-down changed by the user (arrows, or a typed
+    // value once entered).
+    void WindowChanged();
     void DefaultPairsChecked();
     void OKClicked();
 

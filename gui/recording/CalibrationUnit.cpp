@@ -20,6 +20,8 @@
 #include "acquisition/RecordSetup.h"
 #include "recording/DaqConfigurationPage.h"
 #include "recording/DaqUnit.h"
+#include "widgets/MessagePrompt.h"
+#include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
 using namespace korvalin::gui;
@@ -411,8 +413,10 @@ void TCalibrationForm::UsePair(bool low) {
     auto& subjects = Daq->Setup().Subjects();
     const std::string input = Input->text().toStdString();
     const std::string output = Output->text().toStdString();
-    const bool used = low ? Cal.UseAsLowPair(subjects, input, output, Daq->Prompt())
-                          : Cal.UseAsHighPair(subjects, input, output, Daq->Prompt());
+    // The Record window's prompt, with the boxes in front of this window.
+    TMessagePrompt prompt(Daq->Prompt(), this);
+    const bool used = low ? Cal.UseAsLowPair(subjects, input, output, prompt)
+                          : Cal.UseAsHighPair(subjects, input, output, prompt);
     if (!used) return;
     Daq->RefreshSubjectGrids();
     FillGrid();
@@ -453,6 +457,11 @@ void TCalibrationForm::resizeEvent(QResizeEvent* event) {
     // The window keeps its designed size.
     if (size() != QSize(TCalibrator::FormWidth, TCalibrator::FormHeight))
         resize(TCalibrator::FormWidth, TCalibrator::FormHeight);
+}
+
+void TCalibrationForm::showEvent(QShowEvent* event) {
+    TWindowPlacement::PlaceOnce(this, Daq ? static_cast<QWidget*>(Daq->StopButton()) : nullptr);
+    QWidget::showEvent(event);
 }
 
 void TCalibrationForm::closeEvent(QCloseEvent* event) {

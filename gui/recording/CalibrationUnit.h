@@ -102,6 +102,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The first time it opens, the window stands clear of the Record
+    // window's Stop button, which ends the calibration.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

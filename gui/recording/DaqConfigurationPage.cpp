@@ -192,7 +192,15 @@ QWidget* TDaqConfigurationPage::BuildSubjectBox() {
     tools->addWidget(TestChoices);
     tools->addStretch();
     box->addLayout(tools);
+    BoardRow = new QHBoxLayout;
+    box->addLayout(BoardRow);
     return SubjectGroup;
+}
+
+void TDaqConfigurationPage::SetBoardBox(QWidget* box) {
+    delete Board;
+    Board = box;
+    if (box) BoardRow->addWidget(box);
 }
 
 QWidget* TDaqConfigurationPage::BuildChannelList() {

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +54,9 @@ public:
     void SetAsDefaultClick();
     void TestBoxClick(bool checked);
     void TestStateClick(int state);  // 1 "W", 2 "N", 3 "R"
+    // The board choice, below the subject tools (the Record window makes it).
+    void SetBoardBox(QWidget* box);
+    QWidget* BoardBox() const { return Board; }
 
     // ---- widgets
     QGroupBox* SubjectBox() const { return SubjectGroup; }
@@ -142,6 +146,8 @@ private:
     QWidget* TestChoices = nullptr;
     QButtonGroup* TestStates = nullptr;
     QPushButton* SetAll = nullptr;
+    QHBoxLayout* BoardRow = nullptr;
+    QWidget* Board = nullptr;
 };
 
 }  // namespace korvalin::gui

@@ -22,7 +22,11 @@
 #include "recording/DaqExperimentPage.h"
 #include "recording/LiveDisplay.h"
 #include "acquisition/RecordSetup.h"
+#include "comedi/BoardChoice.h"
+#include "comedi/ComediLibrary.h"
+#include "recording/BoardChoiceBox.h"
 #include "simulation/SimulatedBoard.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/FileDialog.h"
 #include "widgets/FlowLayout.h"
 
@@ -36,6 +40,25 @@ constexpr int kFirstDisplayTab = 2;  // after "Configuration" and "Experiment"
 
 const char* const kScaleTypes[] = {"ALL", "EEG", "EMG", "TMP", "ACT", "EOG", "ECG", "BLP", "RSP", "PZA"};
 
+// Locks (or unlocks) everything under `root` but `keep` and the widgets that
+// hold it. Only widgets that were enabled are locked, and only those are
+// unlocked again, so that buttons disabled for their own reasons stay so.
+void LockAllBut(QWidget* root, bool locked, QWidget* keep) {
+    static const char* const kLocked = "lockedWhileRecording";
+    if (root != keep && !root->isAncestorOf(keep)) {
+        if (locked && !root->testAttribute(Qt::WA_ForceDisabled)) {
+            root->setProperty(kLocked, true);
+            root->setEnabled(false);
+        } else if (!locked && root->property(kLocked).toBool()) {
+            root->setProperty(kLocked, QVariant());
+            root->setEnabled(true);
+        }
+        return;
+    }
+    for (QWidget* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != keep && !child->isWindow()) LockAllBut(child, locked, keep);
+}
+
 }  // namespace
 
 TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(parent), Context(context) {
@@ -48,6 +71,9 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
         BoardDriver = OwnBoard.get();
     }
     Simulated = dynamic_cast<TSimulatedBoard*>(BoardDriver);
+    Choice = std::make_unique<TBoardChoice>(*BoardDriver);
+    BoardDriver = Choice.get();
+    if (!Context.Comedi) OwnComedi = std::make_unique<TComediLibrary>();
     SetupModel = std::make_unique<TRecordSetup>(*Context.Prompt, *Context.Clock);
     AcquisitionEngine = std::make_unique<TAcquisitionEngine>(SetupModel->Config(), SetupModel->Subjects(),
                                                              *BoardDriver, *Context.Clock, *Context.Prompt);
@@ -82,7 +108,7 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
         auto* box = new QMessageBox(question ? QMessageBox::Information : QMessageBox::Warning, title, text,
                                     question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
+        TDialogOwner::Adopt(*box, this);  // shown without waiting: the acquisition runs on
         box->show();
     };
 
@@ -127,6 +153,11 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     connect(Live, &TLiveDisplay::StimClicked, this, &TDaqForm::StimBoxClick);
     connect(Live, &TLiveDisplay::ImageClicked, this, &TDaqForm::ImageClick);
     connect(Live, &TLiveDisplay::ImageDoubleClicked, this, &TDaqForm::ImageDoubleClick);
+
+    auto* boardBox = new TBoardChoiceBox(*Choice, Context.Comedi ? *Context.Comedi : *OwnComedi, *Context.Prompt, ConfigPage);
+    ConfigPage->SetBoardBox(boardBox);
+    connect(boardBox, &TBoardChoiceBox::BoardChanged, this,
+            [this] { BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName())); });
 
     BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName()));
     Live->CreateDisplayPanels();
@@ -272,7 +303,8 @@ void TDaqForm::ShowPageCount(int pages) {
 }
 
 void TDaqForm::SetPagesEnabled(bool enabled) {
-    ConfigPage->setEnabled(enabled);
+    // "SD" stays available while recording: it brings the protocol window back.
+    LockAllBut(ConfigPage, !enabled, ConfigPage->SDButton());
     ExpPage->setEnabled(enabled);
 }
 
@@ -283,7 +315,7 @@ void TDaqForm::LoadConfig(TFileDialog& dialog) {
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigOpenFilter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     LoadConfigFile(dialog.FileName.toStdString());
 }
 
@@ -292,7 +324,7 @@ void TDaqForm::SaveConfig(TFileDialog& dialog) {
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigSaveFilter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     SaveConfigFile(dialog.FileName.toStdString());
 }
 
@@ -333,6 +365,7 @@ void TDaqForm::RunButtonClick() {
     WireSimulatedBoard();
     PrepareOnlineControl();
     settings.StimulationOn = Stimulation;
+    Choice->SetNeeds(BoardNeedsOf(SetupModel->Subjects(), settings.StimulationOn, ProtocolModel->SDOn()));
     const TResult r = AcquisitionEngine->StartRecording(settings);
     if (!r) {
         // An empty message: the user declined to overwrite.
@@ -356,6 +389,7 @@ void TDaqForm::CalibrateButtonClick() {
     const int rate = CalibrationForm->PrepareCalibration();
     CalibrationForm->show();
     CalibrationForm->raise();
+    Choice->SetNeeds(BoardNeedsOf(SetupModel->Subjects(), false, false));
     const TResult r = AcquisitionEngine->StartCalibration(rate);
     if (!r) {
         Context.Prompt->Notify(kErrorTitle, r.Message);

@@ -29,7 +29,9 @@ class TFileDialog;
 
 namespace korvalin {
 class IClock;
+class IComediSystem;
 class IPrompt;
+class TBoardChoice;
 class TBoardDriver;
 class TRecordSetup;
 class TSimulatedBoard;
@@ -47,6 +49,7 @@ struct TRecordContext {
     korvalin::IPrompt* Prompt = nullptr;        // required
     korvalin::IClock* Clock = nullptr;          // required
     korvalin::TBoardDriver* Board = nullptr;    // none: the window's own simulated board
+    korvalin::IComediSystem* Comedi = nullptr;  // none: the machine's Comedi devices
     std::uint64_t BoardSeed = 1;                // seed of the window's own simulated board
     QTimer* DaqTimer = nullptr;                 // none: the window's own 100 ms timer
     QTimer* CalibrationTimer = nullptr;
@@ -181,6 +184,10 @@ private:
 
     TRecordContext Context;
     std::unique_ptr<korvalin::TSimulatedBoard> OwnBoard;
+    // The board chosen in the set-up (the simulated one or a Comedi device);
+    // the engine, the control and the relay panel use it.
+    std::unique_ptr<korvalin::IComediSystem> OwnComedi;
+    std::unique_ptr<korvalin::TBoardChoice> Choice;
     korvalin::TBoardDriver* BoardDriver = nullptr;
     korvalin::TSimulatedBoard* Simulated = nullptr;
     std::unique_ptr<korvalin::TRecordSetup> SetupModel;

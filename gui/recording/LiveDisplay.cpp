@@ -5,12 +5,23 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/RecordSetup.h"
 #include "acquisition/RunTexts.h"
 
 namespace korvalin::gui {
+
+namespace {
+
+// The multiplier of `steps` steps: `up` per step above 0, `down` per step
+// below, so that a step back always undoes the step before it.
+float StepFactor(int steps, double up, double down) {
+    return static_cast<float>(steps >= 0 ? std::pow(up, steps) : std::pow(down, -steps));
+}
+
+}  // namespace
 
 TLiveDisplay::TLiveDisplay(TRecordSetup& setup, TAcquisitionEngine& engine, QWidget* pageParent)
     : QObject(pageParent), Setup(setup), Engine(engine) {
@@ -39,6 +50,7 @@ bool TLiveDisplay::eventFilter(QObject* watched, QEvent* event) {
 void TLiveDisplay::CreateDisplayPanels() {
     for (TSubjectPanel* p : Panels) delete p;
     Panels.clear();
+    ChannelSteps.clear();
     const int n = Setup.SubjectCount();
     Panels.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -81,6 +93,7 @@ void TLiveDisplay::LayoutDisplayPanels() {
 void TLiveDisplay::ResetForScan() {
     Trace.YZoom = kStartYZoom;
     Trace.XZoom = 1.0f;
+    StretchSteps = OldScaleSteps = 0;
     Trace.ShowFFT = true;
 }
 
@@ -122,23 +135,37 @@ void TLiveDisplay::DrawTraces() {
 // ------------------------------------------------------------------ options
 
 void TLiveDisplay::ScaleY(float factor, const QString& type) {
+    const int step = factor < 1.0f ? 1 : -1;
     const std::string typeName = type.toStdString();
     const bool all = type == "ALL";
     bool oldSubject = false;
-    for (auto& s : Setup.Subjects()) {
+    auto& subjects = Setup.Subjects();
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        auto& s = subjects[i];
         if (s.Info.VersionCode <= 2100) {
             oldSubject = true;
             continue;
         }
-        for (auto& ch : s.ADChannels)
-            if (all || ch.TypeName.Str() == typeName) ch.ShowScale *= factor;
+        for (std::size_t k = 0; k < s.ADChannels.size(); ++k) {
+            auto& ch = s.ADChannels[k];
+            if (!all && ch.TypeName.Str() != typeName) continue;
+            TScaleSteps& st = ChannelSteps[{static_cast<int>(i), static_cast<int>(k)}];
+            if (st.Steps == 0 || st.Set != ch.ShowScale) st = TScaleSteps{ch.ShowScale, ch.ShowScale, 0};
+            st.Steps = std::clamp(st.Steps + step, -kScaleSteps, kScaleSteps);
+            ch.ShowScale = st.Base * StepFactor(st.Steps, 0.95, 1.05);
+            st.Set = ch.ShowScale;
+        }
     }
-    if (oldSubject) Trace.YZoom *= factor;
+    if (oldSubject) {
+        OldScaleSteps = std::clamp(OldScaleSteps + step, -kScaleSteps, kScaleSteps);
+        Trace.YZoom = kStartYZoom * StepFactor(OldScaleSteps, 0.95, 1.05);
+    }
     DrawTraces();
 }
 
 void TLiveDisplay::ScaleX(float factor) {
-    Trace.XZoom *= factor;
+    StretchSteps = std::clamp(StretchSteps + (factor > 1.0f ? 1 : -1), -kStretchSteps, 0);
+    Trace.XZoom = StepFactor(StretchSteps, 1.025, 0.975);
     DrawTraces();
 }
 

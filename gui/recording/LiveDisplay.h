@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording/PanelLayout.h"
@@ -61,11 +63,18 @@ public:
     int ColumnChoice() const { return Columns; }
     bool ShowSEF() const { return SEFShown; }
     bool StimulationShown() const { return StimShown; }
-    // "Y ++" (0.95) and "Y --" (1.05): the common scale of subjects of old
-    // files, and the show scale of every channel of the type (or of every
-    // channel for "ALL") of the others.
+    // "Y ++" (factor 0.95) and "Y --" (1.05): one step of the common scale
+    // of subjects of old files, and of the show scale of every channel of
+    // the type (or of every channel for "ALL") of the others. Steps are
+    // counted from the scale last set elsewhere: steps back return to it
+    // exactly, and at most kScaleSteps are taken either way.
     void ScaleY(float factor, const QString& type);
-    void ScaleX(float factor);  // "X ++" 1.025, "X --" 0.975
+    // "X ++" (1.025) and "X --" (0.975): one step of the horizontal stretch,
+    // which stays from 0.975^kStretchSteps up to 1, where the traces and
+    // the spectrum bars fill their panels; steps back return exactly.
+    void ScaleX(float factor);
+    static constexpr int kScaleSteps = 45;
+    static constexpr int kStretchSteps = 28;
     void SetShowFFT(bool show);
     void SetShowSEF(bool show);
     void SetPageCount(int pages);  // 1-4
@@ -96,6 +105,17 @@ private:
     std::vector<QWidget*> DisplayTabs;
     std::vector<TSubjectPanel*> Panels;
     TTraceOptions Trace;
+    // Steps of the stretch and of the old files' scale from their start,
+    // and of each channel's show scale (subject, channel) from the value
+    // it had when stepping began.
+    struct TScaleSteps {
+        double Base = 0;
+        double Set = 0;
+        int Steps = 0;
+    };
+    std::map<std::pair<int, int>, TScaleSteps> ChannelSteps;
+    int StretchSteps = 0;
+    int OldScaleSteps = 0;
     TPanelGrid LastGrid;
     int Pages = 1;
     int Columns = 2;

@@ -25,6 +25,7 @@
 #include "widgets/ChartPointer.h"
 #include "widgets/ChartStyle.h"
 #include "widgets/MessagePrompt.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 
@@ -312,6 +313,8 @@ void TPlotConfigForm::OpenFor(IChartSource* source) {
     Series.clear();
     PointSeries.clear();
 
+    // Opened next to the chart it restyles, not over the program's menus.
+    if (auto* opener = qobject_cast<QWidget*>(source->SourceOwner())) TWindowPlacement::PlaceBeside(this, opener);
     show();
     raise();
     activateWindow();

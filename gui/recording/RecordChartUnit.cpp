@@ -24,6 +24,7 @@
 #include "widgets/ChartStyle.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 
@@ -361,6 +362,11 @@ void TRecordChartForm::PlaceTrackBars() {
 
 void TRecordChartForm::ChartResize() { AlignTrackBars(); }
 
+void TRecordChartForm::showEvent(QShowEvent* event) {
+    TWindowPlacement::PlaceOnce(this, KeepClear.data());
+    QWidget::showEvent(event);
+}
+
 bool TRecordChartForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Chart && event->type() == QEvent::Resize) ChartResize();
     return QWidget::eventFilter(watched, event);
@@ -444,7 +450,7 @@ void TRecordChartForm::SavePicture(TChartPictures::TFormat format, const QString
     dialog.DefaultExt = suffix;
     dialog.Filter = filter;
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     // Never over a recording being written.
     korvalin::TOutputGuard inputs;
     if (FeedAlive() && Feed.Subject)

@@ -71,6 +71,9 @@ public:
     void SetSaveDialog(TFileDialog* dialog) { SaveDialog = dialog; }
     TFileDialog& ActiveSaveDialog();
     void SetPrompt(korvalin::IPrompt* prompt) { Prompt = prompt; }
+    // What the window must not cover when it first opens (the recording
+    // window's Stop button); it opens inside the screen either way.
+    void SetKeepClear(QWidget* widget) { KeepClear = widget; }
     // Chooses the printer before printing; the print dialog when not set.
     TChartPictures::TAskPrinter AskPrinter;
     QPrinter& Printer();
@@ -150,6 +153,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -170,4 +174,5 @@ private:
     korvalin::IPrompt* Prompt = nullptr;
     std::unique_ptr<korvalin::IPrompt> OwnPrompt;
     std::unique_ptr<QPrinter> ChartPrinter;
+    QPointer<QWidget> KeepClear;
 };

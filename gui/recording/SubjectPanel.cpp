@@ -11,6 +11,7 @@
 
 #include "recording/RecordingConfig.h"
 #include "recording/TypeNameTable.h"
+#include "widgets/FitLabel.h"
 
 namespace korvalin::gui {
 
@@ -144,8 +145,8 @@ void TTraceImage::mouseDoubleClickEvent(QMouseEvent* event) {
 TSubjectPanel::TSubjectPanel(int subject, QWidget* parent) : QWidget(parent), Index(subject) {
     setObjectName(QString("SubjectPanel%1").arg(subject + 1));
     TraceImage = new TTraceImage(this);
-    Status = new QLabel(this);
-    SEF = new QLabel(this);
+    Status = new TFitLabel(kLabelHeight, this);
+    SEF = new TFitLabel(kLabelHeight, this);
     for (QLabel* l : {Status, SEF}) {
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
@@ -191,18 +192,30 @@ void TSubjectPanel::PlaceLabels() {
     // panel's edge while the box is hidden.
     const int right = Stim->isVisibleTo(this) ? kStimWidth + 4 : 4;
     const int w = std::max(width() - kLabelLeft - right, 0);
-    Status->setGeometry(kLabelLeft, kStatusTop, w, kLabelHeight);
-    SEF->setGeometry(kLabelLeft, kSEFTop, w, kLabelHeight);
+    const int statusHeight = static_cast<TFitLabel*>(Status)->NeededHeight(w);
+    Status->setGeometry(kLabelLeft, kStatusTop, w, statusHeight);
+    // The SEF line lies below the buttons and the "Stim" box: where it
+    // would wrap beside the buttons, it starts at their left edge.
+    const int top = std::max(kSEFTop, kStatusTop + statusHeight + 1);
+    const int sefRight = top < Stim->geometry().bottom() + 1 ? right : 4;
+    auto* sef = static_cast<TFitLabel*>(SEF);
+    int left = kLabelLeft;
+    if (sef->Wraps(std::max(width() - left - sefRight, 0))) left = On->x();
+    const int sw = std::max(width() - left - sefRight, 0);
+    SEF->setGeometry(left, top, sw, sef->NeededHeight(sw));
 }
 
 void TSubjectPanel::SetStatusText(const QString& text) {
     if (Status->text() == text) return;
     Status->setText(text);
-    Status->setToolTip(text);  // whole, where a narrow panel cuts the line
+    Status->setToolTip(text);
+    PlaceLabels();
 }
 
 void TSubjectPanel::SetSEFText(const QString& text) {
-    if (SEF->text() != text) SEF->setText(text);
+    if (SEF->text() == text) return;
+    SEF->setText(text);
+    PlaceLabels();
 }
 
 void TSubjectPanel::SetSEFShown(bool shown) { SEF->setVisible(shown); }
@@ -236,6 +249,14 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
     const double oldScale = options.YZoom != 0 ? rowH / static_cast<double>(options.YZoom) * 0.5 : 0.0;
     const int s = std::clamp(options.ShowSeconds, 1, kHistorySeconds);
     const int ascent = p.fontMetrics().ascent();
+    // The traces begin right of the longest channel name (never left of
+    // 45, never beyond a third of the span), so that no trace is drawn
+    // through a name; a name longer than that room is elided.
+    int names = 0;
+    for (int k = 0; k < channels; ++k)
+        names = std::max(names, p.fontMetrics().horizontalAdvance(
+                                    QString::fromUtf8(subject.ADChannels[static_cast<std::size_t>(k)].Name.Str().c_str())));
+    const int traceLeft = std::max(kTraceLeft, std::min(10 + names + 8, static_cast<int>(span / 3)));
 
     for (int k = 0; k < channels; ++k) {
         const TADChannelConfig& ch = subject.ADChannels[static_cast<std::size_t>(k)];
@@ -244,7 +265,9 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
         // Every trace and bar stays inside its channel's row.
         const int bandTop = k * rowH + kTopMargin;
         const int bandBottom = std::min(bandTop + rowH - 1, h - 2);
-        p.drawText(10, y - 6 + ascent, QString::fromUtf8(ch.Name.Str().c_str()));
+        p.drawText(10, y - 6 + ascent,
+                   p.fontMetrics().elidedText(QString::fromUtf8(ch.Name.Str().c_str()), Qt::ElideRight,
+                                              std::max(traceLeft - 14, 0)));
         if (ch.Rate <= 0) continue;
 
         // The last s seconds of the 60-second history.
@@ -255,13 +278,14 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
         const bool float32 = ch.DataType == kDataFloat32;
         const bool ready = (int16 && ch.History16.size() >= history) || (float32 && ch.History.size() >= history);
         if (ready && m > 0) {
-            // Point j: (45 + j x (span - 45) / m, y - sample x scale), joined in order.
+            // Point j: (45 + j x (span - 45) / m, y - sample x scale), joined in
+            // order (from the names' right where they need more than 45).
             TColumnTrace trace(bits, stride, w, h, bandTop, bandBottom);
-            const double step = (span - kTraceLeft) / m;
+            const double step = (span - traceLeft) / m;
             for (int j = 0; j < m; ++j) {
                 const double sample = int16 ? ch.History16[from + static_cast<std::size_t>(j)]
                                             : ch.History[from + static_cast<std::size_t>(j)];
-                trace.Add(Pixel(kTraceLeft + j * step), Pixel(y - sample * scale));
+                trace.Add(Pixel(traceLeft + j * step), Pixel(y - sample * scale));
             }
             trace.Finish();
         }

@@ -25,6 +25,11 @@ const QColor kMarker(255, 255, 0);
 // y lying this far below the sample's point on the trace, so the tip stays
 // two pixels under the trace and never hides it.
 constexpr int kMarkerDrop = 18;
+// The current epoch's cell carries a band of the bar colour at its top and
+// bottom, drawn over its traces (a twelfth of the overview's height, at
+// least this many pixels): however tightly the traces fill a narrow cell,
+// the current epoch stays visible.
+constexpr int kCursorBand = 4;
 
 // One epoch's samples, or `n` zeros where the epoch has none.
 template <class T>
@@ -122,6 +127,16 @@ void TScorePainter::DrawCell(QPainter& p, int height, std::int64_t epoch, const 
     }
 }
 
+void TScorePainter::MarkCurrentCell(QPainter& p, int height, std::int32_t position) const {
+    if (Cells.CellWidth <= 0) return;
+    const int band = std::min(std::max(kCursorBand, height / 12), std::max((height - 2) / 4, 1));
+    const int left = TScoreLayout::FilledCellLeft(Cells, position);
+    const int width = std::max(TScoreLayout::FilledCellWidth(Cells), 1);
+    const QColor bar = ToQColor(Options.Colours.CurrentBar);
+    p.fillRect(left, 1, width, band, bar);
+    p.fillRect(left, std::max(height - 1 - band, 1), width, band, bar);
+}
+
 void TScorePainter::RedrawCell(QImage& overview, std::int64_t epoch) const {
     const std::int32_t segments = Session.PageSegments();
     if (segments <= 0 || epoch < 0) return;
@@ -131,6 +146,7 @@ void TScorePainter::RedrawCell(QImage& overview, std::int64_t epoch) const {
     FillCell(p, overview.height(), position,
              current ? ToQColor(Options.Colours.CurrentBar) : ToQColor(Options.Colours.Background));
     DrawCell(p, overview.height(), epoch, StateColour(Session.EpochScore(epoch).State()));
+    if (current) MarkCurrentCell(p, overview.height(), position);
 }
 
 void TScorePainter::DrawPage(QImage& overview) const {
@@ -141,6 +157,7 @@ void TScorePainter::DrawPage(QImage& overview) const {
     FillCell(p, overview.height(), Session.PagePosition(), ToQColor(Options.Colours.CurrentBar));
     for (std::int32_t i = 0; i < segments; ++i)
         DrawCell(p, overview.height(), first + i, StateColour(Session.EpochScore(first + i).State()));
+    MarkCurrentCell(p, overview.height(), Session.PagePosition());
 }
 
 // -------------------------------------------------------------------- traces

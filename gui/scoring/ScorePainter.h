@@ -62,8 +62,9 @@ public:
     // Every cell of the current page in its state colour, the current one
     // on the current-epoch bar.
     void DrawPage(QImage& overview) const;
-    // One cell as the page shows it: the bar under the current epoch,
-    // background under the others, the traces in the state's colour.
+    // One cell as the page shows it: the bar under the current epoch (and
+    // its bands over the traces), background under the others, the traces
+    // in the state's colour.
     void RedrawCell(QImage& overview, std::int64_t epoch) const;
 
     // ---- traces
@@ -87,6 +88,8 @@ public:
 private:
     void FillCell(QPainter& p, int height, std::int32_t position, const QColor& colour) const;
     void DrawCell(QPainter& p, int height, std::int64_t epoch, const QColor& colour) const;
+    // The bands of the bar colour over the current epoch's cell.
+    void MarkCurrentCell(QPainter& p, int height, std::int32_t position) const;
     void DrawColumns(QImage& image, const std::vector<korvalin::TEnvelopeColumn>& columns, const QColor& colour,
                      bool join) const;
     void DrawMarkers(QImage& traces, std::size_t adChannel, float baseline, float scale, std::int64_t samples) const;

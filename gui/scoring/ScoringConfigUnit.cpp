@@ -29,6 +29,8 @@
 #include "scoring/AutoScorer.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/ScoringSession.h"
+#include "scoring/ScoreTimeEdit.h"
+#include "scoring/ScoringTexts.h"
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionGuard.h"
 #include "scoring/SessionRegistry.h"
@@ -41,19 +43,11 @@ constexpr const char* kScoreSegmentItems[] = {"4", "5", "6", "10", "12", "15", "
 constexpr const char* kWindowNames[] = {"Blackman", "Hanning", "Gauss", "Hamming", "Rectangle", "Triangle"};
 
 // days + " Day " + hours + " H " + minutes + " M " + seconds + " S ".
-QString LengthText(std::int64_t seconds) {
-    seconds = std::max<std::int64_t>(seconds, 0);
-    return QString("%1 Day %2 H %3 M %4 S ")
-        .arg(seconds / 86400)
-        .arg(seconds / 3600 % 24)
-        .arg(seconds / 60 % 60)
-        .arg(seconds % 60);
-}
+QString LengthText(std::int64_t seconds) { return QString::fromStdString(TScoringSession::LengthText(seconds) + " "); }
 
-QSpinBox* UpDown(const QString& name, int maximum, QWidget* parent) {
-    auto* s = new QSpinBox(parent);
+TScoreTimeEdit* UpDown(const QString& name, const QString& caption, int maximum, QWidget* parent) {
+    auto* s = new TScoreTimeEdit(caption, maximum, parent);
     s->setObjectName(name);
-    s->setRange(0, maximum);
     s->setMinimumWidth(56);
     return s;
 }
@@ -85,10 +79,7 @@ TScoringConfigForm::TScoringConfigForm(QWidget* parent, IPrompt& prompt, TSessio
     Connect();
     Spectra.Rows.clear();
     ShowSettings();
-    // The newest window closed: the dialog describes nothing any more.
-    Guard->OnReset = [this] {
-        if (Target() == nullptr && !Busy) hide();
-    };
+    Guard->OnReset = [this] { Follow(); };
 }
 
 TScoringConfigForm::~TScoringConfigForm() = default;
@@ -166,16 +157,16 @@ void TScoringConfigForm::Build() {
     for (int i = 0; i < 4; ++i) tl->addWidget(new QLabel(units[i], time), 0, i + 1);
     tl->addWidget(new QLabel("Start", time), 1, 0);
     tl->addWidget(new QLabel("End", time), 2, 0);
-    StartDayEdit = UpDown("StartDayEdit", 999, time);
-    StartHourEdit = UpDown("StartHourEdit", 23, time);
-    StartMinEdit = UpDown("StartMinEdit", 59, time);
-    StartSecEdit = UpDown("StartSecEdit", 59, time);
-    EndDayEdit = UpDown("EndDayEdit", 999, time);
-    EndHourEdit = UpDown("EndHourEdit", 23, time);
-    EndMinEdit = UpDown("EndMinEdit", 59, time);
-    EndSecEdit = UpDown("EndSecEdit", 59, time);
-    const std::array<QSpinBox*, 4> start{StartDayEdit, StartHourEdit, StartMinEdit, StartSecEdit};
-    const std::array<QSpinBox*, 4> end{EndDayEdit, EndHourEdit, EndMinEdit, EndSecEdit};
+    StartDayEdit = UpDown("StartDayEdit", "Start Day", 999, time);
+    StartHourEdit = UpDown("StartHourEdit", "Start Hour", 23, time);
+    StartMinEdit = UpDown("StartMinEdit", "Start Min", 59, time);
+    StartSecEdit = UpDown("StartSecEdit", "Start Sec", 59, time);
+    EndDayEdit = UpDown("EndDayEdit", "End Day", 999, time);
+    EndHourEdit = UpDown("EndHourEdit", "End Hour", 23, time);
+    EndMinEdit = UpDown("EndMinEdit", "End Min", 59, time);
+    EndSecEdit = UpDown("EndSecEdit", "End Sec", 59, time);
+    const std::array<TScoreTimeEdit*, 4> start{StartDayEdit, StartHourEdit, StartMinEdit, StartSecEdit};
+    const std::array<TScoreTimeEdit*, 4> end{EndDayEdit, EndHourEdit, EndMinEdit, EndSecEdit};
     for (int i = 0; i < 4; ++i) {
         tl->addWidget(start[i], 1, i + 1);
         tl->addWidget(end[i], 2, i + 1);
@@ -237,7 +228,10 @@ void TScoringConfigForm::Build() {
     WindowNumberStaticText = Value("WindowNumberStaticText", fft);
     OverlapStaticText = Value("OverlapStaticText", fft);
     ResolutionStaticText = Value("ResolutionStaticText", fft);
-    LowFrequencyUpDown = UpDown("LowFrequencyUpDown", 40, fft);
+    LowFrequencyUpDown = new QSpinBox(fft);
+    LowFrequencyUpDown->setObjectName("LowFrequencyUpDown");
+    LowFrequencyUpDown->setRange(0, 40);
+    LowFrequencyUpDown->setMinimumWidth(56);
     HighFrequencyUpDown = new QSpinBox(fft);
     HighFrequencyUpDown->setObjectName("HighFrequencyUpDown");
     HighFrequencyUpDown->setRange(2, 127);
@@ -363,17 +357,77 @@ void TScoringConfigForm::Attach(TScoringForm& form) {
     form.SetConfigurationReturn([this](TScoringForm& f) { ShowAgain(f); });
 }
 
-TScoringForm* TScoringConfigForm::Target() const {
-    const TScoringSession* newest = Registry.Newest();
-    if (newest == nullptr) return nullptr;
+TScoringForm* TScoringConfigForm::FormOf(const TScoringSession* session) const {
+    if (session == nullptr) return nullptr;
     for (const QPointer<TScoringForm>& f : Forms)
-        if (!f.isNull() && &f->Session() == newest) return f.data();
+        if (!f.isNull() && &f->Session() == session) return f.data();
     return nullptr;
 }
 
-void TScoringConfigForm::ShowFor(TScoringForm& form) {
+TScoringForm* TScoringConfigForm::Target() const { return FormOf(Registry.Newest()); }
+
+void TScoringConfigForm::Describe(TScoringForm& form) {
     ShowRecordingInfo(form);
+    ShowScoredRange(form);
     FillChannelGrid(form);
+    Shown = &form;
+}
+
+void TScoringConfigForm::ShowScoredRange(TScoringForm& form) {
+    // A window that scores keeps its range.
+    const TScoringSession& s = form.Session();
+    if (!s.ScoringActive()) return;
+    const auto seconds = static_cast<std::int64_t>(s.RecordSeconds());
+    SetRange(s.StartSegment() * seconds, s.EndSegment() * seconds);
+}
+
+void TScoringConfigForm::Empty() {
+    Shown = nullptr;
+    for (QLineEdit* e : {RawDataFileEdit, FFTDataFileEdit, OutDataFileEdit}) e->clear();
+    for (QLabel* l : {RawDataLengthText, FFTDataLengthText, OutDataLengthText}) l->clear();
+    ShowMessage(QString());
+    SetRange(0, 86400);
+    RecordSegmentLengthEdit->setText("10");
+    Spectra = TSpectraSettings();
+    Spectra.Rows.clear();
+    ChannelGroup->setTitle("Channel Information");
+    ShowSettings();
+}
+
+void TScoringConfigForm::Follow() {
+    // A running analysis keeps the settings it was started with.
+    if (Busy) {
+        FollowPending = true;
+        return;
+    }
+    FollowPending = false;
+    TScoringForm* next = FormOf(Guard->Get());
+    if (next == nullptr) {
+        Empty();
+        hide();
+        return;
+    }
+    Describe(*next);
+}
+
+TScoringForm* TScoringConfigForm::Served() {
+    TScoringForm* target = Target();
+    if (target == nullptr || Busy) return nullptr;
+    if (target != Shown.data()) {
+        // Never run one window's command with another recording's settings.
+        Describe(*target);
+        return nullptr;
+    }
+    return target;
+}
+
+void TScoringConfigForm::ShowFor(TScoringForm& form) {
+    // Only the newest window's recording is shown (and worked on).
+    if (Target() != &form) {
+        ShowAgain(form);
+        return;
+    }
+    Describe(form);
     show();
     raise();
 }
@@ -385,7 +439,10 @@ void TScoringConfigForm::ShowAgain(TScoringForm& form) {
         Prompt.Notify(kMessageTitle, "Score Config works on the newest Score window (" + newest + ").");
         return;
     }
-    if (!Busy) ShowFileLengths(form);
+    if (!Busy) {
+        if (Shown.data() != &form) Describe(form);
+        ShowFileLengths(form);
+    }
     show();
     raise();
     activateWindow();
@@ -481,6 +538,25 @@ std::int64_t TScoringConfigForm::EndSecond() const {
                                          EndSecEdit->value());
 }
 
+bool TScoringConfigForm::ReadRange(std::int64_t& startSecond, std::int64_t& endSecond) {
+    const std::array<TScoreTimeEdit*, 8> fields{StartDayEdit, StartHourEdit, StartMinEdit, StartSecEdit,
+                                                 EndDayEdit,   EndHourEdit,   EndMinEdit,   EndSecEdit};
+    std::array<std::int64_t, 8> v{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::optional<int> shown = fields[i]->ShownValue();
+        if (!shown) {
+            Prompt.Notify(kErrorTitle, fields[i]->RefusalText().toStdString());
+            fields[i]->setFocus();
+            fields[i]->selectAll();
+            return false;
+        }
+        v[i] = *shown;
+    }
+    startSecond = TScoringSession::RangeSeconds(v[0], v[1], v[2], v[3]);
+    endSecond = TScoringSession::RangeSeconds(v[4], v[5], v[6], v[7]);
+    return true;
+}
+
 void TScoringConfigForm::SetRange(std::int64_t startSecond, std::int64_t endSecond) {
     auto put = [](std::int64_t s, QSpinBox* d, QSpinBox* h, QSpinBox* m, QSpinBox* sec) {
         s = std::max<std::int64_t>(s, 0);
@@ -496,10 +572,13 @@ void TScoringConfigForm::SetRange(std::int64_t startSecond, std::int64_t endSeco
 // -------------------------------------------------------------- commands
 
 void TScoringConfigForm::ManualScoreClick() {
-    TScoringForm* form = Target();
-    if (form == nullptr || Busy) return;
-    // A start at or after the end is refused with its message by the session.
-    if (form->StartScoring(StartSecond(), EndSecond())) hide();
+    TScoringForm* form = Served();
+    std::int64_t start = 0, end = 0;
+    if (form == nullptr || !ReadRange(start, end)) return;
+    // A range the recording does not hold is refused or cut by the session.
+    if (!form->StartScoring(start, end)) return;
+    ShowScoredRange(*form);
+    hide();
 }
 
 bool TScoringConfigForm::Progress(double fraction, const std::string& text) {
@@ -526,6 +605,7 @@ auto TScoringConfigForm::WithProgress(TScoringForm& form, F run) {
     EnableCommands(true);
     if (!guard.isNull()) guard->SetBusy(false);
     Busy = false;
+    if (FollowPending) Follow();
     return out;
 }
 
@@ -536,8 +616,8 @@ void TScoringConfigForm::EnableCommands(bool enabled) {
 }
 
 void TScoringConfigForm::AutoFFTClick() {
-    TScoringForm* form = Target();
-    if (form == nullptr || Busy) return;
+    TScoringForm* form = Served();
+    if (form == nullptr) return;
     Spectra.ApplyWindowRule();
     ShowSettings();
     const TSpectraOutcome out =
@@ -547,15 +627,15 @@ void TScoringConfigForm::AutoFFTClick() {
 }
 
 void TScoringConfigForm::AutoFractalClick() {
-    TScoringForm* form = Target();
-    if (form == nullptr || Busy) return;
+    TScoringForm* form = Served();
+    if (form == nullptr) return;
     form->Session().PrepareFractalValues();
 }
 
 void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {
-    TScoringForm* form = Target();
-    if (form == nullptr || Busy) return;
-    const std::int64_t start = StartSecond(), end = EndSecond();
+    TScoringForm* form = Served();
+    std::int64_t start = 0, end = 0;
+    if (form == nullptr || !ReadRange(start, end)) return;
     // The range is checked (and refused with its message) before any run.
     if (start >= end) {
         form->StartScoring(start, end);
@@ -566,7 +646,9 @@ void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {
         return scorer.Start(form->Session(), channelType, start, end, form->MessagePrompt(), progress);
     });
     ShowMessage(out.Cancelled ? QString(kAutoScoreCancelledText) : QString());
-    if (!out.Cancelled) hide();
+    if (out.Cancelled || !out.Result || FormOf(Guard->Get()) != form) return;
+    ShowScoredRange(*form);
+    hide();
 }
 
 void TScoringConfigForm::SetRespirationForm(TRSPForm* form) {
@@ -575,9 +657,9 @@ void TScoringConfigForm::SetRespirationForm(TRSPForm* form) {
 }
 
 void TScoringConfigForm::AutoRSPClick() {
-    TScoringForm* form = Target();
-    if (form == nullptr || Busy || Respiration.isNull()) return;
-    const std::int64_t start = StartSecond(), end = EndSecond();
+    TScoringForm* form = Served();
+    std::int64_t start = 0, end = 0;
+    if (form == nullptr || Respiration.isNull() || !ReadRange(start, end)) return;
     // The range is checked (and refused with its message) before any run.
     if (start >= end) {
         form->StartScoring(start, end);

@@ -4,7 +4,10 @@
 // FFT options with the "Channel Information" grid, and starts manual
 // scoring, the epoch spectra ("Auto FFT") and automatic scoring on EMG or
 // PZA channels. It always works on the newest open Score window and does
-// nothing when none is open; closing it closes that window.
+// nothing when none is open; closing it closes that window. When the window
+// it describes closes (or opens another recording) it describes the next
+// newest one, with that window's range, or empties: it never shows one
+// recording over another's score file.
 //
 // Every rule lives in the spectral settings (TSpectraSettings); the window
 // shows them and passes the user's choices on. The long runs show their
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "scoring/AnalysisProgress.h"
+#include "scoring/ScoreTimeEdit.h"
 #include "scoring/SpectraSettings.h"
 
 class QCheckBox;
@@ -38,6 +42,7 @@ class TScoringForm;
 
 namespace korvalin {
 class IPrompt;
+class TScoringSession;
 class TSessionGuard;
 class TSessionRegistry;
 }  // namespace korvalin
@@ -53,8 +58,12 @@ public:
     // The newest open Score window among the attached ones (null when none).
     TScoringForm* Target() const;
 
-    // Fills the dialog from the window's open recording and shows it.
+    // Fills the dialog from the window's open recording and shows it (a
+    // window that is not the newest is told which window the dialog
+    // works on instead).
     void ShowFor(TScoringForm& form);
+    // The window whose recording the dialog describes (null when empty).
+    TScoringForm* Described() const { return Shown.data(); }
     // The Score window's "Score Config": shows the dialog again as it was
     // left (range, epoch length, grid), with the files' lengths as they
     // are now. The dialog works on the newest Score window; another
@@ -91,6 +100,9 @@ public:
     // The range of the "Score Time" edits in seconds.
     std::int64_t StartSecond() const;
     std::int64_t EndSecond() const;
+    // The range as the edits show it; a field that shows no whole number
+    // of its range is refused by name ("Error Message") and false returned.
+    bool ReadRange(std::int64_t& startSecond, std::int64_t& endSecond);
     void SetRange(std::int64_t startSecond, std::int64_t endSecond);
 
     korvalin::TSpectraSettings& Settings() { return Spectra; }
@@ -104,8 +116,9 @@ public:
     QLabel *RawDataLengthText = nullptr, *FFTDataLengthText = nullptr, *OutDataLengthText = nullptr;
     QLabel* MessageStaticText = nullptr;
     QPushButton *FFTButton = nullptr, *FractalButton = nullptr;
-    QSpinBox *StartDayEdit = nullptr, *StartHourEdit = nullptr, *StartMinEdit = nullptr, *StartSecEdit = nullptr;
-    QSpinBox *EndDayEdit = nullptr, *EndHourEdit = nullptr, *EndMinEdit = nullptr, *EndSecEdit = nullptr;
+    TScoreTimeEdit *StartDayEdit = nullptr, *StartHourEdit = nullptr, *StartMinEdit = nullptr,
+                   *StartSecEdit = nullptr;
+    TScoreTimeEdit *EndDayEdit = nullptr, *EndHourEdit = nullptr, *EndMinEdit = nullptr, *EndSecEdit = nullptr;
     QLineEdit* RecordSegmentLengthEdit = nullptr;
     QComboBox *ScoreSegmentLengthComboBox = nullptr, *JumpComboBox = nullptr;
     QComboBox *FFTWindowTypeComboBox = nullptr, *WindowSizeComboBox = nullptr;
@@ -128,6 +141,19 @@ private:
     void Connect();
     void ShowOptions();
     void ShowFileLengths(TScoringForm& form);
+    // The window of a session among the attached ones (null when none).
+    TScoringForm* FormOf(const korvalin::TScoringSession* session) const;
+    // The recording, range and grid of a window; Empty() clears them.
+    void Describe(TScoringForm& form);
+    void Empty();
+    // The range of a window that scores into the "Score Time" edits.
+    void ShowScoredRange(TScoringForm& form);
+    // The newest window changed, closed or opened another recording: the
+    // dialog describes the next one or empties (after a running analysis).
+    void Follow();
+    // The newest window when the dialog describes it; otherwise the dialog
+    // is brought up to date and null is returned.
+    TScoringForm* Served();
     // Runs `run` with the progress bar and Cancel; the Score window takes
     // no input meanwhile and cannot close.
     template <class F>
@@ -139,9 +165,11 @@ private:
     korvalin::TSessionRegistry& Registry;
     std::unique_ptr<korvalin::TSessionGuard> Guard;
     std::vector<QPointer<TScoringForm>> Forms;
+    QPointer<TScoringForm> Shown;
     QPointer<TRSPForm> Respiration;
     korvalin::TSpectraSettings Spectra;
     bool Filling = false;
     bool Busy = false;
     bool Cancelled = false;
+    bool FollowPending = false;
 };

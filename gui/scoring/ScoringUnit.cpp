@@ -187,6 +187,7 @@ void TScoringForm::BuildScorePanel() {
     PageBar->setObjectName("PageTrackBar");
     PageBar->setRange(0, 71);
     PageBar->setTracking(false);  // a page is loaded when the bar is let go
+    PageBar->setPageStep(1);      // a click beside the handle: one page
     for (QSlider* s : {SegmentBar, PageBar}) {
         s->setFocusPolicy(Qt::NoFocus);
         s->setTickPosition(QSlider::TicksBelow);
@@ -345,7 +346,7 @@ bool TScoringForm::OpenRecordingDialog() {
     dialog.Filter = kRecordingFilter;
     dialog.FilterIndex = 1;
     Channels->VideoOnBitBtn->setEnabled(false);
-    if (!dialog.Execute()) {
+    if (!dialog.Execute(this)) {
         ShowTimeText();
         CloseWindow();
         return false;
@@ -593,7 +594,10 @@ void TScoringForm::PlaceChannelButtons() {
             continue;
         }
         const int top = TScoreLayout::ChannelButtonTop(band, k++, Scoring->EntryOffset(static_cast<std::size_t>(i)));
-        b->setGeometry(8, top, TScoreLayout::ChannelButtonWidth(margin), 24);
+        const int width = TScoreLayout::ChannelButtonWidth(margin);
+        b->setGeometry(8, top, width, 24);
+        // A caption longer than the margin ends in "..."; the whole one is its tip.
+        b->setText(b->fontMetrics().elidedText(b->toolTip(), Qt::ElideRight, std::max(width - 8, 0)));
         b->show();
         b->raise();
     }
@@ -747,7 +751,10 @@ void TScoringForm::RebuildChannelList() {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const QString text = QString::fromStdString(Scoring->ChannelText(i, Options.Names));
         list->addItem(text);
-        if (i < ChannelButtons.size()) ChannelButtons[i]->setText(text);
+        if (i < ChannelButtons.size()) {
+            ChannelButtons[i]->setText(text);
+            ChannelButtons[i]->setToolTip(text);
+        }
     }
     if (!entries.empty()) list->setCurrentRow(std::clamp(Selected, 0, static_cast<int>(entries.size()) - 1));
     PlaceChannelButtons();
@@ -805,7 +812,7 @@ void TScoringForm::SaveSummary() {
     dialog.DefaultExt = kSummaryDefaultExtension;
     dialog.Filter = kSummaryFilter;
     dialog.FilterIndex = 1;
-    if (dialog.Execute()) SaveSummaryTo(dialog.FileName);
+    if (dialog.Execute(this)) SaveSummaryTo(dialog.FileName);
 }
 
 bool TScoringForm::SaveSummaryTo(const QString& path) {

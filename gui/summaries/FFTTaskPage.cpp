@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,7 +26,10 @@ QTableWidget* MakeGrid(QWidget* parent, const QStringList& heads, int rows) {
     auto* g = new QTableWidget(rows, heads.size(), parent);
     g->setHorizontalHeaderLabels(heads);
     g->verticalHeader()->setDefaultSectionSize(20);
-    g->horizontalHeader()->setDefaultSectionSize(70);
+    // Columns share the width the window has, never narrower than a heading
+    // such as "Delay (min)" (the grid scrolls on a small screen).
+    g->horizontalHeader()->setMinimumSectionSize(g->fontMetrics().horizontalAdvance("Delay (min)") + 14);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return g;
 }
 
@@ -51,8 +56,18 @@ QSpinBox* Spin(QWidget* parent, int low, int high, int value, int step = 1) {
 
 TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
     auto* root = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    root->addLayout(left, 0);
+    // The source list and the options scroll when the window is low (1024 x
+    // 700), so the grids and their buttons below always stay in view.
+    auto* leftPanel = new QWidget;
+    auto* left = new QVBoxLayout(leftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    auto* leftScroll = new QScrollArea(this);
+    leftScroll->setObjectName("OptionsScrollArea");
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    leftScroll->setWidget(leftPanel);
+    root->addWidget(leftScroll, 0);
 
     auto* source = new QGroupBox("Source File", this);
     auto* sl = new QVBoxLayout(source);
@@ -74,6 +89,8 @@ TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
 
     auto* options = new QGroupBox("FFT Options", this);
     auto* ol = new QFormLayout(options);
+    // Fields at their own width: the grids on the right take the room.
+    ol->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     GroupNumUpDown = Spin(options, 1, kFFTMaxGroups, 4);
     TotalHourUpDown = Spin(options, 1, 24, 24);
     BlockSizeUpDown = Spin(options, 10, 1440, 120, 10);
@@ -86,12 +103,15 @@ TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
     AbsoluteRadioButton->setChecked(true);
     auto* modes = new QHBoxLayout;
     for (QRadioButton* b : {AbsoluteRadioButton, RelativeRadioButton, NormalizedRadioButton}) modes->addWidget(b);
-    ol->addRow("EEG Power:", modes);
+    // The label above its three choices, so the column stays narrow.
+    ol->addRow(new QLabel("EEG Power:", options));
+    ol->addRow(modes);
     IndividualizedDelayCheckBox = new QCheckBox("Individualized Delay", options);
     ol->addRow(IndividualizedDelayCheckBox);
     DCEdit = new QLineEdit("100000", options);
     RDCUpDown = Spin(options, 0, 100, 10);
     HalfHzEdit = new QLineEdit("100000", options);
+    for (QLineEdit* e : {DCEdit, HalfHzEdit}) e->setMaximumWidth(e->fontMetrics().horizontalAdvance("10000000") + 16);
     RHalfHzUpDown = Spin(options, 0, 100, 10);
     auto* dc = new QHBoxLayout;
     dc->addWidget(DCEdit);
@@ -125,6 +145,8 @@ TFFTTaskPage::TFFTTaskPage(QWidget* parent) : QWidget(parent) {
     width->addWidget(BandWidthStaticText);
     ol->addRow("Band Width", width);
     left->addWidget(options);
+    SourceFiles->setMinimumHeight(120);
+    leftScroll->setMinimumWidth(leftPanel->sizeHint().width() + leftScroll->verticalScrollBar()->sizeHint().width());
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);

@@ -293,7 +293,21 @@ void TFFTForm::ShowDiagnostics() {
         t.Set(15 + i, 1, names[i]);
         t.Set(15 + i, 2, std::to_string(values[i]));
     }
+    // The epochs each subject's noise limits rejected, of those read, by state.
     int row = 20;
+    t.Set(row, 1, kRejectedHeading);
+    for (int s = 1; s <= 3; ++s) t.Set(row, 2 + s, kFFTStateNames[s]);
+    ++row;
+    for (const TFFTGroup& group : Results.Groups)
+        for (const TFFTSubject& subject : group.Subjects) {
+            t.Set(row, 1, group.Treatment);
+            t.Set(row, 2, FileNameOf(subject.SpectrumPath));
+            for (std::size_t s = 1; s <= 3; ++s)
+                t.Set(row, 2 + static_cast<int>(s),
+                      std::to_string(subject.Rejected[s]) + " of " + std::to_string(subject.Rejected[s] + subject.Accepted[s]));
+            ++row;
+        }
+    ++row;
     for (const std::string& n : Results.Notices) t.Set(row++, 1, n);
     DiagnosticCells = t;
     TestModel->SetGrid(t);
@@ -412,7 +426,7 @@ TFileDialog& TFFTForm::SaveDialog() {
 
 bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QString& name, const QString& filter,
                         bool& saved) {
-    if (!SaveDialog().SaveAs(title, name, "*.txt", filter, Prompt,
+    if (!SaveDialog().SaveAs(this, title, name, "*.txt", filter, Prompt,
                              [&](const std::string& path) { return SaveTextFile(path, FFTSavedText(grid)); },
                              InputsOf(Results)))
         return false;
@@ -422,7 +436,7 @@ bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QStri
 
 bool TFFTForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
     const TGridRange range{0, grid.LastUsedRow(), 1, grid.LastUsedColumn()};
-    if (!SaveDialog().SaveAs({}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
+    if (!SaveDialog().SaveAs(this, {}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
                              [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); },
                              InputsOf(Results)))
         return false;
@@ -461,7 +475,7 @@ bool TFFTForm::SaveChart(int chart) {
     dialog.DefaultExt = "*.svg";
     dialog.Filter = "SVG picture (*.svg)|*.svg|PNG picture (*.png)|*.png|Bitmap (*.bmp)|*.bmp";
     dialog.FilterIndex = 1;
-    if (!dialog.Execute()) return false;
+    if (!dialog.Execute(this)) return false;
     if (const TResult r = TChartPictures::SaveAs(Charts[static_cast<std::size_t>(chart)], dialog.FileName,
                                                  TChartPictures::TFormat::Svg, InputsOf(Results));
         !r) {

@@ -39,6 +39,9 @@ class TFFTForm : public QWidget {
 public:
     static constexpr const char* Caption = "FFT Summary";
     static constexpr const char* kNotSavedText = "FFT Data have not been saved, Quit anyway?";
+    // The diagnostics (Memo) sheet's heading of the rejected epochs: per
+    // subject and state "rejected of read".
+    static constexpr const char* kRejectedHeading = "Epochs rejected by the noise limits";
 
     TFFTForm(korvalin::IPrompt& prompt, TFileDialog* save, TPlotConfigForm* plotConfig, QWidget* parent = nullptr);
     ~TFFTForm() override;

@@ -44,14 +44,14 @@ QTableView* MakeGridView(TTextGridModel* model, QWidget* parent) {
     return view;
 }
 
-std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, std::int64_t start,
-                                  std::int64_t end, bool append) {
+std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, QWidget* raiser,
+                                  std::int64_t start, std::int64_t end, bool append) {
     if (!lists.CanExtract()) return {};
     dialog.Filter = kScoreFileFilter;
     dialog.FilterIndex = 1;
     dialog.DefaultExt.clear();
     dialog.FileName = QString::fromStdString(lists.ScorePath());
-    if (!dialog.Execute()) return {};
+    if (!dialog.Execute(raiser)) return {};
     const std::string path = dialog.FileName.toStdString();
     const korvalin::TResult r = append ? lists.AppendScores(path, start, end) : lists.ExtractScores(path, start, end);
     return r ? std::string() : r.Message;

@@ -33,6 +33,7 @@ inline constexpr char kScoreFileFilter[] = "Score Data File (*.SLP)|*.SLP|Old Sc
 
 // "Extract" (append false) and "Append" (append true) of both list windows:
 // the listed score file's range start..end into a score file chosen in
-// `dialog`. Returns the refusal's text, empty when done or cancelled.
-std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, std::int64_t start,
-                                  std::int64_t end, bool append);
+// `dialog`, shown as a dialog of `raiser`'s window. Returns the refusal's
+// text, empty when done or cancelled.
+std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, QWidget* raiser,
+                                  std::int64_t start, std::int64_t end, bool append);

@@ -15,6 +15,7 @@
 
 #include "common/Prompt.h"
 #include "exports/ExportTexts.h"
+#include "recording/TypeNameTable.h"
 #include "widgets/FileDialog.h"
 
 using namespace korvalin;
@@ -93,6 +94,12 @@ void TOriginalDataListForm::BuildControls() {
     EdfRadio = radio("EDF File", "EDFRadioButton", 1, 0);
     RspRadio = radio("Special RSP File", "RSPRadioButton", 1, 1);
     EdfRadio->setChecked(true);
+    RspNotice = new QLabel(types);
+    RspNotice->setObjectName("RspNoticeLabel");
+    RspNotice->setWordWrap(true);
+    RspNotice->setStyleSheet("color: #a00000");
+    RspNotice->setVisible(false);
+    typeGrid->addWidget(RspNotice, 2, 0, 1, 3);
     left->addWidget(types);
 
     Progress = new QProgressBar(this);
@@ -152,6 +159,22 @@ void TOriginalDataListForm::BuildControls() {
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) AppendBtn->setEnabled(false);
         });
+    connect(RspRadio, &QRadioButton::toggled, this, &TOriginalDataListForm::ShowRspNotice);
+    connect(Channels, &QListWidget::itemChanged, this, &TOriginalDataListForm::ShowRspNotice);
+}
+
+void TOriginalDataListForm::ShowRspNotice() {
+    const std::vector<int> checked = CheckedChannels();
+    const char* text = nullptr;
+    if (RspRadio->isChecked() && Export.IsOpen()) {
+        const auto& channels = Export.File().ADChannels;
+        if (checked.size() != 1) text = kRspOneChannel;
+        else if (static_cast<std::size_t>(checked[0]) < channels.size() &&
+                 channels[static_cast<std::size_t>(checked[0])].DataType != kDataInt16)
+            text = kRspIntegerOnly;
+    }
+    RspNotice->setText(text ? text : "");
+    RspNotice->setVisible(text != nullptr);
 }
 
 TExportTime TOriginalDataListForm::StartTime() const {
@@ -179,7 +202,7 @@ void TOriginalDataListForm::OpenOriginalData() {
     OpenDlg.Filter = "Original Data File (*.ODF)|*.ODF";
     OpenDlg.DefaultExt = "*.ODF";
     OpenDlg.FilterIndex = 1;
-    const bool chosen = OpenDlg.Execute();
+    const bool chosen = OpenDlg.Execute(this);
     const QString path = OpenDlg.FileName;
     OpenDlg.Filter = filter;
     OpenDlg.DefaultExt = ext;
@@ -208,6 +231,7 @@ void TOriginalDataListForm::OpenOriginalData() {
     CloseBtn->setEnabled(true);
     ExtractBtn->setEnabled(true);
     AppendBtn->setEnabled(OdfRadio->isChecked());
+    ShowRspNotice();
 }
 
 void TOriginalDataListForm::CloseOriginalData() {
@@ -217,6 +241,7 @@ void TOriginalDataListForm::CloseOriginalData() {
     CloseBtn->setEnabled(false);
     ExtractBtn->setEnabled(false);
     AppendBtn->setEnabled(false);
+    ShowRspNotice();
 }
 
 // ---------------------------------------------------------------- outputs
@@ -227,7 +252,7 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
     SaveDlg.Filter = filter;
     SaveDlg.FilterIndex = 1;
     SaveDlg.FileName = name;
-    if (!SaveDlg.Execute()) return false;
+    if (!SaveDlg.Execute(this)) return false;
     path = SaveDlg.FileName;
     return true;
 }
@@ -290,9 +315,9 @@ void TOriginalDataListForm::DropAlternateBlocks() {
     OpenDlg.Filter = "Original Data File (*.dat)|*.dat";
     OpenDlg.DefaultExt = "*.dat";
     OpenDlg.FilterIndex = 1;
-    if (!OpenDlg.Execute()) return;
+    if (!OpenDlg.Execute(this)) return;
     const std::string in = OpenDlg.FileName.toStdString();
-    if (!SaveDlg.Execute()) return;
+    if (!SaveDlg.Execute(this)) return;
     const std::string out = SaveDlg.FileName.toStdString();
     Progress->setValue(0);
     SetBusy(true);

@@ -67,6 +67,10 @@ public:
     QRadioButton* EDFRadioButton() const { return EdfRadio; }
     QRadioButton* RSPRadioButton() const { return RspRadio; }
     QLabel* CountLabel() const { return Label; }
+    // Says, while "Special RSP File" is chosen, that it takes one 16-bit
+    // channel when the ticked channels are not one such channel; hidden
+    // otherwise.
+    QLabel* RspNoticeLabel() const { return RspNotice; }
     QProgressBar* ProgressBar() const { return Progress; }
     // Recorded length, range start and range end: day, hour, minute, second.
     QSpinBox* LengthEdit(int i) const { return Length[i]; }
@@ -84,6 +88,7 @@ private:
     bool OnProgress(double fraction);
     void SetButtonsAfterOutput();
     void SetBusy(bool busy);
+    void ShowRspNotice();
 
     korvalin::IPrompt& Prompt;
     TFileDialog& OpenDlg;
@@ -109,5 +114,6 @@ private:
     QRadioButton* EdfRadio = nullptr;
     QRadioButton* RspRadio = nullptr;
     QLabel* Label = nullptr;
+    QLabel* RspNotice = nullptr;
     QProgressBar* Progress = nullptr;
 };

@@ -34,10 +34,14 @@ TScoreListForm::TScoreListForm(IPrompt& prompt, TFileDialog* open, TFileDialog* 
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     root->addLayout(left);
-    auto button = [this, left](const QString& text, const char* name) {
+    // The buttons two by two: the column stays short enough for a 700-pixel screen.
+    auto* buttons = new QGridLayout;
+    left->addLayout(buttons);
+    auto button = [this, buttons](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
-        left->addWidget(b);
+        const int n = buttons->count();
+        buttons->addWidget(b, n / 2, n % 2);
         return b;
     };
     OpenBitBtn = button("Open", "OpenBitBtn");
@@ -67,7 +71,9 @@ TScoreListForm::TScoreListForm(IPrompt& prompt, TFileDialog* open, TFileDialog* 
     TLowEdit = new QLineEdit("34.0", this);
     temps->addWidget(TLowEdit, 1, 1);
     left->addLayout(temps);
-    CorrectButton = button("Correct", "CorrectButton");
+    CorrectButton = new QPushButton("Correct", this);
+    CorrectButton->setObjectName("CorrectButton");
+    left->addWidget(CorrectButton);
     left->addStretch();
     Model = new TTextGridModel(this, true, false);
     Model->SetMinimumSize(kDayRows + 1, 9);
@@ -131,7 +137,7 @@ void TScoreListForm::OpenBitBtnClick() {
     const bool sef = SEFCheckBox->isChecked();
     dialog.Filter = sef ? kSpectrumFilter : kScoreFilter;
     dialog.FilterIndex = 1;
-    const bool chosen = dialog.Execute();
+    const bool chosen = dialog.Execute(this);
     dialog.Filter = previous;
     if (!chosen) return;
     const std::string path = dialog.FileName.toStdString();
@@ -151,7 +157,7 @@ void TScoreListForm::SaveAsBitBtnClick() {
     dialog.FilterIndex = 1;
     dialog.DefaultExt = "*.TXT";
     dialog.FileName = QString::fromStdString(Lists.ListPath());
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     if (const TResult r = Lists.SaveList(dialog.FileName.toStdString()); !r) ShowError(r.Message);
 }
 
@@ -161,13 +167,13 @@ void TScoreListForm::CopyButtonClick() {
 
 void TScoreListForm::ExtractButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), false);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), false);
     if (!refused.empty()) ShowError(refused);
 }
 
 void TScoreListForm::AppendButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), true);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), true);
     if (!refused.empty()) ShowError(refused);
 }
 

@@ -157,6 +157,7 @@ QWidget* TSleepFilePage::BuildOptions() {
     GroupSG->setObjectName("GroupSG");
     GroupSG->setHorizontalHeaderLabels({"Index", "Treatment", "  n", "Delay (d)", "Delay (h)", "Delay (m)"});
     GroupSG->verticalHeader()->hide();
+    GroupSG->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);  // "Treatment" takes the room
     GroupSG->verticalHeader()->setDefaultSectionSize(20);
     GroupSG->setColumnWidth(0, 44);
     GroupSG->setColumnWidth(1, 120);

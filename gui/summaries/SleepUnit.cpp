@@ -302,6 +302,11 @@ bool TSleepForm::StartButtonClick() {
         text += "These subjects are left out of the statistics.";
         Prompt.Ask(kErrorTitleLower, text, TPromptButtons::Ok);
     }
+    if (!Results.Notices.empty()) {
+        std::string text;
+        for (const std::string& n : Results.Notices) text += (text.empty() ? "" : "\n") + n;
+        Prompt.Ask(kMessageTitle, text, TPromptButtons::Ok);
+    }
     return true;
 }
 
@@ -379,7 +384,7 @@ TFileDialog& TSleepForm::SaveDialog() {
 
 bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const QString& title, const QString& name,
                           bool& saved) {
-    if (!SaveDialog().SaveAs(title, name, "*.txt", "text file (*.txt)|*.txt", Prompt,
+    if (!SaveDialog().SaveAs(this, title, name, "*.txt", "text file (*.txt)|*.txt", Prompt,
                              [&](const std::string& path) { return SaveTextFile(path, CommaText(grid, range)); },
                              InputsOf(Results)))
         return false;
@@ -389,7 +394,7 @@ bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const 
 
 bool TSleepForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
     const TGridRange range = grid.UsedRange();
-    if (!SaveDialog().SaveAs({}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
+    if (!SaveDialog().SaveAs(this, {}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
                              [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); },
                              InputsOf(Results)))
         return false;

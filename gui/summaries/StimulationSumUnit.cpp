@@ -36,10 +36,14 @@ TStimSumForm::TStimSumForm(IPrompt& prompt, TFileDialog* open, TFileDialog* save
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     root->addLayout(left);
-    auto button = [this, left](const QString& text, const char* name) {
+    // The buttons two by two: the column stays short enough for a 700-pixel screen.
+    auto* buttons = new QGridLayout;
+    left->addLayout(buttons);
+    auto button = [this, buttons](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
-        left->addWidget(b);
+        const int n = buttons->count();
+        buttons->addWidget(b, n / 2, n % 2);
         return b;
     };
     OpenBitBtn = button("Open", "OpenBitBtn");
@@ -160,7 +164,7 @@ void TStimSumForm::OpenBitBtnClick() {
     const QString previous = dialog.Filter;
     dialog.Filter = kScoreFilter;
     dialog.FilterIndex = 1;
-    const bool chosen = dialog.Execute();
+    const bool chosen = dialog.Execute(this);
     dialog.Filter = previous;
     if (!chosen) return;
     const std::string path = dialog.FileName.toStdString();
@@ -190,7 +194,7 @@ void TStimSumForm::SaveAsBitBtnClick() {
     dialog.FilterIndex = 1;
     dialog.DefaultExt = "*.TXT";
     dialog.FileName = QString::fromStdString(Lists.ListPath());
-    if (!dialog.Execute()) return;
+    if (!dialog.Execute(this)) return;
     TOutputGuard inputs = Lists.Inputs();
     inputs.Add(Stim.ScorePath()).Add(Stim.EventPath());
     if (const TResult r = SaveTextFile(dialog.FileName.toStdString(), ListCommaText(ListCells), inputs); !r)
@@ -205,13 +209,13 @@ void TStimSumForm::CopyButtonClick() {
 
 void TStimSumForm::ExtractButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), false);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), false);
     if (!refused.empty()) ShowError(refused);
 }
 
 void TStimSumForm::AppendButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), StartGroup->Seconds(), EndGroup->Seconds(), true);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), true);
     if (!refused.empty()) ShowError(refused);
 }
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "widgets/DialogOwner.h"
+
 namespace {
 
 struct TNamedColor {
@@ -59,7 +61,9 @@ void TChartColorBox::AddColor(const QColor& color, const QString& name) { addIte
 
 void TChartColorBox::Activated(int index) {
     if (index == CustomIndex()) {
-        const QColor chosen = QColorDialog::getColor(itemData(LastIndex).value<QColor>(), this);
+        QColorDialog dialog(itemData(LastIndex).value<QColor>(), this);
+        TDialogOwner::Adopt(dialog, this);
+        const QColor chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
         if (!chosen.isValid()) {
             setCurrentIndex(LastIndex);
             return;

@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include "common/TemporaryFile.h"
+#include "widgets/DialogOwner.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ bool TChartPictures::Print(QCustomPlot* chart, QPrinter& printer, QPageLayout::O
 }
 
 bool TChartPictures::AskPrinter(QPrinter& printer, QWidget* parent) {
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, TDialogOwner::WindowOf(parent));
+    TDialogOwner::Adopt(dialog, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "common/Prompt.h"
+#include "widgets/DialogOwner.h"
 
 QStringList TFileDialog::NameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -20,14 +21,17 @@ QString TFileDialog::Suffix(const QString& defaultExt) {
     return s;
 }
 
-bool TFileDialog::Execute() {
+bool TFileDialog::Execute(QWidget* raiser) {
     ++Executed;
+    QWidget* owner = TDialogOwner::WindowOf(raiser ? raiser : Parent);
+    Owner = owner;
     QString chosen;
     if (!Scripted.empty()) {
         chosen = Scripted.front();
         Scripted.pop_front();
     } else {
-        QFileDialog dialog(Parent);
+        QFileDialog dialog(owner);
+        TDialogOwner::Adopt(dialog, owner);
         dialog.setAcceptMode(Kind == TKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(Kind == TKind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         const QStringList filters = NameFilters(Filter);
@@ -49,15 +53,16 @@ bool TFileDialog::Execute() {
     return true;
 }
 
-bool TFileDialog::SaveAs(const QString& title, const QString& name, const QString& defaultExt, const QString& filter,
-                         korvalin::IPrompt& prompt, const std::function<korvalin::TResult(const std::string&)>& write,
+bool TFileDialog::SaveAs(QWidget* raiser, const QString& title, const QString& name, const QString& defaultExt,
+                         const QString& filter, korvalin::IPrompt& prompt,
+                         const std::function<korvalin::TResult(const std::string&)>& write,
                          const korvalin::TOutputGuard& inputs) {
     Title = title;
     FileName = name;
     DefaultExt = defaultExt;
     Filter = filter;
     FilterIndex = 1;
-    const bool chosen = Execute();
+    const bool chosen = Execute(raiser);
     Title.clear();
     if (!chosen) return false;
     if (korvalin::TResult r = inputs.Check(FileName.toStdString()); !r) {

@@ -1,11 +1,15 @@
 // The main window's shared open and save dialogs. A task window sets the
 // file name, default extension, filter and filter index before each use,
 // as the core's texts give them ("Config file (*.cfg)|*.cfg"), then calls
-// Execute. Tests hand the dialog the path it returns instead of showing it.
+// Execute with itself: the dialog is then that window's (modal to it and in
+// front of it, stay-on-top windows included). Tests hand the dialog the path
+// it returns instead of showing it, and read whose it would have been.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <string>
@@ -31,17 +35,19 @@ public:
     int FilterIndex = 1;    // 1-based, as the filter's pairs count
     QString Title;          // the dialog's caption; empty: the platform's own
 
-    // Shows the dialog; false when the user cancels.
-    bool Execute();
+    // Shows the dialog as a dialog of `raiser`'s window (of the parent given
+    // at construction when nullptr); false when the user cancels.
+    bool Execute(QWidget* raiser);
 
-    // A save in one step: the dialog set to `title` (empty: the platform's
-    // own, cleared again afterwards), `name`, `defaultExt` and `filter` with
-    // the first filter chosen; a chosen path that is one of `inputs` (the
-    // files the window's results were made from) is refused, else handed to
-    // `write`; a refusal or a failure is told as "Error message". True when
-    // the file was written.
-    bool SaveAs(const QString& title, const QString& name, const QString& defaultExt, const QString& filter,
-                korvalin::IPrompt& prompt, const std::function<korvalin::TResult(const std::string&)>& write,
+    // A save in one step for `raiser`'s window: the dialog set to `title`
+    // (empty: the platform's own, cleared again afterwards), `name`,
+    // `defaultExt` and `filter` with the first filter chosen; a chosen path
+    // that is one of `inputs` (the files the window's results were made
+    // from) is refused, else handed to `write`; a refusal or a failure is
+    // told as "Error message". True when the file was written.
+    bool SaveAs(QWidget* raiser, const QString& title, const QString& name, const QString& defaultExt,
+                const QString& filter, korvalin::IPrompt& prompt,
+                const std::function<korvalin::TResult(const std::string&)>& write,
                 const korvalin::TOutputGuard& inputs = {});
 
     // Tests: the next Execute returns this path (or cancels when empty)
@@ -49,6 +55,8 @@ public:
     // the following Executes in order.
     void ScriptNextPath(const QString& path) { Scripted.push_back(path); }
     int ExecuteCount() const { return Executed; }
+    // The window the last Execute's dialog belonged to (scripted or shown).
+    QWidget* LastOwner() const { return Owner.data(); }
 
     // "Text (*.a)|*.a|All (*.*)|*.*" -> {"Text (*.a)", "All (*.*)"}.
     static QStringList NameFilters(const QString& filter);
@@ -58,6 +66,7 @@ public:
 private:
     TKind Kind;
     QWidget* Parent;
+    QPointer<QWidget> Owner;
     std::deque<QString> Scripted;
     int Executed = 0;
 };

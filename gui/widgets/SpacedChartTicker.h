@@ -11,7 +11,7 @@
 
 class TSpacedChartTicker : public TChartTicker {
 public:
-    explicit TSpacedChartTicker(QCPAxis* axis) : Axis(axis) {}
+    explicit TSpacedChartTicker(QCPAxis* axis) : TChartTicker(axis), Axis(axis) {}
 
     // Puts one on the axis with the increment and minor ticks it had.
     static void Install(QCPAxis* axis) {

@@ -184,6 +184,40 @@ private slots:
             for (int st = 1; st <= 3; ++st) QCOMPARE(QString::fromStdString(test.At(5 + st, c)), QString("3"));
     }
 
+    // The diagnostics (Memo) sheet gives, per subject and state, the epochs
+    // the noise limits rejected of those read: the command line's counts
+    // (which tests/tools/check_lists_fft.py recounts with numpy).
+    void DiagnosticsGiveTheRejectedEpochs() {
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TFFTForm form(prompt, &save, nullptr);
+        FillRun(form, false);
+        QVERIFY(form.StartButtonClick());
+        const auto& r = Recordings();
+        const std::string counts = Run(
+            std::string(KORVALIN_CLI) + " fft-summary --hours 1 --block-minutes 20 --bands " +
+            "2-9,10-17,18-25,26-33,34-41,42-49,50-57,58-65,66-73,74-81 --json --group Saline --baseline '" + r.Pdd(1) +
+            "' '" + r.Pdd(2) + "' --group Drug '" + r.Pdd(3) + "' '" + r.Pdd(4) +
+            "' | /usr/bin/python3 -c \"import sys, json\n"
+            "for g in json.load(sys.stdin)['groups']:\n"
+            "    for s in g['subjects']:\n"
+            "        print('|'.join('%d of %d' % (x, x + a) for x, a in zip(s['rejected'], s['accepted'])))\"");
+        std::istringstream lines(counts);
+        const TTextGrid& test = form.DiagnosticsGrid();
+        QCOMPARE(QString::fromStdString(test.At(20, 1)), QString(TFFTForm::kRejectedHeading));
+        QCOMPARE(QString::fromStdString(test.At(20, 4)), QString("NREMS"));
+        int subjects = 0, rejected = 0;
+        for (std::string line; std::getline(lines, line); ++subjects) {
+            const int row = 21 + subjects;
+            QCOMPARE(QString::fromStdString(test.At(row, 2)), QString("Subject%1.PDD").arg(subjects + 1));
+            const QString shown = QString::fromStdString(test.At(row, 3) + "|" + test.At(row, 4) + "|" + test.At(row, 5));
+            QCOMPARE(shown, QString::fromStdString(line));
+            rejected += std::stoi(test.At(row, 4));
+        }
+        QCOMPARE(subjects, 4);
+        QVERIFY2(rejected > 0, "the default limits reject some NREMS epochs of the simulated recordings");
+    }
+
     void BadRowsAreRefusedBeforeStart() {
         TScriptedPrompt prompt;
         TFileDialog save(TFileDialog::TKind::Save, nullptr);

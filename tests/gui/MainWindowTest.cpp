@@ -247,7 +247,7 @@ private slots:
         TFileDialog save(TFileDialog::TKind::Save, nullptr);
         save.DefaultExt = "*.cfg";
         save.ScriptNextPath("/tmp/name");
-        QVERIFY(save.Execute());
+        QVERIFY(save.Execute(nullptr));
         QCOMPARE(save.FileName, QString("/tmp/name.cfg"));
     }
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -143,6 +144,40 @@ private slots:
         QVERIFY(!rig.OpenFile(Fixture("missing.ODF")));
         QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error message"));
         QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kCannotOpenOriginalData));
+    }
+
+    // "Special RSP File" takes one 16-bit channel: the window says so while
+    // the ticked channels are anything else (stim.ODF: EEG and EMG 16-bit,
+    // TMP 32-bit float).
+    void RspOutputSaysItTakesOneSixteenBitChannel() {
+        TRig rig;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        struct TStep {
+            QRadioButton* Kind;
+            std::vector<int> Ticked;
+            const char* Notice;  // nullptr: no notice
+        } const steps[] = {
+            {f.EDFRadioButton(), {0, 2}, nullptr},
+            {f.RSPRadioButton(), {0, 2}, kRspOneChannel},
+            {f.RSPRadioButton(), {0}, nullptr},
+            {f.RSPRadioButton(), {2}, nullptr},
+            {f.RSPRadioButton(), {1}, kRspIntegerOnly},
+            {f.RSPRadioButton(), {}, kRspOneChannel},
+            {f.RSPRadioButton(), {0, 1, 2}, kRspOneChannel},
+            {f.TextRadioButton(), {0, 1, 2}, nullptr},
+        };
+        for (const TStep& s : steps) {
+            s.Kind->click();
+            for (int i = 0; i < f.ChannelCheckListBox()->count(); ++i)
+                f.ChannelCheckListBox()->item(i)->setCheckState(
+                    std::find(s.Ticked.begin(), s.Ticked.end(), i) != s.Ticked.end() ? Qt::Checked : Qt::Unchecked);
+            const QString what = s.Kind->text() + " with " + QString::number(s.Ticked.size()) + " channel(s)";
+            QVERIFY2(f.RspNoticeLabel()->isVisibleTo(&f) == (s.Notice != nullptr), qPrintable(what));
+            if (s.Notice) QCOMPARE(f.RspNoticeLabel()->text(), QString(s.Notice));
+        }
+        f.CloseOriginalData();
+        QVERIFY(!f.RspNoticeLabel()->isVisibleTo(&f));
     }
 
     void ExtractWritesEdfAndReports() {

@@ -1,6 +1,6 @@
 // The plot configuration dialog: loading a chart's settings, writing them
-// back, the series page by chart kind, bad input, and a chart window that
-// disappears while the dialog is open.
+// back, the series page by chart kind, bad input, the tick count an axis
+// draws, and a chart window that disappears while the dialog is open.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -427,6 +428,60 @@ private slots:
         QCOMPARE(chart->yAxis->range().upper, 1.0);
         QVERIFY(TChartStyle::Title(chart, false) == nullptr || TChartStyle::Title(chart, false)->text() != "Never");
         QCOMPARE(Window->Graphs[0]->pen().color(), QColor(Qt::darkBlue));
+    }
+
+    // A manual axis with an increment far finer than its range: the labels
+    // keep their room (never more than fit beside or above each other) and
+    // fall on multiples of the increment (1, 2 or 5 times a power of ten);
+    // an increment that fits is kept.
+    void TheTickCountIsBounded_data() {
+        QTest::addColumn<QString>("axis");
+        QTest::addColumn<QString>("maximum");
+        QTest::addColumn<QString>("increment");
+        QTest::addColumn<double>("step");  // 0: any bounded step
+        QTest::newRow("bottom 0..1e12 by 0.001") << "Bottom" << "1e12" << "0.001" << 0.0;
+        QTest::newRow("left 0..1e12 by 0.001") << "Left" << "1e12" << "0.001" << 0.0;
+        QTest::newRow("left 0..300 by 0.001") << "Left" << "300" << "0.001" << 0.0;
+        QTest::newRow("bottom 0..300 by 1") << "Bottom" << "300" << "1" << 0.0;
+        QTest::newRow("left 0..300 by 50: kept") << "Left" << "300" << "50" << 50.0;
+        QTest::newRow("bottom 0..300 by 100: kept") << "Bottom" << "300" << "100" << 100.0;
+    }
+    void TheTickCountIsBounded() {
+        QFETCH(QString, axis);
+        QFETCH(QString, maximum);
+        QFETCH(QString, increment);
+        QFETCH(double, step);
+        Open(csSleepFirst);
+        QCustomPlot* chart = Window->Chart;
+        const bool bottom = axis == "Bottom";
+        (bottom ? Dialog->BottomAxisRadioButton : Dialog->LeftAxisRadioButton)->click();
+        Dialog->ManualRadioButton->setChecked(true);
+        Dialog->AxisMinimumEdit->setText("0");
+        Dialog->AxisMaximumEdit->setText(maximum);
+        Dialog->TickIntervalEdit->setText(increment);
+        Dialog->OKButton->click();
+        QVERIFY(Prompt.Texts.isEmpty());
+        chart->replot();
+        QCPAxis* target = bottom ? chart->xAxis : chart->yAxis;
+        const QVector<double> ticks = target->tickVector();
+        const QVector<QString> labels = target->tickVectorLabels();
+        QVERIFY(ticks.size() >= 2);
+        const double inc = increment.toDouble();
+        const double got = ticks[1] - ticks[0];
+        if (step > 0) QCOMPARE(got, step);
+        // A multiple of the increment by 1, 2 or 5 times a power of ten.
+        const double multiple = got / inc;
+        const double decade = std::pow(10.0, std::floor(std::log10(multiple) + 1e-9));
+        const double mantissa = multiple / decade;
+        QVERIFY2(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6,
+                 qPrintable(QString::number(got)));
+        // The labels side by side (bottom) or one above the other (left)
+        // take no more than the axis's length.
+        const QFontMetrics metrics(target->tickLabelFont());
+        int room = 0;
+        for (const QString& l : labels) room += bottom ? metrics.horizontalAdvance(l) : metrics.height();
+        const int length = bottom ? chart->axisRect()->width() : chart->axisRect()->height();
+        QVERIFY2(room <= length, qPrintable(QString("%1 labels, %2 px on %3 px").arg(labels.size()).arg(room).arg(length)));
     }
 
     void ClosedChartWindowIsLeftAlone() {

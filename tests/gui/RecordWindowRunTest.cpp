@@ -63,7 +63,10 @@ private slots:
         QVERIFY(!rig.Daq->RunButton()->isEnabled());
         QVERIFY(rig.Daq->StopButton()->isEnabled());
         QVERIFY(!rig.Daq->CalButton()->isEnabled());
-        QVERIFY(!rig.Daq->ConfigurationPage()->isEnabled());
+        // The set-up is locked; "SD" still brings the protocol window back.
+        QVERIFY(!rig.Daq->ConfigurationPage()->AddChannelButton()->isEnabled());
+        QVERIFY(!rig.Daq->ConfigurationPage()->SetAllButton()->isEnabled());
+        QVERIFY(rig.Daq->ConfigurationPage()->SDButton()->isEnabled());
         QVERIFY(!rig.Daq->ExperimentPage()->isEnabled());
         QVERIFY(rig.Main->TimerForm()->DaqTimer()->isActive());
         QCOMPARE(rig.Daq->PageControl()->currentIndex(), 2);  // the first display page
@@ -101,7 +104,8 @@ private slots:
         QVERIFY(!rig.Daq->Recording());
         QVERIFY(rig.Daq->RunButton()->isEnabled());
         QVERIFY(!rig.Daq->StopButton()->isEnabled());
-        QVERIFY(rig.Daq->ConfigurationPage()->isEnabled());
+        QVERIFY(rig.Daq->ConfigurationPage()->AddChannelButton()->isEnabled());
+        QVERIFY(!rig.Daq->ConfigurationPage()->VideoButton()->isEnabled());  // not built: stays off
         QVERIFY(!rig.Main->TimerForm()->DaqTimer()->isActive());
     }
 

@@ -315,11 +315,80 @@ private slots:
         QCOMPARE(subjects[1].ADChannels[0].ShowScale, eeg * 1.05f);
         QCOMPARE(live->Options().YZoom, 200.0f);  // no subject of an old file
         live->ScaleX(1.025f);
-        QCOMPARE(live->Options().XZoom, 1.025f);
+        QCOMPARE(live->Options().XZoom, 1.0f);  // already as wide as the panel
         // The show list of the "Experiment" tab sets the shown seconds.
         rig.Daq->ExperimentPage()->ShowList()->setCurrentIndex(2);  // "4"
         QCOMPARE(rig.Daq->ShowLengthSpinner()->value(), 4);
         QCOMPARE(live->Options().ShowSeconds, 4);
+    }
+
+    // Ten X ++ keep the traces and bars on their panel; Y ++ then Y --
+    // return the show scale exactly; both stop at their bounds.
+    void TheDisplayScalesAreBoundedAndReversible() {
+        TRecordRig rig(2);
+        TLiveDisplay* live = rig.Daq->LiveDisplay();
+        auto& ch = rig.Setup().Subjects()[1].ADChannels[0];
+        const double scale = ch.ShowScale;
+        QVERIFY(scale > 0);
+        auto press = [](int times, auto f) {
+            for (int i = 0; i < times; ++i) f();
+        };
+        press(10, [&] { live->ScaleX(1.025f); });
+        QCOMPARE(live->Options().XZoom, 1.0f);
+        press(10, [&] { live->ScaleX(0.975f); });
+        QCOMPARE(live->Options().XZoom, static_cast<float>(std::pow(0.975, 10)));
+        press(10, [&] { live->ScaleX(1.025f); });
+        QCOMPARE(live->Options().XZoom, 1.0f);
+        press(100, [&] { live->ScaleX(0.975f); });
+        QCOMPARE(live->Options().XZoom, static_cast<float>(std::pow(0.975, TLiveDisplay::kStretchSteps)));
+
+        press(10, [&] { live->ScaleY(0.95f, "ALL"); });
+        QCOMPARE(ch.ShowScale, scale * static_cast<float>(std::pow(0.95, 10)));
+        press(10, [&] { live->ScaleY(1.05f, "ALL"); });
+        QCOMPARE(ch.ShowScale, scale);
+        live->ScaleY(1.05f, "ALL");
+        QCOMPARE(ch.ShowScale, scale * 1.05f);  // one step as the first press gives it
+        live->ScaleY(0.95f, "ALL");
+        QCOMPARE(ch.ShowScale, scale);
+        press(100, [&] { live->ScaleY(0.95f, "ALL"); });
+        QCOMPARE(ch.ShowScale, scale * static_cast<float>(std::pow(0.95, TLiveDisplay::kScaleSteps)));
+        press(200, [&] { live->ScaleY(1.05f, "ALL"); });
+        QCOMPARE(ch.ShowScale, scale * static_cast<float>(std::pow(1.05, TLiveDisplay::kScaleSteps)));
+        // A scale set in the channel grid is where the steps count from.
+        ch.ShowScale = 123.0;
+        live->ScaleY(0.95f, "ALL");
+        live->ScaleY(1.05f, "ALL");
+        QCOMPARE(ch.ShowScale, 123.0);
+    }
+
+    // A long channel name keeps its room: the trace begins right of it.
+    void TracesLeaveTheChannelNamesReadable() {
+        QWidget host;
+        TSubjectPanel panel(0, &host);
+        TTraceOptions options;
+        TFileConfig subject;
+        subject.Info.VersionCode = 2200;
+        subject.SetADNumber(1);
+        auto& ch = subject.ADChannels[0];
+        ch.Name = "FrontalEEG";
+        ch.DataType = kDataInt16;
+        ch.ShowScale = 100;
+        ch.History16.assign(128 * 60, 0);  // a flat trace along the name's line
+        panel.Place(QRect(0, 0, 500, 250), false);
+        ch.Rate = 0;  // the name alone
+        panel.DrawTraces(subject, options);
+        const QImage nameOnly = panel.Image()->Canvas().copy();
+        ch.Rate = 128;
+        panel.DrawTraces(subject, options);
+        const QImage& both = panel.Image()->Canvas();
+        const QFontMetrics metrics(panel.Image()->font());
+        const int y = 200 / 2 + 40;  // the baseline of the only row
+        const QRect name(10, y - 6, metrics.horizontalAdvance("FrontalEEG"), metrics.height());
+        for (int x = name.left(); x <= name.right(); ++x)
+            for (int r = name.top(); r <= name.bottom(); ++r)
+                QVERIFY2(both.pixel(x, r) == nameOnly.pixel(x, r), qPrintable(QString("%1,%2").arg(x).arg(r)));
+        // The trace is there, right of the name.
+        QVERIFY(DarkPixels(both, QRect(name.right() + 1, y, 360 - name.right() - 1, 1)) > 100);
     }
 
     void DrawingGuardsEmptyAndDegenerateCases() {

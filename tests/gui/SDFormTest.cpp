@@ -203,13 +203,14 @@ void SDFormTest::BadCellChangesNothing() {
     const std::vector<TCase> cases = {{0, 2, 3, "x"}, {0, 2, 2, ""}, {0, 2, 3, "9"}, {0, 1, 2, "7"}, {1, 3, 2, "abc"}, {1, 0, 2, "150"}};
     for (const TCase& c : cases) {
         r.Prompt.Titles.clear();
-        r.P()->DurationSpinner(0)->setValue(3);  // a valid change that must not be applied either
+        r.P()->ControlWindowSpinner()->setValue(30);  // a valid change that must not be applied either
         QTableWidget* g = c.Grid == 0 ? r.P()->SubjectGrid() : r.P()->AllowanceGrid();
         const QString keep = g->item(c.Row, c.Column)->text();
         g->item(c.Row, c.Column)->setText(c.Text);
         r.P()->OKButton()->click();
         QCOMPARE(r.Prompt.Titles, QStringList{"Error Message"});
         QCOMPARE(r.Setup.Config().SDDurationDays, cfg.SDDurationDays);
+        QCOMPARE(r.Setup.Subjects()[2].Info.ControlWindowSeconds, before.ControlWindowSeconds);
         QCOMPARE(r.Setup.Subjects()[2].Info.PairedSubject, before.PairedSubject);
         QCOMPARE(r.Setup.Subjects()[2].Info.SDEndSecond, before.SDEndSecond);
         QCOMPARE(r.Setup.Subjects()[2].Info.SleepAllowance[3], before.SleepAllowance[3]);
@@ -222,7 +223,7 @@ void SDFormTest::BadCellChangesNothing() {
     r.Prompt.Titles.clear();
     r.P()->OKButton()->click();
     QVERIFY(r.Prompt.Titles.isEmpty());
-    QCOMPARE(r.Setup.Config().SDDurationDays, 3);
+    QCOMPARE(r.Setup.Subjects()[2].Info.ControlWindowSeconds, 1800);
 }
 
 void SDFormTest::BlockSpinnerOffersOnlyDayDivisors() {

@@ -1,11 +1,13 @@
 // The "Score Config" window with a Score window, offscreen: the recording's
 // lengths and the channel grid at open, the window rule's texts, "OK" into
 // the current row, "Manual Score" and its refusal, "Auto FFT" with the
-// spectra drawn and a cancelled run, "Auto EMG", and the dialog following
-// the newest Score window.
+// spectra drawn and a cancelled run, "Auto EMG", the range as the fields
+// show it and bounded by the recording, and the dialog following the newest
+// Score window and never serving a closed one.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -180,12 +182,18 @@ private slots:
         QVERIFY(rig.Open());
         TScoringConfigForm& d = rig.Dialog;
         // Start = end: refused, nothing starts, the dialog stays.
-        d.StartHourEdit->setValue(2);
+        d.SetRange(3600, 3600);
         QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
         QVERIFY(rig.Prompt.WasAsked("Start time is greater than recording length!"));
         QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Message"));
         QVERIFY(!rig.Form->Session().ScoringActive());
         QVERIFY(d.isVisible());
+        // At the recording's end: the message gives the recording's length.
+        d.SetRange(7200, 7200);
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        QVERIFY(rig.Prompt.WasAsked(
+            "Start time is greater than recording length! The recording is 0 Day 2 H 0 M 0 S long."));
+        QVERIFY(!rig.Form->Session().ScoringActive());
         // 0:30 to 1:30: epochs 180 to 540.
         d.SetRange(1800, 5400);
         QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
@@ -382,6 +390,127 @@ private slots:
         QTest::mouseClick(d.AutoEMGButton, Qt::LeftButton);
         QVERIFY(!d.isVisible());
         for (std::int64_t e = 0; e < 180; ++e) QCOMPARE(int(rig.Form->Session().EpochScore(e).Byte), 2 * 17);
+    }
+
+    // Typed into the "Score Time" edits of a 2-h recording (720 epochs):
+    // "field=text" pairs; the text each field shows afterwards is what was
+    // typed; the message asked (none when empty) and the range started.
+    void TheRangeIsWhatTheFieldsShowAndTheRecordingHolds_data() {
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("endSegment");  // -1: nothing starts
+        const QString cut = "End time is greater than recording length! Scoring ends with the recording, at 0 Day 2 H 0 M 0 S.";
+        const QString past = "Start time is greater than recording length! The recording is 0 Day 2 H 0 M 0 S long.";
+        QTest::newRow("hour 99") << "StartHourEdit=99" << "Error Message"
+                                 << "Start Hour \"99\" is not a whole number from 0 to 23." << -1;
+        QTest::newRow("day -5abc") << "EndDayEdit=-5abc" << "Error Message"
+                                   << "End Day \"-5abc\" is not a whole number from 0 to 999." << -1;
+        QTest::newRow("empty minute") << "StartMinEdit=" << "Error Message"
+                                      << "Start Min \"\" is not a whole number from 0 to 59." << -1;
+        QTest::newRow("start past the end") << "StartHourEdit=3;EndDayEdit=1" << "Message" << past << -1;
+        QTest::newRow("end past the end: cut") << "EndHourEdit=6" << "Message" << cut << 720;
+        QTest::newRow("a day from 1 h: cut") << "StartHourEdit=1;EndDayEdit=1;EndHourEdit=0" << "Message" << cut << 720;
+        QTest::newRow("inside") << "StartMinEdit=30;EndHourEdit=1" << "" << "" << 360;
+    }
+    void TheRangeIsWhatTheFieldsShowAndTheRecordingHolds() {
+        QFETCH(QString, typing);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(int, endSegment);
+        TConfigRig rig(7200);
+        QVERIFY(rig.Open());
+        TScoringConfigForm& d = rig.Dialog;
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QList<QPair<TScoreTimeEdit*, QString>> typed;
+        for (const QString& pair : typing.split(';')) {
+            auto* field = d.findChild<TScoreTimeEdit*>(pair.section('=', 0, 0));
+            QVERIFY(field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, pair.section('=', 1));
+            typed.append({field, pair.section('=', 1)});
+        }
+        // Leaving a field keeps its text: the range read is the one shown.
+        d.ManualScoreButton->setFocus();
+        for (const auto& [field, text] : typed) QCOMPARE(field->ShownText(), text);
+        rig.Prompt.Asked.clear();
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        if (message.isEmpty()) {
+            QVERIFY(rig.Prompt.Asked.empty());
+        } else {
+            QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Title), title);
+            QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Text), message);
+        }
+        TScoringSession& s = rig.Form->Session();
+        QCOMPARE(s.ScoringActive(), endSegment >= 0);
+        QCOMPARE(d.isVisible(), endSegment < 0);
+        if (endSegment < 0) return;
+        QCOMPARE(s.EndSegment(), std::int64_t(endSegment));
+        // The dialog shows the range scored; keys never pass the recording.
+        QCOMPARE(d.EndSecond(), std::int64_t(endSegment) * 10);
+        QVERIFY(s.GoToSegment(endSegment - 1));
+        rig.Key(Qt::Key_2, 3);
+        rig.Form->close();
+        QCOMPARE(QFileInfo(QString::fromStdString(rig.ScorePath())).size(), qint64(520 + endSegment));
+    }
+
+    // A 2-h window scored by "Auto EMG", a 6-h window scored by hand and
+    // closed: the dialog then describes the 2-h window, and "Manual Score"
+    // there scores its 720 epochs, never the 6-h range.
+    void TheDialogNeverServesAClosedWindow() {
+        TConfigRig rig(7200);
+        TScoringConfigForm& d = rig.Dialog;
+        QPointer<TScoringForm> first = rig.Form.data();
+        QVERIFY(rig.Open());
+        QTest::mouseClick(d.AutoEMGButton, Qt::LeftButton);
+        QVERIFY(first->Session().ScoringActive());
+        QVERIFY(!d.isVisible());
+
+        const std::string six = rig.Dir.File("Rat6.ODF");
+        QVERIFY(WriteScoreRecording(six, 6 * 3600));
+        QPointer<TScoringForm> second = rig.NewForm();
+        d.Attach(*second);
+        second->OpenDialog().ScriptNextPath(QString::fromStdString(six));
+        QVERIFY(second->OpenRecordingDialog());
+        QCOMPARE(d.Described(), second.data());
+        QCOMPARE(d.RawDataLengthText->text(), QString("0 Day 6 H 0 M 0 S "));
+        QCOMPARE(d.EndHourEdit->value(), 6);
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        QVERIFY(second->Session().ScoringActive());
+        QVERIFY(second->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(second.isNull());
+
+        // Following the 2-h window at once, while hidden.
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.Described(), first.data());
+        QTest::mouseClick(first->ChannelPage()->ScoreConfigButton, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.RawDataFileEdit->text(), QString::fromStdString(rig.Recording));
+        QCOMPARE(d.RawDataLengthText->text(), QString("0 Day 2 H 0 M 0 S "));
+        QCOMPARE(d.OutDataFileEdit->text(), QString::fromStdString(rig.ScorePath()));
+        QCOMPARE(d.StartSecond(), std::int64_t(0));
+        QCOMPARE(d.EndSecond(), std::int64_t(7200));
+        QCOMPARE(d.FileSG->rowCount(), 3);
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        TScoringSession& s = first->Session();
+        QCOMPARE(s.EndSegment(), std::int64_t(720));
+        QCOMPARE(s.RecordCount(), 720);
+        rig.Key(Qt::Key_3, 130);  // past the first page: saved
+        QVERIFY(first->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QFileInfo(QString::fromStdString(rig.ScorePath())).size(), qint64(520 + 720));
+
+        // No window left: the dialog is empty and hidden.
+        QCOMPARE(d.Described(), static_cast<TScoringForm*>(nullptr));
+        QVERIFY(!d.isVisible());
+        QVERIFY(d.RawDataFileEdit->text().isEmpty());
+        QVERIFY(d.RawDataLengthText->text().isEmpty());
+        QCOMPARE(d.FileSG->rowCount(), 0);
     }
 
     void TheDialogFollowsTheNewestWindow() {

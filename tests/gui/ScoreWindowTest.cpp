@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -36,6 +37,24 @@ QRect CellRect(TScoringForm* form, int position) {
     const TOverviewGeometry& g = form->OverviewGeometry();
     return QRect(TScoreLayout::FilledCellLeft(g, position), 1, TScoreLayout::FilledCellWidth(g),
                  form->CompressedImage()->Canvas().height() - 2);
+}
+
+// A point in a slider's groove near its right end.
+QPoint GrooveEnd(QSlider* bar) {
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.tickPosition = bar->tickPosition();
+    opt.tickInterval = bar->tickInterval();
+    opt.subControls = QStyle::SC_All;
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, bar);
+    return QPoint(groove.right() - 3, groove.center().y());
 }
 
 QString Cell(QTableWidget* grid, int row, int column) {
@@ -365,6 +384,54 @@ private slots:
         // The last buttons of the channel page inside the window.
         QWidget* last = form->ChannelPage()->ScoreConfigButton;
         QVERIFY(last->mapTo(form, QPoint(0, last->height())).y() <= height);
+        // The overview keeps room for its cells.
+        QVERIFY(form->CompressedImage()->height() >= TScoreLayout::kMinOverviewHeight);
+        // The current epoch shows at every width: bands of the bar colour
+        // at the top and bottom of its cell, over the traces; no other
+        // cell has them.
+        const QImage& overview = form->CompressedImage()->Canvas();
+        const QColor bar = ToQColor(form->View().Colours.CurrentBar);
+        auto banded = [&](int position) {
+            const QRect cell = CellRect(form, position);
+            for (const int y : {1, 4, overview.height() - 5, overview.height() - 2})
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (overview.pixelColor(x, y).rgb() != bar.rgb()) return false;
+            return true;
+        };
+        QVERIFY(banded(form->Session().PagePosition()));
+        QVERIFY(!banded(form->Session().PagePosition() + 1));
+        QVERIFY(!banded(form->Session().PagePosition() - 1));
+    }
+
+    // Page Down and Page Up, and a click in the page bar's groove, move
+    // by one page as the page bar's handle does.
+    void PagesMoveOneAtATime() {
+        TScoreRig rig(7200, 1024, 1024, 700);  // 120-epoch pages: six
+        QVERIFY(rig.Open());
+        TScoringForm* form = rig.Form;
+        TScoringSession& s = form->Session();
+        QSlider* bar = form->PageTrackBar();
+        QCOMPARE(bar->maximum(), 5);
+        rig.Key(Qt::Key_Space, 3);
+        rig.Key(Qt::Key_PageDown);
+        QCOMPARE(s.CurrentSegment(), std::int64_t(120));
+        QCOMPARE(bar->value(), 1);
+        QCOMPARE(form->SegmentTrackBar()->value(), 0);
+        // Whichever control has the focus.
+        rig.Key(Qt::Key_PageDown, 1, false, form->ChannelPage()->FFTBinsUpDown);
+        QCOMPARE(s.CurrentSegment(), std::int64_t(240));
+        rig.Key(Qt::Key_PageUp, 2);
+        QCOMPARE(s.CurrentSegment(), std::int64_t(119));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(form->SegmentTrackBar()->value(), 119);
+        // A click in the groove right of the handle, twice.
+        for (const int page : {1, 2}) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, GrooveEnd(bar));
+            QCOMPARE(bar->value(), page);
+            QCOMPARE(s.CurrentSegment(), std::int64_t(120 * page));
+        }
+        // Paging scores nothing.
+        QCOMPARE(s.ScoredExtent(), std::int64_t(3));
     }
 
     void ColourSchemesPaintTheImagesAndLabels() {

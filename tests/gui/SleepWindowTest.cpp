@@ -141,10 +141,15 @@ private slots:
         QVERIFY(form.StartButtonClick());
         QVERIFY(!form.SummarySaved && !form.StatListSaved);
         QCOMPARE(form.Pages->currentIndex(), 2);
-        // The unreadable file is named once.
-        QCOMPARE(prompt.Asked.size(), std::size_t{1});
+        // The unreadable file is named once; then the files whose scores end
+        // before the analysis (6 h after a 30-min delay; b2.slp holds 2 h).
+        QCOMPARE(prompt.Asked.size(), std::size_t{2});
         QCOMPARE(prompt.Asked[0].Title, std::string("Error message"));
         QVERIFY(prompt.Asked[0].Text.find("bad.slp") != std::string::npos);
+        QCOMPARE(prompt.Asked[1].Title, std::string("Message"));
+        QVERIFY2(prompt.Asked[1].Text.find("b2.slp: the data end after 1 h 30 min of the analysis") != std::string::npos,
+                 prompt.Asked[1].Text.c_str());
+        QVERIFY(prompt.Asked[1].Text.find("a1.slp: the data end after 5 h 30 min") != std::string::npos);
 
         // Save the summary as text and compare with the reference means.
         const QString results = folder.Path() + "/Results.txt";

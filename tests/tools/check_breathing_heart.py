@@ -9,13 +9,17 @@ an independent reader (struct, numpy, scipy) against the simulator's files:
   - 0.5, rectified values truncated to whole counts); every event starts in
   an epoch the truth scores NREM;
 - the truth's second column: the heart rate of each epoch from the ECG's R
-  peaks (scipy.signal.find_peaks) agrees within 1 %.
+  peaks (scipy.signal.find_peaks) agrees within 1 %;
+- the respiration's unit: the RSP channel says "uL" and holds a breath of
+  1.3-1.8 mL as about 1300-1800; its EDF export (read by the standard's
+  layout) gives the same samples in ml.
 
     check_breathing_heart.py KORVALIN_CLI [SECONDS]
 """
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -69,6 +73,66 @@ def check_new_config(cli, folder):
     print("new-config without --channels: %s: %s" % (types, "ok" if types == ["EEG", "EMG"] else "FAILED"))
     failures += 0 if types == ["EEG", "EMG"] else 1
     return cfg, failures
+
+
+def read_edf(path):
+    """The signals of an EDF file by the standard's layout: {label: (dimension, physical values)}."""
+    data = open(path, "rb").read()
+    ns = int(data[252:256])
+    records = int(data[236:244])
+    at = 256
+
+    def fields(width):
+        nonlocal at
+        out = [data[at + i * width:at + (i + 1) * width].decode("ascii").strip() for i in range(ns)]
+        at += width * ns
+        return out
+    labels, _, dims = fields(16), fields(80), fields(8)
+    pmin, pmax, dmin, dmax = ([float(x) for x in fields(8)] for _ in range(4))
+    fields(80)
+    samples = [int(x) for x in fields(8)]
+    fields(32)
+    digital = [[] for _ in range(ns)]
+    p = 256 * (ns + 1)
+    for _ in range(records):
+        for i in range(ns):
+            digital[i].append(np.frombuffer(data, dtype="<i2", count=samples[i], offset=p))
+            p += 2 * samples[i]
+    out = {}
+    for i in range(ns):
+        d = np.concatenate(digital[i]).astype(float)
+        out[labels[i]] = (dims[i], (d - dmin[i]) * (pmax[i] - pmin[i]) / (dmax[i] - dmin[i]) + pmin[i])
+    return out
+
+
+def check_respiration_units(cli, folder, states):
+    """The simulated breath in the units the recording states: its RSP channel says "uL", a NREM breath
+    of the simulator's 1.3-1.8 mL reads 1000-2500, and the EDF export gives the same breath in ml."""
+    failures = 0
+    odf = os.path.join(folder, "Subject1.ODF")
+    data = open(odf, "rb").read()
+    heads = 1224 + 1496
+    ad, = struct.unpack_from("<i", data, 1224 + 488)
+    rsp = [c for c in range(ad) if struct.unpack_from("<i", data, heads + 512 * c + 8)[0] == 7][0]
+    unit = data[heads + 512 * rsp + 48:heads + 512 * rsp + 64].split(b"\0")[0].decode("latin-1")
+    rec = read_recording(odf)
+    f = rec["rates"]["RSP"]
+    x = rec["samples"]["RSP"].astype(float)
+    swings = [np.ptp(x[10 * f * e:10 * f * (e + 1)]) for e in range(len(states)) if states[e] == 2]
+    breath = float(np.median(swings))
+    ok = unit == "uL" and 1000 <= breath <= 2500
+    print("RSP channel in %s, median NREM breath %.0f: %s" % (unit, breath, "ok" if ok else "FAILED"))
+    failures += 0 if ok else 1
+    edf = os.path.join(folder, "rsp.edf")
+    r = run([cli, "extract", odf, "--format", "edf", "--channels", str(rsp + 1), "--out", edf])
+    if r.returncode != 0:
+        print("extract RSP to EDF: %s FAILED" % r.stderr.strip())
+        return failures + 1
+    dim, ml = read_edf(edf)["RSP"]
+    worst = float(np.max(np.abs(ml - x[:len(ml)] / 1000.0))) if len(ml) == len(x) else float("inf")
+    ok = dim == "ml" and worst < 1e-6
+    print("EDF RSP in %s, largest difference from the recording / 1000: %.2g: %s" % (dim, worst, "ok" if ok else "FAILED"))
+    return failures + (0 if ok else 1)
 
 
 def moving_shares(x, baseline, reference, first, last, window):
@@ -153,6 +217,8 @@ def main():
             by_state = {s: rates[states == s].mean() for s in (1, 2, 3) if np.any(states == s)}
             print("Subject%d: %d events; mean heart rate by state %s bpm" % (
                 k, len(events), ", ".join("%d: %.1f" % (s, r) for s, r in by_state.items())))
+        truth1 = open(os.path.join(folder, "Subject1.truth.txt")).read().splitlines()
+        failures += check_respiration_units(cli, folder, np.array([int(line.split()[0]) for line in truth1]))
         total = counts["apnea"] + counts["hypopnea"]
         print("%d apneas, %d hypopneas in %d NREM s (%.1f per NREM hour)" % (
             counts["apnea"], counts["hypopnea"], nrem_seconds, total / (nrem_seconds / 3600.0)))

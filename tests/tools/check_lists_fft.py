@@ -5,7 +5,8 @@ computation (struct and numpy, from the file layouts):
 
   - fft-summary: two groups (a baseline group and a treated one) in Absolute,
     Relative and Normalized mode, --json and the saved text; band powers per
-    state and block recomputed from the ".PDD" and ".slp", noise rejection,
+    state and block recomputed from the ".PDD" and ".slp", noise rejection
+    (the epochs rejected and kept per subject and state),
     valid blocks, normalisation on the baseline's valid blocks, group mean,
     SD (ddof 1) and SEM over the subjects with data;
   - sef-list: spectral edges by numpy cumulative sums at the file's own
@@ -55,6 +56,8 @@ def subject(pdd, minutes, block, mode, high_bin=101):
     full[:, :spectrum.shape[1]] = spectrum
     powers = np.zeros((3, blocks, len(BANDS)))
     valid = np.zeros((3, blocks), dtype=int)
+    rejected = np.zeros(3, dtype=int)
+    accepted = np.zeros(3, dtype=int)
     for b in range(blocks):
         acc = np.zeros((3, len(BANDS)))
         cnt = np.zeros(3)
@@ -65,7 +68,9 @@ def subject(pdd, minutes, block, mode, high_bin=101):
             x = full[e]
             t = x[1:high_bin].sum()
             if t <= 0 or x[0] >= NOISE[0] or x[1] >= NOISE[2] or x[0] / t * 100 >= NOISE[1] or x[1] / t * 100 >= NOISE[3]:
+                rejected[s - 1] += 1
                 continue
+            accepted[s - 1] += 1
             for i, (lo, hi) in enumerate(BANDS):
                 v = x[lo - 1:hi].sum()
                 acc[s - 1, i] += v * 100 / t if mode == "relative" else v * 0.5
@@ -74,7 +79,7 @@ def subject(pdd, minutes, block, mode, high_bin=101):
             if cnt[s]:
                 powers[s, b] = acc[s] / cnt[s]
                 valid[s, b] = 1
-    return powers, valid
+    return powers, valid, rejected, accepted
 
 
 def normalise(p, v, bp, bv):
@@ -99,7 +104,15 @@ def check_fft(cli, folder, minutes, block, mode):
     args = ["fft-summary", "--hours", str(minutes // 60), "--block-minutes", str(block), "--bands", bands,
             "--mode", mode, "--group", "Saline", "--baseline", files[0], files[1], "--group", "Drug", files[2], files[3]]
     got = json.loads(run(cli, *args, "--json"))
-    subjects = [subject(f, minutes, block, mode) for f in files]
+    counted = [subject(f, minutes, block, mode) for f in files]
+    subjects = [(p, v) for p, v, _, _ in counted]
+    # The epochs the noise limits rejected and kept, per subject and state.
+    for gj_index, gj in enumerate(got["groups"]):
+        for k, sj in enumerate(gj["subjects"]):
+            _, _, rejected, accepted = counted[2 * gj_index + k]
+            if sj.get("rejected") != rejected.tolist() or sj.get("accepted") != accepted.tolist():
+                raise SystemExit("%s: rejected %s accepted %s, numpy %s %s" % (
+                    sj["file"], sj.get("rejected"), sj.get("accepted"), rejected.tolist(), accepted.tolist()))
     if mode == "normalized":
         subjects = [normalise(p, v, *subjects[i % 2]) for i, (p, v) in enumerate(subjects)]
     groups = [subjects[:2], subjects[2:]]

@@ -147,7 +147,7 @@ def check(cli, odf, epoch, seconds, micro):
             if a.max() == a.min() or b.max() == b.min():
                 expect(p["state"] == "undefined" and p["r"] is None, p)
                 continue
-            assert p["samples"] == len(a) == len(b), (p, len(a), len(b))
+            expect(p["samples"] == len(a) == len(b), (p, len(a), len(b)))
             r = np.corrcoef(a, b)[0, 1]
             close("r", p["r"], r, rel=1e-9, absolute=1e-12)
             close("t", p["t"], r / np.sqrt((1 - r * r) / (len(a) - 2)), rel=1e-8)

@@ -280,8 +280,10 @@ TEST(RunRules, ARunInWhichNoSubjectCanRecordStopsAtOnce) {
     run.Prompt.Answers = {TPromptAnswer::Ok};  // "Overwrite?"
     const TResult r = run.Engine->StartRecording(run.Settings);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Message.find("Cannot open data file\n"), 0u) << r.Message;
-    EXPECT_NE(r.Message.find(run.Dir.File("Subject2.ODF")), std::string::npos) << r.Message;
+    // Each recording named with the reason, in the words of the Record window.
+    EXPECT_EQ(r.Message.find("Cannot open data file " + run.Dir.File("Subject1.ODF") + ": "), 0u) << r.Message;
+    EXPECT_NE(r.Message.find("\nCannot open data file " + run.Dir.File("Subject2.ODF") + ": "), std::string::npos)
+        << r.Message;
     EXPECT_NE(r.Message.find("No subject can record"), std::string::npos);
     EXPECT_EQ(run.Prompt.Asked.size(), 1u);  // the overwrite question only
     EXPECT_EQ(run.Engine->State(), TEngineState::Idle);

@@ -10,6 +10,8 @@
 #include "common/BinaryFile.h"
 #include "deprivation/CriteriaEditor.h"
 #include "deprivation/CriteriaFile.h"
+#include "deprivation/OnlineScorer.h"
+#include "recording/TypeNameTable.h"
 
 namespace korvalin {
 namespace {
@@ -211,6 +213,48 @@ TEST(CriteriaEditor, StoreChecksChannelsNumbersAndSubjects) {
     ASSERT_TRUE(editor.StoreCriteria(subjects, protocol, config));
     EXPECT_FLOAT_EQ(subjects[2].AutoScores[0].States[1].Low, 12.5f);
     EXPECT_FLOAT_EQ(subjects[1].AutoScores[0].States[1].Low, 18.0f);
+}
+
+TEST(CriteriaEditor, SubjectsOfOneChannelTakeTheDefaultsAndTheScorerSkipsTheRest) {
+    // Activity scoring (one PZA channel) and EEG alone: the defaults put
+    // columns 2 and 6 on channel 2, which these subjects lack.
+    for (const std::int32_t type : {ctPZA, ctEEG}) {
+        TRecordingConfig config;
+        config.SubjectCount = 2;
+        auto subjects = BuildSubjects(config);
+        for (auto& s : subjects) {
+            s.SetADNumber(1);
+            s.ADChannels[0] = TADChannelConfig{};
+            SetChannelType(s.ADChannels[0], type);
+        }
+        TProtocolSettings protocol;
+        TCriteriaEditor editor;
+        const TResult r = editor.SetDefaultCriteria(subjects, protocol, config);
+        ASSERT_TRUE(r) << type << ": " << r.Message;
+        for (const auto& s : subjects) {
+            EXPECT_EQ(s.AutoScores[1].ChannelIndex, 1) << type;
+            EXPECT_EQ(s.AutoScores[0].ChannelType, type) << type;
+            EXPECT_FLOAT_EQ(s.AutoScores[1].States[2].Low, 8.0f) << type;  // the NREMS default
+        }
+        // "OK" with the editor's channels blank (the subject has no second
+        // channel) keeps each subject's channel; a channel chosen that a
+        // subject lacks is still refused.
+        editor.Columns[1].KeepChannel = editor.Columns[5].KeepChannel = true;
+        editor.Columns[0].Low[0] = "19";
+        ASSERT_TRUE(editor.StoreCriteria(subjects, protocol, config)) << type;
+        EXPECT_FLOAT_EQ(subjects[1].AutoScores[0].States[1].Low, 19.0f);
+        EXPECT_EQ(subjects[1].AutoScores[1].ChannelIndex, 1);
+        editor.Columns[1].KeepChannel = false;
+        EXPECT_FALSE(editor.StoreCriteria(subjects, protocol, config)) << type;
+        // A column on the missing channel takes no part in the scoring: its
+        // value 0 lies in the "No signal" range 0 to 0.5 but is not counted.
+        TOnlineScorer scorer;
+        TSubjectScore score;
+        scorer.ScoreOnlineEEG(subjects[0], score, protocol);
+        for (int column : {1, 5})
+            for (int state = 0; state < kOnlineStateCount; ++state)
+                EXPECT_EQ(subjects[0].AutoScores[column].States[state].InRange, 0) << type << " column " << column;
+    }
 }
 
 TEST(CriteriaEditor, LoadAndOpenFormats) {

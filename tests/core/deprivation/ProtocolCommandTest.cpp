@@ -161,6 +161,39 @@ TEST(RecordOnline, DeprivationFilesBesideEachRecording) {
     EXPECT_TRUE(Lines(out + "/Subject2.rotations.txt").empty());
 }
 
+TEST(RecordOnline, MotorOffLinesCarryTheTimeOfTheChange) {
+    // Motor 1 turns "R" on line 0 of the relay board; it stops after the
+    // rotation length of 100 ms ticks, and the off line says when.
+    for (const int length : {20, 7, 13}) {
+        test::TTempDir dir;
+        const std::string cfg = dir.File("m.cfg"), out = dir.File("out");
+        std::filesystem::create_directory(out);
+        ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+        ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "tsd", "--allowance", "0", "--latency", "0:0:0", "--duration",
+                            "1:0:0", "--direction", "right", "--motor-length", std::to_string(length)})
+                      .Exit,
+                  0);
+        const TRun r = Cli(dir, {"record", cfg, "--seconds", "600", "--out", out, "--seed", "4"});
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        std::vector<std::pair<long, int>> changes;  // millisecond, value of line 0
+        for (const auto& line : Lines(out + "/outputs.txt")) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9]+) ([0-9]+) ([01]) (1[01]) ([0-9]+) ([01])"))) << line;
+            if (m[3] == "1" && m[4] == "10" && m[5] == "0") changes.emplace_back(std::stol(m[2]), std::stoi(m[6]));
+        }
+        ASSERT_GT(changes.size(), 4u) << length;
+        // Every rotation but the last (which the end of the recording may cut).
+        int checked = 0;
+        for (std::size_t k = 0; k + 2 < changes.size(); ++k) {
+            if (changes[k].second != 1) continue;
+            ASSERT_EQ(changes[k + 1].second, 0) << length;
+            EXPECT_EQ(changes[k + 1].first - changes[k].first, length * 100L) << length << " at " << changes[k].first;
+            ++checked;
+        }
+        EXPECT_GT(checked, 1) << length;
+    }
+}
+
 TEST(RecordOnline, StimulationEventsFollowTheOutputLines) {
     test::TTempDir dir;
     const std::string cfg = dir.File("s.cfg"), out = dir.File("out");

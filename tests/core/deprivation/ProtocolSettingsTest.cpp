@@ -144,6 +144,35 @@ TEST(ProtocolSettings, BlockLengthsDivideTheDayAndRowsFollow) {
     EXPECT_EQ(p.BlockMinutes, 1440);
 }
 
+TEST(ProtocolSettings, AllowanceDefaultsFollowTheirLabelsForEveryBlockSize) {
+    // From the designed 120-minute block with its defaults, to each block
+    // size, then on to the next: the first half of the day is "Light" at
+    // 60 %, the rest "Dark" at 20 %, whatever the rows held as defaults.
+    struct TCase {
+        int Minutes, Rows, LightRows;
+    } cases[] = {{60, 24, 12}, {80, 18, 9}, {90, 16, 8}, {120, 12, 6}, {160, 9, 4}, {180, 8, 4},
+                 {240, 6, 3},  {360, 4, 2}, {480, 3, 1}, {720, 2, 1},  {1440, 1, 1}, {60, 24, 12}};
+    TProtocolSettings chain;
+    for (const TCase& c : cases) {
+        TProtocolSettings fresh;
+        for (TProtocolSettings* p : {&fresh, &chain}) {
+            ASSERT_TRUE(p->SetBlockMinutes(c.Minutes)) << c.Minutes;
+            ASSERT_EQ(p->Allowance.size(), static_cast<std::size_t>(c.Rows)) << c.Minutes;
+            for (int b = 0; b < c.Rows; ++b) {
+                const bool light = b < c.LightRows;
+                EXPECT_EQ(p->Allowance[b].LightDark, light ? "Light" : "Dark") << c.Minutes << " row " << b + 1;
+                EXPECT_FLOAT_EQ(p->Allowance[b].Percent, light ? 60.0f : 20.0f) << c.Minutes << " row " << b + 1;
+            }
+        }
+    }
+    // A TSD "OK" after choosing 60-minute blocks writes what the labels say.
+    TRig rig(2);
+    TProtocolSettings p = Tsd(2);
+    ASSERT_TRUE(p.SetBlockMinutes(60));
+    ASSERT_TRUE(p.Update(rig.Config, rig.Subjects));
+    for (int b = 0; b < 24; ++b) EXPECT_FLOAT_EQ(rig.Subjects[0].Info.SleepAllowance[b], b < 12 ? 60.0f : 20.0f) << b;
+}
+
 TEST(ProtocolSettings, ChoicesSetTheDeprivationMode) {
     TRig rig(2);
     TProtocolSettings p = Tsd(2);
@@ -171,6 +200,74 @@ TEST(ProtocolSettings, ChoicesSetTheDeprivationMode) {
 
 namespace korvalin {
 namespace {
+
+TEST(ProtocolCommands, StateHistoryShowsTheConditionOfEachBlock) {
+    // The SD window in the subject's own seconds decides each block's
+    // condition; days that hold only part of the window are not all one.
+    struct TCase {
+        const char* Name;
+        int LatencyDay, LatencyHour, LatencyMinute, DurationDay, DurationHour, BlockMinutes;
+        std::vector<const char*> Conditions;  // first blocks of day 1, then of day 2
+    } cases[] = {
+        {"0 d 0 h for 1 h, 2 h blocks", 0, 0, 0, 0, 1, 120, {"SD", "Recovery", "Recovery"}},
+        {"0 d 0 h 10 min for 1 h, 1 h blocks", 0, 0, 10, 0, 1, 60, {"SD", "SD", "Recovery"}},
+        {"0 d 2 h for 2 h, 1 h blocks", 0, 2, 0, 0, 2, 60, {"Baseline", "Baseline", "SD", "SD", "Recovery"}},
+        {"1 d 0 h for 1 d, 12 h blocks", 1, 0, 0, 1, 0, 720, {"Baseline", "Baseline", "SD", "SD"}},
+        {"0 d 22 h for 4 h, 12 h blocks", 0, 22, 0, 0, 4, 720, {"Baseline", "SD", "SD", "Recovery"}},
+    };
+    for (const TCase& c : cases) {
+        TRecordingConfig config;
+        config.SubjectCount = 2;
+        config.LengthDays = 2;
+        auto subjects = BuildSubjects(config);
+        TManualClock clock;
+        test::TPatternBoard board(clock);
+        TSeededRandom random(1);
+        TRelayPanel relay(board, random);
+        std::vector<TStimulationData> stim(2);
+        TProtocolSettings p;
+        ASSERT_TRUE(p.SetBlockMinutes(c.BlockMinutes));
+        p.LatencyDay = c.LatencyDay, p.LatencyHour = c.LatencyHour, p.LatencyMinute = c.LatencyMinute;
+        p.DurationDay = c.DurationDay, p.DurationHour = c.DurationHour, p.DurationMinute = 0;
+        TProtocolCommands commands(p, config, subjects, relay, stim);
+        ASSERT_TRUE(commands.Choose(TProtocolType::TSD)) << c.Name;
+        const auto frame = commands.StateHistoryFrame();
+        const std::size_t perDay = static_cast<std::size_t>(1440 / c.BlockMinutes);
+        ASSERT_EQ(frame.size(), 1 + 2 * perDay) << c.Name;
+        for (std::size_t k = 0; k < c.Conditions.size(); ++k) {
+            // Blocks listed past a day's end continue on the next day.
+            const auto& row = frame[1 + k];
+            EXPECT_EQ(row[1], c.Conditions[k]) << c.Name << " block " << k + 1;
+            const bool sd = std::string(c.Conditions[k]) == "SD";
+            const float allowance = k % perDay < perDay / 2 || perDay == 1 ? 60.0f : 20.0f;
+            EXPECT_EQ(row[4], sd ? (allowance == 60.0f ? "60" : "20") : "100") << c.Name << " block " << k + 1;
+            EXPECT_EQ(row[5], sd ? "12 min" : "NA") << c.Name << " block " << k + 1;
+        }
+    }
+}
+
+TEST(ProtocolCommands, DigitalOutCellsStandUnderTheirHeadings) {
+    TRecordingConfig config;
+    config.SubjectCount = 2;
+    auto subjects = BuildSubjects(config);
+    TManualClock clock;
+    test::TPatternBoard board(clock);
+    TSeededRandom random(1);
+    TRelayPanel relay(board, random);
+    std::vector<TStimulationData> stim(2);
+    stim[1].CurrentEvent.Second = 75;
+    stim[1].Header.OnEventCount = 4;
+    stim[1].Header.OffEventCount = 3;
+    TProtocolSettings p;
+    TProtocolCommands commands(p, config, subjects, relay, stim);
+    ASSERT_TRUE(commands.Choose(TProtocolType::NREMSStim));
+    const auto grid = commands.DigitalOutGrid();
+    ASSERT_EQ(grid.size(), 3u);
+    const std::vector<std::string> headings = {"Seconds", "Pulse On", "Pulse Off"};
+    EXPECT_EQ(std::vector<std::string>(grid[0].begin() + 3, grid[0].begin() + 6), headings);
+    EXPECT_EQ(std::vector<std::string>(grid[1].begin() + 3, grid[1].begin() + 6), (std::vector<std::string>{"0", "0", "0"}));
+    EXPECT_EQ(std::vector<std::string>(grid[2].begin() + 3, grid[2].begin() + 6), (std::vector<std::string>{"75", "4", "3"}));
+}
 
 TEST(ProtocolCommands, ChoicesResetLabelsAndFrames) {
     TRecordingConfig config;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../acquisition/PatternBoard.h"
 #include "common/Clock.h"
 #include "deprivation/RelayPanel.h"
@@ -121,7 +123,7 @@ TEST(RelaySchedule, StartsAndEnds) {
     // A synchronised start five seconds ahead is taken at the first step at
     // or after it; one already past never comes.
     TPanelRig r;
-    r.Panel.InstantStart = false;
+    r.Panel.StartChoice = TStartMode::Synchronized;
     TScheduleControls c = Pulses();
     c.StartMode = TStartMode::Synchronized;
     c.StartDate = EncodeDate(2026, 12, 12);
@@ -143,6 +145,57 @@ TEST(RelaySchedule, StartsAndEnds) {
     EXPECT_EQ(r.Panel.MotorSchedules[1].Started, 0);
     EXPECT_EQ(r.Lines()[0] + r.Lines()[1], 0);  // held off after its 20 steps
     EXPECT_GE(r.Panel.MotorSchedules[0].Elapsed, 20);
+}
+
+TEST(RelaySchedule, StartRuleOfEveryTimingChoice) {
+    // Run is pressed at 10:00:00.600 on 2026-12-12; steps follow every 992 ms.
+    // Each row: the tab's start choice, the schedule's start (seconds from
+    // 10:00:00 that day, or a later day), the step (0 = the one Run makes)
+    // at which the schedule starts, -1 for never within 40 steps.
+    struct TCase {
+        TStartMode Choice;
+        int StartOffsetSeconds;
+        int StartsAtStep;
+    };
+    const TCase cases[] = {
+        {TStartMode::Instant, 5, 0},            // at once, whatever the time
+        {TStartMode::Instant, -3600, 0},
+        {TStartMode::Synchronized, 5, 5},       // 10:00:05 is first met at step 5 (10:00:05.560)
+        {TStartMode::Synchronized, 0, 0},       // the second of Run itself
+        {TStartMode::Synchronized, 20, 20},     // 10:00:20.440 at step 20
+        {TStartMode::Synchronized, -1, -1},     // already past at Run: never
+        {TStartMode::Synchronized, -21600, -1}, // 04:00 with the clock at 10:00
+        {TStartMode::Synchronized, 86400, -1},  // tomorrow: not within the run shown here
+        {TStartMode::Cascade, 5, 5},
+        {TStartMode::Cascade, -1, -1},
+    };
+    for (const TCase& k : cases) {
+        TPanelRig r;
+        r.Panel.StartChoice = k.Choice;
+        TScheduleControls c = Pulses();
+        c.StartMode = k.Choice;
+        const double start = EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0) + k.StartOffsetSeconds / 86400.0;
+        c.StartDate = std::floor(start);
+        c.StartTime = start - std::floor(start);
+        ASSERT_TRUE(r.Panel.ApplySettings(c, 0));
+        r.Panel.Mode = TRelayMode::AutoRun;
+        r.Clock.Advance(600);
+        r.Panel.Run(r.Clock.NowDateTime());
+        int startedAt = r.Panel.MotorSchedules[0].Started ? 0 : -1;
+        for (int step = 1; step <= 40 && startedAt < 0; ++step) {
+            r.Steps(1);
+            if (r.Panel.MotorSchedules[0].Started) startedAt = step;
+        }
+        const std::string what = std::to_string(static_cast<int>(k.Choice)) + " at " + std::to_string(k.StartOffsetSeconds);
+        EXPECT_EQ(startedAt, k.StartsAtStep) << what;
+        // Nothing turns before the start: the first step of a started
+        // pulsing schedule switches on.
+        EXPECT_EQ(r.Lines()[0], startedAt >= 0 ? 1 : 0) << what;
+        if (startedAt < 0)
+            EXPECT_NE(r.Panel.AutoRunTimeLabel.find(k.StartOffsetSeconds < 0 ? "not started" : "Waiting for the start"),
+                      std::string::npos)
+                << what << ": " << r.Panel.AutoRunTimeLabel;
+    }
 }
 
 TEST(RelaySchedule, SettingsAreChecked) {

@@ -23,6 +23,7 @@ TEST(ScoreKeys, KeyCodesMeanTheirActions) {
         {'*', pad, TKeyAction::CopyJump, 0}, {'*', 0, TKeyAction::None, 0},
         {'+', pad, TKeyAction::CopyToPageEnd, 0}, {'+', 0, TKeyAction::None, 0},
         {'A', 0, TKeyAction::None, 0},
+        {0x01000017, 0, TKeyAction::PageForward, 0}, {0x01000016, 0, TKeyAction::PageBack, 0},
     };
     for (const auto& c : cases) {
         const TKeyCommand k = TScoreKeys::Decode(c.Key, c.Modifiers);
@@ -65,6 +66,12 @@ TEST(ScoreKeys, PlansOfEveryKey) {
         {"copy to the page end of a partial page", TKeyAction::CopyToPageEnd, 400, true, 400, 500, 500},
         {"at the range end nothing", TKeyAction::Score, 500, false, 0, 0, 0},
         {"past the range end nothing", TKeyAction::Skip, 530, false, 0, 0, 0},
+        {"page down: the next page's first epoch", TKeyAction::PageForward, 5, true, 5, 5, 180},
+        {"page down from a page start", TKeyAction::PageForward, 180, true, 180, 180, 360},
+        {"page down on the last page", TKeyAction::PageForward, 400, false, 0, 0, 0},
+        {"page up: the previous page's last epoch", TKeyAction::PageBack, 200, true, 200, 200, 179},
+        {"page up from the last epoch of a page", TKeyAction::PageBack, 359, true, 359, 359, 179},
+        {"page up on the first page", TKeyAction::PageBack, 100, false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         TKeyPosition p;
@@ -81,5 +88,7 @@ TEST(ScoreKeys, PlansOfEveryKey) {
         EXPECT_EQ(plan.Target, c.Target) << c.Name;
         const bool copies = c.Action == TKeyAction::CopyJump || c.Action == TKeyAction::CopyToPageEnd;
         EXPECT_EQ(plan.CopiesPrevious, copies) << c.Name;
+        const bool pages = c.Action == TKeyAction::PageForward || c.Action == TKeyAction::PageBack;
+        EXPECT_EQ(plan.PageMove, pages) << c.Name;
     }
 }

@@ -66,6 +66,13 @@ TEST(ScoreLayout, PanelsAndLabels) {
     EXPECT_EQ(with.SpectrumImage, 150);
     EXPECT_EQ(with.TracePanel, 425);
     EXPECT_EQ(with.TraceImage, 425);
+    // A low window: the halves would leave the overview 40 pixels
+    // (630 - 100 - 340 - 150); it keeps 120, the traces give 80.
+    const TPanelHeights low = TScoreLayout::Panels(630, 100, true);
+    EXPECT_EQ(low.TraceImage, 260);
+    EXPECT_EQ(low.TracePanel, 260);
+    // Lower still: the traces keep their 150.
+    EXPECT_EQ(TScoreLayout::Panels(450, 100, true).TraceImage, 150);
     const TPanelHeights without = TScoreLayout::Panels(900, 200, false);
     EXPECT_EQ(without.SpectrumImage, 1);
     EXPECT_EQ(without.TracePanel, 350);

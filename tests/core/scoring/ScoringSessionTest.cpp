@@ -299,36 +299,102 @@ TEST_F(ScoringSession, WithoutAWritableScoreFileNothingIsScored) {
     }
 }
 
-TEST_F(ScoringSession, ARangeThatEndsBeforeItStartsIsRefused) {
-    TScoringSession s(Prompt, kNarrowScreen);
-    ASSERT_TRUE(s.OpenRecording(Recording).Ok);
-    Prompt.Asked.clear();
-    EXPECT_FALSE(s.StartScoring(3600, 3600).Ok);
-    ASSERT_EQ(Prompt.Asked.size(), 1u);
-    EXPECT_EQ(Prompt.Asked[0].Title, "Message");
-    EXPECT_EQ(Prompt.Asked[0].Text, "Start time is greater than recording length!");
-    EXPECT_FALSE(s.ScoringActive());
+TEST_F(ScoringSession, ARangeIsBoundedByTheRecording) {
+    // An hour of 10-s epochs: 360 epochs. Ranges in seconds; the answer
+    // given to a question; the range read or the message given.
+    const std::string start = "Start time is greater than recording length!";
+    const std::string startPast = start + " The recording is 0 Day 1 H 0 M 0 S long.";
+    const std::string cut = "End time is greater than recording length! Scoring ends with the recording, at 0 Day 1 H 0 M 0 S.";
+    struct TCase {
+        const char* Name;
+        std::int64_t From, To;
+        TPromptAnswer Answer;
+        bool Starts;
+        std::int64_t Start, End;
+        std::string Message;  // empty: no question
+    };
+    const TCase cases[] = {
+        {"inside", 1800, 3600, TPromptAnswer::Ok, true, 180, 360, ""},
+        {"ends before it starts", 1800, 1800, TPromptAnswer::Ok, false, 0, 0, start},
+        {"starts at the recording's end", 3600, 3600, TPromptAnswer::Ok, false, 0, 0, startPast},
+        {"starts past the end (hour 99)", 99 * 3600, 2 * 86400, TPromptAnswer::Ok, false, 0, 0, startPast},
+        {"starts past the end, ends before", 5400, 4000, TPromptAnswer::Ok, false, 0, 0, startPast},
+        {"ends past the end: cut", 1800, 6 * 3600, TPromptAnswer::Ok, true, 180, 360, cut},
+        {"ends past the end: Cancel", 0, 2 * 86400, TPromptAnswer::Cancel, false, 0, 0, cut},
+    };
+    for (const auto& c : cases) {
+        TScriptedPrompt prompt;
+        TScoringSession s(prompt, kNarrowScreen);
+        ASSERT_TRUE(s.OpenRecording(Recording).Ok);
+        prompt.Asked.clear();
+        prompt.Answers = {c.Answer};
+        EXPECT_EQ(s.StartScoring(c.From, c.To).Ok, c.Starts) << c.Name;
+        EXPECT_EQ(s.ScoringActive(), c.Starts) << c.Name;
+        if (c.Message.empty()) {
+            EXPECT_TRUE(prompt.Asked.empty()) << c.Name;
+        } else {
+            ASSERT_EQ(prompt.Asked.size(), 1u) << c.Name;
+            EXPECT_EQ(prompt.Asked[0].Title, "Message") << c.Name;
+            EXPECT_EQ(prompt.Asked[0].Text, c.Message) << c.Name;
+        }
+        if (!c.Starts) continue;
+        EXPECT_EQ(s.StartSegment(), c.Start) << c.Name;
+        EXPECT_EQ(s.EndSegment(), c.End) << c.Name;
+        EXPECT_EQ(s.RecordCount(), c.End) << c.Name;
+    }
     EXPECT_EQ(TScoringSession::RangeSeconds(1, 0, 0, 0), 86400);
 }
 
-TEST_F(ScoringSession, TheSummaryAndTheScoresCoverTheWholeRange) {
-    // A new score file (no epochs) and a range of two days over an hour of data.
+TEST_F(ScoringSession, NoScoreReachesPastTheRecording) {
+    // A new score file (no epochs) and a range of two days over an hour of
+    // data: the range ends with the recording, and neither the keys nor
+    // scores changed elsewhere put an epoch past it into the file.
     TScoringSession s(Prompt, kNarrowScreen);
     ASSERT_TRUE(s.OpenRecording(Recording).Ok);
     ASSERT_TRUE(s.StartScoring(0, 2 * 86400).Ok);
-    EXPECT_EQ(s.EndSegment(), 17280);
-    EXPECT_EQ(s.Summary.HourCount, 48);
-    EXPECT_GE(s.ScoreFile.Score.size(), 17280u);
+    EXPECT_EQ(s.EndSegment(), 360);
+    EXPECT_EQ(s.Summary.HourCount, 1);
     ASSERT_TRUE(s.GoToSegment(17279));
+    EXPECT_EQ(s.CurrentSegment(), 359);  // the last epoch of the last page
     Press(s, '2');
-    EXPECT_EQ(s.ScoreFile.Score[17279].State(), 2);
-    EXPECT_EQ(ReadAll(ScorePath).size(), 520u + 17280);
-    EXPECT_EQ(s.Summary.Blocks[47].ScoredSeconds, 10);
+    EXPECT_EQ(s.ScoreFile.Score[359].State(), 2);
+    EXPECT_FALSE(s.KeyDown('2', 0).Acts);
+    EXPECT_EQ(ReadAll(ScorePath).size(), 520u + 360);
+    EXPECT_EQ(s.Summary.Blocks[0].ScoredSeconds, 10);
+    // An analysis that claims epochs past the end: the save stops at 360.
+    s.ScoreFile.EnsureEpochs(2160);
+    s.ScoresChanged(0, 2160);
+    EXPECT_EQ(s.ScoredExtent(), 360);
+    ASSERT_TRUE(s.SaveScoreFile().Ok);
+    s.Close();
+    EXPECT_EQ(ReadAll(ScorePath).size(), 520u + 360);
+}
+
+TEST_F(ScoringSession, PageKeysMoveOnePageAsTheTrackBarDoes) {
+    TScoringSession s(Prompt, kNarrowScreen);
+    ASSERT_TRUE(s.OpenRecording(Recording).Ok);
+    ASSERT_TRUE(s.StartScoring(0, 3600).Ok);
+    Press(s, ' ', 5);
+    Press(s, 0x01000017);  // Page Down
+    EXPECT_EQ(s.CurrentSegment(), 120);
+    EXPECT_EQ(s.Pages().LoadedPage(), 1);
+    Press(s, 0x01000017, 5);  // no page after the last
+    EXPECT_EQ(s.CurrentSegment(), 240);
+    EXPECT_EQ(s.Pages().LoadedPage(), 2);
+    Press(s, 0x01000016);  // Page Up
+    EXPECT_EQ(s.CurrentSegment(), 239);
+    EXPECT_EQ(s.Pages().LoadedPage(), 1);
+    Press(s, 0x01000016, 3);
+    EXPECT_EQ(s.CurrentSegment(), 119);
+    // Paging is no scoring: the extent stays where the keys left it.
+    EXPECT_EQ(s.ScoredExtent(), 5);
 }
 
 TEST_F(ScoringSession, TimeTextsAndEpochNumbers) {
+    TTestRecording twoHours;
+    twoHours.Seconds = 7200;
     TScoringSession s(Prompt, kNarrowScreen);
-    ASSERT_TRUE(s.OpenRecording(Recording).Ok);
+    ASSERT_TRUE(s.OpenRecording(WriteTestRecording(Dir, "Long.ODF", twoHours)).Ok);
     ASSERT_TRUE(s.StartScoring(0, 7200).Ok);
     ASSERT_TRUE(s.GoToSegment(361));
     EXPECT_EQ(s.ElapsedTimeText(), "0 Day 1 Hour 0 Mim 10 Sec");

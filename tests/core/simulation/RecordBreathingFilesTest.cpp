@@ -73,6 +73,16 @@ TEST(NewConfigChannels, EverySubjectGetsTheTypesNamedWithTheirDefaults) {
             const TADChannelConfig& ch = s.ADChannels[static_cast<std::size_t>(c)];
             TADChannelConfig expected;
             SetChannelType(expected, types[c]);
+            if (types[c] == ctRSP) {
+                // Calibrated in µL, as the simulated board breathes: 0-2500 µL
+                // over 0-5 V, 2000 µV a µL.
+                expected.InHigh = 2500;
+                expected.OutHigh = 5000000;
+                expected.Slope = 2000;
+                EXPECT_EQ(ch.InputUnit.Str(), "uL");
+                EXPECT_EQ(ch.InLow, 0.0);
+                EXPECT_EQ(ch.OutLow, 0.0);
+            }
             EXPECT_EQ(ch.ChannelType, types[c]);
             EXPECT_EQ(ch.Name.Str(), expected.Name.Str());
             EXPECT_EQ(ch.DataType, expected.DataType);

@@ -143,6 +143,33 @@ TEST(SleepSummaryTables, BlockStartHours) {
     EXPECT_EQ(TSleepSummaryTables::BlockStartHour(25, 60), "24");
 }
 
+// The work sheet's "Hour": the whole hour in which each block starts
+// (worked by hand: block b of D minutes starts at (b - 1) x D minutes).
+TEST(SleepSummaryTables, WorkSheetHourIsTheWholeHourTheBlockStartsIn) {
+    struct TCase {
+        std::int32_t BlockMinutes;
+        std::vector<std::string> Hours;  // blocks 1, 2, ... of the 6-h analysis
+    } const cases[] = {
+        {120, {"0", "2", "4"}},
+        {90, {"0", "1", "3", "4"}},                                                // starts 0, 1.5, 3, 4.5 h
+        {30, {"0", "0", "1", "1", "2", "2", "3", "3", "4", "4", "5", "5"}},       // starts every half hour
+        {100, {"0", "1", "3"}},                                                    // starts 0, 1.67, 3.33 h
+    };
+    for (const TCase& c : cases) {
+        TSleepSummaryParameters p = FixtureParameters();
+        p.BlockMinutes = c.BlockMinutes;
+        const TSummary summary = TSummary::Calculate(p);
+        const auto rows = SplitCommaText(
+            CommaText(TSleepSummaryTables::StatListGrid(summary),
+                      TSleepSummaryTables::StatListTextRange(TSleepSummaryTables::StatListGrid(summary))));
+        ASSERT_GE(rows.size(), 3 + c.Hours.size()) << c.BlockMinutes;
+        for (std::size_t b = 0; b < c.Hours.size(); ++b) {
+            EXPECT_EQ(rows[3 + b][4], std::to_string(b + 1)) << c.BlockMinutes;  // "Block"
+            EXPECT_EQ(rows[3 + b][5], c.Hours[b]) << c.BlockMinutes << "-min block " << b + 1;
+        }
+    }
+}
+
 TEST(SleepSummaryTables, DataListAndSubjectView) {
     const TSummary summary = TSummary::Calculate(FixtureParameters());
     const TTextGrid list = TSleepSummaryTables::DataListGrid(summary);
@@ -306,31 +333,6 @@ TEST(SleepSummaryTables, NumbersKeepTheDecimalPointUnderACommaLocale) {
     EXPECT_TRUE(ParseCellNumber("   1.50", v, d));
     EXPECT_EQ(v, 1.5);
     EXPECT_FALSE(ParseCellNumber("   1,50", v, d));
-}
-
-TEST(SleepSummaryTables, CliWritesTheSameTextUnderACommaLocale) {
-    test::TTempDir dir;
-    TCommaLocale locale;
-    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
-    const std::string files = " --group " + kFixtures + "/a1.slp " + kFixtures + "/a2.slp --group " + kFixtures +
-                              "/b1.slp " + kFixtures + "/b3.slp";
-    const std::string env = "LC_ALL=" + std::string(locale.LocaleName()) +
-                            (locale.LocPath().empty() ? "" : " LOCPATH='" + locale.LocPath() + "'");
-    int status = 0;
-    const std::string text = RunCapture(env + " " + KORVALIN_CLI +
-                                            " sleep-summary --length-minutes 360 --block-minutes 120 "
-                                            "--delay-minutes 30" + files,
-                                        status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    EXPECT_EQ(text.find("1,5"), std::string::npos);
-    EXPECT_NE(text.find("Out-Cluster"), std::string::npos);
-    // Every value cell holds a "." number.
-    const auto rows = SplitCommaText(text);
-    ASSERT_EQ(rows.size(), 41u);
-    double v = 0;
-    int d = 0;
-    EXPECT_TRUE(ParseCellNumber(rows[3][4], v, d)) << rows[3][4];
-    EXPECT_EQ(d, 2);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "comedi/ComediDevices.h"
+
+namespace korvalin {
+
+std::vector<TComediDeviceInfo> FindComediDevices(IComediSystem& system) {
+    std::vector<TComediDeviceInfo> found;
+    for (const std::string& path : system.DevicePaths()) {
+        TComediDeviceInfo info;
+        info.Path = path;
+        int error = 0;
+        std::string reason;
+        const auto device = system.Open(path, error, reason);
+        if (!device) {
+            info.Problem = "cannot open (" + reason + ")";
+            found.push_back(info);
+            continue;
+        }
+        info.BoardName = device->BoardName();
+        for (int s = 0; s < device->SubdeviceCount(); ++s) {
+            const TComediSubdevice d = device->Subdevice(s);
+            if (d.Type == TComediSubdeviceType::AnalogInput && (d.Flags & kComediCanScan)) info.CanScan = true;
+            if ((d.Type == TComediSubdeviceType::DigitalIO || d.Type == TComediSubdeviceType::DigitalOutput) &&
+                d.Channels > 0)
+                info.Digital.push_back({s, d.Channels, d.Type == TComediSubdeviceType::DigitalIO});
+        }
+        found.push_back(info);
+    }
+    return found;
+}
+
+std::string DeviceCaption(const TComediDeviceInfo& device) {
+    return device.Path + ": " + (device.Problem.empty() ? device.BoardName : device.Problem);
+}
+
+std::string RelayCaption(const TComediDeviceInfo& device, const TComediDigitalLines& lines) {
+    return device.Path + " (" + device.BoardName + "), subdevice " + std::to_string(lines.Subdevice) + ": " +
+           std::to_string(lines.Lines) + " lines";
+}
+
+int PortSubdevice(const TComediDeviceInfo& device) {
+    for (const auto& lines : device.Digital)
+        if (lines.Inputs) return lines.Subdevice;
+    return device.Digital.empty() ? -1 : device.Digital.front().Subdevice;
+}
+
+TComediBoardChoice DefaultChoice(const std::vector<TComediDeviceInfo>& devices, const std::string& board) {
+    TComediBoardChoice choice;
+    choice.Device = board;
+    for (const auto& d : devices)
+        if (d.Path != board && d.Problem.empty() && !d.Digital.empty()) {
+            choice.RelayDevice = d.Path;
+            choice.RelaySubdevice = d.Digital.front().Subdevice;
+            return choice;
+        }
+    for (const auto& d : devices) {
+        if (d.Path != board) continue;
+        for (const auto& lines : d.Digital)
+            if (lines.Subdevice != PortSubdevice(d)) {
+                choice.RelayDevice = d.Path;
+                choice.RelaySubdevice = lines.Subdevice;
+                return choice;
+            }
+    }
+    return choice;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,43 @@
+// The Comedi devices of the machine, as the set-up offers them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "comedi/ComediBoard.h"
+#include "comedi/ComediDevice.h"
+
+namespace korvalin {
+
+struct TComediDigitalLines {
+    int Subdevice = 0;
+    int Lines = 0;
+    bool Inputs = false;  // the lines can be inputs too
+};
+
+struct TComediDeviceInfo {
+    std::string Path;
+    std::string BoardName;  // as its driver reports it; empty when it would not open
+    std::string Problem;    // why it cannot open; empty when it opened
+    bool CanScan = false;   // an analog input that runs timed commands
+    std::vector<TComediDigitalLines> Digital;  // digital subdevices with output lines
+};
+
+// Every device node found, opened once to read its name and subdevices.
+std::vector<TComediDeviceInfo> FindComediDevices(IComediSystem& system);
+
+// "/dev/comedi0: pci-6221", or "/dev/comedi0: cannot open (Permission denied)".
+std::string DeviceCaption(const TComediDeviceInfo& device);
+// "/dev/comedi1 (pci-dio-24), subdevice 0: 24 lines".
+std::string RelayCaption(const TComediDeviceInfo& device, const TComediDigitalLines& lines);
+
+// The digital subdevice whose lines are board 0's ports: the first that
+// can be inputs and outputs, else the first with outputs; -1 for none.
+int PortSubdevice(const TComediDeviceInfo& device);
+
+// The relay lines a board gets unless the user chooses others: the first
+// digital subdevice of another device found, else a digital subdevice of
+// the board's own device besides its ports, else none.
+TComediBoardChoice DefaultChoice(const std::vector<TComediDeviceInfo>& devices, const std::string& board);
+
+}  // namespace korvalin

@@ -1,0 +1,116 @@
+#include "widgets/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kPlacedProperty = "korvalinPlaced";
+
+int RightAligned(const QRect& area, int width) { return std::max(area.left(), area.right() + 1 - width); }
+
+QSize LeastSize(const QWidget* window, const QMargins& m) {
+    const QSize hint = window->minimumSizeHint();
+    QSize least = window->minimumSize();
+    if (hint.isValid()) least = least.expandedTo(hint);
+    return least.boundedTo(window->maximumSize()).grownBy(m);
+}
+
+// Moves and sizes `window` to the frame rectangle Clear gives.
+void Apply(QWidget* window, const QRect& keep, const QMargins& m) {
+    QScreen* screen = keep.isEmpty() ? nullptr : QGuiApplication::screenAt(keep.center());
+    if (screen == nullptr) screen = window->screen();
+    if (screen == nullptr) return;
+    const QRect frame(window->pos(), window->size().grownBy(m));
+    const QRect r = TWindowPlacement::Clear(screen->availableGeometry(), frame, LeastSize(window, m), keep);
+    if (r.size() != frame.size()) window->resize(r.size().shrunkBy(m));
+    if (r.topLeft() != window->pos()) window->move(r.topLeft());
+}
+
+}  // namespace
+
+QRect TWindowPlacement::Clear(const QRect& area, const QRect& frame, const QSize& minimum, const QRect& keep) {
+    const QSize size = frame.size().boundedTo(area.size()).expandedTo(minimum);
+    if (keep.isEmpty()) {
+        const int x = std::clamp(frame.x(), area.left(), RightAligned(area, size.width()));
+        const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+        return QRect(QPoint(x, y), size);
+    }
+    // Below what must stay clear, as tall as the room there allows.
+    const int below = std::max(keep.bottom() + 1, area.top());
+    const int roomBelow = area.bottom() + 1 - below;
+    if (roomBelow >= minimum.height()) {
+        const int height = std::min(size.height(), roomBelow);
+        return QRect(RightAligned(area, size.width()), below, size.width(), height);
+    }
+    // Beside it, from the top.
+    const int roomBeside = area.right() - keep.right();
+    if (roomBeside >= minimum.width()) {
+        const int width = std::min(size.width(), roomBeside);
+        return QRect(RightAligned(area, width), area.top(), width, size.height());
+    }
+    // No room clear of it: as short and as low as the window goes.
+    const int height = std::max(minimum.height(), std::min(size.height(), roomBelow));
+    return QRect(RightAligned(area, size.width()), std::max(area.top(), area.bottom() + 1 - height), size.width(),
+                 height);
+}
+
+QRect TWindowPlacement::Beside(const QRect& area, const QRect& frame, const QSize& minimum, const QRect& opener) {
+    const QSize size = frame.size().boundedTo(area.size()).expandedTo(minimum);
+    const int lowest = std::max(area.top(), area.bottom() + 1 - size.height());
+    const int y = std::clamp(opener.top(), area.top(), lowest);
+    if (opener.left() - area.left() >= size.width()) return QRect(QPoint(opener.left() - size.width(), y), size);
+    if (area.right() - opener.right() >= size.width()) return QRect(QPoint(opener.right() + 1, y), size);
+    return QRect(QPoint(RightAligned(area, size.width()), lowest), size);
+}
+
+QRect TWindowPlacement::GlobalRect(const QWidget* widget) {
+    if (widget == nullptr || !widget->isVisible()) return {};
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QMargins TWindowPlacement::FrameMargins(const QWidget* window, const QWidget* reference) {
+    for (const QWidget* w : {window, reference}) {
+        if (w == nullptr || !w->isWindow() || !w->isVisible()) continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        if (!m.isNull()) return m;  // not framed yet: the next one
+    }
+    return {};
+}
+
+void TWindowPlacement::PlaceOnce(QWidget* window, const QRect& keep) {
+    if (window == nullptr || window->property(kPlacedProperty).toBool()) return;
+    window->setProperty(kPlacedProperty, true);
+    if (window->isMaximized() || window->isFullScreen()) return;
+    const QWidget* reference = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    Apply(window, keep, FrameMargins(window, reference));
+    // Until the window manager has framed the window its frame is the
+    // estimate of another window's; once framed, the place is made exact.
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(200, window, [guard, keep] {
+        if (guard.isNull() || !guard->isVisible() || guard->isMaximized()) return;
+        const QMargins m = FrameMargins(guard.data(), nullptr);
+        if (!m.isNull()) Apply(guard.data(), keep, m);
+    });
+}
+
+void TWindowPlacement::PlaceBeside(QWidget* window, QWidget* opener) {
+    if (window == nullptr || opener == nullptr || window->isVisible() || window->isMaximized()) return;
+    const QWidget* from = opener->window();
+    if (!from->isVisible()) return;
+    QScreen* screen = from->screen();
+    if (screen == nullptr) return;
+    const QMargins m = FrameMargins(window, from);
+    const QRect frame(window->pos(), window->size().grownBy(m));
+    const QRect r = Beside(screen->availableGeometry(), frame, LeastSize(window, m), from->frameGeometry());
+    if (r.size() != frame.size()) window->resize(r.size().shrunkBy(m));
+    window->move(r.topLeft());
+}
+
+void TWindowPlacement::PlaceOnce(QWidget* window, QWidget* keep) { PlaceOnce(window, GlobalRect(keep)); }

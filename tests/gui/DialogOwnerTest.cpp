@@ -1,0 +1,471 @@
+// Every dialog belongs to the window that raises it: a table over the
+// program's windows, each raising a message box, a file dialog or another
+// dialog. Shown for real, each dialog must have the raising window as its
+// transient parent, be modal (to that window or to the program) and stay on
+// top when that window does; through the test seams (scripted answers and
+// paths), the prompt and the file dialogs must report that window as owner.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <qcustomplot.h>
+
+#include "../core/common/TempDir.h"
+#include "ScoreWindowRig.h"
+#include "analyses/ChannelOperationUnit.h"
+#include "analyses/EMGUnit.h"
+#include "analyses/FilterUnit.h"
+#include "analyses/FocusUnit.h"
+#include "analyses/PlayerUnit.h"
+#include "analyses/RSPUnit.h"
+#include "analyses/StagePlotUnit.h"
+#include "app/MainUnit.h"
+#include "common/Clock.h"
+#include "deprivation/OnlineScorePage.h"
+#include "deprivation/RelayFrame.h"
+#include "deprivation/SDForm.h"
+#include "recording/CalibrationUnit.h"
+#include "recording/DaqExperimentPage.h"
+#include "recording/DaqUnit.h"
+#include "recording/PlotConfigUnit.h"
+#include "recording/RecordChartUnit.h"
+#include "scoring/ScoringConfigUnit.h"
+#include "summaries/FFTUnit.h"
+#include "summaries/OriginalDataListUnit.h"
+#include "summaries/ScoreListUnit.h"
+#include "summaries/SleepUnit.h"
+#include "summaries/StimulationSumUnit.h"
+#include "widgets/ChartColorBox.h"
+#include "widgets/DialogOwner.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessagePrompt.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+// What a shown dialog looked like while it was up.
+struct TSeen {
+    QString Class, Title, Text;
+    QPointer<QWidget> Owner;  // the window of its parent widget
+    QWindow* Transient = nullptr;
+    Qt::WindowModality Modality = Qt::NonModal;
+    bool OnTop = false;
+};
+
+// Watches for modal dialogs, remembers each and answers it: the default
+// (or OK / Yes) button of a message box, Cancel on any other dialog.
+class TDialogWatch : public QObject {
+public:
+    TDialogWatch() {
+        Timer.setInterval(5);
+        connect(&Timer, &QTimer::timeout, this, &TDialogWatch::Poll);
+        Timer.start();
+    }
+    std::vector<TSeen> Seen;
+
+private:
+    void Poll() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || !w->isVisible() || Answering) return;
+        Answering = true;
+        TSeen s;
+        s.Class = w->metaObject()->className();
+        s.Title = w->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) s.Text = box->text();
+        s.Owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        s.Transient = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+        s.Modality = w->windowModality();
+        s.OnTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        Seen.push_back(s);
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            QAbstractButton* answer = box->defaultButton();
+            if (!answer) answer = box->button(QMessageBox::Ok);
+            if (!answer) answer = box->button(QMessageBox::Yes);
+            if (!answer) answer = box->buttons().value(0);
+            answer->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+        }
+        Answering = false;
+    }
+    QTimer Timer;
+    bool Answering = false;
+};
+
+// The program with its Record window, on a manual clock, and a recording
+// for the windows that need one.
+struct TProgram {
+    TTempDir Dir;
+    TManualClock Clock{EncodeDate(2026, 12, 12) + EncodeTime(9, 0, 0)};
+    std::string Recording = Dir.File("Rat1.ODF");
+    std::unique_ptr<TMainForm> Main;
+    TDaqForm* Daq = nullptr;
+    QPointer<TScoringForm> Score;
+
+    TProgram() {
+        if (!WriteScoreRecording(Recording, 600)) qFatal("the test recording could not be written");
+        Main = std::make_unique<TMainForm>();
+        Main->RecordContext().Clock = &Clock;
+        Main->resize(1024, 700);
+        Main->show();
+        if (!QTest::qWaitForWindowExposed(Main.get())) qWarning("the main window was not exposed");
+        Main->RecordClick();
+        Daq = Main->RecordWindow();
+        Daq->ExperimentPage()->SetFolder(QString::fromStdString(Dir.Path()));
+    }
+    QString Missing(const char* name) const { return QString::fromStdString(Dir.File(name)); }
+    QString Path() const { return QString::fromStdString(Recording); }
+    // A Score window on the recording (the newest one).
+    TScoringForm* EnsureScore() {
+        if (Score.isNull()) {
+            Main->OpenDialog().ScriptNextPath(Path());
+            Main->ScoreClick();
+            Score = Main->NewestScoreWindow();
+            Main->ScoringConfigForm()->ManualScoreClick();  // scoring starts
+        }
+        return Score.data();
+    }
+};
+
+enum class TKind { Box, OpenFile, SaveFile, Other };
+
+struct TRow {
+    const char* Name;
+    TKind Kind;
+    const char* Text;  // part of the box's text (boxes only)
+    std::function<QWidget*(TProgram&)> Raiser;
+    std::function<void(TProgram&)> Trigger;
+};
+
+std::vector<TRow> Rows() {
+    using P = TProgram;
+    std::vector<TRow> rows;
+    const auto main = [](P& p) -> QWidget* { return p.Main.get(); };
+
+    // ---- the main window and its task windows (multi-document children)
+    rows.push_back({"Record window: configuration file that cannot be read", TKind::Box, "", main, [](P& p) {
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.cfg"));
+                        p.Daq->LoadConfig(p.Main->OpenDialog());
+                    }});
+    rows.push_back({"Record window: File Open", TKind::OpenFile, "", main,
+                    [](P& p) { p.Daq->LoadConfig(p.Main->OpenDialog()); }});
+    rows.push_back({"Record window: File Save", TKind::SaveFile, "", main,
+                    [](P& p) { p.Daq->SaveConfig(p.Main->SaveDialog()); }});
+    rows.push_back({"Record window: the recordings' folder", TKind::Other, "", main, [](P& p) {
+                        for (QPushButton* b : p.Daq->ExperimentPage()->findChildren<QPushButton*>())
+                            if (b->text() == "Browse...") b->click();
+                    }});
+    rows.push_back({"Score window: recording that cannot be opened", TKind::Box, "", main, [](P& p) {
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.ODF"));
+                        p.Main->ScoreClick();
+                    }});
+    rows.push_back({"Score window: File Open", TKind::OpenFile, "", main, [](P& p) { p.Main->ScoreClick(); }});
+    rows.push_back({"Group Sleep: Save As", TKind::SaveFile, "", main, [](P& p) {
+                        p.Main->SleepClick();
+                        p.Main->SleepWindows().back()->SaveSummaryAsText();
+                    }});
+    rows.push_back({"Group FFT: Save As", TKind::SaveFile, "", main, [](P& p) {
+                        p.Main->FFTClick();
+                        p.Main->FFTWindows().back()->SaveResults();
+                    }});
+
+    // ---- the live chart and the chart configuration dialog (stay on top)
+    const auto chart = [](P& p) -> QWidget* { return p.Main->RecordChartForm(); };
+    rows.push_back({"Live chart: click on a channel", TKind::Box, "Clicked EEG channel at:5", chart, [](P& p) {
+                        TRecordChartForm* c = p.Main->RecordChartForm();
+                        c->show();
+                        c->ShowSubject(0);
+                        c->ChartClickSeries(c->ChannelSeries[0], 5);
+                    }});
+    rows.push_back({"Live chart: Save As", TKind::SaveFile, "", chart,
+                    [](P& p) { p.Main->RecordChartForm()->SaveAsBitMapClick(); }});
+    rows.push_back({"Live chart: picture that cannot be saved", TKind::Box, "Cannot save picture file", chart,
+                    [](P& p) {
+                        p.Main->SaveDialog().ScriptNextPath(p.Missing("no/such/folder/Subject1.bmp"));
+                        p.Main->RecordChartForm()->SaveAsBitMapClick();
+                    }});
+    rows.push_back({"Live chart: print", TKind::Other, "", chart,
+                    [](P& p) { p.Main->RecordChartForm()->PortraitClick(); }});
+    const auto plotConfig = [](P& p) -> QWidget* { return p.Main->PlotConfigForm(); };
+    rows.push_back({"Chart configuration: axis value that is no number", TKind::Box, "is not a valid floating point value",
+                    plotConfig, [](P& p) {
+                        TPlotConfigForm* f = p.Main->PlotConfigForm();
+                        f->OpenFor(p.Main->RecordChartForm());
+                        f->AxisMinimumEdit->setText("abc");
+                        f->OKButtonClick();
+                    }});
+    rows.push_back({"Chart configuration: custom colour", TKind::Other, "", plotConfig, [](P& p) {
+                        TChartColorBox* box = p.Main->PlotConfigForm()->TitleFontColorBox;
+                        emit box->activated(box->count() - 1);
+                    }});
+
+    // ---- the calibration window (stay on top)
+    rows.push_back({"Calibration: equal low and high inputs", TKind::Box, "Low and high input values should not be same",
+                    [](P& p) -> QWidget* { return p.Main->CalibrationForm(); }, [](P& p) {
+                        TCalibrationForm* cal = p.Main->CalibrationForm();
+                        p.Daq->CalButton()->click();
+                        for (int t = 0; t < 13000; t += 100) {
+                            p.Clock.Advance(100);
+                            p.Daq->StepCalibration();
+                        }
+                        cal->CaptureButton()->click();
+                        cal->InputEdit()->setText("100");  // the channel's high input
+                        cal->OutputEdit()->setText("0");
+                        cal->LowPairButton()->click();
+                        p.Daq->StopButton()->click();
+                    }});
+
+    // ---- the lists and the original data window (stay on top)
+    const auto list = [](P& p) -> QWidget* { return p.Main->ScoreListForm(); };
+    rows.push_back({"Score list: Open", TKind::OpenFile, "", list, [](P& p) {
+                        p.Main->ScoreListClick();
+                        p.Main->ScoreListForm()->OpenBitBtnClick();
+                    }});
+    rows.push_back({"Score list: score file that cannot be opened", TKind::Box, "Cannot open score file", list,
+                    [](P& p) {
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.SLP"));
+                        p.Main->ScoreListForm()->OpenBitBtnClick();
+                    }});
+    rows.push_back({"Score list: Save As", TKind::SaveFile, "", list,
+                    [](P& p) { p.Main->ScoreListForm()->SaveAsBitBtnClick(); }});
+    rows.push_back({"SEF list: spectrum file that cannot be opened", TKind::Box, "Cannot open FFT file", list,
+                    [](P& p) {
+                        p.Main->SEFListClick();
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.PDD"));
+                        p.Main->ScoreListForm()->OpenBitBtnClick();
+                    }});
+    const auto stim = [](P& p) -> QWidget* { return p.Main->StimSumForm(); };
+    rows.push_back({"Stimulation data: Open", TKind::OpenFile, "", stim, [](P& p) {
+                        p.Main->StimulationDataClick();
+                        p.Main->StimSumForm()->OpenBitBtnClick();
+                    }});
+    rows.push_back({"Stimulation data: score file that cannot be opened", TKind::Box, "Cannot open score file", stim,
+                    [](P& p) {
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.SLP"));
+                        p.Main->StimSumForm()->OpenBitBtnClick();
+                    }});
+    rows.push_back({"Stimulation data: Save As", TKind::SaveFile, "", stim,
+                    [](P& p) { p.Main->StimSumForm()->SaveAsBitBtnClick(); }});
+    const auto original = [](P& p) -> QWidget* { return p.Main->OriginalDataListForm(); };
+    rows.push_back({"Original data: Open", TKind::OpenFile, "", original, [](P& p) {
+                        p.Main->OriginalDataClick();
+                        p.Main->OriginalDataListForm()->OpenOriginalData();
+                    }});
+    rows.push_back({"Original data: recording that cannot be opened", TKind::Box, "Cannot open original data file",
+                    original, [](P& p) {
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.ODF"));
+                        p.Main->OriginalDataListForm()->OpenOriginalData();
+                    }});
+    rows.push_back({"Original data: Header before a recording is open", TKind::Box, "Open an original data file first",
+                    original, [](P& p) { p.Main->OriginalDataListForm()->WriteHeaderOnly(); }});
+    rows.push_back({"Original data: no channel checked", TKind::Box, "Check at least", original, [](P& p) {
+                        TOriginalDataListForm* f = p.Main->OriginalDataListForm();
+                        p.Main->OpenDialog().ScriptNextPath(p.Path());
+                        f->OpenOriginalData();
+                        p.Main->SaveDialog().ScriptNextPath(p.Missing("Rat1-out.EDF"));
+                        f->ExtractSelected();
+                    }});
+    rows.push_back({"Original data: Save As", TKind::SaveFile, "", original,
+                    [](P& p) { p.Main->OriginalDataListForm()->WriteHeaderOnly(); }});
+    rows.push_back({"Original data: finished", TKind::Box, "Data Extraction Finished", original, [](P& p) {
+                        TOriginalDataListForm* f = p.Main->OriginalDataListForm();
+                        f->ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+                        p.Main->SaveDialog().ScriptNextPath(p.Missing("Rat1-header.ODF"));
+                        f->WriteHeaderOnly();
+                    }});
+
+    // ---- the protocol window and its relay panel
+    const auto sd = [](P& p) -> QWidget* { return p.Main->SDForm(); };
+    rows.push_back({"Protocol window: criteria file that cannot be read", TKind::Box, "", sd, [](P& p) {
+                        p.Main->SDForm()->show();
+                        p.Main->OpenDialog().ScriptNextPath(p.Missing("none.ASC"));
+                        p.Main->SDForm()->OnlineScorePage()->OpenCriteria();
+                    }});
+    rows.push_back({"Protocol window: criteria Save As", TKind::SaveFile, "", sd,
+                    [](P& p) { p.Main->SDForm()->OnlineScorePage()->SaveCriteriaAs(); }});
+    rows.push_back({"Relay panel: block that is no number", TKind::Box, "must be a whole number", sd, [](P& p) {
+                        korvalin::gui::TRelayFrame* relay = p.Main->SDForm()->RelayFrame();
+                        relay->WindowGrid()->item(0, 1)->setText("x");
+                        relay->ApplyClick();
+                    }});
+
+    // ---- review windows before any recording is open
+    rows.push_back({"EMG microsegments: no recording", TKind::Box, "", [](P& p) -> QWidget* { return p.Main->EMGForm(); },
+                    [](P& p) {
+                        p.Main->EMGForm()->show();
+                        p.Main->EMGForm()->Compute();
+                    }});
+    rows.push_back({"Respiration: no recording", TKind::Box, "", [](P& p) -> QWidget* { return p.Main->RSPForm(); },
+                    [](P& p) {
+                        p.Main->RSPForm()->show();
+                        p.Main->RSPForm()->Run();
+                    }});
+    rows.push_back({"Filter designer: filter of no gain", TKind::Box, "",
+                    [](P& p) -> QWidget* { return p.Main->FilterForm(); }, [](P& p) {
+                        TFilterForm* f = p.Main->FilterForm();
+                        p.Main->FilterClick();
+                        f->LowCutStaticText()->setText("0");
+                        f->HighCutStaticText()->setText("0");
+                        f->Calculate();
+                    }});
+
+    // ---- windows on an open recording
+    rows.push_back({"Channel operation editor: operand that is no number", TKind::Box, "OP1/P1 is not a number",
+                    [](P& p) -> QWidget* { return p.Main->ChannelOperationForm(); }, [](P& p) {
+                        p.EnsureScore();
+                        TChannelOperationForm* ops = p.Main->ChannelOperationForm();
+                        ops->FillChannelLists();
+                        ops->show();
+                        ops->ChannelList()->setCurrentRow(0);
+                        ops->SetOperator("+");
+                        ops->OP1Edit()->setText("x");
+                        ops->AddClick();
+                    }});
+    rows.push_back({"Stage plot: range of no length", TKind::Box, "Start Time must be less than End Time",
+                    [](P& p) -> QWidget* { return p.Main->StagePlotForm(); }, [](P& p) {
+                        p.EnsureScore();
+                        TStagePlotForm* stage = p.Main->StagePlotForm();
+                        stage->show();
+                        stage->FromUpDown()->setValue(0);
+                        stage->ToUpDown()->setValue(0);
+                        stage->UpdatePlots();
+                    }});
+    rows.push_back({"Detail view: Save As", TKind::SaveFile, "", [](P& p) -> QWidget* { return p.Main->FocusForm(); },
+                    [](P& p) {
+                        p.EnsureScore();
+                        p.Main->FocusForm()->ShowLinked();
+                        p.Main->FocusForm()->SaveSamplesText();
+                    }});
+    rows.push_back({"Video player: recording without video", TKind::Box, "",
+                    [](P& p) -> QWidget* { return p.Main->PlayerForm(); }, [](P& p) {
+                        p.EnsureScore();
+                        p.Main->PlayerForm()->show();
+                        p.Main->PlayerForm()->VideoOn();
+                    }});
+    rows.push_back({"Score configuration: not the newest Score window", TKind::Box, "works on the newest Score window",
+                    [](P& p) -> QWidget* { return p.Main->ScoringConfigForm(); }, [](P& p) {
+                        TScoringForm* first = p.EnsureScore();
+                        p.Main->OpenDialog().ScriptNextPath(p.Path());
+                        p.Main->ScoreClick();
+                        p.Main->ScoringConfigForm()->ShowAgain(*first);
+                    }});
+    return rows;
+}
+
+QString Describe(const TSeen& s) {
+    return QString("%1 '%2' owned by %3").arg(s.Class, s.Title, s.Owner ? s.Owner->objectName() : QString("nothing"));
+}
+
+}  // namespace
+
+class DialogOwnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Shown for real: each dialog's transient parent is the raising window,
+    // it is modal and it stays on top with a window that does.
+    void EveryDialogIsOwnedByTheWindowThatRaisesIt() {
+        TDialogWatch watch;
+        TProgram p;
+        for (const TRow& row : Rows()) {
+            QWidget* raiser = row.Raiser(p);
+            QVERIFY2(raiser != nullptr, row.Name);
+            watch.Seen.clear();
+            row.Trigger(p);
+            QTRY_VERIFY2_WITH_TIMEOUT(!watch.Seen.empty(), row.Name, 3000);
+            const TSeen* seen = nullptr;
+            for (const TSeen& s : watch.Seen) {
+                const bool match = row.Kind == TKind::Box     ? s.Class == "QMessageBox" && s.Text.contains(row.Text)
+                                   : row.Kind == TKind::Other ? s.Class != "QMessageBox"
+                                                              : s.Class == "QFileDialog";
+                if (match && !seen) seen = &s;
+            }
+            QStringList all;
+            for (const TSeen& s : watch.Seen) all << Describe(s) + " " + s.Text;
+            QVERIFY2(seen != nullptr, qPrintable(QString("%1: seen %2").arg(row.Name, all.join("; "))));
+            const QString what = QString("%1: %2").arg(row.Name, Describe(*seen));
+            QVERIFY2(seen->Owner == raiser, qPrintable(what));
+            QVERIFY2(raiser->windowHandle() && seen->Transient == raiser->windowHandle(), qPrintable(what));
+            QVERIFY2(seen->Modality != Qt::NonModal, qPrintable(what));
+            QVERIFY2(seen->OnTop == raiser->windowFlags().testFlag(Qt::WindowStaysOnTopHint), qPrintable(what));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Through the seams: the scripted prompt and the scripted file dialogs
+    // report the raising window as the owner.
+    void TheSeamsSeeTheRaisingWindow() {
+        TDialogWatch watch;  // answers what is still shown for real
+        TProgram p;
+        TMessagePrompt& prompt = p.Main->MessagePrompt();
+        prompt.Script();
+        for (const TRow& row : Rows()) {
+            if (row.Kind == TKind::Other) continue;
+            QWidget* raiser = row.Raiser(p);
+            TFileDialog& dialog = row.Kind == TKind::OpenFile ? p.Main->OpenDialog() : p.Main->SaveDialog();
+            const std::size_t asked = prompt.Asked.size();
+            const int executed = dialog.ExecuteCount();
+            if (row.Kind != TKind::Box) dialog.ScriptNextPath(QString());  // cancelled
+            row.Trigger(p);
+            if (row.Kind == TKind::Box) {
+                const TMessagePrompt::TAsked* found = nullptr;
+                for (std::size_t i = asked; i < prompt.Asked.size(); ++i)
+                    if (QString::fromStdString(prompt.Asked[i].Text).contains(row.Text)) found = &prompt.Asked[i];
+                QVERIFY2(found != nullptr, row.Name);
+                QVERIFY2(found->Owner == raiser,
+                         qPrintable(QString("%1: owned by %2").arg(row.Name,
+                                                                   found->Owner ? found->Owner->objectName() : "nothing")));
+            } else {
+                QVERIFY2(dialog.ExecuteCount() > executed, row.Name);
+                QVERIFY2(dialog.LastOwner() == raiser, row.Name);
+            }
+            QVERIFY2(watch.Seen.empty() || watch.Seen.back().Class != "QMessageBox", row.Name);
+        }
+    }
+
+    // A dialog of a window that stays on top stays on top too; one of an
+    // ordinary window does not; one of a hidden window goes to the shown
+    // window it belongs to; one without a raiser is modal to the program.
+    void AdoptionFollowsTheRaisingWindow_data() {
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("stay-on-top window") << true << true << true;
+        QTest::newRow("ordinary window") << false << true << true;
+        QTest::newRow("hidden stay-on-top window") << true << false << true;
+        QTest::newRow("no window") << false << true << false;
+    }
+    void AdoptionFollowsTheRaisingWindow() {
+        QFETCH(bool, onTop);
+        QFETCH(bool, shown);
+        QFETCH(bool, raised);
+        QWidget main;
+        main.show();
+        auto* window = new QWidget(&main, onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+        auto* control = new QPushButton("x", window);
+        if (shown) window->show();
+        QWidget* owner = !raised ? nullptr : shown ? window : &main;
+        QMessageBox box;
+        TDialogOwner::Adopt(box, raised ? control : nullptr);
+        QCOMPARE(box.parentWidget(), owner);
+        QVERIFY(box.isWindow());
+        QCOMPARE(box.windowModality(), raised ? Qt::WindowModal : Qt::ApplicationModal);
+        QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop && shown && raised);
+        QCOMPARE(TDialogOwner::WindowOf(control), shown ? window : &main);
+    }
+};
+
+QTEST_MAIN(DialogOwnerTest)
+#include "DialogOwnerTest.moc"
