@@ -126,13 +126,14 @@ private slots:
         rig.Daq->RunButtonClick();
         QVERIFY(rig.Daq->Recording());
         QCOMPARE(rig.Card.Started.Channels.size(), std::size_t{16});  // 8 subjects x 2 inputs
-        rig.Advance(25000);
-        QCOMPARE(rig.Daq->Setup().Subjects()[0].BlocksWritten, 2);
-        QCOMPARE(rig.Daq->Setup().Subjects()[7].BlocksWritten, 2);
+        rig.Advance(5000);
         // While it scans, the board cannot change.
         QVERIFY(!rig.Box()->ChooseBoard(0));
         QCOMPARE(QString::fromStdString(rig.Prompt.Asked.back().Text), QString("The board cannot change while a scan runs."));
-        rig.Daq->StopButtonClick();
+        rig.Advance(20000);
+        QCOMPARE(rig.Daq->Setup().Subjects()[0].BlocksWritten, 2);
+        QCOMPARE(rig.Daq->Setup().Subjects()[7].BlocksWritten, 2);
+        // Every subject has finished: the scan has stopped and the board can change again.
         QVERIFY(!rig.Daq->Recording());
         QVERIFY(!rig.Card.Running());
         QVERIFY(rig.Box()->ChooseBoard(0));
