@@ -1,6 +1,7 @@
 #include "summaries/StimSummary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "common/Clock.h"
@@ -14,12 +15,20 @@ namespace {
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
-std::string DateTimeText(double dt) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(dt, y, m, d);
-    const std::int32_t s = SecondOfDay(dt);
+// The recording's start as its header keeps it: the date of StartDate and
+// the time of day of StartTime; a header without a start date (0, before
+// starts were stamped) gives the time alone rather than 1899-12-30.
+std::string RecordingStartText(const TFileInfor& info) {
+    const double date = info.StartDate > 0 ? std::floor(info.StartDate) : 0;
+    const std::int32_t s = SecondOfDay(info.StartTime - std::floor(info.StartTime));
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, s / 3600, (s / 60) % 60, s % 60);
+    if (date > 0) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(date, y, m, d);
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, s / 3600, (s / 60) % 60, s % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
+    }
     return text;
 }
 
@@ -49,7 +58,7 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
     TRecordingConfig config;
     TFileConfig recording;
     if (TResult r = korvalin::OpenRecording(RecordingName, config, recording); r)
-        StartText = "Data Start Time: " + DateTimeText(recording.Info.StartTime);
+        StartText = "Data Start Time: " + RecordingStartText(recording.Info);
     else
         notices.push_back("Cannot open data file\n" + RecordingName + ": " + r.Message);
 

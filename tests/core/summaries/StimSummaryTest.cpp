@@ -2,6 +2,9 @@
 
 #include "../common/TempDir.h"
 #include "SummaryFixtures.h"
+#include "acquisition/SubjectSetup.h"
+#include "recording/FileConfig.h"
+#include "recording/RecordingConfig.h"
 #include "summaries/StimSummary.h"
 
 namespace korvalin::test {
@@ -160,6 +163,32 @@ TEST(StimSummaryList, MissingScoreFileChangesNothing) {
     EXPECT_FALSE(r);
     EXPECT_EQ(r.Message.rfind("Cannot open score file", 0), 0u);
     EXPECT_TRUE(rig.Summary.CanSummarize());
+}
+
+// The start line gives the date and time the recording's header holds
+// (day 46369 is 2026-12-13, counted from 1899-12-30), never 1899-12-30 for
+// the date part that StartTime leaves at 0.
+TEST(StimSummaryList, StartLineGivesTheRecordingsDateAndTime) {
+    struct TCase {
+        double StartDate, StartTime;
+        const char* Line;
+    } cases[] = {
+        {46369.0, 0.5, "Data Start Time: 2026-12-13 12:00:00"},
+        {46369.0, (5 * 3600 + 40 * 60 + 49) / 86400.0, "Data Start Time: 2026-12-13 05:40:49"},
+        {0.0, 0.25, "Data Start Time: 06:00:00"},  // a header from before starts were stamped
+    };
+    for (const TCase& c : cases) {
+        TStimRig rig;
+        TRecordingConfig config;
+        config.SetSubjectNumber(1);
+        std::vector<TFileConfig> subjects = BuildSubjects(config);
+        subjects[0].Info.StartDate = c.StartDate;
+        subjects[0].Info.StartTime = c.StartTime;
+        ASSERT_TRUE(CreateRecordingFile(rig.Dir.File("rec.ODF"), config, subjects[0]));
+        subjects[0].CloseFile();
+        ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(6, 2), nullptr));
+        EXPECT_EQ(rig.Summary.StartTimeText(), c.Line);
+    }
 }
 
 }  // namespace
