@@ -4,6 +4,29 @@
 #include <algorithm>
 #include <cmath>
 
+TChartTicker::TChartTicker(QCPAxis* axis) : Axis(axis) {
+    if (axis == nullptr || axis->parentPlot() == nullptr) return;
+    LayoutWatch = std::make_unique<QObject>();
+    QObject::connect(axis->parentPlot(), &QCustomPlot::afterLayout, LayoutWatch.get(), [this] { CheckLayout(); });
+}
+
+TChartTicker::~TChartTicker() = default;
+
+double TChartTicker::AxisPixels() const {
+    if (Axis.isNull() || Axis->axisRect() == nullptr) return 0;
+    return Axis->orientation() == Qt::Vertical ? Axis->axisRect()->height() : Axis->axisRect()->width();
+}
+
+void TChartTicker::CheckLayout() {
+    if (DesiredIncrement <= 0 || StepPixels < 0 || Axis.isNull() || Axis->parentPlot() == nullptr) return;
+    const double pixels = AxisPixels();
+    // Once per new length: a chart whose ticks are not asked for again
+    // (no visible range) is not drawn over and over.
+    if (pixels == StepPixels || pixels == RedrawnPixels) return;
+    RedrawnPixels = pixels;
+    Axis->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
 QSharedPointer<TChartTicker> TChartTicker::Of(QCPAxis* axis) {
     if (axis == nullptr) return {};
     auto ticker = axis->ticker().dynamicCast<TChartTicker>();
@@ -44,9 +67,8 @@ double TChartTicker::LabelPixels(const QCPRange& range, double step) {
 
 double TChartTicker::getTickStep(const QCPRange& range) {
     if (DesiredIncrement <= 0 || !std::isfinite(DesiredIncrement)) return QCPAxisTicker::getTickStep(range);
-    double pixels = 0;
-    if (!Axis.isNull() && Axis->axisRect() != nullptr)
-        pixels = Axis->orientation() == Qt::Vertical ? Axis->axisRect()->height() : Axis->axisRect()->width();
+    const double pixels = AxisPixels();
+    StepPixels = pixels;
     // The label's room depends on the step (its digits): once more after
     // the first choice.
     double step = BoundedStep(DesiredIncrement, range.size(), pixels, LabelPixels(range, DesiredIncrement));
