@@ -41,6 +41,7 @@ QTableView* MakeGridView(TTextGridModel* model, QWidget* parent) {
     view->verticalHeader()->setDefaultSectionSize(20);
     view->horizontalHeader()->setDefaultSectionSize(80);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model->KeepColumnsFitted(view);
     return view;
 }
 

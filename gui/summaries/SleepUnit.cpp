@@ -51,6 +51,7 @@ QTableView* GridView(QWidget* parent, const char* name, TTextGridModel* model) {
     fixed.setPointSizeF(std::max(fixed.pointSizeF() - 1.0, 7.0));
     view->setFont(fixed);
     view->horizontalHeader()->setDefaultSectionSize(QFontMetrics(fixed).horizontalAdvance(" 1440.00 ") + 6);
+    model->KeepColumnsFitted(view);
     return view;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 
+class QTableView;
+
 #include "summaries/TextGrid.h"
 
 class TTextGridModel : public QAbstractTableModel {
@@ -22,6 +24,13 @@ public:
     // The grid cell behind a model index.
     int GridRow(const QModelIndex& index) const { return index.row() + (FixedRow ? 1 : 0); }
     int GridColumn(const QModelIndex& index) const { return index.column() + (FixedColumn ? 1 : 0); }
+
+    // Widens the columns of `view` (showing this model) to the widest text
+    // of their first rows and heading, never below the view's default column
+    // width: a file name or a heading is read whole, not cut to "Subject1.…".
+    void FitColumns(QTableView* view) const;
+    // Keeps the columns of `view` fitted each time the grid is replaced.
+    void KeepColumnsFitted(QTableView* view);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -26,6 +26,7 @@
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
 #include "../core/common/XlsxReader.h"
+#include "GridFit.h"
 #include "app/MainUnit.h"
 #include "recording/PlotConfigUnit.h"
 #include "summaries/FFTTaskPage.h"
@@ -216,6 +217,24 @@ private slots:
         }
         QCOMPARE(subjects, 4);
         QVERIFY2(rejected > 0, "the default limits reject some NREMS epochs of the simulated recordings");
+    }
+
+    // After Start every text of the result grids is shown whole: file names
+    // and the diagnostics heading are not cut to "Subject1.…".
+    void EveryTextOfTheResultGridsShowsWhole() {
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TFFTForm form(prompt, &save, nullptr);
+        FillRun(form, false);
+        QVERIFY(form.StartButtonClick());
+        const std::pair<QTableView*, const char*> views[] = {
+            {form.NewDataListSG, "Data"}, {form.ResultsSG, "Results"}, {form.StatSG, "StatTable"}, {form.TestSG, "Memo"}};
+        for (const auto& [view, name] : views) {
+            int texts = 0;
+            const QString cut = FirstCutText(view, 40, texts);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ", " + cut));
+            QVERIFY2(texts > 0, name);
+        }
     }
 
     void BadRowsAreRefusedBeforeStart() {

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+#include "GridFit.h"
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
 #include "app/MainUnit.h"
@@ -243,6 +244,23 @@ private slots:
         QCOMPARE(dialog.SeriesListBox->count(), 2);
         QCOMPARE(dialog.SeriesListBox->item(1)->text(), QString("Treated"));
         QVERIFY(dialog.Series == withDialog.Charts[2]->graph(0));
+    }
+
+    // The summary and the work sheet show their texts whole ("Mean (min)",
+    // the file names), in the window's fixed font.
+    void ResultTextsShowWhole() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TSleepForm form(prompt, &save, nullptr);
+        FillReferenceRun(form, folder.Path());
+        QVERIFY(form.StartButtonClick());
+        for (const auto& [view, name] : {std::pair<QTableView*, const char*>{form.ResultsSG, "Summary"}, {form.StatSG, "StatList"}}) {
+            int texts = 0;
+            const QString cut = FirstCutText(view, 40, texts);
+            QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ", " + cut));
+            QVERIFY2(texts > 0, name);
+        }
     }
 
     void CloseAsksUntilBothTablesAreSaved() {
