@@ -51,6 +51,8 @@ TSleepFilePage::TSleepFilePage(QWidget* parent) : QWidget(parent) {
     Organizer->addTab(BuildOptions(), "Summary Options");
     boxLayout->addWidget(Organizer);
     layout->addWidget(box);
+    // The selector opens on the current folder with its score files listed.
+    SetSourceFolder(QDir::currentPath());
 }
 
 QWidget* TSleepFilePage::BuildSelector() {
@@ -71,6 +73,10 @@ QWidget* TSleepFilePage::BuildSelector() {
     SourceDir->setHeaderHidden(true);
     connect(SourceDir, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { SetSourceFolder(Folders->filePath(index)); });
+    // A folder chosen with the keyboard is chosen too.
+    connect(SourceDir->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (index.isValid() && Folders->filePath(index) != Folder) SetSourceFolder(Folders->filePath(index));
+    });
     SourceFiles = new QListWidget(source);
     SourceFiles->setObjectName("SourceFiles");
     SourceFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -4,6 +4,7 @@
 // and the main window's "Group > Sleep" and File > Save. Pictures at
 // 1024 x 700 and maximised when KORVALIN_SHOTS_DIR names a folder.
 #include <QAction>
+#include <QFileSystemModel>
 #include <QClipboard>
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -261,6 +262,31 @@ private slots:
             QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ", " + cut));
             QVERIFY2(texts > 0, name);
         }
+    }
+
+    // The file selector opens on the current folder with its score files
+    // listed, and a folder chosen with the keyboard lists its files as a
+    // click does.
+    void SelectorOpensOnTheCurrentFolder() {
+        TFixtureFolder folder;
+        TTempDir other;
+        std::filesystem::copy_file(kFixtures + "/a1.slp", other.File("x.slp"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.Path()));
+        TScriptedPrompt prompt;
+        TSleepForm form(prompt, nullptr, nullptr);
+        QDir::setCurrent(before);
+        TSleepFilePage* page = form.FilePage;
+        QCOMPARE(page->SourceFiles->count(), 7);
+        QCOMPARE(page->SourceFiles->item(0)->text(), QString("a1.slp"));
+        auto* folders = qobject_cast<QFileSystemModel*>(page->SourceDir->model());
+        QVERIFY(folders != nullptr);
+        QCOMPARE(folders->filePath(page->SourceDir->currentIndex()), folder.Path());
+        page->SourceDir->setCurrentIndex(folders->index(QString::fromStdString(other.Path())));
+        QCOMPARE(page->SourceFiles->count(), 1);
+        QCOMPARE(page->SourceFiles->item(0)->text(), QString("x.slp"));
+        QCOMPARE(QDir::currentPath(), QString::fromStdString(other.Path()));
+        QDir::setCurrent(before);
     }
 
     void CloseAsksUntilBothTablesAreSaved() {
