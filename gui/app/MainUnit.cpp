@@ -473,7 +473,16 @@ void TMainForm::FileSaveAs() {
 
 void TMainForm::RecordClick() {
     showMaximized();
-    if (RecordOpen()) return;
+    if (RecordOpen()) {
+        // No second Record window: the one there is comes in front of the
+        // task windows that may cover it.
+        for (QMdiSubWindow* sub : Mdi->subWindowList())
+            if (sub->widget() == RecordForm.data()) {
+                if (sub->isMinimized()) sub->showMaximized();
+                Mdi->setActiveSubWindow(sub);
+            }
+        return;
+    }
     auto* form = new TDaqForm(Context);
     RecordForm = form;
     // A closed Record window is no longer routed to, even before it is gone.

@@ -180,9 +180,24 @@ private slots:
         form.RecordClick();
         QVERIFY(form.RecordOpen());
         QTDaqFormCheck(form);
-        form.RecordClick();  // a second "&Record" does nothing
+        form.RecordClick();  // a second "&Record" opens no second window
         QCOMPARE(form.MdiArea()->subWindowList().size(), 1);
         QVERIFY(form.MdiArea()->subWindowList().first()->isMaximized());
+        // ... and brings the one there is in front of a task window covering
+        // it, or back from minimised.
+        auto* other = form.MdiArea()->addSubWindow(new QWidget);
+        other->showMaximized();
+        form.MdiArea()->setActiveSubWindow(other);
+        form.RecordClick();
+        QTDaqFormCheck(form);
+        form.MdiArea()->activeSubWindow()->showMinimized();
+        form.MdiArea()->setActiveSubWindow(other);
+        form.RecordClick();
+        QTDaqFormCheck(form);
+        QVERIFY(!form.MdiArea()->activeSubWindow()->isMinimized());
+        other->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.MdiArea()->subWindowList().size(), 1);
 
         form.MdiArea()->subWindowList().first()->close();
         QVERIFY(!form.RecordOpen());
