@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QScrollBar>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,6 +75,19 @@ QWidget* TSleepFilePage::BuildSelector() {
     SourceDir->setHeaderHidden(true);
     connect(SourceDir, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { SetSourceFolder(Folders->filePath(index)); });
+    // The folders load and sort in the background: until the user works in
+    // the tree, the folder chosen for it is opened and scrolled to as they
+    // arrive.
+    connect(Folders, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex index = Folders->index(Folder);
+        if (Revealing && index.isValid() && SourceDir->currentIndex() != index) SourceDir->setCurrentIndex(index);
+        RevealFolder();
+    });
+    connect(Folders, &QAbstractItemModel::rowsInserted, this, &TSleepFilePage::RevealFolder);
+    connect(Folders, &QAbstractItemModel::layoutChanged, this, &TSleepFilePage::RevealFolder);
+    // Once the user works in the tree it stays where the user puts it.
+    connect(SourceDir, &QAbstractItemView::pressed, this, [this] { Revealing = false; });
+    connect(SourceDir->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { Revealing = false; });
     // A folder chosen with the keyboard is chosen too.
     connect(SourceDir->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (index.isValid() && Folders->filePath(index) != Folder) SetSourceFolder(Folders->filePath(index));
@@ -286,6 +301,21 @@ void TSleepFilePage::MoveRow(int from, int to) {
     emit Edited();
 }
 
+void TSleepFilePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    RevealFolder();
+}
+
+void TSleepFilePage::RevealFolder() {
+    if (!Revealing) return;
+    // After the layout that gives the tree its rows and height.
+    QTimer::singleShot(0, this, [this] {
+        const QModelIndex index = SourceDir->currentIndex();
+        if (!Revealing || !index.isValid()) return;
+        SourceDir->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    });
+}
+
 void TSleepFilePage::SetSourceFolder(const QString& folder) {
     Folder = folder;
     QDir::setCurrent(folder);  // the chosen folder becomes the current folder
@@ -294,11 +324,15 @@ void TSleepFilePage::SetSourceFolder(const QString& folder) {
     QStringList names = dir.entryList(QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names)
         if (name.endsWith(".slp", Qt::CaseInsensitive)) SourceFiles->addItem(name);
+    // Chosen in the shown tree, the folder is in view; chosen otherwise, it
+    // is brought into view as the tree fills.
+    Revealing = !SourceDir->isVisible();
     const QModelIndex index = Folders->index(folder);
     if (index.isValid()) {
         SourceDir->setCurrentIndex(index);
         SourceDir->scrollTo(index);
     }
+    RevealFolder();
 }
 
 int TSleepFilePage::LastFileRow() const {

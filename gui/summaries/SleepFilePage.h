@@ -90,7 +90,14 @@ signals:
     void Edited();
     void UpdateRequested();
 
+protected:
+    // The chosen folder scrolled into view once the selector has its size.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Scrolls the tree to the chosen folder once laid out, while Revealing.
+    void RevealFolder();
+    bool Revealing = false;
     QWidget* BuildSelector();
     QWidget* BuildOptions();
     QString Cell(const QTableWidget* grid, int row, int column) const;

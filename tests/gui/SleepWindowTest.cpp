@@ -4,6 +4,7 @@
 // and the main window's "Group > Sleep" and File > Save. Pictures at
 // 1024 x 700 and maximised when KORVALIN_SHOTS_DIR names a folder.
 #include <QAction>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QClipboard>
 #include <QListWidget>
@@ -282,6 +283,15 @@ private slots:
         auto* folders = qobject_cast<QFileSystemModel*>(page->SourceDir->model());
         QVERIFY(folders != nullptr);
         QCOMPARE(folders->filePath(page->SourceDir->currentIndex()), folder.Path());
+        // Shown: the folders above it opened and the tree scrolled to it as
+        // the folders load.
+        form.resize(1024, 700);
+        form.show();
+        const QString parent = QFileInfo(folder.Path()).absolutePath();
+        QTRY_VERIFY(page->SourceDir->isExpanded(folders->index(parent)));
+        QCOMPARE(folders->filePath(page->SourceDir->currentIndex()), folder.Path());
+        QTest::qWait(300);  // the folders' listings arrive and sort
+        QTRY_VERIFY(page->SourceDir->viewport()->rect().contains(page->SourceDir->visualRect(page->SourceDir->currentIndex())));
         page->SourceDir->setCurrentIndex(folders->index(QString::fromStdString(other.Path())));
         QCOMPARE(page->SourceFiles->count(), 1);
         QCOMPARE(page->SourceFiles->item(0)->text(), QString("x.slp"));
