@@ -21,7 +21,7 @@
 #include "common/Prompt.h"
 #include "deprivation/ActivityDetector.h"
 #include "deprivation/CriteriaFile.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 #include "deprivation/OnlineControl.h"
 #include "deprivation/OnlineScorer.h"
 #include "deprivation/ParameterKinds.h"

@@ -15,7 +15,7 @@
 #include <qcustomplot.h>
 
 #include "deprivation/CriteriaEditor.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 #include "deprivation/OnlineScorePage.h"
 #include "deprivation/SDForm.h"
 #include "widgets/ChartPictures.h"
