@@ -18,6 +18,7 @@
 
 #include "analyses/RespirationRun.h"
 #include "analyses/ReviewTarget.h"
+#include "scoring/RespirationRunner.h"
 #include "scoring/ScorePainter.h"
 
 class QFrame;
@@ -33,7 +34,7 @@ namespace korvalin {
 class IPrompt;
 }
 
-class TRSPForm : public QWidget {
+class TRSPForm : public QWidget, public IRespirationRunner {
     Q_OBJECT
 public:
     static constexpr int kHeadingRows = 2;
@@ -62,7 +63,8 @@ public:
     // question about hand scores, or during the automatic scoring); any
     // other incomplete run leaves none.
     korvalin::TRespirationOutcome Evaluate(TScoringForm& form, std::int64_t startSecond, std::int64_t endSecond,
-                                           const korvalin::TProgressCallback& progress);
+                                           const korvalin::TProgressCallback& progress) override;
+    QWidget* RunnerWindow() override { return this; }
     // 9 (PZA) with "Piezo Score" selected, else 1 (EMG).
     std::int32_t ChannelType() const;
     korvalin::TRespirationThresholds Thresholds() const;
