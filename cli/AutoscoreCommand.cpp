@@ -6,7 +6,8 @@
 // it. Questions the Score window would ask (a new epoch length for a score
 // that holds states, epochs scored by hand about to be replaced) are
 // answered OK only with --yes; without it the command refuses and changes
-// nothing.
+// nothing. A recording without a channel of the type is refused before
+// anything is touched, and a refused run leaves no new score file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,13 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "NewScoreFile.h"
 #include "ScoringQuestions.h"
+#include "recording/FileConfig.h"
 #include "recording/TypeNameTable.h"
+#include "scoring/AnalysisTexts.h"
 #include "scoring/AutoScorer.h"
+#include "scoring/CompanionFiles.h"
 #include "scoring/ScoringSession.h"
 
 namespace korvalin::cli {
@@ -54,6 +59,26 @@ int AutoscoreCommand(const TArgs& args) {
     if (seconds != 0 && (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds))))
         return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
 
+    // Refused before anything is touched: a recording without a channel to
+    // score, and a score file that would be one of the other files read.
+    {
+        TRecordingConfig config;
+        TFileConfig reader;
+        if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message);
+        std::vector<std::string> notices;
+        if (TAutoScorer::ScoredChannels(reader, type, notices).empty()) {
+            // The float channels of the type, when those are all it has.
+            std::string why;
+            for (const std::string& n : notices)
+                if (n != NoChannelOfTypeText(std::string(TTypeNameTable::ChannelTypeName(type)))) why += " " + n;
+            return Fail(path + ": no " + std::string(TTypeNameTable::ChannelTypeName(type)) +
+                        " channel to score; nothing was changed." + why);
+        }
+        const TCompanionFiles files(path);
+        if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+    }
+
+    TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message);
@@ -66,6 +91,7 @@ int AutoscoreCommand(const TArgs& args) {
     const std::string scorePath = session.ScoreFile.Path();
     const std::uint32_t epochSeconds = session.RecordSeconds();
     session.Close();
+    created.Keep();
 
     TJson j;
     j.BeginObject()

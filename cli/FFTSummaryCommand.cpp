@@ -19,6 +19,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "common/OutputGuard.h"
 #include "summaries/FFTSummary.h"
 #include "summaries/FFTSummaryTables.h"
 #include "summaries/ListText.h"
@@ -208,6 +209,12 @@ int FFTSummaryCommand(const TArgs& args) {
     p.TotalMinutes = static_cast<std::int32_t>(hours * 60);
     p.BlockMinutes = static_cast<std::int32_t>(blockMinutes);
 
+    // The table never replaces a spectral or score file it is made from.
+    TOutputGuard inputs;
+    for (const auto& row : rows) inputs.Add(row.SpectrumPath).Add(row.ScorePath);
+    if (!out.empty())
+        if (const TResult r = inputs.Check(out); !r) return Fail(r.Message);
+
     TFFTSummary summary;
     if (const TResult r = summary.Run(p, treatments, rows, nullptr); !r) return Fail(OneLine(r.Message));
     for (const auto& n : summary.Notices) std::fprintf(stderr, "korvalin-cli: %s\n", OneLine(n).c_str());
@@ -219,7 +226,7 @@ int FFTSummaryCommand(const TArgs& args) {
                                   : FFTSavedText(FFTResultsTable(summary, false)) + "\n" +
                                         FFTSavedText(FFTStatSheet(summary));
     if (!out.empty()) {
-        if (const TResult r = SaveTextFile(out, text); !r) return Fail(r.Message);
+        if (const TResult r = SaveTextFile(out, text, inputs); !r) return Fail(r.Message);
         return 0;
     }
     std::fputs(text.c_str(), stdout);

@@ -3,11 +3,13 @@
 // rate of each epoch ("state rate" per line), and a breathing file listing
 // its apneas and hypopneas ("start_second end_second apnea|hypopnea"). With
 // --board, a recording in real time from a Comedi device (no truth files).
+// Earlier recordings of the same names are replaced only with --yes.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,8 +21,10 @@
 #include "comedi/BoardChoice.h"
 #include "comedi/ComediDevices.h"
 #include "comedi/ComediLibrary.h"
+#include "common/OutputGuard.h"
 #include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
+#include "scoring/AnalysisTexts.h"
 #include "simulation/SimulatedBoard.h"
 #include "summaries/TableOutput.h"
 
@@ -107,7 +111,7 @@ std::string BreathingText(const TSimulatedBoard& board, int subject, double seco
 int RecordCommand(const TArgs& args) {
     std::string configPath, out, device;
     long long seconds = -1, seed = 1;
-    bool startGiven = false;
+    bool startGiven = false, yes = false;
     // The simulated clock starts now (to the second) unless told otherwise.
     double start = std::floor(TSystemClock().NowDateTime() * 86400.0 + 1e-6) / 86400.0;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -125,6 +129,8 @@ int RecordCommand(const TArgs& args) {
             if (device.empty()) return Fail("--board needs a device such as /dev/comedi0");
         } else if (a == "--seed" && hasValue) {
             if (!ParseWhole(args[++i], seed)) return Fail("--seed needs a whole number");
+        } else if (a == "--yes") {
+            yes = true;
         } else if (configPath.empty() && !a.starts_with("--")) {
             configPath = a;
         } else {
@@ -174,17 +180,33 @@ int RecordCommand(const TArgs& args) {
     settings.Folder = out;
     settings.StimulationOn = online.StimulationOn();
     // Every name the run will write is checked before it starts: a name
-    // longer than its folder allows, or something other than a file in
-    // the way (a named pipe would hold the run up).
+    // longer than its folder allows, something other than a file in the
+    // way (a named pipe would hold the run up), or a file the run reads.
+    const TOutputGuard inputs{configPath, configPath + ".protocol"};
+    std::vector<std::string> existing;
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
-        std::vector<std::string> names = {base + ".ODF", base + ".online.txt", base + ".rotations.txt"};
-        if (simulated) names.insert(names.begin() + 1, {TruthPath(base + ".ODF"), BreathingPath(base + ".ODF")});
+        std::vector<std::string> names = {base + ".ODF", base + ".EVE", base + ".online.txt", base + ".rotations.txt"};
+        if (simulated) names.insert(names.begin() + 2, {TruthPath(base + ".ODF"), BreathingPath(base + ".ODF")});
         for (const std::string& name : names) {
             std::string problem = TTemporaryFile::NameProblem(name);
             if (problem.empty()) problem = NotRegularReason(name);
+            if (problem.empty()) problem = inputs.Reason(name);
             if (!problem.empty()) return Fail(FileMessage("Cannot create", name, problem));
         }
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(base + ".ODF", ec))) existing.push_back(base + ".ODF");
+    }
+    if (const std::string outputs = (out.empty() ? "" : out + "/") + "outputs.txt"; !inputs.Reason(outputs).empty())
+        return Fail(FileMessage("Cannot create", outputs, inputs.Reason(outputs)));
+    // Earlier recordings are replaced only with --yes, as the Record window
+    // asks before it replaces them.
+    if (!existing.empty() && !yes) {
+        std::string names;
+        for (const std::string& e : existing) names += (names.empty() ? "" : ", ") + e;
+        return Fail(NotAnsweredText((existing.size() == 1 ? "The recording " + names + " exists."
+                                                          : "The recordings " + names + " exist.") +
+                                    " Overwrite?"));
     }
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
     if (TResult r = online.OpenFiles(engine, out); !r) return Fail(r.Message);

@@ -10,7 +10,8 @@
 // holds states, epochs scored by hand about to be replaced) are answered OK
 // only with --yes; without it the command refuses and changes nothing. The
 // same holds for --save (the event table of one kind saved beside the
-// recording as its base path + ".Txt") over an existing file.
+// recording as its base path + ".Txt") over an existing file. A refused
+// run leaves no new score file.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,11 +20,16 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "NewScoreFile.h"
 #include "ScoringQuestions.h"
 #include "analyses/RespirationRun.h"
 #include "analyses/RespirationTables.h"
+#include "recording/FileConfig.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
+#include "scoring/AutoScorer.h"
+#include "scoring/CompanionFiles.h"
+#include "scoring/RecordingRespirationPages.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoringSession.h"
 
@@ -96,14 +102,32 @@ int RespirationCommand(const TArgs& args) {
         return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
     if (!save.empty() && save != "apnea" && save != "hypopnea") return Fail("--save must be apnea or hypopnea");
 
+    // Refused before anything is created, scored or rewritten: a recording
+    // without a respiration channel, and outputs that are files the run reads.
+    const TCompanionFiles files(path);
+    const std::string table = RespirationTablePath(files.BasePath());
+    {
+        TRecordingConfig config;
+        TFileConfig reader;
+        if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message + " (" + path + ")");
+        if (TRecordingRespirationPages::FirstRespirationChannel(reader) < 0)
+            return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
+        // The search runs on the states the scoring gives: nothing to score, nothing found.
+        std::vector<std::string> notices;
+        if (TAutoScorer::ScoredChannels(reader, type, notices).empty())
+            return Fail(path + ": no " + typeName + " channel to score; nothing was changed.");
+        if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+        if (!save.empty())
+            if (TResult r = files.Inputs().Check(table); !r) return Fail(r.Message);
+    }
+
+    TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
-    // Refused before anything is scored or rewritten.
     if (TRespirationRun::FindChannel(session) < 0)
         return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
     if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
-    const std::string table = RespirationTablePath(session.BasePath());
     std::error_code ec;
     if (!save.empty() && std::filesystem::exists(table, ec) && !yes)
         return Fail(NotAnsweredText(RespirationTableReplaceText(table)));
@@ -120,10 +144,11 @@ int RespirationCommand(const TArgs& args) {
     if (!out.Complete()) return Fail(out.Result.Message + " (" + path + ")");
     const std::int64_t epochSeconds = session.RecordSeconds();
     session.Close();
+    created.Keep();
 
     if (!save.empty()) {
         const TRespirationKind kind = save == "apnea" ? TRespirationKind::Apnea : TRespirationKind::Hypopnea;
-        if (TResult r = SaveRespirationTable(table, results.Rows(kind)); !r) return Fail(r.Message);
+        if (TResult r = SaveRespirationTable(table, results.Rows(kind), files.Inputs()); !r) return Fail(r.Message);
         std::fprintf(stderr, "korvalin-cli: saved %s\n", table.c_str());
     }
 

@@ -13,6 +13,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "NewScoreFile.h"
 #include "ScoringQuestions.h"
 #include "analyses/EmgMicrosegmentRun.h"
 #include "analyses/EmgMicrosegments.h"
@@ -86,6 +87,7 @@ int EmgMicrosegmentsCommand(const TArgs& args) {
     for (std::int32_t k : TEmgMicrosegments::kCounts) known = known || k == ms;
     if (!known) return Fail("--microsegments must be 2, 5, 10, 20 or 40");
 
+    TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
@@ -130,6 +132,7 @@ int EmgMicrosegmentsCommand(const TArgs& args) {
     }
     j.EndObject().EndObject();
     session.Close();
+    created.Keep();
     return PrintJson(j);
 }
 

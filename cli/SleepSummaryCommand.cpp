@@ -18,6 +18,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "common/OutputGuard.h"
 #include "summaries/SleepSummary.h"
 #include "summaries/SleepSummaryTables.h"
 #include "summaries/TableOutput.h"
@@ -160,6 +161,12 @@ int SleepSummaryCommand(const TArgs& args) {
             parameters.Subjects.push_back(parameters.MakeRecord("", groups[g][k], static_cast<std::int32_t>(g),
                                                                 static_cast<std::int32_t>(k + 1), 0, 0, delay));
     if (const TResult r = parameters.Check(); !r) return Fail(r.Message);
+    // The table never replaces a score file it is made from.
+    TOutputGuard inputs;
+    for (const auto& group : groups)
+        for (const std::string& file : group) inputs.Add(file);
+    if (!out.empty())
+        if (const TResult r = inputs.Check(out); !r) return Fail(r.Message);
 
     const TSummary summary = TSummary::Calculate(parameters);
     for (const std::string& problem : summary.Problems) std::fprintf(stderr, "korvalin-cli: %s\n", problem.c_str());
@@ -172,7 +179,7 @@ int SleepSummaryCommand(const TArgs& args) {
         text = CommaText(grid, TSleepSummaryTables::SummaryTextRange(grid));
     }
     if (!out.empty()) {
-        if (const TResult r = SaveTextFile(out, text); !r) return Fail(r.Message);
+        if (const TResult r = SaveTextFile(out, text, inputs); !r) return Fail(r.Message);
     } else {
         std::fputs(text.c_str(), stdout);
         if (std::fflush(stdout) != 0) return Fail("cannot write to standard output");

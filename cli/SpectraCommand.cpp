@@ -76,6 +76,10 @@ int SpectraCommand(const TArgs& args) {
     const bool relabel = hasScore && epochSeconds != score.Header.RecordSeconds;
     if (relabel && TSpectraRun::HoldsStates(score) && !yes)
         return Fail(NotAnsweredText(EpochLengthQuestionText(score.Header.RecordSeconds, epochSeconds)));
+    // No output may be one of the files the run reads.
+    if (TResult r = files.Inputs(kSpectraExtension).Check(files.Find(kSpectraExtension)); !r) return Fail(r.Message);
+    if (relabel)
+        if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
 
     // The dialog's options with each channel's own band.
     TSpectraSettings settings;

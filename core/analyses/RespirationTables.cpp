@@ -126,8 +126,8 @@ std::string RespirationTablePath(const std::string& basePath) { return basePath 
 
 std::string RespirationTableReplaceText(const std::string& path) { return path + " already exists. Replace it?"; }
 
-TResult SaveRespirationTable(const std::string& path, const TTextRows& rows) {
-    return SaveTextFile(path, RespirationTableText(rows));
+TResult SaveRespirationTable(const std::string& path, const TTextRows& rows, const TOutputGuard& inputs) {
+    return SaveTextFile(path, RespirationTableText(rows), inputs);
 }
 
 }  // namespace korvalin

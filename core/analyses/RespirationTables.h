@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/BreathAnalysis.h"
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 #include "scoring/RespirationEvents.h"
 
@@ -58,7 +59,8 @@ std::string RespirationTableReplaceText(const std::string& path);
 // Writes the rows as RespirationTableText to `path`, whole or not at all
 // (beside it under a temporary name, then renamed over it): a failed save
 // leaves an earlier file as it was, and its message names the file and
-// the reason.
-TResult SaveRespirationTable(const std::string& path, const TTextRows& rows);
+// the reason. A path that is one of `inputs` (the recording and its
+// companions) is refused before anything is written.
+TResult SaveRespirationTable(const std::string& path, const TTextRows& rows, const TOutputGuard& inputs = {});
 
 }  // namespace korvalin

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +36,10 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
 }
 
 namespace {
+
+// The injected write fault: bytes still to be written (negative: none).
+std::atomic<std::int64_t> FaultBudget{-1};
+std::atomic<TBinaryFile::TWriteFault> FaultKind{TBinaryFile::TWriteFault::NoSpace};
 
 // What a file that is not a regular one is, for the message.
 std::string KindReason(mode_t mode) {
@@ -146,9 +152,25 @@ std::size_t TBinaryFile::Read(void* buffer, std::size_t n) {
     return got;
 }
 
+void TBinaryFile::InjectWriteFault(std::int64_t bytes, TWriteFault fault) {
+    FaultKind = fault;
+    FaultBudget = bytes < 0 ? -1 : bytes;
+}
+
 bool TBinaryFile::Write(const void* buffer, std::size_t n) {
     if (!File) return false;
     if (n == 0) return true;
+    if (const std::int64_t budget = FaultBudget.load(); budget >= 0) {
+        if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(budget)) {
+            if (budget > 0) std::fwrite(buffer, 1, static_cast<std::size_t>(budget), File);
+            FaultBudget = 0;
+            if (FaultKind == TWriteFault::Kill) std::raise(SIGKILL);
+            HadError = true;
+            SetError(ENOSPC, {});
+            return false;
+        }
+        FaultBudget -= static_cast<std::int64_t>(n);
+    }
     errno = 0;
     const bool ok = std::fwrite(buffer, 1, n, File) == n;
     if (!ok) {

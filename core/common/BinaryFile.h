@@ -66,6 +66,15 @@ public:
     // Writes n bytes at a position and returns to the position before.
     bool WriteAt(std::int64_t position, const void* buffer, std::size_t n);
 
+    // For tests of what a failure leaves behind: the writes of every
+    // TBinaryFile of this process stop once `bytes` more bytes have been
+    // written (the write that crosses the limit is cut there). Then, with
+    // NoSpace, that write and every later one fail with "No space left on
+    // device"; with Kill, the process ends at once, as kill -9 ends it. A
+    // negative count turns the fault off (the default).
+    enum class TWriteFault { NoSpace, Kill };
+    static void InjectWriteFault(std::int64_t bytes, TWriteFault fault = TWriteFault::NoSpace);
+
 private:
     std::FILE* File = nullptr;
     std::string FilePath;

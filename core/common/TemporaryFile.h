@@ -5,13 +5,18 @@
 // past the file-name limit before the final name does.
 //
 // The final name is checked before anything is created: a name longer
-// than its folder allows (usually 255 bytes) is refused with a message.
+// than its folder allows (usually 255 bytes) is refused with a message, and
+// so is a final name that is one of the run's inputs (TOutputGuard). A
+// final name that is a symbolic link is written through: the file it leads
+// to is replaced and the link stays. A file that is replaced keeps its
+// permissions.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/BinaryFile.h"
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 
 namespace korvalin {
@@ -29,10 +34,11 @@ public:
     // bytes; at most 255)"); empty when it can.
     static std::string NameProblem(const std::string& path);
 
-    // Checks the final name and creates the temporary file, open for
-    // writing. `words` begin the failure message ("Cannot create FFT
-    // file"), which then names the final path and the reason.
-    TResult Create(const std::string& finalPath, std::string_view words);
+    // Checks the final name (against `inputs` too) and creates the
+    // temporary file, open for writing. `words` begin the failure message
+    // ("Cannot create FFT file"), which then names the final path and the
+    // reason.
+    TResult Create(const std::string& finalPath, std::string_view words, const TOutputGuard& inputs = {});
     TBinaryFile& Stream() { return File; }
     bool IsOpen() const { return File.IsOpen(); }
     const std::string& Path() const { return Temporary; }
@@ -49,6 +55,7 @@ private:
     TBinaryFile File;
     std::string Temporary;
     std::string Final;
+    std::string Target;  // what the rename replaces: Final, or the file its link leads to
 };
 
 }  // namespace korvalin

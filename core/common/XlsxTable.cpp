@@ -167,11 +167,14 @@ std::string TXlsxTable::Problem() const {
     return {};
 }
 
-TResult TXlsxTable::Save(const std::string& path) const { return SaveWorkbook(path, std::span(this, 1), Properties); }
+TResult TXlsxTable::Save(const std::string& path, const TOutputGuard& inputs) const {
+    return SaveWorkbook(path, std::span(this, 1), Properties, inputs);
+}
 
 TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables,
-                                 const TXlsxProperties& properties) {
+                                 const TXlsxProperties& properties, const TOutputGuard& inputs) {
     if (path.empty()) return TResult::Failure(Failure(path, "no file name"));
+    if (TResult r = inputs.Check(path, kSaveWords); !r) return r;
     if (tables.empty()) return TResult::Failure(Failure(path, "no table to write"));
     std::set<std::string> names;
     for (const TXlsxTable& t : tables) {
@@ -189,7 +192,7 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
     // final one (reserved here, written by the library) and renamed over it
     // when complete.
     TTemporaryFile part;
-    if (TResult r = part.Create(path, kSaveWords); !r) return r;
+    if (TResult r = part.Create(path, kSaveWords, inputs); !r) return r;
     part.Stream().Close();
     const std::string temporary = part.Path();
     auto discard = [&](const std::string& reason) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 
 namespace korvalin {
@@ -62,8 +63,9 @@ public:
     // A row of texts; empty texts become empty cells.
     void AddTextRow(const std::vector<std::string>& texts);
 
-    // Writes this table as the only worksheet of `path`.
-    TResult Save(const std::string& path) const;
+    // Writes this table as the only worksheet of `path`; a path that is one
+    // of `inputs` is refused before anything is written.
+    TResult Save(const std::string& path, const TOutputGuard& inputs = {}) const;
 
     // Writes the tables as worksheets of one workbook, in order. Refuses
     // (writing nothing) an empty list, a sheet name that is empty, longer
@@ -74,7 +76,7 @@ public:
     // stored as the shortest text that reads back as the same double (so
     // 0.56 is stored as 0.56, not 0.5600000000000001).
     static TResult SaveWorkbook(const std::string& path, std::span<const TXlsxTable> tables,
-                                const TXlsxProperties& properties = {});
+                                const TXlsxProperties& properties = {}, const TOutputGuard& inputs = {});
 
     // Why a table cannot be written; empty when it can.
     std::string Problem() const;

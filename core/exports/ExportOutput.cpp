@@ -1,20 +1,31 @@
 #include "exports/ExportOutput.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace korvalin {
 
 TExportOutput::~TExportOutput() {
-    if (File.IsOpen()) Abandon();
+    if (IsOpen()) Abandon();
 }
 
-TResult TExportOutput::Create(const std::string& path, const std::string& openFailure) {
+TResult TExportOutput::Create(const std::string& path, const std::string& openFailure, const TOutputGuard& inputs) {
     Appending = false;
     WriteFailed = false;
     Errno = 0;
-    if (!File.Open(path, "wb")) return TResult::Failure(FileMessage(openFailure, path, File.Error()));
+    Part.Abort();
+    File.Close();
+    if (TResult r = inputs.Check(path); !r) return r;
+    // A device takes the bytes as they come: there is nothing to replace.
+    struct stat st {};
+    Direct = ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    if (Direct) {
+        if (!File.Open(path, "wb")) return TResult::Failure(FileMessage(openFailure, path, File.Error()));
+    } else if (TResult r = Part.Create(path, openFailure, inputs); !r) {
+        return r;
+    }
     FilePath = path;
     StartLength = 0;
     Buffer.clear();
@@ -26,6 +37,8 @@ TResult TExportOutput::OpenAppend(const std::string& path, const std::string& op
     Appending = true;
     WriteFailed = false;
     Errno = 0;
+    Part.Abort();
+    Direct = true;
     if (!File.Open(path, "r+b") || !File.SeekEnd()) {
         const std::string reason = File.Error();
         File.Close();
@@ -41,10 +54,10 @@ TResult TExportOutput::OpenAppend(const std::string& path, const std::string& op
 bool TExportOutput::Drain() {
     if (WriteFailed) return false;
     if (Buffer.empty()) return true;
-    errno = 0;
-    if (!File.Write(Buffer.data(), Buffer.size())) {
+    TBinaryFile& out = Out();
+    if (!out.Write(Buffer.data(), Buffer.size())) {
         WriteFailed = true;
-        Errno = errno;
+        Errno = out.LastError();
         return false;
     }
     Buffer.clear();
@@ -52,7 +65,7 @@ bool TExportOutput::Drain() {
 }
 
 bool TExportOutput::Put(const void* data, std::size_t n) {
-    if (WriteFailed || !File.IsOpen()) return false;
+    if (WriteFailed || !IsOpen()) return false;
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (n > 0) {
         const std::size_t room = kBufferBytes - Buffer.size();
@@ -67,30 +80,35 @@ bool TExportOutput::Put(const void* data, std::size_t n) {
 
 std::string TExportOutput::FailureText() const {
     const std::string reason = Errno != 0 ? std::strerror(Errno) : "the data could not be written";
-    return "Cannot write " + FilePath + ": " + reason +
-           (Appending ? ". The file was cut back to its former length." : ". The unfinished file was removed.");
+    if (Appending) return "Cannot write " + FilePath + ": " + reason + ". The file was cut back to its former length.";
+    if (Direct) return "Cannot write " + FilePath + ": " + reason + ".";
+    return "Cannot write " + FilePath + ": " + reason + ". Nothing was written under that name.";
 }
 
 TResult TExportOutput::Finish() {
-    if (!File.IsOpen()) return TResult::Failure("Cannot write " + FilePath + ": the file is not open.");
+    if (!IsOpen()) return TResult::Failure("Cannot write " + FilePath + ": the file is not open.");
+    TBinaryFile& out = Out();
     bool ok = Drain();
-    if (ok) {
-        errno = 0;
-        ok = File.Flush();
-        if (!ok) {
-            WriteFailed = true;
-            Errno = errno;
-        }
+    if (ok && !(ok = Direct ? out.Flush() : out.Sync())) {
+        WriteFailed = true;
+        Errno = out.LastError();
     }
     if (!ok) {
         const std::string text = FailureText();
         Abandon();
         return TResult::Failure(text);
     }
-    errno = 0;
+    if (!Direct) {
+        // Synced, closed and renamed over the final name.
+        if (TResult r = Part.Commit("Cannot write"); !r) {
+            Abandon();
+            return r;
+        }
+        return TResult::Success();
+    }
     if (!File.Close()) {
         WriteFailed = true;
-        Errno = errno;
+        Errno = File.LastError();
         const std::string text = FailureText();
         Abandon();
         return TResult::Failure(text);
@@ -106,11 +124,9 @@ void TExportOutput::Abandon() {
         File.Close();
         return;
     }
+    // A new file was never given its final name: only the temporary one goes.
+    Part.Abort();
     File.Close();
-    // Only a file of our own making goes: never a device or anything else
-    // that the name may point at.
-    std::error_code ec;
-    if (!FilePath.empty() && std::filesystem::is_regular_file(FilePath, ec)) std::filesystem::remove(FilePath, ec);
 }
 
 }  // namespace korvalin

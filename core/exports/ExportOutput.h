@@ -1,7 +1,9 @@
 // The file an extraction writes: bytes gathered in a large buffer and handed
-// to the system in big writes, every write checked. A new file that cannot
-// be finished is removed; a file appended to is cut back to the length it
-// had. Nothing is left that looks like a finished output.
+// to the system in big writes, every write checked. A new file is written
+// under a temporary name beside its final name and renamed over it only when
+// it is complete, so a failure, a cancel or a kill leaves whatever stood
+// under the final name before (or nothing). A file appended to is cut back
+// to the length it had. Nothing is left that looks like a finished output.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
+#include "common/OutputGuard.h"
 #include "common/Result.h"
+#include "common/TemporaryFile.h"
 
 namespace korvalin {
 
@@ -21,9 +25,11 @@ public:
     TExportOutput(const TExportOutput&) = delete;
     TExportOutput& operator=(const TExportOutput&) = delete;
 
-    // Creates (or replaces) `path`; `openFailure` is the message when it
-    // cannot be created.
-    TResult Create(const std::string& path, const std::string& openFailure);
+    // Starts a new `path` (replacing a file of that name when finished);
+    // `openFailure` begins the message when it cannot be started. A path
+    // that is one of `inputs` is refused. A character device under the
+    // name (such as /dev/null) is written directly.
+    TResult Create(const std::string& path, const std::string& openFailure, const TOutputGuard& inputs = {});
     // Opens an existing `path` to add bytes at its end.
     TResult OpenAppend(const std::string& path, const std::string& openFailure);
 
@@ -32,22 +38,27 @@ public:
     bool Put(std::string_view text) { return Put(text.data(), text.size()); }
     bool Failed() const { return WriteFailed; }
 
-    // Writes what is buffered and closes the file. On a failed write the
-    // output is abandoned and the message names the file and the reason.
+    // Writes what is buffered and closes the file (a new file then takes
+    // its final name). On a failed write the output is abandoned and the
+    // message names the file and the reason.
     TResult Finish();
-    // Removes a new file (only a regular one) or cuts an appended file back.
+    // Drops a new file (the final name keeps what it held) or cuts an
+    // appended file back.
     void Abandon();
 
     const std::string& Path() const { return FilePath; }
-    bool IsOpen() const { return File.IsOpen(); }
+    bool IsOpen() const { return Direct ? File.IsOpen() : Part.IsOpen(); }
 
     static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 private:
     bool Drain();
     std::string FailureText() const;
+    TBinaryFile& Out() { return Direct ? File : Part.Stream(); }
 
-    TBinaryFile File;
+    TTemporaryFile Part;  // a new file, until it is finished
+    TBinaryFile File;     // an appended file or a device
+    bool Direct = true;   // writing File, not Part
     std::string FilePath;
     std::vector<std::uint8_t> Buffer;
     bool Appending = false;

@@ -14,8 +14,6 @@ inline constexpr const char* kCannotOpenOutput = "Cannot open Output File";
 inline constexpr const char* kEndBeforeStart = "End Time must be greater than Start Time";
 inline constexpr const char* kExtractionFinished = "Data Extraction Finished";
 
-inline constexpr const char* kOutputIsInput =
-    "The output file is the open recording itself. Choose another file name.";
 inline constexpr const char* kNoWholeBlock = "The range holds no whole data block: nothing was written.";
 inline constexpr const char* kNoChannelChecked = "Check at least one channel to extract.";
 inline constexpr const char* kRspOneChannel = "The special RSP file takes exactly one channel: check one channel only.";

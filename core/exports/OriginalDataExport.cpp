@@ -102,16 +102,6 @@ std::string TOriginalDataExport::OutputBase() const {
     return (p.parent_path() / p.stem()).string();
 }
 
-bool TOriginalDataExport::SameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec1, ec2;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
-    if (!ec1 && !ec2 && ca == cb) return true;
-    std::error_code ec;
-    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
-}
-
 std::int64_t TOriginalDataExport::BlocksInFile() const {
     const std::int64_t length = Recording.DataFile.Length();
     const std::int64_t bytes = Recording.Info.BlockBytes;
@@ -134,7 +124,7 @@ TResult TOriginalDataExport::Prepare(const std::string& out, const TExportTime* 
                                      TBlockRange& range) const {
     if (!Opened) return TResult::Failure("No original data file is open.");
     if (out.empty()) return TResult::Failure("No output file was chosen.");
-    if (SameFile(out, Input)) return TResult::Failure(kOutputIsInput);
+    if (TResult r = Inputs().Check(out); !r) return r;
     sorted = channels;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -225,7 +215,7 @@ TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TE
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
     if (OutputBlockBytes(sorted) <= 0) return Refused(kNoChannelChecked);
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenOdf); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
     const auto header = OdfHeader(sorted, range.BlockCount);
     o.Put(header.data(), header.size());
     const std::int64_t trailing = TrailingBytes();
@@ -248,7 +238,7 @@ TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const
     TBlockRange range;
     if (TResult p = Prepare(out, nullptr, nullptr, channels, sorted, range); !p) return Refused(p.Message);
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenOdf); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
     const auto header = OdfHeader(sorted, 0);
     o.Put(header.data(), header.size());
     TExportResult r;
@@ -271,7 +261,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     const bool exists = std::filesystem::exists(target, ec);
     if (!exists) {
         // A new target gets the header of an extracted recording.
-        if (TResult c = o.Create(target, kCannotOpenOdf); !c) return Refused(c.Message);
+        if (TResult c = o.Create(target, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
         const auto header = OdfHeader(sorted, range.BlockCount);
         o.Put(header.data(), header.size());
     } else {
@@ -327,7 +317,7 @@ TExportResult TOriginalDataExport::ExtractToDat(const std::string& out, const TE
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
     if (sorted.empty()) return Refused(kNoChannelChecked);
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenDat); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenDat, Inputs()); !c) return Refused(c.Message);
     TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
         for (int c : sorted) {
             const TSpan& s = Spans[static_cast<std::size_t>(c)];
@@ -350,7 +340,7 @@ TExportResult TOriginalDataExport::ExtractToText(const std::string& out, const T
     std::int64_t lines = 0;
     for (int c : sorted) lines = std::max(lines, Spans[static_cast<std::size_t>(c)].Samples);
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenText); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenText, Inputs()); !c) return Refused(c.Message);
     std::string text;
     TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
         text.clear();
@@ -387,7 +377,7 @@ TExportResult TOriginalDataExport::ExtractToRsp(const std::string& out, const TE
     const TSpan& s = Spans[static_cast<std::size_t>(sorted[0])];
     if (s.Float) return Refused(kRspIntegerOnly);
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenText); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenText, Inputs()); !c) return Refused(c.Message);
     std::string text;
     std::int64_t count = 0;
     TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
@@ -435,7 +425,7 @@ TExportResult TOriginalDataExport::ExtractToEdf(const std::string& out, const TE
                    edfChannels, edf, signals);
 
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenEdf); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenEdf, Inputs()); !c) return Refused(c.Message);
     const auto header = EncodeEdfHeader(edf, signals);
     o.Put(header.data(), header.size());
     std::vector<std::uint8_t> record;
@@ -466,13 +456,14 @@ TExportResult TOriginalDataExport::ExtractToEdf(const std::string& out, const TE
 TExportResult TOriginalDataExport::DropAlternateBlocks(const std::string& in, const std::string& out,
                                                        const TProgressCallback& progress) {
     if (in.empty() || out.empty()) return Refused("No file was chosen.");
-    if (SameFile(in, out)) return Refused("The output file is the input file itself. Choose another file name.");
+    const TOutputGuard inputs{in};
+    if (TResult r = inputs.Check(out); !r) return Refused(r.Message);
     TBinaryFile input;
     if (!input.Open(in, "rb")) return Refused(kCannotOpenInput);
     const std::int64_t length = input.Length();
     if (length < 0) return Refused(kCannotOpenInput);
     TExportOutput o;
-    if (TResult c = o.Create(out, kCannotOpenOutput); !c) return Refused(c.Message);
+    if (TResult c = o.Create(out, kCannotOpenOutput, inputs); !c) return Refused(c.Message);
     const std::int64_t chunks = length / 1024;
     std::vector<std::uint8_t> chunk(1024);
     TExportResult r;

@@ -10,11 +10,13 @@
 // Only analog channels are written; the other parts of a block are skipped.
 //
 // Every output checks the range and the channels and refuses an output that
-// is the input itself before any file is created; reads and writes one block
-// at a time through a buffered, checked output; reports progress through the
-// callback, which can cancel; and removes an unfinished file (or cuts an
-// appended one back) on any failure. Numbers in text are written in the C
-// locale's form whatever the program's locale.
+// is the input itself (by any name: TOutputGuard) before any file is
+// created; reads and writes one block at a time through a buffered, checked
+// output; reports progress through the callback, which can cancel; writes a
+// new file under a temporary name that takes the final name only when the
+// file is complete (a failure, a cancel or a kill leaves what stood there
+// before), and cuts an appended file back on any failure. Numbers in text
+// are written in the C locale's form whatever the program's locale.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 #include "exports/ExportRange.h"
 #include "recording/FileConfig.h"
@@ -88,10 +91,6 @@ public:
     static TExportResult DropAlternateBlocks(const std::string& in, const std::string& out,
                                              const TProgressCallback& progress = {});
 
-    // True when `a` and `b` name the same file (same canonical path, or the
-    // same file through another link).
-    static bool SameFile(const std::string& a, const std::string& b);
-
 private:
     struct TSpan {
         std::int64_t Offset = 0;   // bytes from the block start
@@ -104,6 +103,8 @@ private:
     // The common checks of an output; fills the sorted channel list and the range.
     TResult Prepare(const std::string& out, const TExportTime* from, const TExportTime* to,
                     const std::vector<int>& channels, std::vector<int>& sorted, TBlockRange& range) const;
+    // The file every output reads: the open recording.
+    TOutputGuard Inputs() const { return TOutputGuard{Input}; }
     std::int64_t BlocksInFile() const;
     std::int64_t TrailingBytes() const;
     std::int64_t OutputBlockBytes(const std::vector<int>& sorted) const;

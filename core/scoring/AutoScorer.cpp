@@ -132,6 +132,28 @@ void TAutoScorer::NeighbourRule(std::span<TScoreSegment> states, std::int64_t e,
     if (states[e - 1].State() == vsWake && states[e + 1].State() == vsWake) states[e].SetState(vsWake);
 }
 
+std::vector<std::int32_t> TAutoScorer::ScoredChannels(const TFileConfig& reader, std::int32_t channelType,
+                                                      std::vector<std::string>& notices) {
+    // The analysed channels, derived ones included; float samples have no
+    // 16-bit page buffer to measure.
+    std::vector<std::int32_t> channels;
+    const std::size_t before = notices.size();
+    const auto recorded = static_cast<std::size_t>(std::max(reader.Info.ADCount, 0));
+    for (std::size_t i = 0; i < reader.ADChannels.size(); ++i) {
+        const TADChannelConfig& c = reader.ADChannels[i];
+        if (c.ChannelType != channelType) continue;
+        if (i < recorded && c.DataType == kDataFloat32) {
+            notices.push_back(FloatChannelSkippedText(static_cast<std::int32_t>(i), c.Name.Str()));
+            continue;
+        }
+        if (c.Rate < 1) continue;
+        channels.push_back(static_cast<std::int32_t>(i));
+    }
+    if (channels.empty() && notices.size() == before)
+        notices.push_back(NoChannelOfTypeText(std::string(TTypeNameTable::ChannelTypeName(channelType))));
+    return channels;
+}
+
 TAutoScoreOutcome TAutoScorer::Score(TFileConfig& reader, std::int32_t channelType, std::int32_t recordSeconds,
                                      std::int32_t pageSegments, std::int64_t first, std::int64_t end,
                                      std::vector<TScoreSegment>& states, const TProgressCallback& progress) {
@@ -150,21 +172,7 @@ TAutoScoreOutcome TAutoScorer::Score(TFileConfig& reader, std::int32_t channelTy
     }
     if (static_cast<std::int64_t>(states.size()) < end) states.resize(static_cast<std::size_t>(end));
 
-    // The analysed channels, derived ones included; float samples have no
-    // 16-bit page buffer to measure.
-    const auto recorded = static_cast<std::size_t>(std::max(reader.Info.ADCount, 0));
-    for (std::size_t i = 0; i < reader.ADChannels.size(); ++i) {
-        const TADChannelConfig& c = reader.ADChannels[i];
-        if (c.ChannelType != channelType) continue;
-        if (i < recorded && c.DataType == kDataFloat32) {
-            out.Notices.push_back(FloatChannelSkippedText(static_cast<std::int32_t>(i), c.Name.Str()));
-            continue;
-        }
-        if (c.Rate < 1) continue;
-        out.Channels.push_back(static_cast<std::int32_t>(i));
-    }
-    if (out.Channels.empty() && out.Notices.empty())
-        out.Notices.push_back(NoChannelOfTypeText(std::string(TTypeNameTable::ChannelTypeName(channelType))));
+    out.Channels = ScoredChannels(reader, channelType, out.Notices);
 
     const std::int32_t m = 2 * recordSeconds;
     const std::int64_t epochs = std::max<std::int64_t>(end - first, 0);

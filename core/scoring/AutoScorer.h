@@ -117,6 +117,11 @@ public:
     // out with a notice. The progress callback is asked before every page
     // of every pass; on cancel `states` may be partly written and the
     // outcome says Cancelled (callers score into a copy).
+    // The channels of `reader` a run on `channelType` analyses (derived
+    // ones included; float channels of the recording are left out, each
+    // with a notice in `notices`, as is a recording with none of the type).
+    static std::vector<std::int32_t> ScoredChannels(const TFileConfig& reader, std::int32_t channelType,
+                                                    std::vector<std::string>& notices);
     TAutoScoreOutcome Score(TFileConfig& reader, std::int32_t channelType, std::int32_t recordSeconds,
                             std::int32_t pageSegments, std::int64_t first, std::int64_t end,
                             std::vector<TScoreSegment>& states, const TProgressCallback& progress = {});

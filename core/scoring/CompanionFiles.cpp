@@ -67,4 +67,12 @@ bool TCompanionFiles::Exists(std::string_view extension) const {
     return !FindIgnoringCase(base.parent_path(), base.filename().string() + std::string(extension)).empty();
 }
 
+TOutputGuard TCompanionFiles::Inputs(std::string_view updated) const {
+    TOutputGuard inputs{Recording};
+    for (const std::string_view extension :
+         {kScoreExtension, kSpectraExtension, kEventExtension, kVideoExtension, kMarkerExtension})
+        if (extension != updated && Exists(extension)) inputs.Add(Find(extension));
+    return inputs;
+}
+
 }  // namespace korvalin

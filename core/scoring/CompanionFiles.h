@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/OutputGuard.h"
+
 namespace korvalin {
 
 inline constexpr std::string_view kRecordingExtension = ".ODF";
@@ -37,6 +39,11 @@ public:
     std::string Find(std::string_view extension) const;
     // True when a file of that name exists in any case.
     bool Exists(std::string_view extension) const;
+    // The recording and every companion of it that exists but the one of
+    // extension `updated` (the file a run updates in place, if any): the
+    // files a run on the recording reads, none of which may be one of its
+    // outputs.
+    TOutputGuard Inputs(std::string_view updated = {}) const;
 
     // The existing regular file named `name` in `folder` without regard to
     // case (an exact match first, then the first in name order); empty

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "common/TemporaryFile.h"
 #include "scoring/ScoringTexts.h"
 
 namespace korvalin {
@@ -182,9 +183,24 @@ TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs
         EncodeRecord(header, bytes.data());
         for (std::int64_t i = 0; i < epochs; ++i)
             bytes[static_cast<std::size_t>(kHeaderBytes + i)] = score[static_cast<std::size_t>(i)].Byte;
-        if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush() ||
-            !Stream.Truncate(kHeaderBytes + epochs))
-            return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, Stream.Error()));
+        // The new file is written whole under a temporary name beside the
+        // old one, synced and renamed over it: a full disk or a kill leaves
+        // the old score as it was.
+        TTemporaryFile part;
+        if (TResult r = part.Create(FilePath, kCannotSaveScoreFileText); !r) return r;
+        if (!part.Stream().Write(bytes.data(), bytes.size()))
+            return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, part.Stream().Error()));
+        if (TResult r = part.Commit(kCannotSaveScoreFileText); !r) return r;
+        // The stream follows the file to its new contents.
+        Stream.Close();
+        if (!Stream.Open(FilePath, "r+b")) {
+            const std::string reason = Stream.Error();
+            Stream.Close();
+            Header = header;
+            Score = std::move(score);
+            FileEpochs = static_cast<std::int32_t>(epochs);
+            return TResult::Failure(FileMessage(kCannotOpenScoreFileText, FilePath, reason));
+        }
     }
     Header = header;
     Score = std::move(score);

@@ -137,9 +137,10 @@ public:
     // Makes `seconds` the epoch length and the score exactly `epochs`
     // epochs long: each new epoch takes the byte of the old epoch in which
     // it begins (unscored past the old end); nothing lies beyond. An open
-    // file is rewritten whole and cut to that length; if that fails the
-    // object keeps its old length and epochs. The header's size and
-    // duration fields describe the rewritten file.
+    // file is rewritten whole under a temporary name beside it, synced and
+    // renamed over it, and opened again for update; if the rewrite fails
+    // the file and the object keep their old length and epochs. The
+    // header's size and duration fields describe the rewritten file.
     TResult ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs);
     // Grows the epoch array to hold at least n epochs (new ones unscored).
     void EnsureEpochs(std::int64_t n);

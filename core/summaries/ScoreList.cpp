@@ -220,8 +220,19 @@ void TScoreList::ShowSEFList() {
     }
 }
 
+TOutputGuard TScoreList::Inputs() const {
+    TOutputGuard inputs;
+    if (Kind == TSource::Spectrum) {
+        inputs.Add(SpectrumName);
+        if (HasScores) inputs.Add(ScoreName);
+    } else if (Kind != TSource::None) {
+        inputs.Add(ScoreName);
+    }
+    return inputs;
+}
+
 TResult TScoreList::SaveList(const std::string& path) {
-    if (TResult r = SaveTextFile(path, ListText()); !r) return Failure(kCannotOpenListFileText, r.Message);
+    if (TResult r = SaveTextFile(path, ListText(), Inputs()); !r) return Failure(kCannotOpenListFileText, r.Message);
     ListName = path;
     return TResult::Success();
 }
@@ -242,13 +253,17 @@ TResult TScoreList::ExtractScores(const std::string& chosen, std::int64_t startS
     std::int64_t first = 0, end = 0;
     if (TResult r = CheckRange(startSeconds, endSeconds, first, end); !r) return r;
     const std::string path = HasSuffix(chosen, ".slp") ? chosen : chosen + ".SLP";
-    if (path == ScoreName || SameFile(path, ScoreName))
-        return Failure(kCannotOpenNewScoreFileText, path + " is the listed score file itself; choose another name");
+    return WriteScores(path, first, end);
+}
+
+TResult TScoreList::WriteScores(const std::string& path, std::int64_t first, std::int64_t end) {
+    if (const std::string why = Inputs().Reason(path); !why.empty())
+        return Failure(kCannotOpenNewScoreFileText, path + ": " + why);
     std::vector<std::uint8_t> bytes(TScoreFile::kHeaderBytes);
     EncodeRecord(ScoreHeader, bytes.data());
     for (std::int64_t i = first; i < end; ++i) bytes.push_back(ScoreEpochs[static_cast<std::size_t>(i)].Byte);
     const std::string text(bytes.begin(), bytes.end());
-    if (TResult r = SaveTextFile(path, text); !r) return Failure(kCannotOpenNewScoreFileText, r.Message);
+    if (TResult r = SaveTextFile(path, text, Inputs()); !r) return Failure(kCannotOpenNewScoreFileText, r.Message);
     Extracted = path;
     return TResult::Success();
 }
@@ -257,10 +272,14 @@ TResult TScoreList::AppendScores(const std::string& path, std::int64_t startSeco
     std::int64_t first = 0, end = 0;
     if (TResult r = CheckRange(startSeconds, endSeconds, first, end); !r) return r;
     if (!HasSuffix(path, ".slp")) return Failure(kCannotOpenNewScoreFileText, path + ": not a score file (.slp)");
-    // The target must be a score file of the same epoch length.
+    if (const std::string why = Inputs().Reason(path); !why.empty())
+        return Failure(kCannotOpenNewScoreFileText, path + ": " + why);
+    // A missing target is created as Extract writes it: the listed file's
+    // header, then the range.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return WriteScores(path, first, end);
+    // An existing target must be a score file of the same epoch length.
     TScoreFile target;
-    if (!std::filesystem::exists(path))
-        return Failure(kCannotOpenNewScoreFileText, path + " does not exist; Append adds to an existing score file");
     if (TResult r = target.Read(path); !r)
         return Failure(kCannotOpenNewScoreFileText, path + ": " + ReasonAbout(path, r.Message));
     const std::int64_t length = FileLength(path);

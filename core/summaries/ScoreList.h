@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 #include "scoring/ScoreFile.h"
 #include "summaries/ListText.h"
@@ -63,11 +64,14 @@ public:
     bool CanExtract() const { return Kind == TSource::Score && HasScores; }
     // Writes the header as read and the epochs [start, end) of the range in
     // seconds into a new score file `path` (".SLP" added unless the name
-    // ends in ".slp" in any case). Never writes over the listed file.
+    // ends in ".slp" in any case). Never writes over a listed file.
     TResult ExtractScores(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds);
     // Appends the epochs of the range to an existing score file of the same
-    // epoch length; a failed append leaves the target as it was.
+    // epoch length; a failed append leaves the target as it was. A missing
+    // target is created as Extract creates one; a listed file is refused.
     TResult AppendScores(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds);
+    // The files the list was made from: no output may be one of them.
+    TOutputGuard Inputs() const;
     // Where the last Extract or Append wrote.
     const std::string& ExtractPath() const { return Extracted; }
 
@@ -104,6 +108,8 @@ private:
     void ShowSEFList();
     TResult CheckRange(std::int64_t startSeconds, std::int64_t endSeconds, std::int64_t& first,
                        std::int64_t& end) const;
+    // The header as read and epochs [first, end) as a new score file.
+    TResult WriteScores(const std::string& path, std::int64_t first, std::int64_t end);
     std::uint8_t StateOf(const TScoreSegment& s) const {
         return FoldState(AutoScore ? s.AutoState() : s.State());
     }

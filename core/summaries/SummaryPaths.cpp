@@ -44,11 +44,6 @@ std::string FindBeside(const std::string& base, std::string_view suffix) {
     return TCompanionFiles(base + std::string(kRecordingExtension)).Find(suffix);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 std::string FileNameOf(const std::string& path) { return path.substr(NameStart(path)); }
 
 std::string FolderOf(const std::string& path) {

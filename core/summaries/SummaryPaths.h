@@ -18,8 +18,6 @@ std::string WithoutSuffix(const std::string& path);
 // The existing file base + suffix, found whatever its case; base + suffix
 // as given when none exists.
 std::string FindBeside(const std::string& base, std::string_view suffix);
-// True when both names lead to the same existing file.
-bool SameFile(const std::string& a, const std::string& b);
 // The name without its folder.
 std::string FileNameOf(const std::string& path);
 // The folder of a path ("." for a bare name).

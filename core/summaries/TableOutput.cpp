@@ -109,11 +109,12 @@ TXlsxTable SpreadsheetTable(const TTextGrid& grid, const TGridRange& range, cons
     return table;
 }
 
-TResult SaveTextFile(const std::string& path, const std::string& text) {
+TResult SaveTextFile(const std::string& path, const std::string& text, const TOutputGuard& inputs) {
     auto failure = [&](const std::string& reason) {
         return TResult::Failure("Cannot save text file " + path + ": " + reason);
     };
     if (path.empty()) return failure("no file name");
+    if (TResult r = inputs.Check(path, "Cannot save text file"); !r) return r;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return failure("it is a folder");
     // A device, pipe or socket of that name is never replaced by a file.
@@ -124,7 +125,7 @@ TResult SaveTextFile(const std::string& path, const std::string& text) {
     // Written under a short name of its own beside the final one, synced,
     // and renamed over it when complete.
     TTemporaryFile part;
-    if (TResult r = part.Create(path, "Cannot save text file"); !r) return r;
+    if (TResult r = part.Create(path, "Cannot save text file", inputs); !r) return r;
     if (!part.Stream().Write(text.data(), text.size())) return failure(part.Stream().Error());
     return part.Commit("Cannot save text file");
 }

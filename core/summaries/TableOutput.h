@@ -14,7 +14,8 @@
 //                                    (shown with as many decimals as its text
 //                                    had), every other non-empty cell a text;
 //                                    save it with TXlsxTable::Save
-//   SaveTextFile(path, text)         writes a text file whole or not at all
+//   SaveTextFile(path, text, inputs) writes a text file whole or not at all,
+//                                    never over one of the run's inputs
 //
 // A range's cells keep their places: cell (FirstRow, FirstColumn) is the
 // first cell of the first line (text) or cell A1 (spreadsheet).
@@ -22,6 +23,7 @@
 
 #include <string>
 
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 #include "common/XlsxTable.h"
 #include "summaries/TextGrid.h"
@@ -45,8 +47,9 @@ TXlsxTable SpreadsheetTable(const TTextGrid& grid, const TGridRange& range, cons
 
 // Writes `text` to `path`: first beside it under a temporary name, then
 // renamed over it, so a failed save (a full disk, a folder that cannot be
-// written) leaves an earlier file of that name as it was. The message of a
+// written) leaves an earlier file of that name as it was. A path that is one
+// of `inputs` is refused before anything is written. The message of a
 // failure names the file and the reason.
-TResult SaveTextFile(const std::string& path, const std::string& text);
+TResult SaveTextFile(const std::string& path, const std::string& text, const TOutputGuard& inputs = {});
 
 }  // namespace korvalin

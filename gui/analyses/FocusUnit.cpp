@@ -714,7 +714,8 @@ bool TFocusForm::SaveSamplesText() {
     d.FilterIndex = 1;
     if (!d.Execute(this)) return false;
     const TResult r = SaveTextFile(d.FileName.toStdString(),
-                                   EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), endSlot));
+                                   EpochSamplesText(s->FileConfig, slot, static_cast<std::int32_t>(s->RecordSeconds()), endSlot),
+                                   s->Companions().Inputs());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
 }
@@ -729,9 +730,9 @@ bool TFocusForm::SavePicture(TChartPictures::TFormat format) {
     d.Filter = format == TChartPictures::TFormat::Svg ? "SVG (*.svg)|*.svg" : "Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png";
     d.FilterIndex = 1;
     if (!d.Execute(this)) return false;
-    if (TChartPictures::SaveAs(Plot, d.FileName, format)) return true;
-    Prompt.Notify(kErrorTitle, "Cannot save picture file " + d.FileName.toStdString());
-    return false;
+    const TResult r = TChartPictures::SaveAs(Plot, d.FileName, format, s->Companions().Inputs());
+    if (!r) Prompt.Notify(kErrorTitle, r.Message);
+    return r.Ok;
 }
 
 QPrinter& TFocusForm::Printer() {
@@ -759,7 +760,8 @@ bool TFocusForm::SaveEcgTable() {
     d.Filter = "Text File (*.txt)|*.txt";
     d.FilterIndex = 1;
     if (!d.Execute(this)) return false;
-    const TResult r = SaveTextFile(d.FileName.toStdString(), ecg ? ecg->Cycles.TableText() : TEcgCycles().TableText());
+    const TResult r = SaveTextFile(d.FileName.toStdString(), ecg ? ecg->Cycles.TableText() : TEcgCycles().TableText(),
+                                   s->Companions().Inputs());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
 }

@@ -400,7 +400,7 @@ bool TRSPForm::SaveTable() {
         Prompt.Ask(kMessageTitle, RespirationTableReplaceText(path), TPromptButtons::OkCancel) !=
             TPromptAnswer::Ok)
         return false;
-    if (const TResult r = SaveRespirationTable(path, Evaluation.Rows(Kind())); !r) {
+    if (const TResult r = SaveRespirationTable(path, Evaluation.Rows(Kind()), s->Companions().Inputs()); !r) {
         Prompt.Notify(kErrorTitleLower, r.Message);
         return false;
     }

@@ -303,8 +303,10 @@ bool TStagePlotForm::SavePictures() {
     using F = TChartPictures::TFormat;
     for (auto [chart, path] : {std::make_pair(Stages, StagePlotPath(".svg")), std::make_pair(Stages, StagePlotPath(".png")),
                                std::make_pair(Traces, TracePlotPath(".svg")), std::make_pair(Traces, TracePlotPath(".png"))}) {
-        if (!TChartPictures::Save(chart, path, path.endsWith(".svg") ? F::Svg : F::Png)) {
-            Prompt.Ask(kErrorTitleLower, "Cannot save picture file " + path.toStdString(), TPromptButtons::OkCancel);
+        if (const TResult r = TChartPictures::Save(chart, path, path.endsWith(".svg") ? F::Svg : F::Png,
+                                                   s->Companions().Inputs());
+            !r) {
+            Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::OkCancel);
             return false;
         }
     }

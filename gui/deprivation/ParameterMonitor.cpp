@@ -332,7 +332,7 @@ void TParameterMonitor::SecPerPointChosen(int secondsPerPoint) {
 }
 
 bool TParameterMonitor::SavePicture(const QString& path) {
-    return TChartPictures::SaveAs(PCheckChart, path, TChartPictures::TFormat::Png);
+    return TChartPictures::SaveAs(PCheckChart, path, TChartPictures::TFormat::Png).Ok;
 }
 
 void TParameterMonitor::CopyPicture() { TChartPictures::CopyToClipboard(PCheckChart); }

@@ -451,8 +451,13 @@ void TRecordChartForm::SavePicture(TChartPictures::TFormat format, const QString
     dialog.Filter = filter;
     dialog.FilterIndex = 1;
     if (!dialog.Execute(this)) return;
-    if (!TChartPictures::SaveAs(Chart, dialog.FileName, format))
-        Tell(korvalin::kErrorTitle, "Cannot save picture file " + dialog.FileName);
+    // Never over a recording being written.
+    korvalin::TOutputGuard inputs;
+    if (FeedAlive() && Feed.Subject)
+        for (int s = 0; const korvalin::TFileConfig* subject = Feed.Subject(s); ++s)
+            if (subject->DataFile.IsOpen()) inputs.Add(subject->DataFile.Path());
+    if (const korvalin::TResult r = TChartPictures::SaveAs(Chart, dialog.FileName, format, inputs); !r)
+        Tell(korvalin::kErrorTitle, QString::fromStdString(r.Message));
 }
 
 void TRecordChartForm::SaveAsBitMapClick() {

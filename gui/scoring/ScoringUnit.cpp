@@ -816,7 +816,8 @@ void TScoringForm::SaveSummary() {
 }
 
 bool TScoringForm::SaveSummaryTo(const QString& path) {
-    const TResult r = Scoring->Summary.Table(Summary->Percent(), Scoring->RecordingPath()).Save(path.toStdString());
+    const TResult r = Scoring->Summary.Table(Summary->Percent(), Scoring->RecordingPath())
+                          .Save(path.toStdString(), Scoring->Companions().Inputs());
     if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
     return r.Ok;
 }

@@ -47,6 +47,14 @@ void FitValueAxis(QCustomPlot* chart) {
     chart->xAxis->setNumberPrecision(3);
 }
 const QColor kGroupColors[] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkCyan, Qt::darkYellow, Qt::black, Qt::gray};
+// The spectral and score files the results were made from: no table or
+// chart is saved over one.
+TOutputGuard InputsOf(const TFFTSummary& summary) {
+    TOutputGuard inputs;
+    for (const auto& group : summary.Groups)
+        for (const auto& subject : group.Subjects) inputs.Add(subject.SpectrumPath).Add(subject.ScorePath);
+    return inputs;
+}
 }
 
 TFFTForm::TFFTForm(IPrompt& prompt, TFileDialog* save, TPlotConfigForm* plotConfig, QWidget* parent)
@@ -419,7 +427,8 @@ TFileDialog& TFFTForm::SaveDialog() {
 bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QString& name, const QString& filter,
                         bool& saved) {
     if (!SaveDialog().SaveAs(this, title, name, "*.txt", filter, Prompt,
-                             [&](const std::string& path) { return SaveTextFile(path, FFTSavedText(grid)); }))
+                             [&](const std::string& path) { return SaveTextFile(path, FFTSavedText(grid)); },
+                             InputsOf(Results)))
         return false;
     saved = true;
     return true;
@@ -428,7 +437,8 @@ bool TFFTForm::SaveText(const TTextGrid& grid, const QString& title, const QStri
 bool TFFTForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
     const TGridRange range{0, grid.LastUsedRow(), 1, grid.LastUsedColumn()};
     if (!SaveDialog().SaveAs(this, {}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
-                             [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); }))
+                             [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); },
+                             InputsOf(Results)))
         return false;
     saved = true;
     return true;
@@ -466,8 +476,10 @@ bool TFFTForm::SaveChart(int chart) {
     dialog.Filter = "SVG picture (*.svg)|*.svg|PNG picture (*.png)|*.png|Bitmap (*.bmp)|*.bmp";
     dialog.FilterIndex = 1;
     if (!dialog.Execute(this)) return false;
-    if (!TChartPictures::SaveAs(Charts[static_cast<std::size_t>(chart)], dialog.FileName, TChartPictures::TFormat::Svg)) {
-        Prompt.Ask(kErrorTitleLower, "Cannot save the chart to " + dialog.FileName.toStdString(), TPromptButtons::Ok);
+    if (const TResult r = TChartPictures::SaveAs(Charts[static_cast<std::size_t>(chart)], dialog.FileName,
+                                                 TChartPictures::TFormat::Svg, InputsOf(Results));
+        !r) {
+        Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::Ok);
         return false;
     }
     return true;

@@ -54,6 +54,14 @@ QTableView* GridView(QWidget* parent, const char* name, TTextGridModel* model) {
     return view;
 }
 
+// The score files the results were made from: no table is saved over one.
+TOutputGuard InputsOf(const TSummary& summary) {
+    TOutputGuard inputs;
+    for (const auto& group : summary.Groups)
+        for (const auto& record : group.SubjectRecords) inputs.Add(TSummary::ResolvePath(record));
+    return inputs;
+}
+
 }  // namespace
 
 TSleepForm::TSleepForm(IPrompt& prompt, TFileDialog* save, TPlotConfigForm* plotConfig, QWidget* parent)
@@ -377,7 +385,8 @@ TFileDialog& TSleepForm::SaveDialog() {
 bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const QString& title, const QString& name,
                           bool& saved) {
     if (!SaveDialog().SaveAs(this, title, name, "*.txt", "text file (*.txt)|*.txt", Prompt,
-                             [&](const std::string& path) { return SaveTextFile(path, CommaText(grid, range)); }))
+                             [&](const std::string& path) { return SaveTextFile(path, CommaText(grid, range)); },
+                             InputsOf(Results)))
         return false;
     saved = true;
     return true;
@@ -386,7 +395,8 @@ bool TSleepForm::SaveText(const TTextGrid& grid, const TGridRange& range, const 
 bool TSleepForm::SaveXlsx(const TTextGrid& grid, const QString& name, const char* sheet, bool& saved) {
     const TGridRange range = grid.UsedRange();
     if (!SaveDialog().SaveAs(this, {}, name, "*.xlsx", "Microsoft Excel File (*.xlsx)|*.xlsx", Prompt,
-                             [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); }))
+                             [&](const std::string& path) { return SpreadsheetTable(grid, range, sheet).Save(path); },
+                             InputsOf(Results)))
         return false;
     saved = true;
     return true;

@@ -195,7 +195,9 @@ void TStimSumForm::SaveAsBitBtnClick() {
     dialog.DefaultExt = "*.TXT";
     dialog.FileName = QString::fromStdString(Lists.ListPath());
     if (!dialog.Execute(this)) return;
-    if (const TResult r = SaveTextFile(dialog.FileName.toStdString(), ListCommaText(ListCells)); !r)
+    TOutputGuard inputs = Lists.Inputs();
+    inputs.Add(Stim.ScorePath()).Add(Stim.EventPath());
+    if (const TResult r = SaveTextFile(dialog.FileName.toStdString(), ListCommaText(ListCells), inputs); !r)
         ShowError(std::string(kCannotOpenListFileText) + "\n" + r.Message);
 }
 

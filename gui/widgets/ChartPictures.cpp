@@ -69,8 +69,14 @@ QByteArray TChartPictures::Svg(QCustomPlot* chart) {
     return bytes;
 }
 
-bool TChartPictures::Save(QCustomPlot* chart, const QString& path, TFormat format) {
-    if (chart == nullptr || path.isEmpty()) return false;
+korvalin::TResult TChartPictures::Save(QCustomPlot* chart, const QString& path, TFormat format,
+                                       const korvalin::TOutputGuard& inputs) {
+    static constexpr const char* kWords = "Cannot save picture file";
+    const std::string target = path.toStdString();
+    if (chart == nullptr || path.isEmpty())
+        return korvalin::TResult::Failure(korvalin::FileMessage(kWords, target, "no chart or no file name"));
+    // Refused before the picture is drawn.
+    if (korvalin::TResult r = inputs.Check(target, kWords); !r) return r;
     QByteArray bytes;
     if (format == TFormat::Svg) {
         bytes = Svg(chart);
@@ -79,20 +85,22 @@ bool TChartPictures::Save(QCustomPlot* chart, const QString& path, TFormat forma
         QBuffer buffer(&bytes);
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) ||
             !image.save(&buffer, format == TFormat::Png ? "PNG" : "BMP"))
-            return false;
+            bytes.clear();
     }
-    if (bytes.isEmpty()) return false;
+    if (bytes.isEmpty())
+        return korvalin::TResult::Failure(korvalin::FileMessage(kWords, target, "the picture could not be drawn"));
     // Written under a short name of its own beside the final one and
     // renamed over it when complete.
     korvalin::TTemporaryFile file;
-    const std::string target = path.toStdString();
-    if (!file.Create(target, "Cannot save picture file")) return false;
-    if (!file.Stream().Write(bytes.constData(), static_cast<std::size_t>(bytes.size()))) return false;
-    return file.Commit("Cannot save picture file").Ok;
+    if (korvalin::TResult r = file.Create(target, kWords, inputs); !r) return r;
+    if (!file.Stream().Write(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        return korvalin::TResult::Failure(korvalin::FileMessage(kWords, target, file.Stream().Error()));
+    return file.Commit(kWords);
 }
 
-bool TChartPictures::SaveAs(QCustomPlot* chart, const QString& path, TFormat fallback) {
-    return Save(chart, path, FormatOf(path).value_or(fallback));
+korvalin::TResult TChartPictures::SaveAs(QCustomPlot* chart, const QString& path, TFormat fallback,
+                                         const korvalin::TOutputGuard& inputs) {
+    return Save(chart, path, FormatOf(path).value_or(fallback), inputs);
 }
 
 void TChartPictures::CopyToClipboard(QCustomPlot* chart) {

@@ -10,6 +10,9 @@
 #include <functional>
 #include <optional>
 
+#include "common/OutputGuard.h"
+#include "common/Result.h"
+
 class QCustomPlot;
 class QPrinter;
 class QWidget;
@@ -27,10 +30,14 @@ public:
     static QByteArray Svg(QCustomPlot* chart);
 
     // Writes the picture in the given format; the file is replaced only when
-    // the whole picture was written. False on any failure.
-    static bool Save(QCustomPlot* chart, const QString& path, TFormat format);
+    // the whole picture was written, and never when it is one of `inputs`
+    // (the files the chart shows). The failure names the file and the
+    // reason ("Cannot save picture file ...").
+    static korvalin::TResult Save(QCustomPlot* chart, const QString& path, TFormat format,
+                                  const korvalin::TOutputGuard& inputs = {});
     // As Save, the format taken from the file's extension, else `fallback`.
-    static bool SaveAs(QCustomPlot* chart, const QString& path, TFormat fallback);
+    static korvalin::TResult SaveAs(QCustomPlot* chart, const QString& path, TFormat fallback,
+                                    const korvalin::TOutputGuard& inputs = {});
 
     // Image and SVG on the clipboard.
     static void CopyToClipboard(QCustomPlot* chart);

@@ -55,7 +55,8 @@ bool TFileDialog::Execute(QWidget* raiser) {
 
 bool TFileDialog::SaveAs(QWidget* raiser, const QString& title, const QString& name, const QString& defaultExt,
                          const QString& filter, korvalin::IPrompt& prompt,
-                         const std::function<korvalin::TResult(const std::string&)>& write) {
+                         const std::function<korvalin::TResult(const std::string&)>& write,
+                         const korvalin::TOutputGuard& inputs) {
     Title = title;
     FileName = name;
     DefaultExt = defaultExt;
@@ -64,6 +65,10 @@ bool TFileDialog::SaveAs(QWidget* raiser, const QString& title, const QString& n
     const bool chosen = Execute(raiser);
     Title.clear();
     if (!chosen) return false;
+    if (korvalin::TResult r = inputs.Check(FileName.toStdString()); !r) {
+        prompt.Ask(korvalin::kErrorTitleLower, r.Message, korvalin::TPromptButtons::Ok);
+        return false;
+    }
     if (const korvalin::TResult r = write(FileName.toStdString()); !r) {
         prompt.Ask(korvalin::kErrorTitleLower, r.Message, korvalin::TPromptButtons::Ok);
         return false;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 
 namespace korvalin {
@@ -40,12 +41,14 @@ public:
 
     // A save in one step for `raiser`'s window: the dialog set to `title`
     // (empty: the platform's own, cleared again afterwards), `name`,
-    // `defaultExt` and `filter` with the first filter chosen; the chosen path
-    // handed to `write`, whose failure is told as "Error message". True when
-    // the file was written.
+    // `defaultExt` and `filter` with the first filter chosen; a chosen path
+    // that is one of `inputs` (the files the window's results were made
+    // from) is refused, else handed to `write`; a refusal or a failure is
+    // told as "Error message". True when the file was written.
     bool SaveAs(QWidget* raiser, const QString& title, const QString& name, const QString& defaultExt,
                 const QString& filter, korvalin::IPrompt& prompt,
-                const std::function<korvalin::TResult(const std::string&)>& write);
+                const std::function<korvalin::TResult(const std::string&)>& write,
+                const korvalin::TOutputGuard& inputs = {});
 
     // Tests: the next Execute returns this path (or cancels when empty)
     // without showing anything. Paths scripted one after another answer

@@ -213,17 +213,19 @@ private slots:
         auto& f = rig.Form;
         f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
         f.ODFRadioButton()->click();
-        // The default name is the input's: refused, nothing written.
+        // The default name is the input's: refused, naming both, nothing written.
+        const std::string refused = "Cannot write " + copy.toStdString() + ": it is " + copy.toStdString() +
+                                    ", one of the files this run reads. Choose another file name.";
         rig.Save.ScriptNextPath(QString::fromStdString(dir.File("Rat7")));
         f.ExtractSelected();
         QCOMPARE(rig.Save.FileName, copy);
         QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error message"));
-        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kOutputIsInput));
+        QCOMPARE(rig.Prompt.Asked.back().Text, refused);
         rig.Save.ScriptNextPath(copy);
         f.AppendToOdf();
         rig.Save.ScriptNextPath(copy);
         f.WriteHeaderOnly();
-        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kOutputIsInput));
+        QCOMPARE(rig.Prompt.Asked.back().Text, refused);
         QCOMPARE(ReadAll(copy), before);
         QVERIFY(f.AppendButton()->isEnabled());
     }

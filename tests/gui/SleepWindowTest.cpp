@@ -27,6 +27,7 @@
 #include "summaries/SleepSummaryTables.h"
 #include "summaries/SleepUnit.h"
 #include "summaries/TableOutput.h"
+#include "widgets/ChartPictures.h"
 #include "widgets/FileDialog.h"
 #include "widgets/TextGridModel.h"
 #include <qcustomplot.h>
@@ -281,6 +282,50 @@ private slots:
         QVERIFY(sub->close());
         QVERIFY(prompt.Asked.empty());
         QTRY_VERIFY(guard.isNull());
+    }
+
+    void NothingIsSavedOverAScoreFileOfTheGroup() {
+        TFixtureFolder folder;
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TSleepForm form(prompt, &save, nullptr);
+        FillReferenceRun(form, folder.Path());
+        QVERIFY(form.StartButtonClick());
+        const std::string a1 = folder.Dir.File("a1.slp");
+        const std::string before = ReadAll(QString::fromStdString(a1));
+        std::filesystem::create_symlink(a1, folder.Dir.File("link.slp"));
+        std::filesystem::create_hard_link(a1, folder.Dir.File("hard.slp"));
+        std::filesystem::create_directory(folder.Dir.File("sub"));
+        // The score file by any name, as text and as a workbook: refused in an
+        // "Error message" box naming both, and nothing written.
+        for (const std::string& name : {a1, folder.Dir.File("link.slp"), folder.Dir.File("hard.slp"),
+                                        folder.Dir.File("sub/../a1.slp")}) {
+            for (const bool workbook : {false, true}) {
+                prompt.Asked.clear();
+                save.ScriptNextPath(QString::fromStdString(name));
+                QVERIFY(!(workbook ? form.SaveSummaryAsXlsx() : form.SaveSummaryAsText()));
+                QCOMPARE(prompt.Asked.size(), std::size_t{1});
+                QCOMPARE(prompt.Asked[0].Title, std::string("Error message"));
+                const std::string& text = prompt.Asked[0].Text;
+                QVERIFY2(text.rfind("Cannot write " + name + ": it is ", 0) == 0, text.c_str());
+                QVERIFY2(text.find("a1.slp, one of the files this run reads.") != std::string::npos, text.c_str());
+                QVERIFY(!form.SummarySaved);
+                QCOMPARE(ReadAll(QString::fromStdString(a1)), before);
+                QVERIFY(std::filesystem::is_symlink(folder.Dir.File("link.slp")));
+            }
+        }
+        // Chart pictures go through the same guard.
+        QCustomPlot chart;
+        const TResult r = TChartPictures::Save(&chart, QString::fromStdString(folder.Dir.File("hard.slp")),
+                                               TChartPictures::TFormat::Png, TOutputGuard{a1});
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Message == "Cannot save picture file " + folder.Dir.File("hard.slp") + ": it is " + a1 +
+                                  ", one of the files this run reads. Choose another file name.",
+                 r.Message.c_str());
+        QCOMPARE(ReadAll(QString::fromStdString(a1)), before);
+        // Another name is saved.
+        save.ScriptNextPath(folder.Path() + "/Results.txt");
+        QVERIFY(form.SaveSummaryAsText());
     }
 
     void BadInputIsRefusedWithAMessage() {

@@ -127,11 +127,15 @@ TEST(OriginalDataExport, OutputsThatCannotBeMadeAreRefusedBeforeAnyFileExists) {
         std::vector<int> Channels;
         std::string Message;  // empty: any refusal
     };
+    // The refusal names the output and the recording it would replace.
+    const auto isInput = [&](const std::string& out) {
+        return "Cannot write " + out + ": it is " + path + ", one of the files this run reads. Choose another file name.";
+    };
     const std::vector<TCase> cases = {
-        {"the input itself", path, kStart, kDay, {0}, kOutputIsInput},
-        {"the input by another path", dir.Path("sub/../Rat7.ODF"), kStart, kDay, {0}, kOutputIsInput},
-        {"the input through a link", dir.Path("link.ODF"), kStart, kDay, {0}, kOutputIsInput},
-        {"the input through a hard link", dir.Path("hard.ODF"), kStart, kDay, {0}, kOutputIsInput},
+        {"the input itself", path, kStart, kDay, {0}, isInput(path)},
+        {"the input by another path", dir.Path("sub/../Rat7.ODF"), kStart, kDay, {0}, isInput(dir.Path("sub/../Rat7.ODF"))},
+        {"the input through a link", dir.Path("link.ODF"), kStart, kDay, {0}, isInput(dir.Path("link.ODF"))},
+        {"the input through a hard link", dir.Path("hard.ODF"), kStart, kDay, {0}, isInput(dir.Path("hard.ODF"))},
         {"inside one block", dir.Path("x.out"), {0, 0, 0, 12}, {0, 0, 0, 18}, {0}, kNoWholeBlock},
         {"end before start", dir.Path("x.out"), {0, 0, 0, 30}, {0, 0, 0, 20}, {0}, kEndBeforeStart},
         {"after the end", dir.Path("x.out"), {0, 0, 5, 0}, {0, 0, 6, 0}, {0}, ""},

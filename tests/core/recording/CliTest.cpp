@@ -585,3 +585,39 @@ TEST(CliRecord, ASubjectStoppedByAFullDiskFailsTheRun) {
 }
 
 }  // namespace
+
+TEST(CliRecord, AnEarlierRecordingIsReplacedOnlyWithYes) {
+    TTempDir dir;
+    const std::string cfg = dir.Path("set-up.cfg");
+    ASSERT_EQ(RunCli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+    const std::string out = dir.Path("rec");
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(RunCli(dir, {"record", cfg, "--seconds", "60", "--out", out}).Exit, 0);
+    std::map<std::string, TBytes> before;
+    for (const auto& e : std::filesystem::directory_iterator(out)) before[e.path().string()] = ReadAll(e.path().string());
+    ASSERT_EQ(before.size(), 11u);  // per subject ODF, truth, breathing, online, rotations; outputs.txt
+
+    // Without --yes: both recordings named, exit 1, nothing touched.
+    TRun r = RunCli(dir, {"record", cfg, "--seconds", "30", "--out", out});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("The recordings " + out + "/Subject1.ODF, " + out + "/Subject2.ODF exist. Overwrite?"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("--yes"), std::string::npos) << r.Err;
+    std::map<std::string, TBytes> after;
+    for (const auto& e : std::filesystem::directory_iterator(out)) after[e.path().string()] = ReadAll(e.path().string());
+    EXPECT_TRUE(after == before);
+
+    // One of them is enough to refuse.
+    std::filesystem::remove(out + "/Subject2.ODF");
+    r = RunCli(dir, {"record", cfg, "--seconds", "30", "--out", out});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("The recording " + out + "/Subject1.ODF exists. Overwrite?"), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadAll(out + "/Subject1.ODF"), before[out + "/Subject1.ODF"]);
+    EXPECT_FALSE(std::filesystem::exists(out + "/Subject2.ODF"));
+
+    // With --yes the run replaces them: 30 one-second blocks of 512 bytes.
+    r = RunCli(dir, {"record", cfg, "--seconds", "30", "--out", out, "--yes"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(ReadAll(out + "/Subject1.ODF").size(), 3744u + 30 * 512);
+}

@@ -240,9 +240,23 @@ TEST(ScoreList, AppendChecksTheTarget) {
     const auto out = ReadBytes(dir.File("target.slp"));
     ASSERT_EQ(out.size(), 525u);
     EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 520, out.end()), (std::vector<std::uint8_t>{4, 4, 2, 3, 1}));
-    // A missing target, one of another epoch length and one without a header are refused untouched.
-    EXPECT_FALSE(list.AppendScores(dir.File("missing.slp"), 0, 60));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.slp")));
+    // A missing target is created as Extract makes one: the header as read, then the range.
+    ASSERT_TRUE(list.AppendScores(dir.File("missing.slp"), 10, 40));
+    EXPECT_EQ(list.ExtractPath(), dir.File("missing.slp"));
+    const auto created = ReadBytes(dir.File("missing.slp"));
+    ASSERT_EQ(created.size(), 523u);
+    EXPECT_EQ(created[472], 10);  // the epoch length
+    EXPECT_EQ(std::vector<std::uint8_t>(created.begin() + 520, created.end()), (std::vector<std::uint8_t>{2, 3, 1}));
+    ASSERT_TRUE(list.ExtractScores(dir.File("cut.slp"), 10, 40));
+    EXPECT_EQ(ReadBytes(dir.File("cut.slp")), created);
+    // The listed file itself is refused, by any name; so are one of another epoch length and one without a header.
+    for (const std::string& self : {dir.File("src.slp"), dir.File("./src.slp")}) {
+        const TResult r = list.AppendScores(self, 0, 60);
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.Message.find("it is " + dir.File("src.slp") + ", one of the files this run reads"), std::string::npos)
+            << r.Message;
+    }
+    EXPECT_EQ(ReadBytes(dir.File("src.slp")), ScoreFileBytes({1, 2, 3, 1, 2, 3}));
     EXPECT_FALSE(list.AppendScores(dir.File("other.slp"), 0, 60));
     EXPECT_EQ(ReadBytes(dir.File("other.slp")).size(), 522u);
     EXPECT_FALSE(list.AppendScores(dir.File("short.slp"), 0, 60));

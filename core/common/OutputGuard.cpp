@@ -1,0 +1,69 @@
+#include "common/OutputGuard.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "common/BinaryFile.h"
+
+namespace korvalin {
+
+namespace {
+
+// The absolute path with "." and ".." and the links of its existing part resolved.
+std::filesystem::path Resolved(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) p = path;
+    std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : r;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return Resolved(a) == Resolved(b);
+}
+
+TOutputGuard::TOutputGuard(std::initializer_list<std::string> inputs) {
+    for (const std::string& input : inputs) Add(input);
+}
+
+TOutputGuard::TOutputGuard(std::vector<std::string> inputs) {
+    for (std::string& input : inputs)
+        if (!input.empty()) Files.push_back(std::move(input));
+}
+
+TOutputGuard& TOutputGuard::Add(const std::string& input) {
+    if (!input.empty()) Files.push_back(input);
+    return *this;
+}
+
+TOutputGuard& TOutputGuard::Add(const TOutputGuard& other) {
+    for (const std::string& input : other.Files) Files.push_back(input);
+    return *this;
+}
+
+std::string TOutputGuard::InputAt(const std::string& output) const {
+    for (const std::string& input : Files)
+        if (SameFile(output, input)) return input;
+    return {};
+}
+
+std::string TOutputGuard::Reason(const std::string& output) const {
+    const std::string input = InputAt(output);
+    return input.empty() ? std::string() : "it is " + input + ", one of the files this run reads. Choose another file name.";
+}
+
+TResult TOutputGuard::Check(const std::string& output, std::string_view words) const {
+    const std::string reason = Reason(output);
+    return reason.empty() ? TResult::Success() : TResult::Failure(FileMessage(words, output, reason));
+}
+
+}  // namespace korvalin
