@@ -93,6 +93,7 @@ public:
     // The calibration window "Cal" opens (it lives as long as the main window).
     void SetCalibrationForm(TCalibrationForm* form);
     TCalibrationForm* CalibrationWindow() const;
+    // The calibration window watches this window's lifetime through it.
     QWidget* HostWindow() override { return this; }
     // The channel grids after a channel's calibration changed elsewhere.
     void RefreshSubjectGrids() override;
