@@ -241,9 +241,14 @@ TEST_F(CliCommandLine, ProgramHelpVersionAndUnknownCommands) {
     EXPECT_EQ(none.Out, "");
     EXPECT_EQ(none.Err, Cli(Dir, {"--help"}).Out);
 
+    // The version as the project states it (project() in the top CMakeLists.txt).
+    std::smatch project;
+    const std::string lists = Slurp(std::string(KORVALIN_FIXTURES) + "/../../CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(lists, project, std::regex("project\\(Korvalin VERSION ([0-9.]+)")));
     const TRun version = Cli(Dir, {"--version"});
     EXPECT_EQ(version.Exit, 0);
-    EXPECT_TRUE(std::regex_match(version.Out, std::regex("korvalin-cli [0-9]+(\\.[0-9]+)+\n"))) << version.Out;
+    EXPECT_EQ(version.Out, "korvalin-cli " + project[1].str() + "\n");
+    EXPECT_EQ(version.Err, "");
 
     for (const std::vector<std::string>& words :
          std::vector<std::vector<std::string>>{{"frobnicate"}, {"help", "frobnicate"}, {"--frobnicate"}}) {
