@@ -46,11 +46,10 @@ const TOptionSpec* TCommandSpec::Find(const std::string& name) const {
 }
 
 std::string TCommandSpec::UsageText() const {
-    const std::string head = std::string("usage: ") + kProgram + " ";
-    std::string text = head;
+    std::string text = std::string("usage: ") + kProgram + " ";
     for (const char c : Synopsis) {
         text += c;
-        if (c == '\n') text += std::string(head.size(), ' ');
+        if (c == '\n') text += "    ";
     }
     return text + "\n";
 }

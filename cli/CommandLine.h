@@ -28,7 +28,7 @@ struct TOptionSpec {
 
 struct TCommandSpec {
     std::string Name = {};      // "record"
-    std::string Synopsis = {};  // the usage after "korvalin-cli ", lines after '\n'
+    std::string Synopsis = {};  // the usage after "korvalin-cli "; each further line after '\n', indented
     std::string About = {};     // what the command does, for its help
     std::vector<TOptionSpec> Options = {};
     std::vector<std::string> Operands = {};  // each one required, in order ("REC.ODF")

@@ -51,16 +51,17 @@ const TCommandSpec kSpectrumSpec{
 
 const TCommandSpec kRecordSpec{
     .Name = "record",
-    .Synopsis = "record CONFIG.cfg --seconds N --out DIR [--seed S] [--start YYYY-MM-DDTHH:MM:SS] [--yes]\n"
-                "       [--board /dev/comediN]",
+    .Synopsis = "record CONFIG.cfg --seconds N --out DIR [--seed S] [--start YYYY-MM-DDTHH:MM:SS]\n"
+                "[--yes] [--board /dev/comediN]",
     .About = "Records N seconds of every subject of CONFIG.cfg on the simulated board, as fast as the\n"
-             "machine allows (a simulated day takes minutes, not a day; the Record window's simulated board\n"
-             "runs in real time). Each subject's recording is DIR/NAME.ODF, NAME being its file name in the\n"
-             "configuration (Subject1, ...), with NAME.EVE, NAME.truth.txt (the simulator's state and heart\n"
-             "rate of each 10-s epoch), NAME.breathing.txt (its apneas and hypopneas), NAME.online.txt and\n"
-             "NAME.rotations.txt (the protocol's online states and motor turns), and DIR/outputs.txt (every\n"
-             "change of a board output line). Progress, one line per recorded hour, goes to standard error.\n"
-             "A subject stopped by a failure (a full disk) keeps its blocks; the exit code is then 1.",
+             "machine allows (a simulated day takes seconds or minutes, not a day; the Record window's\n"
+             "simulated board runs in real time). Each subject's recording is DIR/NAME.ODF, NAME being its\n"
+             "file name in the configuration (Subject1, ...), with NAME.truth.txt (the simulator's state\n"
+             "and heart rate of each 10-s epoch), NAME.breathing.txt (its apneas and hypopneas),\n"
+             "NAME.online.txt and NAME.rotations.txt (the protocol's online states and motor turns),\n"
+             "NAME.EVE (the events of a stimulation protocol) and DIR/outputs.txt (every change of a board\n"
+             "output line). Progress, one line per recorded hour, goes to standard error. A subject\n"
+             "stopped by a failure (a full disk) keeps its blocks; the exit code is then 1.",
     .Options = {{"--seconds", "N", "seconds to record, 1 to 2160000 (25 days)", true},
                 {"--out", "DIR", "the folder the recordings go into; it must exist", true},
                 {"--seed", "S", "the simulated board's seed, a whole number (default 1)"},
@@ -102,22 +103,27 @@ const TCommandSpec kAutoscoreSpec{
              "hand, or change the epoch length of a score that holds states, is refused and changes nothing.",
     .Options = {{"--type", "EMG|ACT", "score on the EMG channels (default) or the piezo (PZA) channels"},
                 kEpochSeconds,
-                {"--yes", "", "answer OK to the Score window's questions (a new epoch length, hand scoring replaced)"}},
+                {"--yes", "",
+                 "answer OK to the Score window's questions (a new epoch length, hand\n"
+                 "scoring replaced)"}},
     .Operands = {"REC.ODF"}};
 
 const TCommandSpec kProtocolSpec{
     .Name = "protocol",
-    .Synopsis = "protocol CONFIG.cfg [--type none|tsd|rsd|fragmentation|wake-stim|nrems-stim|rems-stim|sleep-stim]\n"
-                "         [--block-minutes B] [--control-window-minutes C] [--allowance-mode time|baseline]\n"
-                "         [--allowance P | P1,P2,...] [--latency D:H:M] [--duration D:H:M] [--motor-length N]\n"
-                "         [--direction random|semi-random|left|right] [--pairs default | 1:sd:2,2:control:1,...]\n"
-                "         [--do-mode 1|2] [--pulse-ms N] [--timeout-s N] [--override 3,5] [--criteria FILE.ASC]\n"
-                "         [--scoring eeg|activity]",
+    .Synopsis = "protocol CONFIG.cfg\n"
+                "[--type none|tsd|rsd|fragmentation|wake-stim|nrems-stim|rems-stim|sleep-stim]\n"
+                "[--block-minutes B] [--control-window-minutes C] [--allowance-mode time|baseline]\n"
+                "[--allowance P | P1,P2,...] [--latency D:H:M] [--duration D:H:M] [--motor-length N]\n"
+                "[--direction random|semi-random|left|right] [--pairs default | 1:sd:2,2:control:1,...]\n"
+                "[--do-mode 1|2] [--pulse-ms N] [--timeout-s N] [--override 3,5] [--criteria FILE.ASC]\n"
+                "[--scoring eeg|activity]",
     .About = "Applies a sleep-deprivation or stimulation protocol to a configuration as the protocol window's\n"
              "\"OK\" does; the window-only settings go into CONFIG.cfg.protocol. The configuration's own\n"
              "protocol is kept (its type too, without --type) and only the options given change; a new\n"
              "configuration starts from the window's defaults. A bad value changes neither file.",
-    .Options = {{"--type", "TYPE", "none, tsd, rsd, fragmentation, wake-stim, nrems-stim, rems-stim or sleep-stim"},
+    .Options = {{"--type", "TYPE",
+                 "none, tsd, rsd, fragmentation, wake-stim, nrems-stim, rems-stim or\n"
+                 "sleep-stim (default: the configuration's)"},
                 {"--block-minutes", "B", "the SD block: 60, 80, 90, 120, 160, 180, 240, 360, 480, 720 or 1440"},
                 {"--control-window-minutes", "C", "the control window: 5 to 120 minutes, and at most the block"},
                 {"--allowance-mode", "time|baseline", "\"% of Time\" or \"% of Baseline\""},
@@ -141,8 +147,8 @@ const TCommandSpec kProtocolSpec{
 
 const TCommandSpec kExtractSpec{
     .Name = "extract",
-    .Synopsis = "extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S] [--to D:H:M:S]\n"
-                "        [--channels 1,3] --out FILE",
+    .Synopsis = "extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S]\n"
+                "[--to D:H:M:S] [--channels 1,3] --out FILE",
     .About = "Writes a range and set of analog channels of a recording as the Original Data window does: a\n"
              "new recording, its header alone, raw samples, text, the respiration text (one 16-bit channel)\n"
              "or EDF; a summary as JSON. A refused output leaves no file.",
@@ -155,7 +161,8 @@ const TCommandSpec kExtractSpec{
 
 const TCommandSpec kAppendSpec{
     .Name = "append",
-    .Synopsis = "append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]",
+    .Synopsis = "append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S]\n"
+                "[--channels 1,3]",
     .About = "Adds a range and set of channels of a recording to a recording made with the same channels and\n"
              "block length. A missing target is created with its header; a mismatched one is refused\n"
              "untouched.",
@@ -189,9 +196,9 @@ const TCommandSpec kStimSummarySpec{
 const TCommandSpec kFFTSummarySpec{
     .Name = "fft-summary",
     .Synopsis = "fft-summary --hours T --block-minutes D [--high-bin H] --bands L-H,...\n"
-                "            [--mode absolute|relative|normalized] [--noise DC,DCPCT,HALF,HALFPCT]\n"
-                "            [--delay-minutes X] [--channel C] --group NAME [--baseline] A.PDD ...\n"
-                "            [--group ...] [--out FILE] [--json]",
+                "[--mode absolute|relative|normalized] [--noise DC,DCPCT,HALF,HALFPCT]\n"
+                "[--delay-minutes X] [--channel C] --group NAME [--baseline] A.PDD ...\n"
+                "[--group ...] [--out FILE] [--json]",
     .About = "The group FFT summary of spectral files, each paired with the score file beside it: the results\n"
              "table, an empty line, then the statistics sheet, as the window saves them.",
     .Options = {{"--hours", "T", "hours analysed, 1 to 8784"},
@@ -212,8 +219,8 @@ const TCommandSpec kFFTSummarySpec{
 const TCommandSpec kSleepSummarySpec{
     .Name = "sleep-summary",
     .Synopsis = "sleep-summary --length-minutes T --block-minutes D [--delay-minutes X]\n"
-                "              [--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
-                "              [--out FILE] [--json]",
+                "[--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
+                "[--out FILE] [--json]",
     .About = "The group sleep summary of score files, one group per --group. Without --json: the summary\n"
              "table as the window's \"Save Summary as Text File\" writes it. A score file that cannot be\n"
              "read is named on standard error and left out; the exit code is then 1.",
@@ -265,8 +272,9 @@ const TCommandSpec kCorrelateSpec{
 
 const TCommandSpec kRespirationSpec{
     .Name = "respiration",
-    .Synopsis = "respiration REC.ODF [--type EMG|PZA] [--apnea-ms N] [--hypopnea-ms N] [--apnea-percent P]\n"
-                "            [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea] [--yes]",
+    .Synopsis = "respiration REC.ODF [--type EMG|PZA] [--apnea-ms N] [--hypopnea-ms N]\n"
+                "[--apnea-percent P] [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea]\n"
+                "[--yes]",
     .About = "The respiration window's \"Run\": the recording scored automatically into REC.slp, then the\n"
              "apneas and hypopneas of its NREMS epochs on its first respiration channel, as JSON.",
     .Options = {{"--type", "EMG|PZA", "score on the piezo (PZA, default) or the EMG channels"},

@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
                              argv[1], argv[3]);
                 return 2;
             }
-            const TCommand* command = FindCommand(argv[2]);
+            const std::string word = argv[2];
+            if (word == "--help" || word == "-h") return Print(ProgramUsageText());
+            const TCommand* command = FindCommand(word);
             if (!command) return UnknownCommand(argv[2]);
             return Print(command->Spec->HelpText());
         }
