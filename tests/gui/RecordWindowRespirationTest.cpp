@@ -51,9 +51,15 @@ private slots:
         QCOMPARE(entered.OutHigh, 40000.0);
         QCOMPARE(entered.Slope, 2000.0);
         // The window shows what was recorded.
-        QVERIFY(rig.Setup().SelectChannel(0, 2));
+        rig.Daq->StopButtonClick();
+        rig.Daq->ConfigurationPage()->ChannelCellClick(2);
         QCOMPARE(rig.Setup().Editor.InHigh, std::string("2500"));
         QCOMPARE(rig.Setup().Editor.InputUnit, std::string("uL"));
+        if (const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR"); !dir.isEmpty()) {
+            rig.Daq->PageControl()->setCurrentIndex(0);
+            QTest::qWait(30);
+            QVERIFY(rig.Daq->window()->grab().save(dir + "/record_respiration_channel.png"));
+        }
     }
 };
 
