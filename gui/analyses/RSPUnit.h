@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,10 @@ public:
     // The scoring range (seconds from the recording's start) a run reads:
     // the score configuration's "Score Time". Without one a run takes the
     // range the Score window scores, or the whole recording before it has
-    // started scoring.
-    void SetRangeSource(std::function<std::pair<std::int64_t, std::int64_t>()> source) { Range = std::move(source); }
+    // started scoring. A source that refuses its range (no value: it has
+    // told the user why) stops the run.
+    using TRangeSource = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>()>;
+    void SetRangeSource(TRangeSource source) { Range = std::move(source); }
 
     // "Run": the whole evaluation with this window's progress panel. True
     // when it completed.
@@ -128,7 +131,7 @@ private:
     const korvalin::TScoringSession* Evaluated = nullptr;  // the session of the results
     QPointer<TScoringForm> Marked;
     QPointer<TRSPDataForm> DataForm;
-    std::function<std::pair<std::int64_t, std::int64_t>()> Range;
+    TRangeSource Range;
     bool Filling = false;
     bool Running = false;
 
