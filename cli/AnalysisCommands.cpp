@@ -35,31 +35,25 @@ struct TEpochRequest {
     long SegmentSeconds = THrvStretch::kDefaultSeconds;
 };
 
-// Parses the common options; returns an exit code, or -1 to go on.
-int ParseRequest(const TArgs& args, bool microSegments, TEpochRequest& q, bool segmentSeconds = false) {
-    bool epochGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--epoch" && hasValue) {
-            if (!ParseWhole(args[++i], q.Epoch) || q.Epoch < 0) return Fail("--epoch needs a whole number from 0");
-            epochGiven = true;
-        } else if (a == "--epoch-seconds" && hasValue) {
-            if (!ParseWhole(args[++i], q.Seconds)) return Fail("--epoch-seconds needs a whole number");
-        } else if (microSegments && a == "--microsegments" && hasValue) {
-            if (!ParseWhole(args[++i], q.MicroSegments) || q.MicroSegments < 1)
-                return Fail("--microsegments needs a whole number above 0");
-        } else if (segmentSeconds && a == "--seconds" && hasValue) {
-            if (!ParseWhole(args[++i], q.SegmentSeconds) || q.SegmentSeconds < THrvStretch::kMinimumSeconds ||
+// Reads the common options; returns an exit code, or -1 to go on.
+int ParseRequest(const TCommandLine& line, TEpochRequest& q) {
+    for (const TArgument& a : line.Arguments) {
+        const std::string& v = a.Value;
+        if (a.IsOperand()) {
+            q.Path = v;
+        } else if (a.Option == "--epoch") {
+            if (!ParseWhole(v, q.Epoch) || q.Epoch < 0) return BadValue("--epoch needs a whole number from 0", v);
+        } else if (a.Option == "--epoch-seconds") {
+            if (!ParseWhole(v, q.Seconds)) return BadValue("--epoch-seconds needs a whole number", v);
+        } else if (a.Option == "--microsegments") {
+            if (!ParseWhole(v, q.MicroSegments) || q.MicroSegments < 1)
+                return BadValue("--microsegments needs a whole number above 0", v);
+        } else if (a.Option == "--seconds") {
+            if (!ParseWhole(v, q.SegmentSeconds) || q.SegmentSeconds < THrvStretch::kMinimumSeconds ||
                 q.SegmentSeconds > THrvStretch::kMaximumSeconds || q.SegmentSeconds % 10 != 0)
-                return Fail("--seconds must be 10, 20, ... or 120");
-        } else if (q.Path.empty() && !a.starts_with("--")) {
-            q.Path = a;
-        } else {
-            return Usage();
+                return BadValue("--seconds must be 10, 20, ... or 120", v);
         }
     }
-    if (q.Path.empty() || !epochGiven) return Usage();
     return -1;
 }
 
@@ -94,7 +88,7 @@ int LoadEpoch(TEpochRequest& q, TLoadedEpoch& e) {
         }
     }
     if (q.Seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(q.Seconds)))
-        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+        return BadValue("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30", std::to_string(q.Seconds));
     const std::int64_t epochs = RecordedSeconds(reader) / q.Seconds;
     if (epochs < 1) return Fail(NoWholeEpochText(q.Path, q.Seconds));
     if (q.Epoch >= epochs)
@@ -202,9 +196,9 @@ void CycleTable(TJson& j, const TEcgCycles& c) {
 
 }  // namespace
 
-int MeasureCommand(const TArgs& args) {
+int MeasureCommand(const TCommandLine& line) {
     TEpochRequest q;
-    if (const int code = ParseRequest(args, true, q); code >= 0) return code;
+    if (const int code = ParseRequest(line, q); code >= 0) return code;
     TLoadedEpoch loaded;
     if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
     const TFileConfig& reader = loaded.Reader;
@@ -240,9 +234,9 @@ int MeasureCommand(const TArgs& args) {
     return PrintJson(j);
 }
 
-int CorrelateCommand(const TArgs& args) {
+int CorrelateCommand(const TCommandLine& line) {
     TEpochRequest q;
-    if (const int code = ParseRequest(args, false, q); code >= 0) return code;
+    if (const int code = ParseRequest(line, q); code >= 0) return code;
     TLoadedEpoch loaded;
     if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
     const TFileConfig& reader = loaded.Reader;
@@ -282,9 +276,9 @@ int CorrelateCommand(const TArgs& args) {
     return PrintJson(j);
 }
 
-int HrvCommand(const TArgs& args) {
+int HrvCommand(const TCommandLine& line) {
     TEpochRequest q;
-    if (const int code = ParseRequest(args, false, q, true); code >= 0) return code;
+    if (const int code = ParseRequest(line, q); code >= 0) return code;
     TLoadedEpoch loaded;
     if (const int code = LoadEpoch(q, loaded); code >= 0) return code;
     const TFileConfig& reader = loaded.Reader;

@@ -32,32 +32,27 @@ constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
 
 }  // namespace
 
-int AutoscoreCommand(const TArgs& args) {
+int AutoscoreCommand(const TCommandLine& line) {
     long seconds = 0;
     std::string typeName = "EMG", path;
     bool yes = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--type" && hasValue) {
-            typeName = args[++i];
-        } else if (a == "--epoch-seconds" && hasValue) {
-            if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
-        } else if (a == "--yes") {
+    for (const TArgument& a : line.Arguments) {
+        if (a.Option == "--type") {
+            typeName = a.Value;
+        } else if (a.Option == "--epoch-seconds") {
+            if (!ParseWhole(a.Value, seconds)) return BadValue("--epoch-seconds needs a whole number", a.Value);
+        } else if (a.Option == "--yes") {
             yes = true;
-        } else if (path.empty() && !a.starts_with("--")) {
-            path = a;
         } else {
-            return Usage();
+            path = a.Value;
         }
     }
-    if (path.empty()) return Usage();
     std::int32_t type = 0;
     if (typeName == "EMG") type = ctEMG;        // "Auto EMG"
     else if (typeName == "ACT") type = ctPZA;   // "Auto Act": the piezo motion sensor
-    else return Fail("--type must be EMG or ACT");
+    else return BadValue("--type must be EMG or ACT", typeName);
     if (seconds != 0 && (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds))))
-        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+        return BadValue("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30", std::to_string(seconds));
 
     // Refused before anything is touched: a recording without a channel to
     // score, and a score file that would be one of the other files read.

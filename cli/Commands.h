@@ -1,41 +1,56 @@
-// The commands of korvalin-cli. Each takes its arguments (without the
-// command name) and returns the process exit code.
+// The commands of korvalin-cli. Each is described by a TCommandSpec (its
+// usage, help and options) and runs on its command line as the one parser
+// read it, returning the process exit code: 0 done, 1 refused or failed
+// (a bad value, a file that cannot be read or written), 2 a command line
+// that does not fit the command's usage.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+#include "Numbers.h"
 #include "common/Prompt.h"
 
 namespace korvalin::cli {
 
 using TArgs = std::vector<std::string>;
 
-int NewConfigCommand(const TArgs& args);
-int InfoCommand(const TArgs& args);
-int SpectrumCommand(const TArgs& args);
-int RecordCommand(const TArgs& args);
-int HourlyCommand(const TArgs& args);
-int SpectraCommand(const TArgs& args);
-int AutoscoreCommand(const TArgs& args);
-int ScoreListCommand(const TArgs& args);
-int SefListCommand(const TArgs& args);
-int StimSummaryCommand(const TArgs& args);
-int FFTSummaryCommand(const TArgs& args);
-int ProtocolCommand(const TArgs& args);
-int SleepSummaryCommand(const TArgs& args);
-int ExtractCommand(const TArgs& args);
-int AppendCommand(const TArgs& args);
-int FirCommand(const TArgs& args);
-int EmgMicrosegmentsCommand(const TArgs& args);
-int MeasureCommand(const TArgs& args);
-int CorrelateCommand(const TArgs& args);
-int RespirationCommand(const TArgs& args);
-int HrvCommand(const TArgs& args);
+int NewConfigCommand(const TCommandLine& line);
+int InfoCommand(const TCommandLine& line);
+int SpectrumCommand(const TCommandLine& line);
+int RecordCommand(const TCommandLine& line);
+int HourlyCommand(const TCommandLine& line);
+int SpectraCommand(const TCommandLine& line);
+int AutoscoreCommand(const TCommandLine& line);
+int ScoreListCommand(const TCommandLine& line);
+int SefListCommand(const TCommandLine& line);
+int StimSummaryCommand(const TCommandLine& line);
+int FFTSummaryCommand(const TCommandLine& line);
+int ProtocolCommand(const TCommandLine& line);
+int SleepSummaryCommand(const TCommandLine& line);
+int ExtractCommand(const TCommandLine& line);
+int AppendCommand(const TCommandLine& line);
+int FirCommand(const TCommandLine& line);
+int EmgMicrosegmentsCommand(const TCommandLine& line);
+int MeasureCommand(const TCommandLine& line);
+int CorrelateCommand(const TCommandLine& line);
+int RespirationCommand(const TCommandLine& line);
+int HrvCommand(const TCommandLine& line);
 
-// A whole decimal number, the whole text and nothing else.
-bool ParseWhole(const std::string& text, long long& value);
-bool ParseWhole(const std::string& text, long& value);
+struct TCommand {
+    const TCommandSpec* Spec;
+    int (*Run)(const TCommandLine& line);
+};
+
+// Every command, in the order the usage lists them.
+const std::vector<TCommand>& Commands();
+// The usage of the program: every command and the help and version options.
+std::string ProgramUsageText();
+// "korvalin-cli VERSION" and a new line.
+std::string VersionText();
+// The program's usage on standard error; returns the exit code 2.
+int Usage();
 
 // Answers every question with OK and tells standard error what was asked
 // or noticed.
@@ -46,8 +61,9 @@ public:
     std::string LastError;
 };
 
-// Reports a failure on standard error; returns the exit code for it.
+// Reports a failure on standard error; returns the exit code for it (1).
 int Fail(const std::string& message);
-int Usage();
+// A bad value of an option: "OPTION ...WHY, not 'VALUE'"; exit code 1.
+int BadValue(const std::string& why, const std::string& value);
 
 }  // namespace korvalin::cli

@@ -84,29 +84,28 @@ TResult OpenInput(const TExportArgs& a, TOriginalDataExport& data, std::vector<i
     return TResult::Success();
 }
 
-// Reads the options both commands share; `toTime` names the option of the range end.
-int ParseArgs(const TArgs& args, TExportArgs& a, bool append) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& o = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (o == "--from" && hasValue) {
-            if (!ParseTime(args[++i], a.From)) return Fail("--from needs D:H:M:S (hours 0-24, minutes and seconds 0-59)");
-        } else if (o == (append ? "--to-time" : "--to") && hasValue) {
-            if (!ParseTime(args[++i], a.To)) return Fail(o + " needs D:H:M:S (hours 0-24, minutes and seconds 0-59)");
+// Reads the options both commands share; append names the range's end
+// --to-time, its --to being the target.
+int ParseArgs(const TCommandLine& line, TExportArgs& a, bool append) {
+    for (const TArgument& arg : line.Arguments) {
+        const std::string& o = arg.Option;
+        const std::string& v = arg.Value;
+        if (arg.IsOperand()) {
+            a.Input = v;
+        } else if (o == "--from") {
+            if (!ParseTime(v, a.From)) return BadValue("--from needs D:H:M:S (hours 0-24, minutes and seconds 0-59)", v);
+        } else if (o == (append ? "--to-time" : "--to")) {
+            if (!ParseTime(v, a.To)) return BadValue(o + " needs D:H:M:S (hours 0-24, minutes and seconds 0-59)", v);
             a.HasTo = true;
-        } else if (o == "--channels" && hasValue) {
-            if (!ParseChannels(args[++i], a.Channels)) return Fail("--channels needs channel numbers from 1, such as 1,3");
+        } else if (o == "--channels") {
+            if (!ParseChannels(v, a.Channels)) return BadValue("--channels needs channel numbers from 1, such as 1,3", v);
             a.HasChannels = true;
-        } else if (!append && o == "--format" && hasValue) {
-            a.Format = args[++i];
-        } else if (!append && o == "--out" && hasValue) {
-            a.Out = args[++i];
-        } else if (append && o == "--to" && hasValue) {
-            a.Target = args[++i];
-        } else if (a.Input.empty() && !o.starts_with("--")) {
-            a.Input = o;
-        } else {
-            return Usage();
+        } else if (o == "--format") {
+            a.Format = v;
+        } else if (o == "--out") {
+            a.Out = v;
+        } else if (o == "--to") {
+            a.Target = v;
         }
     }
     return -1;
@@ -114,14 +113,14 @@ int ParseArgs(const TArgs& args, TExportArgs& a, bool append) {
 
 }  // namespace
 
-int ExtractCommand(const TArgs& args) {
+int ExtractCommand(const TCommandLine& line) {
     TExportArgs a;
-    if (int code = ParseArgs(args, a, false); code >= 0) return code;
-    if (a.Input.empty() || a.Out.empty() || a.Format.empty()) return Usage();
+    if (int code = ParseArgs(line, a, false); code >= 0) return code;
+    if (a.Out.empty()) return line.Refuse("option '--out' needs a file name");
     static const char* kFormats[] = {"odf", "header", "dat", "txt", "rsp", "edf"};
     bool known = false;
     for (const char* f : kFormats) known |= a.Format == f;
-    if (!known) return Fail("--format must be odf, header, dat, txt, rsp or edf");
+    if (!known) return BadValue("--format must be odf, header, dat, txt, rsp or edf", a.Format);
 
     TOriginalDataExport data;
     std::vector<int> channels;
@@ -137,10 +136,10 @@ int ExtractCommand(const TArgs& args) {
     return Report(a, r, a.Format);
 }
 
-int AppendCommand(const TArgs& args) {
+int AppendCommand(const TCommandLine& line) {
     TExportArgs a;
-    if (int code = ParseArgs(args, a, true); code >= 0) return code;
-    if (a.Input.empty() || a.Target.empty()) return Usage();
+    if (int code = ParseArgs(line, a, true); code >= 0) return code;
+    if (a.Target.empty()) return line.Refuse("option '--to' needs a file name");
     TOriginalDataExport data;
     std::vector<int> channels;
     TExportTime to;

@@ -48,15 +48,10 @@ bool ParseList(const std::string& text, std::vector<long long>& values, char sep
 }
 
 bool ParseNumber(const std::string& text, float& value) {
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used != text.size()) return false;
-        value = static_cast<float>(v);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    double v = 0;
+    if (!ParseDecimal(text, v)) return false;
+    value = static_cast<float>(v);
+    return true;
 }
 
 void Statistic(TJson& json, const std::vector<std::vector<std::vector<float>>>& v, std::int32_t blocks,
@@ -118,7 +113,7 @@ std::string JsonOf(const TFFTSummary& summary) {
 
 }  // namespace
 
-int FFTSummaryCommand(const TArgs& args) {
+int FFTSummaryCommand(const TCommandLine& line) {
     TFFTParameter p;
     std::vector<TFFTTreatment> treatments;
     std::vector<TFFTFileRow> rows;
@@ -126,23 +121,29 @@ int FFTSummaryCommand(const TArgs& args) {
     long long hours = -1, blockMinutes = -1, highBin = 101, delay = 0, channel = 1;
     bool json = false, haveBands = false;
     std::string out;
-    auto value = [&](std::size_t& i) -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const std::string* v = nullptr;
-        if (a == "--json") json = true;
-        else if (a == "--baseline") {
+    for (const TArgument& arg : line.Arguments) {
+        const std::string& a = arg.Option;
+        const std::string* v = &arg.Value;
+        if (arg.IsOperand()) {
+            if (treatments.empty()) return Fail("the file " + *v + " belongs after --group NAME");
+            TFFTFileRow row;
+            row.SpectrumPath = *v;
+            row.ScorePath = FindBeside(WithoutSuffix(*v), ".slp");
+            row.Group = static_cast<std::int32_t>(treatments.size()) - 1;
+            row.SubjectID = ++perGroup.back();
+            rows.push_back(row);
+        } else if (a == "--json") {
+            json = true;
+        } else if (a == "--baseline") {
             if (treatments.empty()) return Fail("--baseline belongs after --group NAME");
             treatments.back().Baseline = true;
         } else if (a == "--hours" || a == "--block-minutes" || a == "--high-bin" || a == "--delay-minutes" ||
                    a == "--channel") {
-            if ((v = value(i)) == nullptr) return Usage();
             long long n = 0;
             if (!ParseWhole(*v, n) || n < 0 || n > 10000000) return Fail(a + " needs a whole number, not \"" + *v + "\"");
             (a == "--hours" ? hours : a == "--block-minutes" ? blockMinutes : a == "--high-bin" ? highBin
              : a == "--delay-minutes" ? delay : channel) = n;
         } else if (a == "--bands") {
-            if ((v = value(i)) == nullptr) return Usage();
             std::stringstream in(*v);
             std::string band;
             p.Bands.clear();
@@ -156,40 +157,26 @@ int FFTSummaryCommand(const TArgs& args) {
             }
             haveBands = !p.Bands.empty();
         } else if (a == "--mode") {
-            if ((v = value(i)) == nullptr) return Usage();
             if (*v == "absolute") p.PowerMode = 1;
             else if (*v == "relative") p.PowerMode = 2;
             else if (*v == "normalized") p.PowerMode = 3;
-            else return Fail("--mode is absolute, relative or normalized");
+            else return BadValue("--mode is absolute, relative or normalized", *v);
         } else if (a == "--noise") {
-            if ((v = value(i)) == nullptr) return Usage();
             std::stringstream in(*v);
             std::string part;
             std::vector<float> limits;
             while (std::getline(in, part, ',')) {
                 float f = 0;
-                if (!ParseNumber(part, f)) return Fail("--noise takes four numbers DC,DCPCT,HALF,HALFPCT");
+                if (!ParseNumber(part, f)) return BadValue("--noise takes four numbers DC,DCPCT,HALF,HALFPCT", *v);
                 limits.push_back(f);
             }
-            if (limits.size() != 4) return Fail("--noise takes four numbers DC,DCPCT,HALF,HALFPCT");
+            if (limits.size() != 4) return BadValue("--noise takes four numbers DC,DCPCT,HALF,HALFPCT", *v);
             p.SetNoiseLimits(limits[0], limits[1], limits[2], limits[3]);
         } else if (a == "--group") {
-            if ((v = value(i)) == nullptr) return Usage();
             treatments.push_back({*v, {}, false});
             perGroup.push_back(0);
         } else if (a == "--out") {
-            if ((v = value(i)) == nullptr) return Usage();
             out = *v;
-        } else if (!a.empty() && a[0] == '-') {
-            return Usage();
-        } else {
-            if (treatments.empty()) return Fail("the file " + a + " belongs after --group NAME");
-            TFFTFileRow row;
-            row.SpectrumPath = a;
-            row.ScorePath = FindBeside(WithoutSuffix(a), ".slp");
-            row.Group = static_cast<std::int32_t>(treatments.size()) - 1;
-            row.SubjectID = ++perGroup.back();
-            rows.push_back(row);
         }
     }
     for (std::size_t g = 0; g < treatments.size(); ++g)

@@ -10,16 +10,9 @@
 
 namespace korvalin::cli {
 
-int HourlyCommand(const TArgs& args) {
-    std::string path;
-    bool percent = false;
-    for (const std::string& a : args) {
-        if (a == "--percent") percent = true;
-        else if (!a.empty() && a[0] == '-') return Usage();
-        else if (path.empty()) path = a;
-        else return Usage();
-    }
-    if (path.empty()) return Usage();
+int HourlyCommand(const TCommandLine& line) {
+    const std::string path = line.Operands().at(0);
+    const bool percent = line.Has("--percent");
     TScoreFile file;
     if (const TResult r = file.Read(path); !r) return Fail(r.Message);
     THourlySummary summary;

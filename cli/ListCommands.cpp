@@ -30,11 +30,12 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-int OneFileCommand(const TArgs& args, bool sef) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return Usage();
+int OneFileCommand(const TCommandLine& line, bool sef) {
+    const std::string path = line.Operands().at(0);
+    if (path.empty()) return line.Refuse("the file name is empty");
     TScoreList list;
     std::string notice;
-    const TResult r = sef ? list.OpenSEFFile(args[0], notice) : list.OpenScoreFile(args[0]);
+    const TResult r = sef ? list.OpenSEFFile(path, notice) : list.OpenScoreFile(path);
     if (!r) return Fail(OneLine(r.Message));
     if (!notice.empty()) std::fprintf(stderr, "korvalin-cli: %s\n", OneLine(notice).c_str());
     return Print(list.ListText());
@@ -42,25 +43,20 @@ int OneFileCommand(const TArgs& args, bool sef) {
 
 }  // namespace
 
-int ScoreListCommand(const TArgs& args) { return OneFileCommand(args, false); }
-int SefListCommand(const TArgs& args) { return OneFileCommand(args, true); }
+int ScoreListCommand(const TCommandLine& line) { return OneFileCommand(line, false); }
+int SefListCommand(const TCommandLine& line) { return OneFileCommand(line, true); }
 
-int StimSummaryCommand(const TArgs& args) {
+int StimSummaryCommand(const TCommandLine& line) {
     std::string path;
     long long minutes = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--block-minutes" && i + 1 < args.size()) {
-            if (!ParseWhole(args[++i], minutes) || minutes < 1 || minutes > 1000000)
-                return Fail("--block-minutes must be a whole number of minutes from 1");
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return Usage();
-        } else if (path.empty()) {
-            path = args[i];
-        } else {
-            return Usage();
+    for (const TArgument& a : line.Arguments) {
+        if (a.IsOperand()) {
+            path = a.Value;
+        } else if (a.Option == "--block-minutes") {
+            if (!ParseWhole(a.Value, minutes) || minutes < 1 || minutes > 1000000)
+                return BadValue("--block-minutes must be a whole number of minutes from 1", a.Value);
         }
     }
-    if (path.empty() || minutes == 0) return Usage();
     TStimSummary summary;
     summary.BlockSeconds = minutes * 60;
     std::vector<std::string> notices;

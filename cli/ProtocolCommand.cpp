@@ -2,6 +2,7 @@
 // configuration as the protocol window's "OK" does, and saves it: the fields
 // Update writes into CONFIG.cfg, the window-only settings into
 // CONFIG.cfg.protocol. A bad value changes neither file.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -34,10 +35,8 @@ bool Int(const std::string& text, std::int32_t& v) {
 }
 
 bool Percent(const std::string& text, float& v) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !(d >= 0.0 && d <= 100.0)) return false;
+    double d = 0;
+    if (!ParseDecimal(text, d) || !(d >= 0.0 && d <= 100.0)) return false;
     v = static_cast<float>(d);
     return true;
 }
@@ -50,40 +49,47 @@ bool DayHourMinute(const std::string& text, std::int32_t& d, std::int32_t& h, st
 
 }  // namespace
 
-int ProtocolCommand(const TArgs& args) {
-    if (args.empty() || args[0].starts_with("--")) return Usage();
-    const std::string configPath = args[0];
+int ProtocolCommand(const TCommandLine& line) {
+    const std::string configPath = line.Operands().at(0);
     TRecordingConfig config;
     std::vector<TFileConfig> subjects;
     if (TResult r = LoadConfiguration(configPath, config, subjects); !r) return Fail(r.Message);
     const int n = static_cast<int>(subjects.size());
 
+    // The options change the configuration's own protocol, as the window's
+    // controls keep what is not touched; a configuration without one starts
+    // from the window's defaults.
     TProtocolFile protocol;
+    if (HoldsProtocol(configPath, config))
+        if (TResult r = ReadProtocol(configPath, config, subjects, protocol); !r) return Fail(r.Message);
     TProtocolSettings& p = protocol.Settings;
     p.SizeSubjects(n);
     std::string allowance, pairs;
-    bool blockGiven = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!a.starts_with("--")) return Fail("unexpected argument \"" + a + "\"");
-        if (i + 1 >= args.size()) return Fail(a + " needs a value");
-        const std::string v = args[++i];
+    bool allowanceGiven = false, pairsGiven = false;
+    std::int32_t blockMinutes = 0, controlWindow = 0;
+    bool blockGiven = false, controlGiven = false;
+    for (const TArgument& arg : line.Arguments) {
+        if (arg.IsOperand()) continue;
+        const std::string& a = arg.Option;
+        const std::string& v = arg.Value;
         auto bad = [&](const std::string& why) { return Fail("bad value \"" + v + "\" for " + a + ": " + why); };
         if (a == "--type") {
             if (!ParseProtocolType(v, p.Type))
                 return bad("one of none, tsd, rsd, fragmentation, wake-stim, nrems-stim, rems-stim, sleep-stim");
         } else if (a == "--block-minutes") {
-            std::int32_t m = 0;
-            if (!Int(v, m) || !p.SetBlockMinutes(m)) return bad("one of 60, 80, 90, 120, 160, 180, 240, 360, 480, 720, 1440");
+            if (!Int(v, blockMinutes) || !IsBlockMinuteChoice(blockMinutes))
+                return bad("one of 60, 80, 90, 120, 160, 180, 240, 360, 480, 720, 1440");
             blockGiven = true;
         } else if (a == "--control-window-minutes") {
-            if (!Int(v, p.ControlWindowMinutes)) return bad("a whole number of minutes");
+            if (!Int(v, controlWindow)) return bad("a whole number of minutes");
+            controlGiven = true;
         } else if (a == "--allowance-mode") {
             if (v == "time") p.AllowanceMode = 1;
             else if (v == "baseline") p.AllowanceMode = 2;
             else return bad("time or baseline");
         } else if (a == "--allowance") {
             allowance = v;
+            allowanceGiven = true;
         } else if (a == "--latency") {
             if (!DayHourMinute(v, p.LatencyDay, p.LatencyHour, p.LatencyMinute)) return bad("D:H:M");
         } else if (a == "--duration") {
@@ -94,6 +100,7 @@ int ProtocolCommand(const TArgs& args) {
             if (!ParseDirection(v, p.Direction)) return bad("random, semi-random, left or right");
         } else if (a == "--pairs") {
             pairs = v;
+            pairsGiven = true;
         } else if (a == "--do-mode") {
             if (!Int(v, p.DOMode)) return bad("1 or 2");
         } else if (a == "--pulse-ms") {
@@ -101,6 +108,7 @@ int ProtocolCommand(const TArgs& args) {
         } else if (a == "--timeout-s") {
             if (!Int(v, p.TimeOutSeconds)) return bad("whole seconds");
         } else if (a == "--override") {
+            std::fill(p.Override.begin(), p.Override.end(), 0);
             for (const std::string& item : Split(v, ',')) {
                 std::int32_t k = 0;
                 if (!Int(item, k) || k < 1 || k > n) return bad("subject numbers 1 to " + std::to_string(n));
@@ -115,13 +123,28 @@ int ProtocolCommand(const TArgs& args) {
             if (v == "eeg") p.EEGScoring = true;
             else if (v == "activity") p.EEGScoring = false;
             else return bad("eeg or activity");
-        } else {
-            return Fail("unknown option " + a);
         }
     }
-    (void)blockGiven;
+    // The block and the control window together, whatever their order: the
+    // block first (the window's spinner keeps the control window within it),
+    // then a control window given must fit the block.
+    if (blockGiven) {
+        const std::int32_t before = p.ControlWindowMinutes;
+        if (TResult r = p.SetBlockMinutes(blockMinutes); !r) return Fail(r.Message);
+        if (!controlGiven && p.ControlWindowMinutes != before)
+            std::fprintf(stderr, "korvalin-cli protocol: the control window of %d minutes becomes %d, the block's length\n",
+                         before, p.ControlWindowMinutes);
+    }
+    if (controlGiven) {
+        const std::int32_t most = std::min(120, p.BlockMinutes);
+        if (controlWindow < 5 || controlWindow > most)
+            return Fail("bad value \"" + std::to_string(controlWindow) + "\" for --control-window-minutes: 5 to " +
+                        std::to_string(most) + " minutes (at most 120 and at most the block of " +
+                        std::to_string(p.BlockMinutes) + " minutes)");
+        p.ControlWindowMinutes = controlWindow;
+    }
     // The allowance after the block length: one value for every block, or one per block.
-    if (!allowance.empty()) {
+    if (allowanceGiven) {
         const auto parts = Split(allowance, ',');
         if (parts.size() != 1 && static_cast<int>(parts.size()) != p.BlocksPerDay())
             return Fail("bad value \"" + allowance + "\" for --allowance: one percentage, or " +
@@ -132,7 +155,11 @@ int ProtocolCommand(const TArgs& args) {
                 return Fail("bad value \"" + allowance + "\" for --allowance: percentages 0 to 100");
         }
     }
-    if (!pairs.empty() && pairs != "default") {
+    if (pairs == "default") {
+        p.RefreshPairs(n);
+        p.DefaultPairs = true;
+    } else if (pairsGiven) {
+        if (pairs.empty()) return Fail("bad value \"\" for --pairs: default, or SUBJECT:sd|control:PARTNER,...");
         p.DefaultPairs = false;
         std::set<int> seen;
         for (const std::string& item : Split(pairs, ',')) {

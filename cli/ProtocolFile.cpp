@@ -1,6 +1,7 @@
 #include "ProtocolFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +97,12 @@ TResult WriteProtocolFile(const std::string& path, const TProtocolFile& p, int n
     return part.Commit("Cannot write");
 }
 
+bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config) {
+    std::error_code ec;
+    return config.SDMode == 1 || config.SDMode == 2 ||
+           std::filesystem::exists(std::filesystem::symlink_status(configPath + ".protocol", ec));
+}
+
 TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,
                      const std::vector<TFileConfig>& subjects, TProtocolFile& protocol) {
     TProtocolFile p;
@@ -117,10 +124,20 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
         const std::int32_t latency = info.SDStartSecond, duration = info.SDEndSecond - info.SDStartSecond;
         s.LatencyDay = latency / 86400, s.LatencyHour = latency % 86400 / 3600, s.LatencyMinute = latency % 3600 / 60;
         s.DurationDay = duration / 86400, s.DurationHour = duration % 86400 / 3600, s.DurationMinute = duration % 3600 / 60;
-        s.DefaultPairs = false;
-        for (int i = 0; i < n; ++i)
-            s.Pairs[static_cast<std::size_t>(i)] = {subjects[static_cast<std::size_t>(i)].Info.SDRole,
-                                                    subjects[static_cast<std::size_t>(i)].Info.PairedSubject};
+        // Pairs are written only for TSD and RSD: those of another protocol
+        // may be stale or never set (every subject paired with the first).
+        bool paired = config.SDMode == 1 || config.SDMode == 2;
+        for (int i = 0; i < n && paired; ++i) {
+            const TFileInfor& own = subjects[static_cast<std::size_t>(i)].Info;
+            paired = (own.SDRole == 0 || own.SDRole == 1) && own.PairedSubject >= 0 && own.PairedSubject < n &&
+                     own.PairedSubject != i;
+        }
+        if (paired) {
+            s.DefaultPairs = false;
+            for (int i = 0; i < n; ++i)
+                s.Pairs[static_cast<std::size_t>(i)] = {subjects[static_cast<std::size_t>(i)].Info.SDRole,
+                                                        subjects[static_cast<std::size_t>(i)].Info.PairedSubject};
+        }
     }
     if (config.MotorRotationLength > 0) s.MotorLength = config.MotorRotationLength;
 

@@ -35,8 +35,14 @@ TResult WriteProtocolFile(const std::string& path, const TProtocolFile& protocol
 TResult StageProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount,
                           TTemporaryFile& part);
 
+// Whether a configuration holds a protocol: a CONFIG.cfg.protocol beside
+// it, or a deprivation mode set in it.
+bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config);
+
 // The protocol held by a configuration and, when it exists, its
-// CONFIG.cfg.protocol file; a damaged file is refused with its line.
+// CONFIG.cfg.protocol file; a damaged file is refused with its line. The
+// pairs are the configuration's when it deprives (TSD or RSD) and they pair
+// every subject with another; the default pairs otherwise.
 TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,
                      const std::vector<TFileConfig>& subjects, TProtocolFile& protocol);
 

@@ -33,6 +33,20 @@ namespace korvalin::cli {
 namespace {
 
 constexpr int kTruthEpochSeconds = 10;
+constexpr std::int64_t kProgressMs = 3'600'000;
+
+// "24 h", "1 h 30 min", "2 min 5 s": a length of a recording in words.
+std::string DurationText(long long seconds) {
+    std::string text;
+    auto part = [&](long long n, const char* unit) {
+        if (n == 0) return;
+        text += (text.empty() ? "" : " ") + std::to_string(n) + " " + unit;
+    };
+    part(seconds / 3600, "h");
+    part(seconds / 60 % 60, "min");
+    part(seconds % 60, "s");
+    return text.empty() ? "0 s" : text;
+}
 
 class TPrintingListener : public IAcquisitionListener {
 public:
@@ -108,37 +122,35 @@ std::string BreathingText(const TSimulatedBoard& board, int subject, double seco
 
 }  // namespace
 
-int RecordCommand(const TArgs& args) {
+int RecordCommand(const TCommandLine& line) {
     std::string configPath, out, device;
     long long seconds = -1, seed = 1;
     bool startGiven = false, yes = false;
     // The simulated clock starts now (to the second) unless told otherwise.
     double start = std::floor(TSystemClock().NowDateTime() * 86400.0 + 1e-6) / 86400.0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--seconds" && hasValue) {
-            if (!ParseWhole(args[++i], seconds)) return Fail("--seconds needs a whole number");
-        } else if (a == "--out" && hasValue) {
-            out = args[++i];
-        } else if (a == "--start" && hasValue) {
-            if (!ParseStart(args[++i], start)) return Fail("--start needs a date and time as YYYY-MM-DDTHH:MM:SS");
+    for (const TArgument& a : line.Arguments) {
+        const std::string& v = a.Value;
+        if (a.Option == "--seconds") {
+            if (!ParseWhole(v, seconds)) return BadValue("--seconds needs a whole number", v);
+        } else if (a.Option == "--out") {
+            out = v;
+        } else if (a.Option == "--start") {
+            if (!ParseStart(v, start)) return BadValue("--start needs a date and time as YYYY-MM-DDTHH:MM:SS", v);
             startGiven = true;
-        } else if (a == "--board" && hasValue) {
-            device = args[++i];
+        } else if (a.Option == "--board") {
+            device = v;
             if (device.empty()) return Fail("--board needs a device such as /dev/comedi0");
-        } else if (a == "--seed" && hasValue) {
-            if (!ParseWhole(args[++i], seed)) return Fail("--seed needs a whole number");
-        } else if (a == "--yes") {
+        } else if (a.Option == "--seed") {
+            if (!ParseWhole(v, seed)) return BadValue("--seed needs a whole number", v);
+        } else if (a.Option == "--yes") {
             yes = true;
-        } else if (configPath.empty() && !a.starts_with("--")) {
-            configPath = a;
         } else {
-            return Usage();
+            configPath = v;
         }
     }
-    if (configPath.empty() || out.empty() || seconds < 0) return Usage();
-    if (seconds < 1 || seconds > 25LL * 86400) return Fail("--seconds must be 1 to 2160000 (25 days)");
+    if (out.empty()) return line.Refuse("--out needs a folder");
+    if (seconds < 1 || seconds > 25LL * 86400)
+        return BadValue("--seconds must be 1 to 2160000 (25 days)", std::to_string(seconds));
     if (startGiven && !device.empty()) return Fail("--start sets the simulated clock; a board records from now");
 
     TRecordingConfig config;
@@ -229,6 +241,11 @@ int RecordCommand(const TArgs& args) {
             std::this_thread::sleep_until(next);
         }
         engine.Tick();
+        // One line per recorded hour, so that a long run is seen to go on.
+        const std::int64_t elapsedMs = t + 100;
+        if (elapsedMs % kProgressMs == 0 && elapsedMs <= seconds * 1000)
+            std::fprintf(stderr, "korvalin-cli record: recorded %lld h of %s\n",
+                         static_cast<long long>(elapsedMs / kProgressMs), DurationText(seconds).c_str());
     }
     engine.Stop();
     int failures = 0;

@@ -152,25 +152,22 @@ TResult ParseChannelTypes(const std::string& text, std::vector<std::int32_t>& ty
 
 }  // namespace
 
-int NewConfigCommand(const TArgs& args) {
+int NewConfigCommand(const TCommandLine& line) {
     long subjects = -1;
     std::string out;
     bool typed = false;
     std::vector<std::int32_t> types;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--subjects" && i + 1 < args.size()) {
-            if (!ParseWhole(args[++i], subjects)) return Fail("--subjects needs a whole number");
-        } else if (args[i] == "--channels" && i + 1 < args.size()) {
+    for (const TArgument& a : line.Arguments) {
+        if (a.Option == "--subjects") {
+            if (!ParseWhole(a.Value, subjects)) return BadValue("--subjects needs a whole number", a.Value);
+        } else if (a.Option == "--channels") {
             typed = true;
-            if (TResult r = ParseChannelTypes(args[++i], types); !r) return Fail(r.Message);
-        } else if (out.empty() && !args[i].starts_with("--")) {
-            out = args[i];
+            if (TResult r = ParseChannelTypes(a.Value, types); !r) return Fail(r.Message);
         } else {
-            return Usage();
+            out = a.Value;
         }
     }
-    if (out.empty() || subjects < 0) return Usage();
-    if (subjects < 1 || subjects > kMaxSubjects) return Fail("--subjects must be 1 to 32");
+    if (subjects < 1 || subjects > kMaxSubjects) return BadValue("--subjects must be 1 to 32", std::to_string(subjects));
     TRecordingConfig config;
     if (typed && static_cast<long>(types.size()) * subjects > config.MaxADChannels)
         return Fail("--channels: " + std::to_string(subjects) + " subjects of " + std::to_string(types.size()) +
@@ -195,9 +192,8 @@ int NewConfigCommand(const TArgs& args) {
     return 0;
 }
 
-int InfoCommand(const TArgs& args) {
-    if (args.size() != 1) return Usage();
-    const std::string& path = args[0];
+int InfoCommand(const TCommandLine& line) {
+    const std::string path = line.Operands().at(0);
     const std::string ext = LowerExtension(path);
     if (ext == "cfg") return InfoConfiguration(path);
     if (ext == "odf") return InfoRecording(path);

@@ -64,43 +64,40 @@ struct TEventLine {
 
 }  // namespace
 
-int RespirationCommand(const TArgs& args) {
+int RespirationCommand(const TCommandLine& line) {
     long seconds = 0, apneaMs = 1000, hypopneaMs = 1000, apneaPercent = 20, hypopneaPercent = 40;
     std::string typeName = "PZA", path, save;
     bool yes = false;
     const std::pair<const TRange*, long*> numbers[] = {
         {&kApneaMs, &apneaMs}, {&kHypopneaMs, &hypopneaMs}, {&kApneaPercent, &apneaPercent},
         {&kHypopneaPercent, &hypopneaPercent}};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
+    for (const TArgument& arg : line.Arguments) {
+        const std::string& a = arg.Option;
+        const std::string& v = arg.Value;
         const auto number = std::find_if(std::begin(numbers), std::end(numbers),
                                          [&](const auto& n) { return a == n.first->Option; });
-        if (number != std::end(numbers) && hasValue) {
-            if (!ParseWhole(args[++i], *number->second) || !InRange(*number->first, *number->second))
-                return Fail(RangeText(*number->first));
-        } else if (a == "--type" && hasValue) {
-            typeName = args[++i];
-        } else if (a == "--epoch-seconds" && hasValue) {
-            if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
-        } else if (a == "--save" && hasValue) {
-            save = args[++i];
+        if (arg.IsOperand()) {
+            path = v;
+        } else if (number != std::end(numbers)) {
+            if (!ParseWhole(v, *number->second) || !InRange(*number->first, *number->second))
+                return BadValue(RangeText(*number->first), v);
+        } else if (a == "--type") {
+            typeName = v;
+        } else if (a == "--epoch-seconds") {
+            if (!ParseWhole(v, seconds)) return BadValue("--epoch-seconds needs a whole number", v);
+        } else if (a == "--save") {
+            save = v;
         } else if (a == "--yes") {
             yes = true;
-        } else if (path.empty() && !a.starts_with("--")) {
-            path = a;
-        } else {
-            return Usage();
         }
     }
-    if (path.empty()) return Usage();
     std::int32_t type = 0;
     if (typeName == "PZA") type = ctPZA;        // "Piezo Score"
     else if (typeName == "EMG") type = ctEMG;   // "EMG Score"
-    else return Fail("--type must be EMG or PZA");
+    else return BadValue("--type must be EMG or PZA", typeName);
     if (seconds != 0 && (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds))))
-        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
-    if (!save.empty() && save != "apnea" && save != "hypopnea") return Fail("--save must be apnea or hypopnea");
+        return BadValue("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30", std::to_string(seconds));
+    if (!save.empty() && save != "apnea" && save != "hypopnea") return BadValue("--save must be apnea or hypopnea", save);
 
     // Refused before anything is created, scored or rewritten: a recording
     // without a respiration channel, and outputs that are files the run reads.

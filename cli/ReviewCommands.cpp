@@ -26,37 +26,32 @@ namespace {
 
 constexpr std::int32_t kWideScreen = 1400;  // 180-epoch pages
 
-bool ParseNumber(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && value == value;
-}
-
 }  // namespace
 
-int FirCommand(const TArgs& args) {
+int FirCommand(const TCommandLine& line) {
     double rate = -1, low = -1, high = -1;
     long taps = -1;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) return Usage();
-        const std::string& v = args[++i];
-        if (a == "--rate") {
-            if (!ParseNumber(v, rate)) return Fail("--rate needs a number");
-        } else if (a == "--taps") {
-            if (!ParseWhole(v, taps)) return Fail("--taps needs a whole number");
-        } else if (a == "--low") {
-            if (!ParseNumber(v, low)) return Fail("--low needs a number");
-        } else if (a == "--high") {
-            if (!ParseNumber(v, high)) return Fail("--high needs a number");
-        } else {
-            return Usage();
+    for (const TArgument& a : line.Arguments) {
+        const std::string& v = a.Value;
+        if (a.Option == "--rate") {
+            if (!ParseDecimal(v, rate)) return BadValue("--rate needs a number", v);
+        } else if (a.Option == "--taps") {
+            if (!ParseWhole(v, taps)) return BadValue("--taps needs a whole number", v);
+        } else if (a.Option == "--low") {
+            if (!ParseDecimal(v, low)) return BadValue("--low needs a number", v);
+        } else if (a.Option == "--high") {
+            if (!ParseDecimal(v, high)) return BadValue("--high needs a number", v);
         }
     }
-    if (rate < 0 || taps < 0 || low < 0 || high < 0) return Usage();
-    if (rate < 1 || rate > 4096) return Fail("--rate must be 1 to 4096 Hz");
-    if (taps < 3 || taps > 999) return Fail("--taps must be 3 to 999");
-    if (low > rate / 2 || high > rate / 2) return Fail("the cut-offs must be 0 to half the rate");
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    if (rate < 1 || rate > 4096) return BadValue("--rate must be 1 to 4096 Hz", number(rate));
+    if (taps < 3 || taps > 999) return BadValue("--taps must be 3 to 999", std::to_string(taps));
+    if (low < 0 || low > rate / 2) return BadValue("the cut-offs must be 0 to half the rate", "--low " + number(low));
+    if (high < 0 || high > rate / 2) return BadValue("the cut-offs must be 0 to half the rate", "--high " + number(high));
     std::vector<double> c;
     const TFirOutcome out = TFirDesign::DesignHz(static_cast<std::int32_t>(taps), rate, low, high, c);
     if (!out.Ok) return Fail(out.Message);
@@ -69,23 +64,19 @@ int FirCommand(const TArgs& args) {
     return PrintJson(j);
 }
 
-int EmgMicrosegmentsCommand(const TArgs& args) {
+int EmgMicrosegmentsCommand(const TCommandLine& line) {
     std::string path;
     long ms = 20;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--microsegments" && i + 1 < args.size()) {
-            if (!ParseWhole(args[++i], ms)) return Fail("--microsegments needs a whole number");
-        } else if (path.empty() && !a.starts_with("--")) {
-            path = a;
-        } else {
-            return Usage();
+    for (const TArgument& a : line.Arguments) {
+        if (a.IsOperand()) {
+            path = a.Value;
+        } else if (a.Option == "--microsegments") {
+            if (!ParseWhole(a.Value, ms)) return BadValue("--microsegments needs a whole number", a.Value);
         }
     }
-    if (path.empty()) return Usage();
     bool known = false;
     for (std::int32_t k : TEmgMicrosegments::kCounts) known = known || k == ms;
-    if (!known) return Fail("--microsegments must be 2, 5, 10, 20 or 40");
+    if (!known) return BadValue("--microsegments must be 2, 5, 10, 20 or 40", std::to_string(ms));
 
     TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;

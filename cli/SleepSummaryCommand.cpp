@@ -120,41 +120,40 @@ std::string Json(const TSummary& summary) {
 
 }  // namespace
 
-int SleepSummaryCommand(const TArgs& args) {
+int SleepSummaryCommand(const TCommandLine& line) {
     TSleepSummaryParameters parameters;
     parameters.AnalysisMinutes = parameters.BlockMinutes = -1;
     std::int32_t delay = 0;
     std::string out;
     bool json = false;
     std::vector<std::vector<std::string>> groups;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--length-minutes" && hasValue) {
-            if (!ParseMinutes(args[++i], parameters.AnalysisMinutes, 0))
-                return Fail("--length-minutes needs a whole number of minutes: " + args[i]);
-        } else if (a == "--block-minutes" && hasValue) {
-            if (!ParseMinutes(args[++i], parameters.BlockMinutes, 0))
-                return Fail("--block-minutes needs a whole number of minutes: " + args[i]);
-        } else if (a == "--delay-minutes" && hasValue) {
-            if (!ParseMinutes(args[++i], delay, 0))
-                return Fail("--delay-minutes needs a whole number of minutes, 0 or more: " + args[i]);
-        } else if (a == "--cluster-epochs" && hasValue) {
-            if (!ParseCluster(args[++i], parameters.ClusterInterval))
-                return Fail("--cluster-epochs needs three whole numbers of epochs, W,N,R: " + args[i]);
-        } else if (a == "--out" && hasValue) {
-            out = args[++i];
+    for (const TArgument& arg : line.Arguments) {
+        const std::string& a = arg.Option;
+        const std::string& v = arg.Value;
+        if (arg.IsOperand()) {
+            if (groups.empty()) return line.Refuse("the score file '" + v + "' belongs after --group");
+            groups.back().push_back(v);
+        } else if (a == "--length-minutes") {
+            if (!ParseMinutes(v, parameters.AnalysisMinutes, 0))
+                return BadValue("--length-minutes needs a whole number of minutes", v);
+        } else if (a == "--block-minutes") {
+            if (!ParseMinutes(v, parameters.BlockMinutes, 0))
+                return BadValue("--block-minutes needs a whole number of minutes", v);
+        } else if (a == "--delay-minutes") {
+            if (!ParseMinutes(v, delay, 0)) return BadValue("--delay-minutes needs a whole number of minutes, 0 or more", v);
+        } else if (a == "--cluster-epochs") {
+            if (!ParseCluster(v, parameters.ClusterInterval))
+                return BadValue("--cluster-epochs needs three whole numbers of epochs, W,N,R", v);
+        } else if (a == "--out") {
+            out = v;
         } else if (a == "--json") {
             json = true;
         } else if (a == "--group") {
+            if (!groups.empty() && groups.back().empty()) return Fail("--group needs at least one score file");
             groups.emplace_back();
-            while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) groups.back().push_back(args[++i]);
-            if (groups.back().empty()) return Fail("--group needs at least one score file");
-        } else {
-            return Usage();
         }
     }
-    if (parameters.AnalysisMinutes < 0 || parameters.BlockMinutes < 0 || groups.empty()) return Usage();
+    if (groups.back().empty()) return Fail("--group needs at least one score file");
     parameters.Treatments.assign(groups.size(), std::string());
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (std::size_t k = 0; k < groups[g].size(); ++k)

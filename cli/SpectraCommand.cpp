@@ -25,34 +25,29 @@
 
 namespace korvalin::cli {
 
-int SpectraCommand(const TArgs& args) {
+int SpectraCommand(const TCommandLine& line) {
     long seconds = 0, size = 256;
     std::string windowName = "Hanning", path;
     bool yes = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--epoch-seconds" && hasValue) {
-            if (!ParseWhole(args[++i], seconds)) return Fail("--epoch-seconds needs a whole number");
-        } else if (a == "--window" && hasValue) {
-            windowName = args[++i];
-        } else if (a == "--size" && hasValue) {
-            if (!ParseWhole(args[++i], size)) return Fail("--size needs a whole number");
-        } else if (a == "--yes") {
+    for (const TArgument& a : line.Arguments) {
+        if (a.Option == "--epoch-seconds") {
+            if (!ParseWhole(a.Value, seconds)) return BadValue("--epoch-seconds needs a whole number", a.Value);
+        } else if (a.Option == "--window") {
+            windowName = a.Value;
+        } else if (a.Option == "--size") {
+            if (!ParseWhole(a.Value, size)) return BadValue("--size needs a whole number", a.Value);
+        } else if (a.Option == "--yes") {
             yes = true;
-        } else if (path.empty() && !a.starts_with("--")) {
-            path = a;
         } else {
-            return Usage();
+            path = a.Value;
         }
     }
-    if (path.empty()) return Usage();
     const std::int32_t window = TTypeNameTable::FFTWindowId(windowName);
     if (window < 0 || window > fwiTriangle)
         return Fail("unknown window " + windowName + " (Blackman, Hanning, Gauss, Hamming, Rectangle, Triangle)");
     bool sizeListed = false;
     for (std::int32_t w : TSpectraSettings::kWindowSizes) sizeListed |= w == size;
-    if (!sizeListed) return Fail("--size must be 64, 128, 256, 512 or 1024");
+    if (!sizeListed) return BadValue("--size must be 64, 128, 256, 512 or 1024", std::to_string(size));
 
     TRecordingConfig config;
     TFileConfig reader;
@@ -67,7 +62,7 @@ int SpectraCommand(const TArgs& args) {
         if (TResult r = score.Read(files.Find(kScoreExtension)); !r) return Fail(r.Message);
     if (seconds == 0) seconds = hasScore ? static_cast<long>(score.Header.RecordSeconds) : 10;
     if (seconds < 0 || !IsEpochLength(static_cast<std::uint32_t>(seconds)))
-        return Fail("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30");
+        return BadValue("--epoch-seconds must be 4, 5, 6, 10, 12, 15, 20 or 30", std::to_string(seconds));
     const auto epochSeconds = static_cast<std::uint32_t>(seconds);
     const std::int64_t recorded = static_cast<std::int64_t>(reader.Info.Days) * 86400 +
                                   static_cast<std::int64_t>(reader.Info.Hours) * 3600 + reader.Info.Minutes * 60 +

@@ -25,13 +25,6 @@ namespace {
 constexpr std::int32_t kDefaultRate = 128;
 constexpr std::int32_t kDefaultSEFBins = 81;
 
-bool ParseReal(const std::string& text, double& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
 // Whitespace-separated numbers; false with the offending token on a bad one.
 bool ReadSamples(const std::string& path, std::vector<double>& samples, std::string& problem) {
     std::ifstream in(path);
@@ -41,7 +34,7 @@ bool ReadSamples(const std::string& path, std::vector<double>& samples, std::str
     }
     for (std::string token; in >> token;) {
         double v = 0;
-        if (!ParseReal(token, v)) {
+        if (!ParseDecimal(token, v)) {
             problem = "not a number in " + path + ": " + token;
             return false;
         }
@@ -52,34 +45,28 @@ bool ReadSamples(const std::string& path, std::vector<double>& samples, std::str
 
 }  // namespace
 
-int SpectrumCommand(const TArgs& args) {
+int SpectrumCommand(const TCommandLine& line) {
     long size = 0, bins = kDefaultSEFBins;
     double rate = kDefaultRate;
     std::string windowName, path;
-    bool haveSize = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--size" && hasValue) {
-            if (!ParseWhole(args[++i], size)) return Fail("--size needs a whole number");
-            haveSize = true;
-        } else if (a == "--window" && hasValue) {
-            windowName = args[++i];
-        } else if (a == "--rate" && hasValue) {
-            if (!ParseReal(args[++i], rate) || !(rate > 0)) return Fail("--rate needs a positive number");
-        } else if (a == "--bins" && hasValue) {
-            if (!ParseWhole(args[++i], bins) || bins < 2) return Fail("--bins needs a whole number of at least 2");
-        } else if (path.empty() && !a.starts_with("--")) {
-            path = a;
+    for (const TArgument& a : line.Arguments) {
+        if (a.Option == "--size") {
+            if (!ParseWhole(a.Value, size)) return BadValue("--size needs a whole number", a.Value);
+        } else if (a.Option == "--window") {
+            windowName = a.Value;
+        } else if (a.Option == "--rate") {
+            if (!ParseDecimal(a.Value, rate) || !(rate > 0)) return BadValue("--rate needs a positive number", a.Value);
+        } else if (a.Option == "--bins") {
+            if (!ParseWhole(a.Value, bins) || bins < 2) return BadValue("--bins needs a whole number of at least 2", a.Value);
         } else {
-            return Usage();
+            path = a.Value;
         }
     }
-    if (!haveSize || windowName.empty() || path.empty()) return Usage();
     if (size < std::numeric_limits<std::int32_t>::min() || size > std::numeric_limits<std::int32_t>::max() ||
         !IsValidSpectrumSize(static_cast<std::int32_t>(size)))
-        return Fail("FFT size must be a power of 2 from " + std::to_string(kMinSpectrumSize) + " to " +
-                    std::to_string(kMaxSpectrumSize));
+        return BadValue("FFT size must be a power of 2 from " + std::to_string(kMinSpectrumSize) + " to " +
+                            std::to_string(kMaxSpectrumSize),
+                        std::to_string(size));
     const std::int32_t window = TTypeNameTable::FFTWindowId(windowName);
     if (window < 0) return Fail("unknown window " + windowName + " (Blackman, Hanning, Gauss, Hamming, Rectangle, Triangle, None)");
 

@@ -1,12 +1,17 @@
+// The engine's run from start to stop: the set-up checked, the board's scan
+// started with its lists and buffer, every subject's records and files
+// prepared for a recording or a calibration, and the scan stopped ("Stop",
+// closing the Record window, the end of the run). The other concerns live
+// beside it: AcquisitionSeconds.cpp (each tick's seconds), AcquisitionFiles.cpp
+// (the recording's files), AcquisitionSchedule.cpp (start times and the end),
+// AcquisitionSubjects.cpp (per-subject control and status) and
+// AcquisitionBoardStop.cpp (a board that stops scanning).
 #include "acquisition/AcquisitionEngine.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <set>
-#include <sys/stat.h>
 
-#include "acquisition/RunTexts.h"
 #include "common/FolderAccess.h"
 #include "common/TemporaryFile.h"
 #include "signal/Conversion.h"
@@ -18,16 +23,10 @@ namespace {
 
 constexpr float kDriverRevision = 5.91f;
 constexpr int kScanOptions = 11;
-constexpr int kStoppingSeconds = 3;  // seconds a stopped subject keeps its files open
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
 }
 
 // A base name may not lead out of the destination folder.
@@ -57,11 +56,6 @@ std::string TAcquisitionEngine::ReadBoardName() {
     LastError = Board.BoardName(BoardNum, name);
     Rate = Config.FrequencyBase;
     return name;
-}
-
-std::string TAcquisitionEngine::DataPath(int subject) const {
-    const std::string base = Subjects.at(static_cast<std::size_t>(subject)).Info.FileName.Str();
-    return RunSettings.Folder.empty() ? base + ".ODF" : RunSettings.Folder + "/" + base + ".ODF";
 }
 
 // ------------------------------------------------------------------ start
@@ -97,48 +91,6 @@ TResult TAcquisitionEngine::CheckSetUp() const {
             owner = where;
         }
     }
-    return TResult::Success();
-}
-
-double TAcquisitionEngine::ScheduledStart(const TFileInfor& info) {
-    if (info.StartDate == 0 && info.StartTime == 0) return 0;
-    return std::floor(info.StartDate) + (info.StartTime - std::floor(info.StartTime));
-}
-
-TResult TAcquisitionEngine::ConfirmPastStarts() {
-    if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade)
-        return TResult::Success();
-    const double runSecond = std::floor(RunDateTime * 86400.0 + 1e-6);
-    std::vector<TPastStart> past;
-    for (std::size_t i = 0; i < Subjects.size(); ++i)
-        if (std::floor(Schedule[i] * 86400.0 + 1e-6) < runSecond)
-            past.push_back({Subjects[i].Info.SubjectName.Str(), Schedule[i]});
-    if (past.empty()) return TResult::Success();
-    if (Prompt.Ask(kMessageTitle, PastStartQuestion(past), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
-        return TResult::Failure("");
-    return TResult::Success();
-}
-
-bool TAcquisitionEngine::WaitsForScheduledStart(std::size_t i) const {
-    if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade) return false;
-    if (i >= Phases.size() || Phases[i] != TSubjectPhase::Waiting || !Subjects[i].FileOpen) return false;
-    const double runSecond = std::floor(RunDateTime * 86400.0 + 1e-6);
-    return std::floor(Schedule[i] * 86400.0 + 1e-6) >= runSecond;
-}
-
-TResult TAcquisitionEngine::ConfirmOverwrite() {
-    std::vector<std::string> existing;
-    for (std::size_t s = 0; s < Subjects.size(); ++s) {
-        const std::string path = DataPath(static_cast<int>(s));
-        if (Exists(path)) existing.push_back(path);
-    }
-    if (existing.empty()) return TResult::Success();
-    std::string text = existing.size() == 1 ? "The recording " + existing[0] + " exists."
-                                            : std::to_string(existing.size()) + " recordings exist, " + existing[0] +
-                                                  " among them.";
-    text += " Overwrite?";
-    if (Prompt.Ask(kMessageTitle, text, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
-        return TResult::Failure("");
     return TResult::Success();
 }
 
@@ -357,52 +309,6 @@ TResult TAcquisitionEngine::PrepareRecording() {
     return TResult::Success();
 }
 
-TResult TAcquisitionEngine::OpenRecordingFiles() {
-    std::vector<std::string> failures;
-    for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        auto& s = Subjects[i];
-        const std::string path = DataPath(static_cast<int>(i));
-        const std::string base = path.substr(0, path.size() - 4);
-        s.FileOpen = 0;
-        if (TResult r = CreateRecordingFile(path, Config, s); !r) {
-            s.CloseFile();
-            // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
-            const std::size_t at = r.Message.find(path + ": ");
-            const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
-            failures.push_back(FileMessage("Cannot open data file", path, reason));
-            continue;
-        }
-        if (RunSettings.StimulationOn) {
-            auto& d = StimData[i];
-            if (d.OpenEventFile(base + ".EVE") && !d.WriteHeader()) d.CloseEventFile();
-        }
-        if (s.Info.AutoScoreFile) {
-            TBinaryFile csr;
-            if (!csr.Open(base + ".CSR", "wb"))
-                Prompt.Notify(kErrorTitle, FileMessage("Cannot open auto score file", base + ".CSR", csr.Error()));
-        }
-    }
-    if (failures.empty()) return TResult::Success();
-    // One report naming every file that could not be created and why.
-    std::string text;
-    for (const auto& f : failures) text += (text.empty() ? "" : "\n") + f;
-    if (failures.size() == Subjects.size()) return TResult::Failure(text + "\nNo subject can record: nothing was started.");
-    Prompt.Notify(kErrorTitle, text);
-    return TResult::Success();
-}
-
-void TAcquisitionEngine::ActivateSubjects() {
-    for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        auto& s = Subjects[i];
-        const bool start = RunSettings.Timing == TTimingMode::Instant && s.FileOpen;
-        Phases[i] = TSubjectPhase::Waiting;
-        s.RecordingActive = 0;
-        s.SecondsRecorded = 0;
-        s.BlocksWritten = 0;
-        if (start) BeginSubject(static_cast<int>(i));
-    }
-}
-
 void TAcquisitionEngine::PrepareCalibration() {
     Config.SaveSegCount = 86400 / SaveSeg;
     for (auto& s : Subjects)
@@ -416,303 +322,6 @@ void TAcquisitionEngine::PrepareCalibration() {
         }
     Config.CurrentSubject = 0;
     Config.CurrentChannel = 0;
-}
-
-// ------------------------------------------------------------------ ticks
-
-int TAcquisitionEngine::PollNewSeconds() {
-    std::int16_t status = 0;
-    std::int64_t count = 0;
-    std::int64_t index = -1;
-    LastError = Board.ScanStatus(BoardNum, status, count, index);
-    // Told (and acted on) once the seconds it did deliver are processed.
-    if (status != kScanRunning && !ScanStoppedReported) ScanStoppedReported = BoardStopped = true;
-    if (index < 0 || count <= 0 || PointsPerSecond <= 0) return 0;
-    const auto cur = static_cast<std::int32_t>((index % BufferPts) / PointsPerSecond);
-    int fresh = ((cur - NextRingSecond) % BufferSecs + BufferSecs) % BufferSecs;
-    // The driver's running count tells how many seconds truly passed: more than
-    // the ring holds means the oldest were overwritten before we came to them.
-    const std::int64_t waiting = (count - 1) / PointsPerSecond - ProcessedTotal;
-    if (waiting > BufferSecs - 1) {
-        const std::int64_t lost = waiting - (BufferSecs - 1);
-        LostTotal += lost;
-        ProcessedTotal += lost;
-        NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);
-        fresh = BufferSecs - 1;
-        if (Listener)
-            Listener->Notice(kErrorTitle, "The recording fell behind the board: " + std::to_string(lost) +
-                                              " seconds of data were overwritten before they could be saved.");
-    }
-    return fresh;
-}
-
-void TAcquisitionEngine::AdvanceMillisecondCounters() {
-    const std::int64_t now = Clock.MonotonicMs();
-    const std::int64_t elapsed = std::max<std::int64_t>(now - LastTickMs, 0);
-    LastTickMs = now;
-    if (!RunSettings.StimulationOn) return;
-    for (std::size_t i = 0; i < Subjects.size() && i < StimData.size(); ++i)
-        if (Phases[i] == TSubjectPhase::Recording) StimData[i].Header.MillisecondCounter += elapsed;
-}
-
-void TAcquisitionEngine::Tick() {
-    if (EngineState == TEngineState::Calibrating) {
-        const int fresh = PollNewSeconds();
-        for (int k = 0; k < fresh; ++k) ProcessCalibrationSecond();
-        if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
-        if (BoardStopped) StopForBoard();
-        return;
-    }
-    if (EngineState != TEngineState::Recording) return;
-    CheckScheduledStart();
-    if (Control) Control->StepMotors();
-    const int fresh = PollNewSeconds();
-    AdvanceMillisecondCounters();
-    for (int k = 0; k < fresh; ++k) ProcessSecond();
-    if (fresh > 0 && Listener) Listener->SecondsProcessed(fresh);
-    // A board that stopped scanning ends every recording with what it delivered;
-    // that is not a finished recording, so "Recording has finished." is not shown.
-    const bool boardStopped = BoardStopped;
-    if (boardStopped) StopForBoard();
-    if (fresh == 0 && !boardStopped) return;
-    if (!boardStopped) CheckFinished();
-    // Nothing is left to record: the scan stops and a new run can start.
-    if (EverySubjectFinished()) {
-        CloseRecording();
-        StopBoard();
-        EngineState = TEngineState::Idle;
-        EndedFlag = true;
-        if (Listener) Listener->RecordingEnded();
-    }
-}
-
-void TAcquisitionEngine::ExtractChannel(const TADChannelConfig& ch, std::int32_t rate, std::uint16_t* raw) const {
-    const std::int64_t stride = PointsPerSecond / rate;
-    const std::uint16_t* p = ScanBuffer + static_cast<std::int64_t>(NextRingSecond) * PointsPerSecond + ch.ADPort;
-    for (std::int32_t j = 0; j < rate; ++j) raw[j] = p[j * stride];
-}
-
-void TAcquisitionEngine::ProcessSecond() {
-    const std::int32_t secondInHalf = NextRingSecond % SaveSeg;
-    for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        auto& s = Subjects[i];
-        const bool recording = Phases[i] == TSubjectPhase::Recording;
-        if (recording) {
-            s.SegmentReady = 1;
-            for (auto& ch : s.ADChannels) ch.SegmentReady = 1;
-        }
-        for (auto& ch : s.ADChannels) {
-            const std::int32_t start = ch.Rate * secondInHalf;
-            ExtractChannel(ch, ch.Rate, ch.Raw.data() + start);
-            ConvertBlock(ch, start, 1, ch.AIRange, true);
-            if (ch.OnlineAnalysis && ch.DataType == kDataInt16 && Online.UpdateChannel(ch) && RunSettings.ShowSEF)
-                TOnlineSpectrum::ComputeOnlineSEF(ch, SEFLabels[i]);
-        }
-        for (auto& d : s.DOChannels)
-            if (d.History.size() > 1) std::copy(d.History.begin() + 1, d.History.end(), d.History.begin());
-        if (Control) Control->ScoreSubject(static_cast<int>(i));
-        if (ForcedState > 0) s.OnlineState = ForcedState;
-        StepSubjectClock(static_cast<int>(i));
-        if (recording && Control) Control->StepSubjectControl(static_cast<int>(i));
-        WriteSegment(static_cast<int>(i));
-        if (Control) Control->ShowSubjectStatus(static_cast<int>(i));
-        if (s.SegmentReady) {
-            s.SegmentReady = 0;
-            for (auto& ch : s.ADChannels) ch.SegmentReady = 0;
-        }
-    }
-    ++ProcessedTotal;
-    NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);
-}
-
-void TAcquisitionEngine::ProcessCalibrationSecond() {
-    const std::int32_t secondInHalf = NextRingSecond % SaveSeg;
-    for (auto& s : Subjects)
-        for (auto& ch : s.ADChannels) {
-            if (ch.CalibrationSkip) continue;
-            const std::int32_t start = CalRate * secondInHalf;
-            ExtractChannel(ch, CalRate, ch.Raw.data() + start);
-            ConvertCalibrationBlock(ch, start, 1, CalRate, ch.AIRange);
-        }
-    ++ProcessedTotal;
-    NextRingSecond = static_cast<std::int32_t>(ProcessedTotal % BufferSecs);
-}
-
-void TAcquisitionEngine::StepSubjectClock(int a) {
-    auto& s = Subjects[static_cast<std::size_t>(a)];
-    switch (Phases[static_cast<std::size_t>(a)]) {
-        case TSubjectPhase::Recording: {
-            s.RecordingState = 0;
-            const std::int32_t sec = ++s.SecondsRecorded;
-            const std::int32_t blockSeconds = std::max(s.Info.SDBlockSeconds, 1);
-            const std::int32_t blocksPerDay = std::max(86400 / blockSeconds, 1);
-            s.DayIndex = sec / 86400;
-            s.BlockIndex = static_cast<std::int32_t>(static_cast<std::uint32_t>(sec / blockSeconds) %
-                                                     static_cast<std::uint32_t>(blocksPerDay));
-            if (s.DayIndex < static_cast<std::int32_t>(s.Days.size())) {
-                auto& blocks = s.Days[static_cast<std::size_t>(s.DayIndex)].Blocks;
-                if (s.BlockIndex < static_cast<std::int32_t>(blocks.size())) {
-                    auto& b = blocks[static_cast<std::size_t>(s.BlockIndex)];
-                    ++b.Seconds;
-                    if (s.OnlineState >= 0 && s.OnlineState < static_cast<std::int32_t>(b.StateSeconds.size()))
-                        ++b.StateSeconds[static_cast<std::size_t>(s.OnlineState)];
-                }
-            }
-            const bool inWindow = s.SDWindowStart <= sec && sec < s.SDWindowStart + s.SDWindowSeconds;
-            s.SDDayFlag = s.SDTimeFlag = inWindow ? 1 : 0;
-            break;
-        }
-        case TSubjectPhase::Stopping:
-            if (s.RecordingState < kStoppingSeconds && ++s.RecordingState == kStoppingSeconds) CloseSubjectFiles(a);
-            break;
-        case TSubjectPhase::Waiting:
-        case TSubjectPhase::Finished:
-            break;
-    }
-}
-
-void TAcquisitionEngine::WriteSegment(int a) {
-    if (EngineState != TEngineState::Recording) return;
-    auto& s = Subjects[static_cast<std::size_t>(a)];
-    if (Phases[static_cast<std::size_t>(a)] != TSubjectPhase::Recording || !s.FileOpen || s.SecondsRecorded == 0)
-        return;
-    if (s.SecondsRecorded % SaveSeg != 0) return;
-    if (!s.WriteBlock()) {
-        // Keep every whole block written so far; stop this subject cleanly.
-        const std::string reason = s.DataFile.Error();
-        s.DataFile.Truncate(s.BlockOffset(s.BlocksWritten));
-        if (!WriteFailed[static_cast<std::size_t>(a)]) {
-            WriteFailed[static_cast<std::size_t>(a)] = 1;
-            if (Listener)
-                Listener->Notice(kErrorTitle, FileMessage("Cannot write data file", DataPath(a), reason) +
-                                                  ". The recording of " +
-                                                  s.Info.SubjectName.Str() + " stopped after " +
-                                                  std::to_string(s.BlocksWritten) +
-                                                  " blocks; every block written before is kept.");
-        }
-        s.RecordingActive = 0;
-        s.RecordingState = 0;
-        Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Stopping;
-        CloseSubjectFiles(a);
-        return;
-    }
-    ++s.BlocksWritten;
-    if (s.BlocksWritten >= Config.SaveSegCount) {
-        s.RecordingActive = 0;
-        s.FileOpen = 0;
-        s.RecordingState = 0;
-        Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Stopping;
-        if (Listener) Listener->SubjectChanged(a);
-    }
-}
-
-void TAcquisitionEngine::CheckScheduledStart() {
-    if (RunSettings.Timing != TTimingMode::Synchronized && RunSettings.Timing != TTimingMode::Cascade) return;
-    const double now = Clock.NowDateTime();
-    for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        // Starts at the first tick at or after its time; a time already past at Run never comes.
-        if (!WaitsForScheduledStart(i)) continue;
-        const double startSecond = std::floor(Schedule[i] * 86400.0 + 1e-6);
-        if (now * 86400.0 + 1e-6 >= startSecond) BeginSubject(static_cast<int>(i));
-    }
-}
-
-void TAcquisitionEngine::BeginSubject(int a) {
-    auto& s = Subjects[static_cast<std::size_t>(a)];
-    s.RecordingActive = 1;
-    s.BlocksWritten = 0;
-    s.DayIndex = 0;
-    s.BlockIndex = 0;
-    s.SecondsRecorded = 0;
-    s.RotationCount = 0;
-    s.RecordingState = 0;
-    if (s.SDWindowStart != 0) s.SDDayFlag = s.SDTimeFlag = 0;
-    Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Recording;
-    ScheduleStartedFlag = true;
-    FinishedShownFlag = false;
-    // The header tells when the recording truly began, whatever started it.
-    if (!s.StampStart(Clock.NowDateTime()) && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the start time into data file " + DataPath(a) + ": " +
-                                          s.DataFile.Error() + ".");
-    if (Listener) Listener->SubjectChanged(a);
-}
-
-void TAcquisitionEngine::CheckFinished() {
-    if (!ScheduleStartedFlag || FinishedShownFlag) return;
-    // Every subject that recorded has closed its files, and none waits for a start still to come.
-    for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        if (Phases[i] == TSubjectPhase::Recording || Phases[i] == TSubjectPhase::Stopping) return;
-        if (WaitsForScheduledStart(i)) return;
-    }
-    FinishedShownFlag = true;
-    if (Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
-}
-
-bool TAcquisitionEngine::EverySubjectFinished() const {
-    for (std::size_t i = 0; i < Phases.size(); ++i) {
-        if (Phases[i] == TSubjectPhase::Finished) continue;
-        if (Phases[i] == TSubjectPhase::Waiting && !Subjects[i].FileOpen) continue;
-        return false;
-    }
-    return !Phases.empty();
-}
-
-// ------------------------------------------------------- per-subject buttons
-
-void TAcquisitionEngine::StartSubject(int a) {
-    if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
-    if (Prompt.Ask(kMessageTitle, kOverwriteTimingQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
-        return;
-    Config.CurrentSubject = static_cast<std::int16_t>(a);
-    // Every "On" arms the end-of-recording notice.
-    if (EngineState == TEngineState::Recording) ScheduleStartedFlag = true;
-    if (EngineState == TEngineState::Recording && Phases[static_cast<std::size_t>(a)] == TSubjectPhase::Waiting &&
-        Subjects[static_cast<std::size_t>(a)].FileOpen)
-        BeginSubject(a);
-}
-
-void TAcquisitionEngine::CloseSubjectFiles(int a) {
-    if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
-    auto& s = Subjects[static_cast<std::size_t>(a)];
-    Config.CurrentSubject = static_cast<std::int16_t>(a);
-    s.RecordingActive = 0;
-    s.FileOpen = 0;
-    s.CloseFile();
-    if (static_cast<std::size_t>(a) < StimData.size()) StimData[static_cast<std::size_t>(a)].CloseEventFile();
-    if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;
-    if (Listener) Listener->SubjectChanged(a);
-}
-
-void TAcquisitionEngine::ToggleStimulation(int a, bool on) {
-    if (EngineState != TEngineState::Recording || !RunSettings.StimulationOn) return;
-    if (a < 0 || a >= static_cast<int>(Subjects.size()) || a >= static_cast<int>(StimData.size())) return;
-    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
-    const std::uint8_t state = on ? 1 : 0;
-    if (log.Header.OutputStateCopy == state) return;
-    log.CurrentEvent.Second = Subjects[static_cast<std::size_t>(a)].SecondsRecorded;
-    log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
-    log.CurrentEvent.State = state;
-    LastError = Board.SetBit(BoardNum, kPortA, a, state);
-    log.Header.OutputState = log.Header.OutputStateCopy = state;
-    if (log.FileOpen && !log.WriteEvent() && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the event file of " +
-                                          Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + ".");
-    ++(on ? log.Header.OnEventCount : log.Header.OffEventCount);
-    ++log.Header.EventCount;
-}
-
-const std::string& TAcquisitionEngine::SEFLabel(int subject) const {
-    static const std::string none;
-    return subject >= 0 && static_cast<std::size_t>(subject) < SEFLabels.size()
-               ? SEFLabels[static_cast<std::size_t>(subject)]
-               : none;
-}
-
-void TAcquisitionEngine::DeactivateSubjects() {
-    for (std::size_t i = 0; i < Subjects.size(); ++i) {
-        Subjects[i].RecordingActive = 0;
-        if (EngineState != TEngineState::Calibrating && Control) Control->ShowSubjectStatus(static_cast<int>(i));
-    }
 }
 
 // ------------------------------------------------------------------- stop
@@ -752,61 +361,6 @@ bool TAcquisitionEngine::RequestClose() {
     if (Prompt.Ask(kMessageTitle, kQuitQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return false;
     return Stop();
-}
-
-void TAcquisitionEngine::RestorePlannedStarts() {
-    // The set-up keeps the schedule it was given; the files keep the true starts.
-    for (std::size_t i = 0; i < Subjects.size() && i < PlannedStart.size(); ++i) {
-        Subjects[i].Info.StartDate = PlannedStart[i][0];
-        Subjects[i].Info.StartTime = PlannedStart[i][1];
-    }
-}
-
-bool TAcquisitionEngine::AnySubjectRecording() const {
-    if (EngineState != TEngineState::Recording) return false;
-    for (TSubjectPhase p : Phases)
-        if (p == TSubjectPhase::Recording) return true;
-    return false;
-}
-
-bool TAcquisitionEngine::StoppedByFailure(int subject) const {
-    return subject >= 0 && static_cast<std::size_t>(subject) < WriteFailed.size() &&
-           WriteFailed[static_cast<std::size_t>(subject)] != 0;
-}
-
-std::string TAcquisitionEngine::StatusLine(int a) const {
-    if (a < 0 || static_cast<std::size_t>(a) >= Subjects.size()) return std::string();
-    const auto i = static_cast<std::size_t>(a);
-    const TFileConfig& s = Subjects[i];
-    const std::string name = s.Info.SubjectName.Str();
-    const bool ended = EngineState == TEngineState::Idle && EndedFlag && Phases.size() == Subjects.size();
-    if ((EngineState != TEngineState::Recording && !ended) || i >= Phases.size())
-        return StatusLineText(name, s.RecordingActive ? "On" : "Off", s.SecondsRecorded);
-    std::string state;
-    switch (Phases[i]) {
-        case TSubjectPhase::Recording: state = "On"; break;
-        case TSubjectPhase::Stopping:
-        case TSubjectPhase::Finished:
-            state = StoppedByFailure(a)
-                        ? (WriteFailed[i] == kStoppedByBoard ? "Stopped (board failed)" : "Stopped (write failed)")
-                    : s.BlocksWritten >= Config.SaveSegCount ? "Finished"
-                                                             : "Stopped";
-            break;
-        case TSubjectPhase::Waiting:
-            if (!s.FileOpen && s.SecondsRecorded == 0)
-                state = "Off (no file)";
-            else if (WaitsForScheduledStart(i))
-                // The date only when the start is not today.
-                state = "Waiting for " + (std::floor(Schedule[i]) == std::floor(Clock.NowDateTime())
-                                              ? DateTimeText(Schedule[i]).substr(11)
-                                              : DateTimeText(Schedule[i]));
-            else
-                state = "Waiting for On";
-            // Nothing recorded yet: the line names what it waits for, whole in a narrow panel.
-            if (s.SecondsRecorded == 0) return name + " " + state;
-            break;
-    }
-    return StatusLineText(name, state, s.SecondsRecorded);
 }
 
 }  // namespace korvalin

@@ -31,7 +31,7 @@ struct TChannelGridRow {
     std::array<std::string, 17> Cells;
 };
 
-class TRecordSetup {
+class TRecordSetup final : private IRecordTimingHost {
 public:
     // ---- texts
     static constexpr std::array<std::string_view, 17> ChannelGridHeaders{
@@ -62,11 +62,11 @@ public:
     TRecordSetup& operator=(const TRecordSetup&) = delete;
 
     // ---- records
-    TRecordingConfig& Config() { return Cfg; }
+    TRecordingConfig& Config() override { return Cfg; }
     const TRecordingConfig& Config() const { return Cfg; }
-    std::vector<TFileConfig>& Subjects() { return SubjectFiles; }
-    const std::vector<TFileConfig>& Subjects() const { return SubjectFiles; }
-    std::int32_t SubjectCount() const { return static_cast<std::int32_t>(SubjectFiles.size()); }
+    std::vector<TFileConfig>& Subjects() override { return SubjectFiles; }
+    const std::vector<TFileConfig>& Subjects() const override { return SubjectFiles; }
+    std::int32_t SubjectCount() const override { return static_cast<std::int32_t>(SubjectFiles.size()); }
     const std::array<TADChannelConfig, kTypeDefaultCount>& TypeDefaults() const { return Defaults; }
     const std::array<TChType, kChannelTypeCount>& ChannelTypes() const { return Types; }
     bool ConfigLoaded() const { return Loaded; }
@@ -84,7 +84,7 @@ public:
     // it would lose work. The protocol window's settings live in that window
     // and are not counted here.
     bool Edited() const { return EditedFlag; }
-    void MarkEdited() { EditedFlag = true; }
+    void MarkEdited() override { EditedFlag = true; }
     // Rebuilds SubjectsToBuild default subjects: selection to the first channel,
     // version 2.2, type defaults, usage, schedule with today's date.
     void InitSubjects();
@@ -109,7 +109,7 @@ public:
     // Row of the current channel in the channel grid.
     std::int32_t CurrentChannelRow() const;
     // A subject column: that subject's first channel is shown.
-    bool SelectSubject(std::int32_t subject);
+    bool SelectSubject(std::int32_t subject) override;
     // A row of the channel grid (0 = the first channel of the first subject).
     bool SelectChannelRow(std::int32_t row);
     bool SelectChannel(std::int32_t subject, std::int32_t channel);

@@ -6,7 +6,6 @@
 
 #include "common/Clock.h"
 #include "common/FolderAccess.h"
-#include "acquisition/RecordSetup.h"
 
 namespace korvalin {
 
@@ -50,7 +49,7 @@ constexpr std::size_t kMaxSubjectNameChars = 63;
 
 }  // namespace
 
-TRecordTiming::TRecordTiming(TRecordSetup& setup)
+TRecordTiming::TRecordTiming(IRecordTimingHost& setup)
     : Setup(setup),
       StartTimePicker(EncodeTime(8, 0, 0)),
       LightOnPicker(EncodeTime(8, 0, 0)),

@@ -1,8 +1,8 @@
 // The Record window's "Experiment" tab: the subject grid with names and file
 // names, the destination folder, the recording length, the segment lengths,
 // the light cycle and the timing mode with its start schedule. It is a part
-// of the Record window's set-up (TRecordSetup), which tells it when the
-// subject list changes.
+// of the Record window's set-up (TRecordSetup, through IRecordTimingHost),
+// which tells it when the subject list changes.
 #pragma once
 
 #include <array>
@@ -13,10 +13,9 @@
 
 #include "common/Result.h"
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/RecordTimingHost.h"
 
 namespace korvalin {
-
-class TRecordSetup;
 
 enum class TFileNameChoice { SubjectName, SubjectNamePlusDate };
 
@@ -51,7 +50,7 @@ public:
     static constexpr int kMaxLengthSeconds = 50;
     static constexpr int kLengthSecondsStep = 10;
 
-    explicit TRecordTiming(TRecordSetup& setup);
+    explicit TRecordTiming(IRecordTimingHost& setup);
     TRecordTiming(const TRecordTiming&) = delete;
     TRecordTiming& operator=(const TRecordTiming&) = delete;
 
@@ -160,7 +159,7 @@ private:
     void ApplyScheduleTo(std::size_t subject);
     void SetLabel(const std::string& text) { Label = text; }
 
-    TRecordSetup& Setup;
+    IRecordTimingHost& Setup;
     std::string FolderPath;
     TFileNameChoice NameChoice = TFileNameChoice::SubjectNamePlusDate;
     int Days = 1, Hours = 0, Minutes = 0, Seconds = 0;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "analyses/Fractal.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 #include "signal/OnlineSpectrum.h"
 #include "signal/Statistics.h"
 #include "summaries/TableOutput.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "common/CNumberFormat.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 
 namespace korvalin {
 

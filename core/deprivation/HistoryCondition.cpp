@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 
 namespace korvalin {
 

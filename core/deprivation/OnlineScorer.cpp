@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "common/CNumberFormat.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 #include "deprivation/ParameterKinds.h"
 #include "recording/TypeNameTable.h"
 #include "signal/OnlineSpectrum.h"

@@ -22,7 +22,6 @@
 #include "common/BinaryFile.h"
 #include "common/Prompt.h"
 #include "common/Result.h"
-#include "analyses/Fractal.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "recording/StimulationData.h"
@@ -132,9 +131,8 @@ public:
     // next save write the whole range.
     bool AutoRun = false;
     // The fractal values of the epochs (one per epoch of the score, sized
-    // by "Auto Fractal") and the Higuchi calculator that fills them.
+    // by "Auto Fractal").
     std::vector<double> FractalValues;
-    THiguchi Higuchi;
     // "Auto Fractal": one fractal value per epoch of the score, all 0.
     void PrepareFractalValues() { FractalValues.assign(static_cast<std::size_t>(std::max<std::int64_t>(RecordCount(), 0)), 0.0); }
     std::int32_t AutoChannelType = 1;

@@ -284,7 +284,9 @@ bool TRSPForm::Run() {
     }
     std::int64_t start = 0, end = s->RecordingSeconds();
     if (Range) {
-        std::tie(start, end) = Range();
+        const auto range = Range();
+        if (!range) return false;
+        std::tie(start, end) = *range;
     } else if (s->ScoringActive()) {
         start = s->StartSegment() * s->RecordSeconds();
         end = s->EndSegment() * s->RecordSeconds();

@@ -13,11 +13,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "analyses/RespirationRun.h"
 #include "analyses/ReviewTarget.h"
+#include "scoring/RespirationRunner.h"
 #include "scoring/ScorePainter.h"
 
 class QFrame;
@@ -33,7 +35,7 @@ namespace korvalin {
 class IPrompt;
 }
 
-class TRSPForm : public QWidget {
+class TRSPForm : public QWidget, public IRespirationRunner {
     Q_OBJECT
 public:
     static constexpr int kHeadingRows = 2;
@@ -48,8 +50,10 @@ public:
     // The scoring range (seconds from the recording's start) a run reads:
     // the score configuration's "Score Time". Without one a run takes the
     // range the Score window scores, or the whole recording before it has
-    // started scoring.
-    void SetRangeSource(std::function<std::pair<std::int64_t, std::int64_t>()> source) { Range = std::move(source); }
+    // started scoring. A source that refuses its range (no value: it has
+    // told the user why) stops the run.
+    using TRangeSource = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>()>;
+    void SetRangeSource(TRangeSource source) { Range = std::move(source); }
 
     // "Run": the whole evaluation with this window's progress panel. True
     // when it completed.
@@ -62,7 +66,8 @@ public:
     // question about hand scores, or during the automatic scoring); any
     // other incomplete run leaves none.
     korvalin::TRespirationOutcome Evaluate(TScoringForm& form, std::int64_t startSecond, std::int64_t endSecond,
-                                           const korvalin::TProgressCallback& progress);
+                                           const korvalin::TProgressCallback& progress) override;
+    QWidget* RunnerWindow() override { return this; }
     // 9 (PZA) with "Piezo Score" selected, else 1 (EMG).
     std::int32_t ChannelType() const;
     korvalin::TRespirationThresholds Thresholds() const;
@@ -126,7 +131,7 @@ private:
     const korvalin::TScoringSession* Evaluated = nullptr;  // the session of the results
     QPointer<TScoringForm> Marked;
     QPointer<TRSPDataForm> DataForm;
-    std::function<std::pair<std::int64_t, std::int64_t>()> Range;
+    TRangeSource Range;
     bool Filling = false;
     bool Running = false;
 

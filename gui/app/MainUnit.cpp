@@ -153,7 +153,15 @@ void TMainForm::CreateHiddenForms() {
     RSPData = new TRSPDataForm(this);
     RSP->SetDataForm(RSPData);
     // A run reads the score configuration's range; "Auto RSP" runs it there.
-    RSP->SetRangeSource([this] { return std::make_pair(ScoringConfig->StartSecond(), ScoringConfig->EndSecond()); });
+    // A field that shows no number of its range is refused by name, and the
+    // dialog comes forward with it, rather than its last valid number taken.
+    RSP->SetRangeSource([this]() -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+        std::int64_t start = 0, end = 0;
+        if (ScoringConfig->ReadRange(start, end)) return std::make_pair(start, end);
+        ScoringConfig->show();
+        ScoringConfig->raise();
+        return std::nullopt;
+    });
     ScoringConfig->SetRespirationForm(RSP);
     TMessagePrompt& emgPrompt = WindowPrompt();
     EMG = new TEMGForm(this, emgPrompt, *Sessions);

@@ -21,12 +21,12 @@
 #include "common/Prompt.h"
 #include "deprivation/ActivityDetector.h"
 #include "deprivation/CriteriaFile.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 #include "deprivation/OnlineControl.h"
 #include "deprivation/OnlineScorer.h"
 #include "deprivation/ParameterKinds.h"
 #include "deprivation/ParameterMonitor.h"
-#include "deprivation/SDForm.h"
+#include "deprivation/CriteriaHost.h"
 #include "recording/TypeNameTable.h"
 #include "widgets/FileDialog.h"
 
@@ -60,7 +60,7 @@ void Fill(QTableWidget* g, const std::vector<std::vector<std::string>>& cells) {
 
 }  // namespace
 
-TOnlineScorePage::TOnlineScorePage(TSDForm& form, QWidget* parent) : QWidget(parent), Form(form) {
+TOnlineScorePage::TOnlineScorePage(ICriteriaHost& form, QWidget* parent) : QWidget(parent), Form(form) {
     setObjectName("OnlineScoreTab");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);

@@ -28,13 +28,13 @@ class TOnlineControl;
 
 namespace korvalin::gui {
 
-class TSDForm;
+class ICriteriaHost;
 class TParameterMonitor;
 
 class TOnlineScorePage : public QWidget {
     Q_OBJECT
 public:
-    TOnlineScorePage(TSDForm& form, QWidget* parent = nullptr);
+    TOnlineScorePage(ICriteriaHost& form, QWidget* parent = nullptr);
 
     // A new set of subjects: channel lists and the shown subject's criteria.
     void SubjectsChanged();
@@ -97,7 +97,7 @@ private:
     bool ReadFile(const std::string& path, bool open, bool quietWhenMissing);
     void RatioEdited(QLineEdit* edit, float& value, const char* defaultText);
 
-    TSDForm& Form;
+    ICriteriaHost& Form;
     const TOnlineControl* Control = nullptr;
     QTabWidget* Tabs = nullptr;
     QWidget* AutoScorePanel = nullptr;

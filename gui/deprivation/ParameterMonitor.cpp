@@ -15,9 +15,8 @@
 #include <qcustomplot.h>
 
 #include "deprivation/CriteriaEditor.h"
-#include "deprivation/FloatText.h"
-#include "deprivation/OnlineScorePage.h"
-#include "deprivation/SDForm.h"
+#include "signal/FloatText.h"
+#include "deprivation/CriteriaHost.h"
 #include "widgets/ChartPictures.h"
 #include "widgets/ChartTicker.h"
 #include "widgets/FileDialog.h"
@@ -55,7 +54,7 @@ private:
 
 }  // namespace
 
-TParameterMonitor::TParameterMonitor(TSDForm& form, QWidget* parent) : QWidget(parent), Form(form) {
+TParameterMonitor::TParameterMonitor(ICriteriaHost& form, QWidget* parent) : QWidget(parent), Form(form) {
     setObjectName("ParameterMonitor");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
@@ -200,9 +199,8 @@ void TParameterMonitor::ShowMonitor() {
         const QSignalBlocker block(PComboBox);
         const int keep = PComboBox->currentIndex();
         PComboBox->clear();
-        auto* page = qobject_cast<TOnlineScorePage*>(Form.OnlineScorePage());
         for (int i = 0; i < kParameterCount; ++i) {
-            const QString text = page ? page->ParameterBox(i)->currentText() : QString();
+            const QString text = Form.ParameterText(i);
             PComboBox->addItem(text);
             subject.AutoScores[static_cast<std::size_t>(i)].ParameterName = text.toStdString();
         }
@@ -301,8 +299,7 @@ bool TParameterMonitor::UseNewThreshold(bool high) {
     const int row = state == 0 ? 4 : state - 1;
     auto& col = Form.Editor().Columns[static_cast<std::size_t>(c)];
     (high ? col.High : col.Low)[static_cast<std::size_t>(row)] = text.toStdString();
-    if (auto* page = qobject_cast<TOnlineScorePage*>(Form.OnlineScorePage()))
-        (high ? page->HighEdit(row, c) : page->LowEdit(row, c))->setText(text);
+    Form.ShowThreshold(row, c, high, text);
     LineValues[high ? 1 : 0] = v;
     PlaceBars();
     DrawLines();

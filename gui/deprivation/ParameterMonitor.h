@@ -19,12 +19,12 @@ class QSlider;
 
 namespace korvalin::gui {
 
-class TSDForm;
+class ICriteriaHost;
 
 class TParameterMonitor : public QWidget {
     Q_OBJECT
 public:
-    TParameterMonitor(TSDForm& form, QWidget* parent = nullptr);
+    TParameterMonitor(ICriteriaHost& form, QWidget* parent = nullptr);
 
     // Track-bar scale of a column: 10 for column 4, 100 for column 5, else 1.
     static int Factor(int column);
@@ -70,7 +70,7 @@ private:
     int Column() const;
     int State() const;
 
-    TSDForm& Form;
+    ICriteriaHost& Form;
     QComboBox* PComboBox = nullptr;
     QComboBox* StateComboBox = nullptr;
     QLineEdit* MinEdit = nullptr;

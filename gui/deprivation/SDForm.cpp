@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -254,6 +255,14 @@ void TSDForm::SetOnlineControl(const TOnlineControl* control) {
 }
 
 void TSDForm::Refuse(const std::string& text) { Context.Prompt->Ask("Error Message", text, TPromptButtons::Ok); }
+
+QString TSDForm::ParameterText(int column) const {
+    return OnlineTab ? OnlineTab->ParameterBox(column)->currentText() : QString();
+}
+
+void TSDForm::ShowThreshold(int row, int column, bool high, const QString& text) {
+    if (OnlineTab) (high ? OnlineTab->HighEdit(row, column) : OnlineTab->LowEdit(row, column))->setText(text);
+}
 
 void TSDForm::ShowProtocol() {
     ProtocolTab->Show(Model, *Subj);

@@ -14,10 +14,12 @@
 
 #include "deprivation/BoardSwitch.h"
 #include "deprivation/CriteriaEditor.h"
+#include "deprivation/CriteriaHost.h"
 #include "deprivation/ProtocolCommands.h"
 #include "deprivation/ProtocolSettings.h"
 #include "deprivation/RandomSource.h"
 #include "deprivation/RelayPanel.h"
+#include "deprivation/SDContext.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "recording/StimulationData.h"
@@ -29,11 +31,8 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
-class QTimer;
-class TFileDialog;
 
 namespace korvalin {
-class IClock;
 class IPrompt;
 class TOnlineControl;
 }  // namespace korvalin
@@ -44,16 +43,7 @@ class TSDProtocolPage;
 class TOnlineScorePage;
 class TRelayFrame;
 
-struct TSDContext {
-    IPrompt* Prompt = nullptr;              // none: message boxes owned by the window itself
-    IClock* Clock = nullptr;                // required: the Auto Run schedule's date-times
-    IRandomSource* Random = nullptr;        // none: the window's own seeded source
-    TFileDialog* OpenDialog = nullptr;      // the shell's dialogs (required for Open / Save As)
-    TFileDialog* SaveDialog = nullptr;
-    QTimer* AutoRunTimer = nullptr;         // none: the relay panel's own 992 ms timer
-};
-
-class TSDForm : public QWidget {
+class TSDForm : public QWidget, private ICriteriaHost {
     Q_OBJECT
 public:
     static constexpr int kWidth = 680;
@@ -100,17 +90,17 @@ public:
     void MotorOff(int subject);
 
     // ---- model and parts
-    TProtocolSettings& Protocol() { return Model; }
-    TCriteriaEditor& Editor() { return Criteria; }
+    TProtocolSettings& Protocol() override { return Model; }
+    TCriteriaEditor& Editor() override { return Criteria; }
     TRelayPanel& Relay() { return *Panel; }
     TProtocolCommands& Commands() { return *Protocol_; }
-    TRecordingConfig& Config() { return *Cfg; }
-    std::vector<TFileConfig>& Subjects() { return *Subj; }
+    TRecordingConfig& Config() override { return *Cfg; }
+    std::vector<TFileConfig>& Subjects() override { return *Subj; }
     IPrompt& Prompt() { return *Context.Prompt; }
-    const TSDContext& Ctx() const { return Context; }
+    const TSDContext& Ctx() const override { return Context; }
     bool StimulationOn() const { return Protocol_->StimulationOn; }
     // Shows the reason of a refusal ("Error Message").
-    void Refuse(const std::string& text);
+    void Refuse(const std::string& text) override;
 
     QTabWidget* PageControl() const { return Pages; }
     TSDProtocolPage* ProtocolPage() const { return ProtocolTab; }
@@ -137,6 +127,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // ICriteriaHost: the "Online Score" tab's cells, for its Parameter Monitor.
+    QString ParameterText(int column) const override;
+    void ShowThreshold(int row, int column, bool high, const QString& text) override;
+
     QWidget* BuildStateHistoryTab();
     QWidget* BuildDigitalOutTab();
     void BlockChanged(int minutes);

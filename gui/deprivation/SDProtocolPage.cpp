@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "deprivation/BlockSpinBox.h"
-#include "deprivation/FloatText.h"
+#include "signal/FloatText.h"
 
 namespace korvalin::gui {
 

@@ -18,8 +18,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/RecordSetup.h"
-#include "recording/DaqConfigurationPage.h"
-#include "recording/DaqUnit.h"
+#include "recording/CalibrationHost.h"
 #include "widgets/MessagePrompt.h"
 #include "widgets/WindowPlacement.h"
 
@@ -219,8 +218,9 @@ void TCalibrationForm::BuildControls() {
             [this](int seconds) { Cal.SetSegmentSeconds(seconds); });
 }
 
-void TCalibrationForm::Attach(TDaqForm* daq) {
-    Daq = daq;
+void TCalibrationForm::Attach(ICalibrationHost* daq) {
+    DaqHost = daq;
+    DaqWindow = daq ? daq->HostWindow() : nullptr;
     FillGrid();
 }
 
@@ -242,8 +242,8 @@ void TCalibrationForm::SetPanelEnabled(bool enabled) {
 // ------------------------------------------------------------------ preparing
 
 int TCalibrationForm::PrepareCalibration() {
-    if (!Daq) return Cal.ValuesPerSecond();
-    TRecordSetup& setup = Daq->Setup();
+    if (!Daq()) return Cal.ValuesPerSecond();
+    TRecordSetup& setup = Daq()->Setup();
     const int subject = setup.CurrentSubject();
     const int channel = setup.CurrentChannel();
     Cal.Prepare(subject, channel, TCalibrator::ValuesPerSecondFor(setup.FrequencyBaseItem()), SegmentLength->value());
@@ -263,8 +263,8 @@ void TCalibrationForm::FillChannelBox(int subject) {
     Filling = true;
     ChannelBox->clear();
     int channels = 0;
-    if (Daq) {
-        const auto& subjects = Daq->Setup().Subjects();
+    if (Daq()) {
+        const auto& subjects = Daq()->Setup().Subjects();
         if (subject >= 0 && subject < static_cast<int>(subjects.size()))
             channels = std::min<int>(subjects[static_cast<std::size_t>(subject)].Info.ADCount,
                                      static_cast<int>(subjects[static_cast<std::size_t>(subject)].ADChannels.size()));
@@ -276,7 +276,7 @@ void TCalibrationForm::FillChannelBox(int subject) {
 
 void TCalibrationForm::FillGrid() {
     static const std::vector<TFileConfig> kNone;
-    const auto rows = TCalibrator::Grid(Daq ? Daq->Setup().Subjects() : kNone);
+    const auto rows = TCalibrator::Grid(Daq() ? Daq()->Setup().Subjects() : kNone);
     for (int r = 0; r < TCalibrator::GridRows; ++r)
         for (int c = 0; c < TCalibrator::GridColumns; ++c) {
             QTableWidgetItem* item = Grid->item(r, c);
@@ -296,11 +296,11 @@ void TCalibrationForm::FillGrid() {
 }
 
 void TCalibrationForm::ShowLabel() {
-    if (!Daq) {
+    if (!Daq()) {
         Label->clear();
         return;
     }
-    Label->setText(Q(TCalibrator::ChannelLabel(Daq->Setup().Subjects(), Cal.Subject(), Cal.Channel())));
+    Label->setText(Q(TCalibrator::ChannelLabel(Daq()->Setup().Subjects(), Cal.Subject(), Cal.Channel())));
 }
 
 void TCalibrationForm::StartScan() {
@@ -311,14 +311,14 @@ void TCalibrationForm::StartScan() {
     Capture->setEnabled(true);
     ShowLabel();
     // The Record window's current channel is the one calibrated.
-    if (Daq) Daq->SelectChannel(Cal.Subject(), Cal.Channel());
+    if (Daq()) Daq()->SelectChannel(Cal.Subject(), Cal.Channel());
 }
 
 // ------------------------------------------------------------------ drawing
 
 const std::vector<float>* TCalibrationForm::ChannelHistory() const {
-    if (!Daq) return nullptr;
-    const auto& subjects = Daq->Setup().Subjects();
+    if (!Daq()) return nullptr;
+    const auto& subjects = Daq()->Setup().Subjects();
     if (Cal.Subject() < 0 || Cal.Subject() >= static_cast<int>(subjects.size())) return nullptr;
     const auto& s = subjects[static_cast<std::size_t>(Cal.Subject())];
     if (Cal.Channel() < 0 || Cal.Channel() >= static_cast<int>(s.ADChannels.size())) return nullptr;
@@ -409,16 +409,16 @@ void TCalibrationForm::DataScrollBarChange(int position) {
 }
 
 void TCalibrationForm::UsePair(bool low) {
-    if (!Daq) return;
-    auto& subjects = Daq->Setup().Subjects();
+    if (!Daq()) return;
+    auto& subjects = Daq()->Setup().Subjects();
     const std::string input = Input->text().toStdString();
     const std::string output = Output->text().toStdString();
     // The Record window's prompt, with the boxes in front of this window.
-    TMessagePrompt prompt(Daq->Prompt(), this);
+    TMessagePrompt prompt(Daq()->Prompt(), this);
     const bool used = low ? Cal.UseAsLowPair(subjects, input, output, prompt)
                           : Cal.UseAsHighPair(subjects, input, output, prompt);
     if (!used) return;
-    Daq->RefreshSubjectGrids();
+    Daq()->RefreshSubjectGrids();
     FillGrid();
 }
 
@@ -426,17 +426,17 @@ void TCalibrationForm::LowPairButtonClick() { UsePair(true); }
 void TCalibrationForm::HighPairButtonClick() { UsePair(false); }
 
 void TCalibrationForm::SubjectComboBoxSelect(int index) {
-    if (Filling || !Daq) return;
+    if (Filling || !Daq()) return;
     FillChannelBox(index);
     Cal.Select(SubjectBox->currentIndex(), ChannelBox->currentIndex());
-    Daq->SelectChannel(Cal.Subject(), Cal.Channel());
+    Daq()->SelectChannel(Cal.Subject(), Cal.Channel());
     ShowLabel();
 }
 
 void TCalibrationForm::ChNumComboBoxSelect(int) {
-    if (Filling || !Daq) return;
+    if (Filling || !Daq()) return;
     Cal.Select(SubjectBox->currentIndex(), ChannelBox->currentIndex());
-    Daq->SelectChannel(Cal.Subject(), Cal.Channel());
+    Daq()->SelectChannel(Cal.Subject(), Cal.Channel());
     ShowLabel();
 }
 
@@ -460,12 +460,12 @@ void TCalibrationForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TCalibrationForm::showEvent(QShowEvent* event) {
-    TWindowPlacement::PlaceOnce(this, Daq ? static_cast<QWidget*>(Daq->StopButton()) : nullptr);
+    TWindowPlacement::PlaceOnce(this, Daq() ? static_cast<QWidget*>(Daq()->StopButton()) : nullptr);
     QWidget::showEvent(event);
 }
 
 void TCalibrationForm::closeEvent(QCloseEvent* event) {
     // Closing the window ends the calibration scan: nothing is left running on the board.
-    if (Daq && Daq->Calibrating()) Daq->StopButtonClick();
+    if (Daq() && Daq()->Calibrating()) Daq()->StopButtonClick();
     event->accept();
 }

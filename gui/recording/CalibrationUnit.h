@@ -22,7 +22,7 @@ class QRadioButton;
 class QScrollBar;
 class QSpinBox;
 class QTableWidget;
-class TDaqForm;
+class ICalibrationHost;
 
 namespace korvalin::gui {
 
@@ -52,7 +52,7 @@ public:
     ~TCalibrationForm() override;
 
     // The Record window whose subjects are calibrated (none: the window is idle).
-    void Attach(TDaqForm* daq);
+    void Attach(ICalibrationHost* daq);
 
     // A calibration begins (also on a click on a subject's trace and when a
     // subject is started while calibrating): the subject and channel are the
@@ -118,8 +118,11 @@ private:
     void ChoiceClick(korvalin::TCalibrationChoice choice);
     void UsePair(bool low);
     const std::vector<float>* ChannelHistory() const;
+    // The attached Record window while it lives.
+    ICalibrationHost* Daq() const { return DaqWindow ? DaqHost : nullptr; }
 
-    QPointer<TDaqForm> Daq;
+    QPointer<QWidget> DaqWindow;
+    ICalibrationHost* DaqHost = nullptr;
     korvalin::TCalibrator Cal;
 
     QTableWidget* Grid = nullptr;

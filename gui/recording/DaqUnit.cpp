@@ -17,6 +17,7 @@
 #include "common/Prompt.h"
 #include "deprivation/CriteriaEditor.h"
 #include "acquisition/BoardDriver.h"
+#include "recording/ADChannelConfig.h"
 #include "recording/CalibrationUnit.h"
 #include "recording/DaqConfigurationPage.h"
 #include "recording/DaqExperimentPage.h"
@@ -344,7 +345,34 @@ bool TDaqForm::SaveConfigFile(const std::string& path) { return SetupModel->Save
 void TDaqForm::WireSimulatedBoard() {
     if (!Simulated) return;
     Simulated->DisconnectAll();
-    const auto& subjects = SetupModel->Subjects();
+    auto& subjects = SetupModel->Subjects();
+    // The simulated respiration input carries the breathing volume in µL: a
+    // respiration channel still holding its type's calibration (in mL), or
+    // the board's figures under "mL" (the editor's Apply gives every channel
+    // its type's unit), takes the board's calibration, as a configuration
+    // made for the simulated board has, so that what is recorded says its
+    // unit. A calibration the user entered stays.
+    if (Choice->IsSimulated()) {
+        TADChannelConfig typeDefault, board;
+        SetChannelType(typeDefault, ctRSP);
+        SetChannelType(board, ctRSP);
+        TSimulatedBoard::CalibrateRespiration(board);
+        auto same = [](const TADChannelConfig& a, const TADChannelConfig& b) {
+            return a.InLow == b.InLow && a.InHigh == b.InHigh && a.OutLow == b.OutLow && a.OutHigh == b.OutHigh &&
+                   a.Slope == b.Slope;
+        };
+        bool changed = false;
+        for (auto& s : subjects)
+            for (std::int32_t c = 0; c < s.Info.ADCount && c < static_cast<std::int32_t>(s.ADChannels.size()); ++c) {
+                TADChannelConfig& ch = s.ADChannels[static_cast<std::size_t>(c)];
+                if (ch.ChannelType == ctRSP && ch.InputUnit.Str() == typeDefault.InputUnit.Str() &&
+                    (same(ch, typeDefault) || same(ch, board))) {
+                    TSimulatedBoard::CalibrateRespiration(ch);
+                    changed = true;
+                }
+            }
+        if (changed) ConfigPage->RefreshGrids();
+    }
     for (std::size_t s = 0; s < subjects.size(); ++s)
         for (std::int32_t c = 0; c < subjects[s].Info.ADCount && c < static_cast<std::int32_t>(subjects[s].ADChannels.size()); ++c)
             Simulated->ConnectChannel(static_cast<int>(s), subjects[s].ADChannels[static_cast<std::size_t>(c)].Head());

@@ -16,6 +16,7 @@
 
 #include "acquisition/AcquisitionEngine.h"
 #include "deprivation/OnlineControl.h"
+#include "recording/CalibrationHost.h"
 
 class QCheckBox;
 class QComboBox;
@@ -56,6 +57,7 @@ struct TRecordContext {
 };
 
 class TDaqForm : public QWidget,
+                 public ICalibrationHost,
                  private korvalin::IAcquisitionListener,
                  private korvalin::IControlListener,
                  private korvalin::IOnlineControl {
@@ -72,7 +74,7 @@ public:
 
     // ---- buttons and timer steps
     void RunButtonClick();
-    void StopButtonClick();
+    void StopButtonClick() override;
     void CalibrateButtonClick();
     // The acquisition timer's step: one engine tick; the live display is
     // drawn once when it processed new seconds.
@@ -91,11 +93,13 @@ public:
     // The calibration window "Cal" opens (it lives as long as the main window).
     void SetCalibrationForm(TCalibrationForm* form);
     TCalibrationForm* CalibrationWindow() const;
+    // The calibration window watches this window's lifetime through it.
+    QWidget* HostWindow() override { return this; }
     // The channel grids after a channel's calibration changed elsewhere.
-    void RefreshSubjectGrids();
+    void RefreshSubjectGrids() override;
     // Makes a channel the current one, in the set-up and its grids.
-    void SelectChannel(int subject, int channel);
-    korvalin::IPrompt& Prompt() const { return *Context.Prompt; }
+    void SelectChannel(int subject, int channel) override;
+    korvalin::IPrompt& Prompt() const override { return *Context.Prompt; }
 
     // The deprivation protocol and relay panel the online control reads live
     // every second. By default the window's own; the protocol window hands
@@ -118,7 +122,7 @@ public:
     const std::vector<std::string>& Notices() const { return NoticeLog; }
 
     // ---- state and parts, for the main window and tests
-    korvalin::TRecordSetup& Setup() { return *SetupModel; }
+    korvalin::TRecordSetup& Setup() override { return *SetupModel; }
     korvalin::TAcquisitionEngine& Engine() { return *AcquisitionEngine; }
     korvalin::TBoardDriver& Board() { return *BoardDriver; }
     korvalin::TSimulatedBoard* SimulatedBoard() const { return Simulated; }
@@ -127,7 +131,7 @@ public:
     korvalin::gui::TLiveDisplay* LiveDisplay() const { return Live; }
     QTabWidget* PageControl() const { return Pages; }
     QPushButton* RunButton() const { return Run; }
-    QPushButton* StopButton() const { return Stop; }
+    QPushButton* StopButton() const override { return Stop; }
     QPushButton* CalButton() const { return Cal; }
     QTimer* DaqTimer() const { return AcquisitionTimer; }
     QSpinBox* PageSpinner() const { return PageCount; }
@@ -136,7 +140,7 @@ public:
     QRadioButton* ColumnButton(int columns) const;  // 1-4, 0 = auto
     int DrawCount() const { return Draws; }
     bool Recording() const;
-    bool Calibrating() const;
+    bool Calibrating() const override;
 
 signals:
     // The live chart window: reset at each scan start, asked to show a

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analyses/RSPUnit.h"
+#include "scoring/RespirationRunner.h"
 #include "common/Prompt.h"
 #include "recording/FileConfig.h"
 #include "scoring/AnalysisTexts.h"
@@ -612,7 +612,7 @@ auto TScoringConfigForm::WithProgress(TScoringForm& form, F run) {
 void TScoringConfigForm::EnableCommands(bool enabled) {
     for (QPushButton* b : {ManualScoreButton, AutoEMGButton, AutoActButton, FFTButton, FFTOKButton})
         b->setEnabled(enabled);
-    AutoRSPButton->setEnabled(enabled && !Respiration.isNull());
+    AutoRSPButton->setEnabled(enabled && !RespirationWindow.isNull());
 }
 
 void TScoringConfigForm::AutoFFTClick() {
@@ -651,28 +651,30 @@ void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {
     hide();
 }
 
-void TScoringConfigForm::SetRespirationForm(TRSPForm* form) {
+void TScoringConfigForm::SetRespirationForm(IRespirationRunner* form) {
     Respiration = form;
+    RespirationWindow = form ? form->RunnerWindow() : nullptr;
     AutoRSPButton->setEnabled(!Busy && form != nullptr);
 }
 
 void TScoringConfigForm::AutoRSPClick() {
     TScoringForm* form = Served();
     std::int64_t start = 0, end = 0;
-    if (form == nullptr || Respiration.isNull() || !ReadRange(start, end)) return;
+    if (form == nullptr || RespirationWindow.isNull() || !ReadRange(start, end)) return;
     // The range is checked (and refused with its message) before any run.
     if (start >= end) {
         form->StartScoring(start, end);
         return;
     }
-    QPointer<TRSPForm> respiration = Respiration;
+    IRespirationRunner* respiration = Respiration;
+    const QPointer<QWidget> window = RespirationWindow;
     const TRespirationOutcome out = WithProgress(*form, [&](const TProgressCallback& progress) {
         return respiration->Evaluate(*form, start, end, progress);
     });
     ShowMessage(out.Cancelled ? QString::fromStdString(out.Result.Message) : QString());
-    if (!out.Complete() || respiration.isNull()) return;
-    respiration->show();
-    respiration->raise();
+    if (!out.Complete() || window.isNull()) return;
+    window->show();
+    window->raise();
     hide();
 }
 

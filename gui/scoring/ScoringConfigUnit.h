@@ -37,7 +37,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
-class TRSPForm;
+class IRespirationRunner;
 class TScoringForm;
 
 namespace korvalin {
@@ -87,7 +87,7 @@ public:
     void AutoScoreClick(std::int32_t channelType);  // 1 "Auto EMG", 9 "Auto Act"
     // The respiration window "Auto RSP" runs and shows (the button is
     // enabled with it).
-    void SetRespirationForm(TRSPForm* form);
+    void SetRespirationForm(IRespirationRunner* form);
     // "Auto RSP": the respiration evaluation with the respiration window's
     // choice of EMG or piezo scoring over the dialog's range.
     void AutoRSPClick();
@@ -166,7 +166,9 @@ private:
     std::unique_ptr<korvalin::TSessionGuard> Guard;
     std::vector<QPointer<TScoringForm>> Forms;
     QPointer<TScoringForm> Shown;
-    QPointer<TRSPForm> Respiration;
+    // The respiration window while it lives.
+    QPointer<QWidget> RespirationWindow;
+    IRespirationRunner* Respiration = nullptr;
     korvalin::TSpectraSettings Spectra;
     bool Filling = false;
     bool Busy = false;

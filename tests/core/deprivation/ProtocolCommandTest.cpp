@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -117,6 +118,186 @@ TEST(ProtocolCommand, BadValuesChangeNeitherFile) {
         EXPECT_FALSE(r.Err.empty()) << name;
         EXPECT_TRUE(Slurp(cfg) == before) << name;
         EXPECT_TRUE(Slurp(cfg + ".protocol") == protocolBefore) << name;
+    }
+}
+
+// What a configuration holds of its protocol, with the window-only text beside it.
+struct TProtocolState {
+    int SDMode = -1, Motor = -1;
+    std::vector<std::vector<double>> Subjects;  // per subject: block, control, start, end, mode, role, partner, 24 allowances
+    std::string Text;
+    bool operator==(const TProtocolState&) const = default;
+};
+
+TProtocolState StateOf(const std::string& cfg) {
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    EXPECT_TRUE(LoadConfiguration(cfg, config, subjects));
+    TProtocolState s;
+    s.SDMode = config.SDMode;
+    s.Motor = config.MotorRotationLength;
+    for (const auto& f : subjects) {
+        const TFileInfor& i = f.Info;
+        std::vector<double> row = {double(i.SDBlockSeconds), double(i.ControlWindowSeconds), double(i.SDStartSecond),
+                                   double(i.SDEndSecond), double(i.SleepAllowanceMode), double(i.SDRole),
+                                   double(i.PairedSubject)};
+        for (float a : i.SleepAllowance) row.push_back(a);
+        s.Subjects.push_back(row);
+    }
+    s.Text = Slurp(cfg + ".protocol");
+    return s;
+}
+
+std::string ProtocolText(const std::string& type, const std::string& direction, const std::string& overrides,
+                         const std::string& scoring) {
+    return "type = " + type + "\ndirection = " + direction + "\ndo-mode = 2\npulse-ms = 1000\ntimeout-s = 2\noverride = " +
+           overrides + "\nscoring = " + scoring + "\ncriteria = \n";
+}
+
+TEST(ProtocolCommand, OptionsChangeTheConfigurationsOwnProtocol) {
+    // A TSD protocol set once; each later command changes only what it names.
+    const std::vector<std::string> first = {"--type", "tsd", "--block-minutes", "60", "--control-window-minutes", "10",
+                                            "--allowance", "30", "--latency", "0:2:0", "--duration", "0:6:0",
+                                            "--motor-length", "25", "--direction", "left", "--pairs",
+                                            "1:control:2,2:sd:1", "--override", "2", "--scoring", "activity"};
+    // The state that holds, worked out by hand: 2 subjects, 60-min blocks
+    // (24 of them, each 30 %), control window 10 min, SD from 2 h for 6 h.
+    TProtocolState base;
+    base.SDMode = 1;
+    base.Motor = 25;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double> row = {3600, 600, 7200, 7200 + 21600, 1, double(k == 0 ? 0 : 1), double(k == 0 ? 1 : 0)};
+        row.resize(7 + 24, 30.0);
+        base.Subjects.push_back(row);
+    }
+    base.Text = ProtocolText("tsd", "left", "2", "activity");
+
+    const struct {
+        std::vector<std::string> Options;
+        std::string Applied;
+        std::function<void(TProtocolState&)> Change;
+    } cases[] = {
+        {{"--motor-length", "30"}, "tsd", [](TProtocolState& s) { s.Motor = 30; }},
+        {{}, "tsd", [](TProtocolState&) {}},
+        {{"--latency", "0:3:0"}, "tsd",
+         [](TProtocolState& s) {
+             for (auto& r : s.Subjects) r[2] = 10800, r[3] = 10800 + 21600;
+         }},
+        {{"--direction", "right"}, "tsd", [](TProtocolState& s) { s.Text = ProtocolText("tsd", "right", "2", "activity"); }},
+        {{"--type", "rsd"}, "rsd",
+         [](TProtocolState& s) {
+             s.SDMode = 2;
+             s.Text = ProtocolText("rsd", "left", "2", "activity");
+         }},
+        // A longer block keeps the entered percentages, one row per block.
+        {{"--block-minutes", "120"}, "tsd",
+         [](TProtocolState& s) {
+             for (auto& r : s.Subjects) {
+                 r[0] = 7200;
+             }
+         }},
+        {{"--allowance", "12.5"}, "tsd",
+         [](TProtocolState& s) {
+             for (auto& r : s.Subjects) std::fill(r.begin() + 7, r.end(), 12.5);
+         }},
+        // The default pairing: 1 deprived with 2.
+        {{"--pairs", "default"}, "tsd",
+         [](TProtocolState& s) {
+             s.Subjects[0][5] = 1, s.Subjects[0][6] = 1;
+             s.Subjects[1][5] = 0, s.Subjects[1][6] = 0;
+         }},
+        {{"--override", ""}, "tsd", [](TProtocolState& s) { s.Text = ProtocolText("tsd", "left", "", "activity"); }},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const auto& o : c.Options) name += o + " ";
+        SCOPED_TRACE(name);
+        test::TTempDir dir;
+        const std::string cfg = dir.File("p.cfg");
+        ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+        std::vector<std::string> args = {"protocol", cfg};
+        args.insert(args.end(), first.begin(), first.end());
+        ASSERT_EQ(Cli(dir, args).Exit, 0);
+        ASSERT_TRUE(StateOf(cfg) == base);
+        args = {"protocol", cfg};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRun r = Cli(dir, args);
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(Slurp(dir.File("cli.out")), cfg + ": " + c.Applied + " protocol applied; " + cfg + ".protocol written\n");
+        TProtocolState expected = base;
+        c.Change(expected);
+        const TProtocolState got = StateOf(cfg);
+        EXPECT_EQ(got.SDMode, expected.SDMode);
+        EXPECT_EQ(got.Motor, expected.Motor);
+        EXPECT_EQ(got.Subjects, expected.Subjects);
+        EXPECT_EQ(got.Text, expected.Text);
+    }
+}
+
+TEST(ProtocolCommand, ANewConfigurationStartsFromTheWindowsDefaults) {
+    test::TTempDir dir;
+    const std::string cfg = dir.File("p.cfg");
+    ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+    ASSERT_EQ(Cli(dir, {"protocol", cfg, "--motor-length", "30"}).Exit, 0);
+    EXPECT_EQ(Slurp(dir.File("cli.out")), cfg + ": none protocol applied; " + cfg + ".protocol written\n");
+    const TProtocolState s = StateOf(cfg);
+    EXPECT_EQ(s.SDMode, 0);
+    EXPECT_EQ(s.Motor, 30);
+    // Latency and duration of one day each, 120-min blocks, 12-min control window.
+    EXPECT_EQ(s.Subjects[0][0], 7200);
+    EXPECT_EQ(s.Subjects[0][1], 720);
+    EXPECT_EQ(s.Subjects[0][2], 86400);
+    EXPECT_EQ(s.Subjects[0][3], 2 * 86400);
+    EXPECT_EQ(s.Text, ProtocolText("none", "semi-random", "", "eeg"));
+}
+
+TEST(ProtocolCommand, TheBlockAndTheControlWindowAreCheckedTogether) {
+    const struct {
+        std::vector<std::string> Options;
+        bool Taken;
+        double Block, Control;  // seconds, when taken
+    } cases[] = {
+        {{"--control-window-minutes", "90", "--block-minutes", "60"}, false, 0, 0},
+        {{"--block-minutes", "60", "--control-window-minutes", "90"}, false, 0, 0},
+        {{"--control-window-minutes", "60", "--block-minutes", "60"}, true, 3600, 3600},
+        {{"--block-minutes", "60", "--control-window-minutes", "60"}, true, 3600, 3600},
+        {{"--control-window-minutes", "90", "--block-minutes", "90"}, true, 5400, 5400},
+        {{"--control-window-minutes", "121", "--block-minutes", "1440"}, false, 0, 0},
+        {{"--control-window-minutes", "4"}, false, 0, 0},
+        {{"--allowance", "0x10"}, false, 0, 0},
+        {{"--allowance", "16 "}, false, 0, 0},
+        {{"--allowance", ""}, false, 0, 0},
+        {{"--pairs", ""}, false, 0, 0},
+        {{"--motor-length", "0x10"}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const auto& o : c.Options) name += "'" + o + "' ";
+        SCOPED_TRACE(name);
+        test::TTempDir dir;
+        const std::string cfg = dir.File("p.cfg");
+        ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "2", cfg}).Exit, 0);
+        ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "tsd", "--control-window-minutes", "20"}).Exit, 0);
+        const std::string before = Slurp(cfg), protocolBefore = Slurp(cfg + ".protocol");
+        std::vector<std::string> args = {"protocol", cfg};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRun r = Cli(dir, args);
+        if (!c.Taken) {
+            EXPECT_EQ(r.Exit, 1);
+            // The message names the option and the value refused.
+            const std::string& option = c.Options[c.Options[0] == "--block-minutes" ? 2 : 0];
+            const std::string& value = c.Options[c.Options[0] == "--block-minutes" ? 3 : 1];
+            EXPECT_NE(r.Err.find(option), std::string::npos) << r.Err;
+            EXPECT_NE(r.Err.find("\"" + value + "\""), std::string::npos) << r.Err;
+            EXPECT_TRUE(Slurp(cfg) == before);
+            EXPECT_TRUE(Slurp(cfg + ".protocol") == protocolBefore);
+            continue;
+        }
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        const TProtocolState s = StateOf(cfg);
+        EXPECT_EQ(s.SDMode, 1);
+        EXPECT_EQ(s.Subjects[1][0], c.Block);
+        EXPECT_EQ(s.Subjects[1][1], c.Control);
     }
 }
 

@@ -1,0 +1,125 @@
+// The engine's recording files: each subject's ".ODF" path, the question
+// before existing recordings are overwritten, the data, event and auto-score
+// files opened at Run, one block written per save segment (a failed write
+// keeps every whole block before it and stops that subject alone), and the
+// files closed.
+#include "acquisition/AcquisitionEngine.h"
+
+#include <sys/stat.h>
+
+#include "common/BinaryFile.h"
+
+namespace korvalin {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string TAcquisitionEngine::DataPath(int subject) const {
+    const std::string base = Subjects.at(static_cast<std::size_t>(subject)).Info.FileName.Str();
+    return RunSettings.Folder.empty() ? base + ".ODF" : RunSettings.Folder + "/" + base + ".ODF";
+}
+
+TResult TAcquisitionEngine::ConfirmOverwrite() {
+    std::vector<std::string> existing;
+    for (std::size_t s = 0; s < Subjects.size(); ++s) {
+        const std::string path = DataPath(static_cast<int>(s));
+        if (Exists(path)) existing.push_back(path);
+    }
+    if (existing.empty()) return TResult::Success();
+    std::string text = existing.size() == 1 ? "The recording " + existing[0] + " exists."
+                                            : std::to_string(existing.size()) + " recordings exist, " + existing[0] +
+                                                  " among them.";
+    text += " Overwrite?";
+    if (Prompt.Ask(kMessageTitle, text, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return TResult::Failure("");
+    return TResult::Success();
+}
+
+TResult TAcquisitionEngine::OpenRecordingFiles() {
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        auto& s = Subjects[i];
+        const std::string path = DataPath(static_cast<int>(i));
+        const std::string base = path.substr(0, path.size() - 4);
+        s.FileOpen = 0;
+        if (TResult r = CreateRecordingFile(path, Config, s); !r) {
+            s.CloseFile();
+            // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
+            const std::size_t at = r.Message.find(path + ": ");
+            const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
+            failures.push_back(FileMessage("Cannot open data file", path, reason));
+            continue;
+        }
+        if (RunSettings.StimulationOn) {
+            auto& d = StimData[i];
+            if (d.OpenEventFile(base + ".EVE") && !d.WriteHeader()) d.CloseEventFile();
+        }
+        if (s.Info.AutoScoreFile) {
+            TBinaryFile csr;
+            if (!csr.Open(base + ".CSR", "wb"))
+                Prompt.Notify(kErrorTitle, FileMessage("Cannot open auto score file", base + ".CSR", csr.Error()));
+        }
+    }
+    if (failures.empty()) return TResult::Success();
+    // One report naming every file that could not be created and why.
+    std::string text;
+    for (const auto& f : failures) text += (text.empty() ? "" : "\n") + f;
+    if (failures.size() == Subjects.size()) return TResult::Failure(text + "\nNo subject can record: nothing was started.");
+    Prompt.Notify(kErrorTitle, text);
+    return TResult::Success();
+}
+
+void TAcquisitionEngine::WriteSegment(int a) {
+    if (EngineState != TEngineState::Recording) return;
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    if (Phases[static_cast<std::size_t>(a)] != TSubjectPhase::Recording || !s.FileOpen || s.SecondsRecorded == 0)
+        return;
+    if (s.SecondsRecorded % SaveSeg != 0) return;
+    if (!s.WriteBlock()) {
+        // Keep every whole block written so far; stop this subject cleanly.
+        const std::string reason = s.DataFile.Error();
+        s.DataFile.Truncate(s.BlockOffset(s.BlocksWritten));
+        if (!WriteFailed[static_cast<std::size_t>(a)]) {
+            WriteFailed[static_cast<std::size_t>(a)] = 1;
+            if (Listener)
+                Listener->Notice(kErrorTitle, FileMessage("Cannot write data file", DataPath(a), reason) +
+                                                  ". The recording of " +
+                                                  s.Info.SubjectName.Str() + " stopped after " +
+                                                  std::to_string(s.BlocksWritten) +
+                                                  " blocks; every block written before is kept.");
+        }
+        s.RecordingActive = 0;
+        s.RecordingState = 0;
+        Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Stopping;
+        CloseSubjectFiles(a);
+        return;
+    }
+    ++s.BlocksWritten;
+    if (s.BlocksWritten >= Config.SaveSegCount) {
+        s.RecordingActive = 0;
+        s.FileOpen = 0;
+        s.RecordingState = 0;
+        Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Stopping;
+        if (Listener) Listener->SubjectChanged(a);
+    }
+}
+
+void TAcquisitionEngine::CloseSubjectFiles(int a) {
+    if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
+    auto& s = Subjects[static_cast<std::size_t>(a)];
+    Config.CurrentSubject = static_cast<std::int16_t>(a);
+    s.RecordingActive = 0;
+    s.FileOpen = 0;
+    s.CloseFile();
+    if (static_cast<std::size_t>(a) < StimData.size()) StimData[static_cast<std::size_t>(a)].CloseEventFile();
+    if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;
+    if (Listener) Listener->SubjectChanged(a);
+}
+
+}  // namespace korvalin
