@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "OutputLoggingBoard.h"
-#include "ProtocolFile.h"
+#include "deprivation/ProtocolFile.h"
 #include "acquisition/AcquisitionEngine.h"
 #include "deprivation/OnlineControl.h"
 #include "deprivation/RelayPanel.h"

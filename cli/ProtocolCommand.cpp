@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "ProtocolFile.h"
+#include "deprivation/ProtocolFile.h"
 #include "deprivation/CriteriaFile.h"
 #include "recording/ConfigurationFile.h"
 

@@ -14,6 +14,31 @@ constexpr int kGridSubjects = 8;
 void TProtocolCommands::ResetSDState() {
     Protocol.RefreshPairs(static_cast<int>(Subjects.size()));
     Protocol.SizeSubjects(static_cast<int>(Subjects.size()));
+    ClearOnlineState();
+}
+
+void TProtocolCommands::ApplyLoaded() {
+    Protocol.SizeSubjects(static_cast<int>(Subjects.size()));
+    ClearOnlineState();
+    const TProtocolType type = Protocol.Type;
+    if (type == TProtocolType::TSD || type == TProtocolType::RSD) {
+        Relay.SetMode(TRelayMode::SDTrigger);
+        for (auto& s : Subjects) s.Info.Reserved504 = kSDReserved;
+        LastSD = type;
+    } else {
+        if (type == TProtocolType::NoSD) Relay.SetMode(TRelayMode::ManualTest);
+        LastSD = TProtocolType::NoSD;
+    }
+    StimulationOn = Protocol.StimulationOn();
+    const std::int32_t target = Protocol.StimulationTarget();
+    for (std::size_t a = 0; a < Subjects.size() && a < static_cast<std::size_t>(kStimulationSubjects); ++a) {
+        Subjects[a].Info.StimulationFlag = StimulationOn ? 1 : 0;
+        if (StimulationOn && a < Stimulation.size())
+            Stimulation[a].Header.StimulationType = Stimulation[a].Header.StimulationType2 = target;
+    }
+}
+
+void TProtocolCommands::ClearOnlineState() {
     for (auto& s : Subjects) {
         s.OnlineState = 0;
         s.MotorOnMs = 0;

@@ -27,6 +27,14 @@ public:
     // Refreshes the pairs; clears every subject's online state, motor time
     // and rotations since the turn; the motor direction becomes 1.
     void ResetSDState();
+    // Every subject's online state, motor time and rotations since the turn
+    // cleared; the motor direction becomes 1 (the pairs stay).
+    void ClearOnlineState();
+    // After a configuration load has put its protocol into the settings and
+    // records: the online state cleared, and the choice's relay mode and
+    // stimulation flags, as the protocol radio would give them; the loaded
+    // pairs stay.
+    void ApplyLoaded();
     // "Stimulation Type: On during ..." ("" without stimulation).
     std::string StimulationTypeLabel() const;
     // The Digital Out "Set" button: ports 10 and 11 of board 0 as outputs,

@@ -510,6 +510,10 @@ void TMainForm::RecordClick() {
     SD->SetOnlineControl(&form->OnlineControl());
     connect(form, &TDaqForm::SecondsDrawn, SD, &korvalin::gui::TSDForm::RefreshLive);
     connect(SD, &korvalin::gui::TSDForm::StimulationChanged, form, &TDaqForm::SetStimulationOn);
+    connect(form, &TDaqForm::ConfigFileLoaded, this, [this, form](const std::string& path) {
+        if (korvalin::TResult r = SD->ConfigLoaded(path); !r)
+            form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);
+    });
     QPushButton* sdButton = form->ConfigurationPage()->SDButton();
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {

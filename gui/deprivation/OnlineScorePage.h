@@ -54,6 +54,8 @@ public:
     bool SaveCriteria();           // "Save"
     bool SaveCriteriaAs();         // "Save As" through the shell's save dialog
     bool OpenCriteria();           // "Open" through the shell's open dialog
+    // The criteria file a loaded configuration's protocol names, read as "Open" reads it.
+    bool OpenCriteriaFile(const std::string& path) { return ReadFile(path, true, false); }
 
     // ---- controls, for tests
     QCheckBox* UseBox(int i) const { return Columns[static_cast<std::size_t>(i)].Use; }

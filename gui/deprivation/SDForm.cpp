@@ -22,6 +22,7 @@
 #include "deprivation/OnlineControl.h"
 #include "deprivation/OnlineScorePage.h"
 #include "deprivation/RelayFrame.h"
+#include "deprivation/ProtocolFile.h"
 #include "deprivation/SDProtocolPage.h"
 #include "widgets/MessagePrompt.h"
 
@@ -240,6 +241,37 @@ void TSDForm::SubjectsChanged() {
     HistorySubject->setRange(1, std::max(1, n));
     OnlineTab->SubjectsChanged();
     ShowProtocol();
+}
+
+TResult TSDForm::ConfigLoaded(const std::string& configPath) {
+    const bool stimulationBefore = Protocol_->StimulationOn;
+    // Read before the criteria defaults write the window's present protocol
+    // (its SD mode and rotation length) into the configuration.
+    TProtocolFile loaded;
+    loaded.Settings = Model;  // the Online Score tab's settings stay
+    TResult r = ReadProtocol(configPath, *Cfg, *Subj, loaded);
+    const std::int32_t loadedMode = Cfg->SDMode;
+    SubjectsChanged();  // the per-subject lists, the SD state reset, the criteria defaults
+    const std::int32_t resetMode = Cfg->SDMode;
+    if (r) {
+        Cfg->SDMode = loadedMode;
+        r = loaded.Settings.Update(*Cfg, *Subj);
+    }
+    if (!r) {
+        Cfg->SDMode = resetMode;
+        ShowProtocol();
+        return TResult::Failure("The protocol of " + configPath + " cannot be used: " + r.Message);
+    }
+    Model = loaded.Settings;
+    Protocol_->ApplyLoaded();
+    if (OnlineTab) {
+        (Model.EEGScoring ? OnlineTab->EEGButton() : OnlineTab->ActivityButton())->setChecked(true);
+        // A criteria file that cannot be read is refused by the editor itself.
+        if (!loaded.CriteriaFile.empty()) OnlineTab->OpenCriteriaFile(loaded.CriteriaFile);
+    }
+    ShowProtocol();
+    AfterChoice(stimulationBefore);
+    return TResult::Success();
 }
 
 void TSDForm::SetRecording(bool recording) {

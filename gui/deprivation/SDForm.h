@@ -62,6 +62,13 @@ public:
     void AttachRecording(TRecordingConfig* config, std::vector<TFileConfig>* subjects,
                          std::vector<TStimulationData>* stimulation, TBoardDriver* board);
     void SubjectsChanged();
+    // After the Record window loaded the configuration at `configPath`: the
+    // protocol it holds (with its CONFIG.cfg.protocol file, and the criteria
+    // file that names) is shown and applied as "OK" would, so that the next
+    // run deprives or stimulates as the configuration says. A protocol that
+    // cannot be read or applied is refused (the reason returned for the
+    // Record window to show) and the window keeps a new set-up's defaults.
+    TResult ConfigLoaded(const std::string& configPath);
     // While a recording runs the settings that shape it are locked (the
     // block, control window, allowances, latency, duration, pairs and the
     // Digital Out "Set"); those the control reads every second stay open.

@@ -335,6 +335,7 @@ bool TDaqForm::LoadConfigFile(const std::string& path) {
     if (!SetupModel->LoadConfig(path, busy)) return false;
     ConfigPage->RefreshGrids();
     SubjectsRebuilt();
+    emit ConfigFileLoaded(path);
     return true;
 }
 

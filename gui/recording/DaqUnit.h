@@ -143,6 +143,8 @@ public:
     bool Calibrating() const override;
 
 signals:
+    // A configuration file was loaded: the protocol window takes its protocol.
+    void ConfigFileLoaded(const std::string& path);
     // The live chart window: reset at each scan start, asked to show a
     // subject (double click on its traces), redrawn after every drawing.
     void LiveChartReset();

@@ -1,15 +1,18 @@
 // The protocol window as a user reaches it: "SD" in the Record window, total
 // deprivation for four paired subjects chosen there, Run, and the motors of
 // the deprived subjects turning while the window's state history follows.
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <fstream>
 
 #include "RecordWindowRig.h"
 #include "deprivation/BlockSpinBox.h"
+#include "deprivation/RelayPanel.h"
 #include "deprivation/SDForm.h"
 #include "deprivation/SDProtocolPage.h"
 #include "recording/SubjectPanel.h"
@@ -61,6 +64,86 @@ private slots:
         rig.Daq->StopButtonClick();
         QVERIFY(page->BlockSpinner()->isEnabled());
         for (int port : {10, 11}) QCOMPARE(rig.Daq->SimulatedBoard()->PortBits(TSimulatedBoard::kRelayBoard, port), 0u);
+    }
+
+    // A configuration saved with its protocol and loaded again in the
+    // Record window (File Open) brings the protocol back into the protocol
+    // window, its pairs and its CONFIG.cfg.protocol settings included, and
+    // the next run deprives the animals the configuration names.
+    void LoadedConfigurationBringsItsProtocolBack() {
+        TRecordRig rig(4);
+        rig.Prepare(600, TRecordRig::kInstant);
+        TSDForm* sd = rig.Main->SDForm();
+        QTest::mouseClick(rig.Daq->ConfigurationPage()->SDButton(), Qt::LeftButton);
+        TSDProtocolPage* page = sd->ProtocolPage();
+        page->LatencySpinner(0)->setValue(0);
+        for (int b = 0; b < page->AllowanceGrid()->rowCount(); ++b) page->AllowanceGrid()->item(b, 2)->setText("0");
+        QVERIFY(sd->ChooseProtocol(TProtocolType::TSD));
+        // The second of each pair is the deprived animal; then "OK".
+        page->DefaultPairBox()->setChecked(false);
+        const int roles[] = {0, 1, 0, 1}, partners[] = {2, 1, 4, 3};
+        for (int i = 0; i < 4; ++i) {
+            page->SubjectGrid()->item(i, 2)->setText(QString::number(roles[i]));
+            page->SubjectGrid()->item(i, 3)->setText(QString::number(partners[i]));
+        }
+        QVERIFY(sd->Update());
+        QCOMPARE(rig.Setup().Subjects()[1].Info.SDRole, 1);
+        const std::string config = rig.Dir.File("night.cfg");
+        QVERIFY(rig.Daq->SaveConfigFile(config));
+        {
+            std::ofstream extra(config + ".protocol");
+            extra << "type = tsd\ndirection = left\npulse-ms = 500\n";
+        }
+        // Another protocol chosen since: none, default pairs, latency back to a day.
+        QVERIFY(sd->ChooseProtocol(TProtocolType::NoSD));
+        page->LatencySpinner(0)->setValue(1);
+        QVERIFY(sd->Update());
+        QCOMPARE(sd->Relay().Mode, TRelayMode::ManualTest);
+
+        QVERIFY(rig.Daq->LoadConfigFile(config));
+        const TProtocolSettings& p = sd->Protocol();
+        QCOMPARE(p.Type, TProtocolType::TSD);
+        QCOMPARE(p.LatencySeconds(), 0);
+        QCOMPARE(p.Direction, TDirectionRule::Left);
+        QCOMPARE(p.PulseMs, 500);
+        QCOMPARE(sd->Relay().Mode, TRelayMode::SDTrigger);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(p.Pairs[static_cast<std::size_t>(i)].Role, roles[i]);
+            QCOMPARE(page->SubjectGrid()->item(i, 2)->text().toInt(), roles[i]);
+            QCOMPARE(page->SubjectGrid()->item(i, 3)->text().toInt(), partners[i]);
+        }
+        QCOMPARE(page->LatencySpinner(0)->value(), 0);
+        QVERIFY(page->TypeButton(TProtocolType::TSD)->isChecked());
+        const auto& subjects = rig.Setup().Subjects();
+        for (const auto& s : subjects) QCOMPARE(s.SDWindowStart, 0);
+
+        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();  // "N": asleep
+        rig.Daq->RunButtonClick();
+        QVERIFY(rig.Daq->Recording());
+        rig.Advance(21000);
+        QCOMPARE(subjects[0].RotationCount, 0);
+        QVERIFY(subjects[1].RotationCount > 0);
+        QCOMPARE(subjects[2].RotationCount, 0);
+        QVERIFY(subjects[3].RotationCount > 0);
+        rig.Daq->StopButtonClick();
+    }
+
+    // A damaged CONFIG.cfg.protocol is refused with the file, its line and
+    // the reason; the configuration itself is loaded.
+    void DamagedProtocolFileIsRefusedByName() {
+        TRecordRig rig(2);
+        const std::string config = rig.Dir.File("night.cfg");
+        QVERIFY(rig.Daq->SaveConfigFile(config));
+        {
+            std::ofstream extra(config + ".protocol");
+            extra << "type = tsd\npulse-ms = many\n";
+        }
+        QVERIFY(rig.Daq->LoadConfigFile(config));
+        QVERIFY(!rig.Prompt.Asked.empty());
+        const std::string& text = rig.Prompt.Asked.back().Text;
+        QVERIFY2(text.find(config + ".protocol, line 2") != std::string::npos && text.find("pulse-ms") != std::string::npos,
+                 text.c_str());
+        QCOMPARE(rig.Main->SDForm()->Protocol().Type, TProtocolType::NoSD);
     }
 };
 

@@ -14,7 +14,7 @@
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
 struct TProtocolFile {
     TProtocolSettings Settings;
@@ -40,10 +40,12 @@ TResult StageProtocolFile(const std::string& path, const TProtocolFile& protocol
 bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config);
 
 // The protocol held by a configuration and, when it exists, its
-// CONFIG.cfg.protocol file; a damaged file is refused with its line. The
-// pairs are the configuration's when it deprives (TSD or RSD) and they pair
-// every subject with another; the default pairs otherwise.
+// CONFIG.cfg.protocol file; a damaged file is refused with its line (and
+// `protocol` is left as it was). The pairs are the configuration's when it
+// deprives (TSD or RSD) and they pair every subject with another; the
+// default pairs otherwise. The Online Score tab's settings other than the
+// scoring source are held by neither file: they are kept from `protocol`.
 TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,
                      const std::vector<TFileConfig>& subjects, TProtocolFile& protocol);
 
-}  // namespace korvalin::cli
+}  // namespace korvalin

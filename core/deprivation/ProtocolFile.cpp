@@ -1,13 +1,14 @@
 #include "ProtocolFile.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "Commands.h"
+#include "common/BinaryFile.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
 namespace {
 
@@ -28,9 +29,13 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// A whole number written plainly (an optional minus, then digits only).
 bool ParseInt(const std::string& text, std::int32_t& v, std::int32_t low, std::int32_t high) {
     long long w = 0;
-    if (!ParseWhole(text, w) || w < low || w > high) return false;
+    if (text.empty() || text[0] == '+') return false;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, w);
+    if (ec != std::errc() || at != end || w < low || w > high) return false;
     v = static_cast<std::int32_t>(w);
     return true;
 }
@@ -107,6 +112,17 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
                      const std::vector<TFileConfig>& subjects, TProtocolFile& protocol) {
     TProtocolFile p;
     TProtocolSettings& s = p.Settings;
+    const TProtocolSettings& kept = protocol.Settings;
+    s.EEGScoring = kept.EEGScoring;
+    s.WeightedSum = kept.WeightedSum;
+    s.SecPerPoint = kept.SecPerPoint;
+    s.Use = kept.Use;
+    s.ParameterKind = kept.ParameterKind;
+    s.ActScoreLength = kept.ActScoreLength;
+    s.ActSegmentLength = kept.ActSegmentLength;
+    s.SDMeanRatio = kept.SDMeanRatio;
+    s.SDMaxRatio = kept.SDMaxRatio;
+    s.SimulatedState = kept.SimulatedState;
     const int n = static_cast<int>(subjects.size());
     s.SizeSubjects(n);
     // What Update wrote into the configuration.
@@ -182,4 +198,4 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
     return TResult::Success();
 }
 
-}  // namespace korvalin::cli
+}  // namespace korvalin
