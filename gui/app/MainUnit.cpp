@@ -514,6 +514,10 @@ void TMainForm::RecordClick() {
         if (korvalin::TResult r = SD->ConfigLoaded(path); !r)
             form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);
     });
+    connect(form, &TDaqForm::ConfigFileSaved, this, [this, form](const std::string& path) {
+        if (korvalin::TResult r = SD->SaveProtocolBeside(path); !r)
+            form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);
+    });
     QPushButton* sdButton = form->ConfigurationPage()->SDButton();
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {

@@ -244,6 +244,7 @@ void TSDForm::SubjectsChanged() {
 }
 
 TResult TSDForm::ConfigLoaded(const std::string& configPath) {
+    LoadedCriteriaFile.clear();
     const bool stimulationBefore = Protocol_->StimulationOn;
     // Read before the criteria defaults write the window's present protocol
     // (its SD mode and rotation length) into the configuration.
@@ -263,6 +264,7 @@ TResult TSDForm::ConfigLoaded(const std::string& configPath) {
         return TResult::Failure("The protocol of " + configPath + " cannot be used: " + r.Message);
     }
     Model = loaded.Settings;
+    LoadedCriteriaFile = loaded.CriteriaFile;
     Protocol_->ApplyLoaded();
     if (OnlineTab) {
         (Model.EEGScoring ? OnlineTab->EEGButton() : OnlineTab->ActivityButton())->setChecked(true);
@@ -272,6 +274,13 @@ TResult TSDForm::ConfigLoaded(const std::string& configPath) {
     ShowProtocol();
     AfterChoice(stimulationBefore);
     return TResult::Success();
+}
+
+TResult TSDForm::SaveProtocolBeside(const std::string& configPath) {
+    TProtocolFile file;
+    file.Settings = Model;
+    file.CriteriaFile = LoadedCriteriaFile;
+    return WriteProtocolFile(configPath + ".protocol", file, static_cast<int>(Subj->size()));
 }
 
 void TSDForm::SetRecording(bool recording) {

@@ -69,6 +69,10 @@ public:
     // cannot be read or applied is refused (the reason returned for the
     // Record window to show) and the window keeps a new set-up's defaults.
     TResult ConfigLoaded(const std::string& configPath);
+    // After the Record window saved the configuration at `configPath`: the
+    // window's own settings go beside it as CONFIG.cfg.protocol (the file a
+    // load reads back), naming the criteria file the last load named.
+    TResult SaveProtocolBeside(const std::string& configPath);
     // While a recording runs the settings that shape it are locked (the
     // block, control window, allowances, latency, duration, pairs and the
     // Digital Out "Set"); those the control reads every second stay open.
@@ -164,6 +168,7 @@ private:
     std::vector<TStimulationData>* Stim = &OwnStimulation;
     std::unique_ptr<TProtocolCommands> Protocol_;
     const TOnlineControl* Control = nullptr;
+    std::string LoadedCriteriaFile;  // named by the last loaded configuration's protocol
     std::size_t KnownSubjects = 0;  // subjects at the last SubjectsChanged
     bool Placed = false;            // moved to its first place on the screen
 

@@ -339,7 +339,11 @@ bool TDaqForm::LoadConfigFile(const std::string& path) {
     return true;
 }
 
-bool TDaqForm::SaveConfigFile(const std::string& path) { return SetupModel->SaveConfig(path).Ok; }
+bool TDaqForm::SaveConfigFile(const std::string& path) {
+    if (!SetupModel->SaveConfig(path).Ok) return false;
+    emit ConfigFileSaved(path);
+    return true;
+}
 
 // ------------------------------------------------------------------ run and stop
 

@@ -145,6 +145,8 @@ public:
 signals:
     // A configuration file was loaded: the protocol window takes its protocol.
     void ConfigFileLoaded(const std::string& path);
+    // A configuration file was saved: the protocol window writes its own settings beside it.
+    void ConfigFileSaved(const std::string& path);
     // The live chart window: reset at each scan start, asked to show a
     // subject (double click on its traces), redrawn after every drawing.
     void LiveChartReset();

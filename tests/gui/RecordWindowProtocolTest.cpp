@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <fstream>
+#include <sstream>
 
 #include "RecordWindowRig.h"
 #include "deprivation/BlockSpinBox.h"
@@ -90,6 +91,15 @@ private slots:
         QCOMPARE(rig.Setup().Subjects()[1].Info.SDRole, 1);
         const std::string config = rig.Dir.File("night.cfg");
         QVERIFY(rig.Daq->SaveConfigFile(config));
+        // Saved with the window's own settings beside it.
+        {
+            std::ifstream saved(config + ".protocol");
+            std::stringstream text;
+            text << saved.rdbuf();
+            QVERIFY2(text.str().find("type = tsd\n") != std::string::npos, text.str().c_str());
+            QVERIFY2(text.str().find("direction = semi-random\n") != std::string::npos, text.str().c_str());
+        }
+        // As korvalin-cli protocol would have changed it.
         {
             std::ofstream extra(config + ".protocol");
             extra << "type = tsd\ndirection = left\npulse-ms = 500\n";
@@ -144,6 +154,25 @@ private slots:
         QVERIFY2(text.find(config + ".protocol, line 2") != std::string::npos && text.find("pulse-ms") != std::string::npos,
                  text.c_str());
         QCOMPARE(rig.Main->SDForm()->Protocol().Type, TProtocolType::NoSD);
+    }
+    // A configuration saved again from the window after another protocol was
+    // chosen loads with that protocol: the file beside it is written anew.
+    void ResavedConfigurationLoadsWithItsNewProtocol() {
+        TRecordRig rig(2);
+        TSDForm* sd = rig.Main->SDForm();
+        const std::string config = rig.Dir.File("night.cfg");
+        QVERIFY(rig.Daq->SaveConfigFile(config));
+        {
+            std::ofstream extra(config + ".protocol");  // korvalin-cli protocol --type tsd since
+            extra << "type = tsd\n";
+        }
+        QVERIFY(sd->ChooseProtocol(TProtocolType::NoSD));
+        QVERIFY(rig.Daq->SaveConfigFile(config));
+        QVERIFY(sd->ChooseProtocol(TProtocolType::RSD));
+        QVERIFY(rig.Daq->LoadConfigFile(config));
+        QCOMPARE(sd->Protocol().Type, TProtocolType::NoSD);
+        QCOMPARE(rig.Setup().Config().SDMode, 0);
+        QCOMPARE(sd->Relay().Mode, TRelayMode::ManualTest);
     }
 };
 
