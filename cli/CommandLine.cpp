@@ -23,13 +23,13 @@ std::size_t InlineValueAt(const std::string& word) {
 
 // Whether the help was asked for: -h or --help where an option may stand
 // (not as the value of the option before it, nor after "--").
-bool AsksForHelp(const TCommandSpec& spec, const std::vector<std::string>& args) {
+bool AsksForHelp(const TCommandSyntax& syntax, const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--") return false;
         if (IsHelp(a)) return true;
         if (!IsOptionWord(a) || InlineValueAt(a) != std::string::npos) continue;
-        const TOptionSpec* option = spec.Find(a);
+        const TOptionSyntax* option = syntax.Find(a);
         if (option && !option->Value.empty()) ++i;
     }
     return false;
@@ -39,13 +39,13 @@ std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
 }  // namespace
 
-const TOptionSpec* TCommandSpec::Find(const std::string& name) const {
-    for (const TOptionSpec& o : Options)
+const TOptionSyntax* TCommandSyntax::Find(const std::string& name) const {
+    for (const TOptionSyntax& o : Options)
         if (o.Name == name) return &o;
     return nullptr;
 }
 
-std::string TCommandSpec::UsageText() const {
+std::string TCommandSyntax::UsageText() const {
     std::string text = std::string("usage: ") + kProgram + " ";
     for (const char c : Synopsis) {
         text += c;
@@ -54,14 +54,14 @@ std::string TCommandSpec::UsageText() const {
     return text + "\n";
 }
 
-std::string TCommandSpec::HelpText() const {
+std::string TCommandSyntax::HelpText() const {
     std::string text = UsageText() + "\n" + About + "\n";
     if (!OperandsHelp.empty()) text += "\n" + OperandsHelp + "\n";
     struct TRow {
         std::string Left, Help;
     };
     std::vector<TRow> rows;
-    for (const TOptionSpec& o : Options)
+    for (const TOptionSyntax& o : Options)
         rows.push_back({o.Name + (o.Value.empty() ? "" : " " + o.Value), o.Help + (o.Required ? " (required)" : "")});
     rows.push_back({"-h, --help", "this help"});
     constexpr std::size_t kWidest = 26;
@@ -93,19 +93,19 @@ bool TCommandLine::Has(const std::string& option) const {
     return std::any_of(Arguments.begin(), Arguments.end(), [&](const TArgument& a) { return a.Option == option; });
 }
 
-int TCommandLine::Refuse(const std::string& message) const { return RefuseCommandLine(*Spec, message); }
+int TCommandLine::Refuse(const std::string& message) const { return RefuseCommandLine(*Syntax, message); }
 
-int RefuseCommandLine(const TCommandSpec& spec, const std::string& message) {
-    std::fprintf(stderr, "%s %s: %s\n%sRun '%s %s --help' for more.\n", kProgram, spec.Name.c_str(), message.c_str(),
-                 spec.UsageText().c_str(), kProgram, spec.Name.c_str());
+int RefuseCommandLine(const TCommandSyntax& syntax, const std::string& message) {
+    std::fprintf(stderr, "%s %s: %s\n%sRun '%s %s --help' for more.\n", kProgram, syntax.Name.c_str(), message.c_str(),
+                 syntax.UsageText().c_str(), kProgram, syntax.Name.c_str());
     return 2;
 }
 
-int ParseCommandLine(const TCommandSpec& spec, const std::vector<std::string>& args, TCommandLine& line) {
-    line.Spec = &spec;
+int ParseCommandLine(const TCommandSyntax& syntax, const std::vector<std::string>& args, TCommandLine& line) {
+    line.Syntax = &syntax;
     line.Arguments.clear();
-    if (AsksForHelp(spec, args)) {
-        std::fputs(spec.HelpText().c_str(), stdout);
+    if (AsksForHelp(syntax, args)) {
+        std::fputs(syntax.HelpText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     bool operandsOnly = false;
@@ -113,8 +113,8 @@ int ParseCommandLine(const TCommandSpec& spec, const std::vector<std::string>& a
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (operandsOnly || !IsOptionWord(a)) {
-            if (operands >= spec.Operands.size() && !spec.MoreOperands)
-                return RefuseCommandLine(spec, "unexpected argument " + Quoted(a));
+            if (operands >= syntax.Operands.size() && !syntax.MoreOperands)
+                return RefuseCommandLine(syntax, "unexpected argument " + Quoted(a));
             line.Arguments.push_back({"", a});
             ++operands;
             continue;
@@ -125,10 +125,10 @@ int ParseCommandLine(const TCommandSpec& spec, const std::vector<std::string>& a
         }
         const std::size_t equals = InlineValueAt(a);
         const std::string name = equals == std::string::npos ? a : a.substr(0, equals);
-        const TOptionSpec* option = spec.Find(name);
-        if (!option) return RefuseCommandLine(spec, "unknown option " + Quoted(name));
+        const TOptionSyntax* option = syntax.Find(name);
+        if (!option) return RefuseCommandLine(syntax, "unknown option " + Quoted(name));
         if (option->Value.empty()) {
-            if (equals != std::string::npos) return RefuseCommandLine(spec, "option " + Quoted(name) + " takes no value");
+            if (equals != std::string::npos) return RefuseCommandLine(syntax, "option " + Quoted(name) + " takes no value");
             line.Arguments.push_back({name, ""});
             continue;
         }
@@ -138,13 +138,13 @@ int ParseCommandLine(const TCommandSpec& spec, const std::vector<std::string>& a
         } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
             value = args[++i];
         } else {
-            return RefuseCommandLine(spec, "option " + Quoted(name) + " needs a value (" + option->Value + ")");
+            return RefuseCommandLine(syntax, "option " + Quoted(name) + " needs a value (" + option->Value + ")");
         }
         line.Arguments.push_back({name, value});
     }
-    if (operands < spec.Operands.size()) return RefuseCommandLine(spec, "missing " + spec.Operands[operands]);
-    for (const TOptionSpec& o : spec.Options)
-        if (o.Required && !line.Has(o.Name)) return RefuseCommandLine(spec, "missing option " + Quoted(o.Value.empty() ? o.Name : o.Name + " " + o.Value));
+    if (operands < syntax.Operands.size()) return RefuseCommandLine(syntax, "missing " + syntax.Operands[operands]);
+    for (const TOptionSyntax& o : syntax.Options)
+        if (o.Required && !line.Has(o.Name)) return RefuseCommandLine(syntax, "missing option " + Quoted(o.Value.empty() ? o.Name : o.Name + " " + o.Value));
     return -1;
 }
 

@@ -1,5 +1,5 @@
 // The one option parser of korvalin-cli. Every command describes its
-// options and operands in a TCommandSpec; ParseCommandLine reads the words
+// options and operands in a TCommandSyntax; ParseCommandLine reads the words
 // after the command's name by it and gives them back in order, so that a
 // command whose grammar depends on the order (files after --group) walks
 // them as typed.
@@ -19,23 +19,23 @@
 
 namespace korvalin::cli {
 
-struct TOptionSpec {
+struct TOptionSyntax {
     std::string Name = {};   // "--seconds"
     std::string Value = {};  // what the value is called ("N"); empty for a flag
     std::string Help = {};   // its line in the help; more lines after '\n'
     bool Required = false;
 };
 
-struct TCommandSpec {
+struct TCommandSyntax {
     std::string Name = {};      // "record"
     std::string Synopsis = {};  // the usage after "korvalin-cli "; each further line after '\n', indented
     std::string About = {};     // what the command does, for its help
-    std::vector<TOptionSpec> Options = {};
+    std::vector<TOptionSyntax> Options = {};
     std::vector<std::string> Operands = {};  // each one required, in order ("REC.ODF")
     bool MoreOperands = false;               // further operands are taken (files after --group)
     std::string OperandsHelp = {};           // what the operands are, for the help
 
-    const TOptionSpec* Find(const std::string& name) const;
+    const TOptionSyntax* Find(const std::string& name) const;
     // "usage: korvalin-cli record ...", every line of the synopsis.
     std::string UsageText() const;
     // The whole help: usage, what it does, the options.
@@ -50,7 +50,7 @@ struct TArgument {
 
 class TCommandLine {
 public:
-    const TCommandSpec* Spec = nullptr;
+    const TCommandSyntax* Syntax = nullptr;
     std::vector<TArgument> Arguments;  // as typed
 
     std::vector<std::string> Operands() const;
@@ -60,12 +60,12 @@ public:
     int Refuse(const std::string& message) const;
 };
 
-// Reads `args` (the words after the command's name) by `spec`. Returns -1
+// Reads `args` (the words after the command's name) by `syntax`. Returns -1
 // with `line` filled to go on, 0 after printing the help, or 2 after a
 // refusal naming the word refused.
-int ParseCommandLine(const TCommandSpec& spec, const std::vector<std::string>& args, TCommandLine& line);
+int ParseCommandLine(const TCommandSyntax& syntax, const std::vector<std::string>& args, TCommandLine& line);
 
-// "korvalin-cli CMD: MESSAGE" and the usage of `spec` on standard error; 2.
-int RefuseCommandLine(const TCommandSpec& spec, const std::string& message);
+// "korvalin-cli CMD: MESSAGE" and the usage of `syntax` on standard error; 2.
+int RefuseCommandLine(const TCommandSyntax& syntax, const std::string& message);
 
 }  // namespace korvalin::cli

@@ -1,4 +1,4 @@
-// The commands of korvalin-cli. Each is described by a TCommandSpec (its
+// The commands of korvalin-cli. Each is described by a TCommandSyntax (its
 // usage, help and options) and runs on its command line as the one parser
 // read it, returning the process exit code: 0 done, 1 refused or failed
 // (a bad value, a file that cannot be read or written), 2 a command line
@@ -39,7 +39,7 @@ int RespirationCommand(const TCommandLine& line);
 int HrvCommand(const TCommandLine& line);
 
 struct TCommand {
-    const TCommandSpec* Spec;
+    const TCommandSyntax* Syntax;
     int (*Run)(const TCommandLine& line);
 };
 

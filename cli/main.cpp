@@ -23,7 +23,7 @@ namespace {
 
 const TCommand* FindCommand(const std::string& name) {
     for (const TCommand& c : Commands())
-        if (c.Spec->Name == name) return &c;
+        if (c.Syntax->Name == name) return &c;
     return nullptr;
 }
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
             if (word == "--help" || word == "-h") return Print(ProgramUsageText());
             const TCommand* command = FindCommand(word);
             if (!command) return UnknownCommand(argv[2]);
-            return Print(command->Spec->HelpText());
+            return Print(command->Syntax->HelpText());
         }
         return Print(ProgramUsageText());
     }
@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
         return UnknownCommand(first);
     }
     TCommandLine line;
-    if (const int code = ParseCommandLine(*command->Spec, TArgs(argv + 2, argv + argc), line); code >= 0) return code;
+    if (const int code = ParseCommandLine(*command->Syntax, TArgs(argv + 2, argv + argc), line); code >= 0) return code;
     return command->Run(line);
 }

@@ -10,13 +10,13 @@ namespace korvalin::cli {
 
 namespace {
 
-const TOptionSpec kEpochSeconds{"--epoch-seconds", "S",
+const TOptionSyntax kEpochSeconds{"--epoch-seconds", "S",
                                 "the epoch length in seconds: 4, 5, 6, 10, 12, 15, 20 or 30\n"
                                 "(default: the score file's, 10 without one)"};
 
 }  // namespace
 
-const TCommandSpec kNewConfigSpec{
+const TCommandSyntax kNewConfigSyntax{
     .Name = "new-config",
     .Synopsis = "new-config --subjects N [--channels EEG,EMG,ECG,RSP,...] OUT.cfg",
     .About = "Writes the configuration of a new set-up with N subjects (\"Subject1\", ...), each with an EEG\n"
@@ -31,14 +31,14 @@ const TCommandSpec kNewConfigSpec{
     .Operands = {"OUT.cfg"},
     .OperandsHelp = "OUT.cfg: the configuration written (its folder must exist)."};
 
-const TCommandSpec kInfoSpec{
+const TCommandSyntax kInfoSyntax{
     .Name = "info",
     .Synopsis = "info FILE",
     .About = "Prints what the readers find in a configuration (.cfg), a recording (.ODF) or an event log\n"
              "(.EVE) as JSON. A file they refuse gives the reason on standard error and exit code 1.",
     .Operands = {"FILE"}};
 
-const TCommandSpec kSpectrumSpec{
+const TCommandSyntax kSpectrumSyntax{
     .Name = "spectrum",
     .Synopsis = "spectrum --size W --window NAME [--rate R] [--bins N] FILE",
     .About = "The averaged power spectrum and SEF50/75/90/95 of the whitespace-separated samples in FILE,\n"
@@ -49,7 +49,7 @@ const TCommandSpec kSpectrumSpec{
                 {"--bins", "N", "bins the SEFs are read over, 2 or more (default 81)"}},
     .Operands = {"FILE"}};
 
-const TCommandSpec kRecordSpec{
+const TCommandSyntax kRecordSyntax{
     .Name = "record",
     .Synopsis = "record CONFIG.cfg --seconds N --out DIR [--seed S] [--start YYYY-MM-DDTHH:MM:SS]\n"
                 "[--yes] [--board /dev/comediN]",
@@ -74,7 +74,7 @@ const TCommandSpec kRecordSpec{
                  "breathing files; --start is refused with it)"}},
     .Operands = {"CONFIG.cfg"}};
 
-const TCommandSpec kHourlySpec{
+const TCommandSyntax kHourlySyntax{
     .Name = "hourly",
     .Synopsis = "hourly FILE.slp [--percent]",
     .About = "The hourly summary of a score file, as the Score window's summary grid shows it (tab-separated:\n"
@@ -82,7 +82,7 @@ const TCommandSpec kHourlySpec{
     .Options = {{"--percent", "", "in percent of the hour instead of minutes"}},
     .Operands = {"FILE.slp"}};
 
-const TCommandSpec kSpectraSpec{
+const TCommandSyntax kSpectraSyntax{
     .Name = "spectra",
     .Synopsis = "spectra REC.ODF [--epoch-seconds S] [--window NAME] [--size W] [--yes]",
     .About = "The epoch spectra of a recording into REC.PDD, as \"Auto FFT\" writes them, each channel over its\n"
@@ -95,7 +95,7 @@ const TCommandSpec kSpectraSpec{
                  "is then rewritten at that length over the recording's epochs)"}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kAutoscoreSpec{
+const TCommandSyntax kAutoscoreSyntax{
     .Name = "autoscore",
     .Synopsis = "autoscore REC.ODF [--type EMG|ACT] [--epoch-seconds S] [--yes]",
     .About = "Scores the whole recording automatically into REC.slp (created when missing), as \"Auto EMG\"\n"
@@ -108,7 +108,7 @@ const TCommandSpec kAutoscoreSpec{
                  "scoring replaced)"}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kProtocolSpec{
+const TCommandSyntax kProtocolSyntax{
     .Name = "protocol",
     .Synopsis = "protocol CONFIG.cfg\n"
                 "[--type none|tsd|rsd|fragmentation|wake-stim|nrems-stim|rems-stim|sleep-stim]\n"
@@ -145,7 +145,7 @@ const TCommandSpec kProtocolSpec{
                 {"--scoring", "eeg|activity", "EEG-based or activity-based online scoring"}},
     .Operands = {"CONFIG.cfg"}};
 
-const TCommandSpec kExtractSpec{
+const TCommandSyntax kExtractSyntax{
     .Name = "extract",
     .Synopsis = "extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S]\n"
                 "[--to D:H:M:S] [--channels 1,3] --out FILE",
@@ -159,7 +159,7 @@ const TCommandSpec kExtractSpec{
                 {"--out", "FILE", "the file written", true}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kAppendSpec{
+const TCommandSyntax kAppendSyntax{
     .Name = "append",
     .Synopsis = "append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S]\n"
                 "[--channels 1,3]",
@@ -172,20 +172,20 @@ const TCommandSpec kAppendSpec{
                 {"--channels", "1,3", "the analog channels, numbered from 1 (default: all)"}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kScoreListSpec{
+const TCommandSyntax kScoreListSyntax{
     .Name = "score-list",
     .Synopsis = "score-list FILE",
     .About = "The score list of a .slp or .SCR file as the Score/SEF List window saves it.",
     .Operands = {"FILE"}};
 
-const TCommandSpec kSefListSpec{
+const TCommandSyntax kSefListSyntax{
     .Name = "sef-list",
     .Synopsis = "sef-list FILE",
     .About = "The SEF list of a .PDD or .FFT file: SEF50 to SEF95 per epoch, with the states of the score\n"
              "file beside it in \"State\".",
     .Operands = {"FILE"}};
 
-const TCommandSpec kStimSummarySpec{
+const TCommandSyntax kStimSummarySyntax{
     .Name = "stim-summary",
     .Synopsis = "stim-summary REC.ODF --block-minutes D",
     .About = "REC.slp listed with the stimulated seconds of each epoch (from REC.EVE), the event list, and the\n"
@@ -193,7 +193,7 @@ const TCommandSpec kStimSummarySpec{
     .Options = {{"--block-minutes", "D", "the summary's block length in minutes, 1 or more", true}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kFFTSummarySpec{
+const TCommandSyntax kFFTSummarySyntax{
     .Name = "fft-summary",
     .Synopsis = "fft-summary --hours T --block-minutes D [--high-bin H] --bands L-H,...\n"
                 "[--mode absolute|relative|normalized] [--noise DC,DCPCT,HALF,HALFPCT]\n"
@@ -216,7 +216,7 @@ const TCommandSpec kFFTSummarySpec{
     .MoreOperands = true,
     .OperandsHelp = "A.PDD ...: the spectral files of the group named before them."};
 
-const TCommandSpec kSleepSummarySpec{
+const TCommandSyntax kSleepSummarySyntax{
     .Name = "sleep-summary",
     .Synopsis = "sleep-summary --length-minutes T --block-minutes D [--delay-minutes X]\n"
                 "[--cluster-epochs W,N,R] --group a.slp b.slp [--group c.slp ...]\n"
@@ -234,7 +234,7 @@ const TCommandSpec kSleepSummarySpec{
     .MoreOperands = true,
     .OperandsHelp = "a.slp ...: the score files of the group started before them."};
 
-const TCommandSpec kFirSpec{
+const TCommandSyntax kFirSyntax{
     .Name = "fir",
     .Synopsis = "fir --rate R --taps N --low F1 --high F2",
     .About = "FIR filter coefficients (Hamming windowed sinc) as JSON. The kind follows the cut-offs in Hz:\n"
@@ -244,7 +244,7 @@ const TCommandSpec kFirSpec{
                 {"--low", "F1", "the low cut-off, 0 to R/2 Hz", true},
                 {"--high", "F2", "the high cut-off, 0 to R/2 Hz", true}}};
 
-const TCommandSpec kEmgMicrosegmentsSpec{
+const TCommandSyntax kEmgMicrosegmentsSyntax{
     .Name = "emg-microsegments",
     .Synopsis = "emg-microsegments REC.ODF [--microsegments M]",
     .About = "EMG microsegment activity per state (Wake, NREMS, REMS) of the last EMG channel over the whole\n"
@@ -252,7 +252,7 @@ const TCommandSpec kEmgMicrosegmentsSpec{
     .Options = {{"--microsegments", "M", "microsegments per epoch: 2, 5, 10, 20 (default) or 40"}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kMeasureSpec{
+const TCommandSyntax kMeasureSyntax{
     .Name = "measure",
     .Synopsis = "measure REC.ODF --epoch N [--epoch-seconds S] [--microsegments M]",
     .About = "The detail view's measurements of one epoch of every analog channel as JSON, with the\n"
@@ -262,7 +262,7 @@ const TCommandSpec kMeasureSpec{
                 {"--microsegments", "M", "microsegments per epoch, 1 or more (default 20)"}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kCorrelateSpec{
+const TCommandSyntax kCorrelateSyntax{
     .Name = "correlate",
     .Synopsis = "correlate REC.ODF --epoch N [--epoch-seconds S]",
     .About = "r, t and z of every pair of analog channels over 1,280 samples from the start of an epoch, as\n"
@@ -270,7 +270,7 @@ const TCommandSpec kCorrelateSpec{
     .Options = {{"--epoch", "N", "the epoch, from 0", true}, kEpochSeconds},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kRespirationSpec{
+const TCommandSyntax kRespirationSyntax{
     .Name = "respiration",
     .Synopsis = "respiration REC.ODF [--type EMG|PZA] [--apnea-ms N] [--hypopnea-ms N]\n"
                 "[--apnea-percent P] [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea]\n"
@@ -289,7 +289,7 @@ const TCommandSpec kRespirationSpec{
                  "REC.Txt"}},
     .Operands = {"REC.ODF"}};
 
-const TCommandSpec kHrvSpec{
+const TCommandSyntax kHrvSyntax{
     .Name = "hrv",
     .Synopsis = "hrv REC.ODF --epoch N [--epoch-seconds S] [--seconds L]",
     .About = "The \"ECG - HRV\" window's analysis of the first ECG channel from an epoch on, as JSON: the\n"
@@ -301,17 +301,17 @@ const TCommandSpec kHrvSpec{
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
-        {&kNewConfigSpec, NewConfigCommand},     {&kInfoSpec, InfoCommand},
-        {&kSpectrumSpec, SpectrumCommand},       {&kRecordSpec, RecordCommand},
-        {&kHourlySpec, HourlyCommand},           {&kSpectraSpec, SpectraCommand},
-        {&kAutoscoreSpec, AutoscoreCommand},     {&kProtocolSpec, ProtocolCommand},
-        {&kExtractSpec, ExtractCommand},         {&kAppendSpec, AppendCommand},
-        {&kScoreListSpec, ScoreListCommand},     {&kSefListSpec, SefListCommand},
-        {&kStimSummarySpec, StimSummaryCommand}, {&kFFTSummarySpec, FFTSummaryCommand},
-        {&kSleepSummarySpec, SleepSummaryCommand}, {&kFirSpec, FirCommand},
-        {&kEmgMicrosegmentsSpec, EmgMicrosegmentsCommand}, {&kMeasureSpec, MeasureCommand},
-        {&kCorrelateSpec, CorrelateCommand},     {&kRespirationSpec, RespirationCommand},
-        {&kHrvSpec, HrvCommand},
+        {&kNewConfigSyntax, NewConfigCommand},     {&kInfoSyntax, InfoCommand},
+        {&kSpectrumSyntax, SpectrumCommand},       {&kRecordSyntax, RecordCommand},
+        {&kHourlySyntax, HourlyCommand},           {&kSpectraSyntax, SpectraCommand},
+        {&kAutoscoreSyntax, AutoscoreCommand},     {&kProtocolSyntax, ProtocolCommand},
+        {&kExtractSyntax, ExtractCommand},         {&kAppendSyntax, AppendCommand},
+        {&kScoreListSyntax, ScoreListCommand},     {&kSefListSyntax, SefListCommand},
+        {&kStimSummarySyntax, StimSummaryCommand}, {&kFFTSummarySyntax, FFTSummaryCommand},
+        {&kSleepSummarySyntax, SleepSummaryCommand}, {&kFirSyntax, FirCommand},
+        {&kEmgMicrosegmentsSyntax, EmgMicrosegmentsCommand}, {&kMeasureSyntax, MeasureCommand},
+        {&kCorrelateSyntax, CorrelateCommand},     {&kRespirationSyntax, RespirationCommand},
+        {&kHrvSyntax, HrvCommand},
     };
     return commands;
 }
