@@ -29,12 +29,15 @@ void TProtocolCommands::ApplyLoaded() {
         if (type == TProtocolType::NoSD) Relay.SetMode(TRelayMode::ManualTest);
         LastSD = TProtocolType::NoSD;
     }
-    StimulationOn = Protocol.StimulationOn();
+    SetStimulation(Protocol.StimulationOn());
+}
+
+void TProtocolCommands::SetStimulation(bool on) {
+    StimulationOn = on;
     const std::int32_t target = Protocol.StimulationTarget();
     for (std::size_t a = 0; a < Subjects.size() && a < static_cast<std::size_t>(kStimulationSubjects); ++a) {
-        Subjects[a].Info.StimulationFlag = StimulationOn ? 1 : 0;
-        if (StimulationOn && a < Stimulation.size())
-            Stimulation[a].Header.StimulationType = Stimulation[a].Header.StimulationType2 = target;
+        Subjects[a].Info.StimulationFlag = on ? 1 : 0;
+        if (on && a < Stimulation.size()) Stimulation[a].Header.StimulationType = Stimulation[a].Header.StimulationType2 = target;
     }
 }
 
@@ -50,16 +53,11 @@ void TProtocolCommands::ClearOnlineState() {
 TResult TProtocolCommands::Choose(TProtocolType type) {
     const TProtocolType previous = Protocol.Type;
     Protocol.Type = type;
-    auto clearStimulation = [&] {
-        StimulationOn = false;
-        for (std::size_t a = 0; a < Subjects.size() && a < static_cast<std::size_t>(kStimulationSubjects); ++a)
-            Subjects[a].Info.StimulationFlag = 0;
-    };
     TResult r = TResult::Success();
     switch (type) {
         case TProtocolType::NoSD:
             Relay.SetMode(TRelayMode::ManualTest);
-            clearStimulation();
+            SetStimulation(false);
             ResetSDState();
             r = Protocol.Update(Config, Subjects);
             break;
@@ -67,22 +65,17 @@ TResult TProtocolCommands::Choose(TProtocolType type) {
         case TProtocolType::RSD:
             Relay.SetMode(TRelayMode::SDTrigger);
             for (auto& s : Subjects) s.Info.Reserved504 = kSDReserved;
-            clearStimulation();
+            SetStimulation(false);
             if (LastSD != type) ResetSDState();
             LastSD = type;
             r = Protocol.Update(Config, Subjects);
             break;
         case TProtocolType::Fragmentation:
-            clearStimulation();
+            SetStimulation(false);
             break;
         default: {
             Protocol.RefreshPairs(static_cast<int>(Subjects.size()));
-            StimulationOn = true;
-            const std::int32_t target = Protocol.StimulationTarget();
-            for (std::size_t a = 0; a < Subjects.size() && a < static_cast<std::size_t>(kStimulationSubjects); ++a) {
-                Subjects[a].Info.StimulationFlag = 1;
-                if (a < Stimulation.size()) Stimulation[a].Header.StimulationType = Stimulation[a].Header.StimulationType2 = target;
-            }
+            SetStimulation(true);
             r = Protocol.Update(Config, Subjects);
             break;
         }

@@ -50,6 +50,10 @@ public:
     bool StimulationOn = false;  // the Record window's flag
 
 private:
+    // The Record window's flag and each stimulated subject's flag; switched
+    // on, every stimulation record takes the protocol's target state.
+    void SetStimulation(bool on);
+
     TProtocolSettings& Protocol;
     TRecordingConfig& Config;
     std::vector<TFileConfig>& Subjects;
