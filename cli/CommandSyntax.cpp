@@ -276,7 +276,7 @@ const TCommandSyntax kRespirationSyntax{
                 "[--apnea-percent P] [--hypopnea-percent P] [--epoch-seconds S] [--save apnea|hypopnea]\n"
                 "[--yes]",
     .About = "The respiration window's \"Run\": the recording scored automatically into REC.slp, then the\n"
-             "apneas and hypopneas of its NREMS epochs on its first respiration channel, as JSON.",
+             "apneas and hypopneas of its NREMS epochs on its last respiration channel, as JSON.",
     .Options = {{"--type", "EMG|PZA", "score on the piezo (PZA, default) or the EMG channels"},
                 {"--apnea-ms", "N", "an apnea's minimum length, 500 to 3000 ms (default 1000)"},
                 {"--hypopnea-ms", "N", "a hypopnea's minimum length, 500 to 3000 ms (default 1000)"},

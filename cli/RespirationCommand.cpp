@@ -1,7 +1,7 @@
 // respiration: the respiration window's "Run" without the window: the
 // whole recording scored automatically on its PZA (default, "Piezo Score")
 // or EMG channels, the apneas and hypopneas searched in NREMS epochs on the
-// first respiration channel, and every epoch's breaths analysed. Prints the
+// last respiration channel, and every epoch's breaths analysed. Prints the
 // events as {"events": [{"kind": "apnea"|"hypopnea", "epoch": E, "start":
 // S, "end": T}]}: epochs from 0, times in seconds from the start of the
 // recording, ordered by start (apneas first at equal starts).
@@ -107,7 +107,7 @@ int RespirationCommand(const TCommandLine& line) {
         TRecordingConfig config;
         TFileConfig reader;
         if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message + " (" + path + ")");
-        if (TRecordingRespirationPages::FirstRespirationChannel(reader) < 0)
+        if (TRecordingRespirationPages::LastRespirationChannel(reader) < 0)
             return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
         // The search runs on the states the scoring gives: nothing to score, nothing found.
         std::vector<std::string> notices;

@@ -78,7 +78,7 @@ TTextRows TRespirationResults::Rows(TRespirationKind kind) const {
 
 std::int32_t TRespirationRun::FindChannel(const TScoringSession& session) {
     if (!session.HasRecording()) return -1;
-    return TRecordingRespirationPages::FirstRespirationChannel(session.FileConfig);
+    return TRecordingRespirationPages::LastRespirationChannel(session.FileConfig);
 }
 
 TRespirationOutcome TRespirationRun::Start(TScoringSession& session, std::int32_t channelType, std::int64_t startSecond,

@@ -1,7 +1,7 @@
 // The respiration evaluation of a scoring session's recording, as the
 // respiration window's Run and the score configuration's "Auto RSP" start
 // it: automatic scoring on EMG or PZA channels, the apnea and hypopnea
-// search on the first respiration channel, then the breath analysis of
+// search on the last respiration channel, then the breath analysis of
 // every epoch, page by page, the current epoch and its pages restored.
 #pragma once
 
@@ -56,7 +56,7 @@ public:
     static const char* NoChannelText() { return "The recording has no respiration channel."; }
     static const char* CancelledText() { return "Respiration evaluation cancelled; no events were kept."; }
 
-    // The first analog channel of type RSP with 16-bit samples; -1 when
+    // The last analog channel of type RSP with 16-bit samples; -1 when
     // there is none.
     static std::int32_t FindChannel(const TScoringSession& session);
 

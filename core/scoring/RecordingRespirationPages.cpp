@@ -4,8 +4,8 @@
 
 namespace korvalin {
 
-std::int32_t TRecordingRespirationPages::FirstRespirationChannel(const TFileConfig& file) {
-    for (std::size_t i = 0; i < file.ADChannels.size(); ++i) {
+std::int32_t TRecordingRespirationPages::LastRespirationChannel(const TFileConfig& file) {
+    for (std::size_t i = file.ADChannels.size(); i-- > 0;) {
         const auto& c = file.ADChannels[i];
         if (c.ChannelType == ctRSP && c.DataType != kDataFloat32) return static_cast<std::int32_t>(i);
     }

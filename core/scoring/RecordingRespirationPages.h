@@ -1,4 +1,4 @@
-// The respiration search's pages read from a recording: the first AD
+// The respiration search's pages read from a recording: the last AD
 // channel of the respiration type, paged through the recording's page
 // buffers, with the states of a score.
 #pragma once
@@ -15,9 +15,9 @@ namespace korvalin {
 
 class TRecordingRespirationPages : public IRespirationPages {
 public:
-    // The first AD channel of the respiration type with 16-bit samples
+    // The last AD channel of the respiration type with 16-bit samples
     // (its page buffer is the one searched); -1 when there is none.
-    static std::int32_t FirstRespirationChannel(const TFileConfig& file);
+    static std::int32_t LastRespirationChannel(const TFileConfig& file);
 
     TRecordingRespirationPages(TFileConfig& file, TPageData& pages, const std::vector<TScoreSegment>& score,
                                std::int32_t channel, std::int64_t endSegment)

@@ -1,4 +1,4 @@
-// The respiration search over a recording's pages: the first respiration
+// The respiration search over a recording's pages: the last respiration
 // channel is searched, within the range.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ std::string WriteRespirationRecording(const TTempDir& dir, bool firstWithApnea) 
 
 }  // namespace
 
-TEST(RecordingRespirationPages, TheFirstRespirationChannelIsSearched) {
+TEST(RecordingRespirationPages, TheLastRespirationChannelIsSearched) {
     for (bool firstWithApnea : {true, false}) {
         SCOPED_TRACE(firstWithApnea ? "apnea on the first" : "apnea on the second");
         TTempDir dir;
@@ -67,8 +67,8 @@ TEST(RecordingRespirationPages, TheFirstRespirationChannelIsSearched) {
         TFileConfig f;
         const TResult opened = OpenRecording(WriteRespirationRecording(dir, firstWithApnea), config, f);
         ASSERT_TRUE(opened.Ok) << opened.Message;
-        const std::int32_t channel = TRecordingRespirationPages::FirstRespirationChannel(f);
-        EXPECT_EQ(channel, 1);
+        const std::int32_t channel = TRecordingRespirationPages::LastRespirationChannel(f);
+        EXPECT_EQ(channel, 2);
         TPageData pages(f);
         pages.Configure(4, 10);
         pages.SizeBuffers();
@@ -86,7 +86,7 @@ TEST(RecordingRespirationPages, TheFirstRespirationChannelIsSearched) {
         TRespirationSearch search;
         TREvent ev;
         ASSERT_TRUE(search.Run(source, s, ev));
-        if (firstWithApnea) {
+        if (!firstWithApnea) {
             ASSERT_EQ(ev.ApneaCount, 1);
             EXPECT_EQ(ev.Apneas[0].Segment, 1);
             EXPECT_GE(ev.Apneas[0].StartMs, 3000 - 300);
@@ -103,8 +103,30 @@ TEST(RecordingRespirationPages, NoRespirationChannelIsFound) {
     f.SetADNumber(2);
     SetChannelType(f.ADChannels[0], ctEEG);
     SetChannelType(f.ADChannels[1], ctEMG);
-    EXPECT_EQ(TRecordingRespirationPages::FirstRespirationChannel(f), -1);
+    EXPECT_EQ(TRecordingRespirationPages::LastRespirationChannel(f), -1);
     // A float respiration channel has no 16-bit page buffer to search.
     SetChannelType(f.ADChannels[1], ctRSP).DataType = kDataFloat32;
-    EXPECT_EQ(TRecordingRespirationPages::FirstRespirationChannel(f), -1);
+    EXPECT_EQ(TRecordingRespirationPages::LastRespirationChannel(f), -1);
+}
+
+// Of several respiration channels the last with 16-bit samples is the one
+// searched: a float channel after it is passed over.
+TEST(RecordingRespirationPages, TheLastSixteenBitRespirationChannelIsChosen) {
+    const struct {
+        std::vector<std::int32_t> Types;
+        std::vector<bool> Float;
+        std::int32_t Expected;
+    } cases[] = {
+        {{ctEEG, ctRSP, ctEMG}, {false, false, false}, 1},
+        {{ctRSP, ctEEG, ctRSP}, {false, false, false}, 2},
+        {{ctRSP, ctRSP, ctEMG, ctRSP}, {false, false, false, true}, 1},
+        {{ctRSP, ctRSP, ctRSP}, {true, true, true}, -1},
+    };
+    for (const auto& c : cases) {
+        TFileConfig f;
+        f.SetADNumber(static_cast<std::int32_t>(c.Types.size()));
+        for (std::size_t i = 0; i < c.Types.size(); ++i)
+            SetChannelType(f.ADChannels[i], c.Types[i]).DataType = c.Float[i] ? kDataFloat32 : kDataInt16;
+        EXPECT_EQ(TRecordingRespirationPages::LastRespirationChannel(f), c.Expected);
+    }
 }

@@ -61,7 +61,7 @@ TEST(SimulatedBreathingSearch, TheSearchFindsTheListedApneasAndHypopneas) {
         TRecordingConfig config;
         TFileConfig f;
         ASSERT_TRUE(OpenRecording(base + ".ODF", config, f).Ok);
-        const std::int32_t channel = TRecordingRespirationPages::FirstRespirationChannel(f);
+        const std::int32_t channel = TRecordingRespirationPages::LastRespirationChannel(f);
         ASSERT_EQ(channel, 2);
         TPageData pages(f);
         pages.Configure(180, 10);
