@@ -14,6 +14,24 @@ std::string FFTBandLabel(const TFFTBand& band) {
     return FormatShortest(band.FirstBin * 0.5) + "-" + FormatShortest(band.EndBin * 0.5 - 0.5) + "Hz";
 }
 
+std::vector<std::string> FFTKeptEpochLines(const TFFTSummary& summary) {
+    std::vector<std::string> lines;
+    for (const TFFTGroup& g : summary.Groups) {
+        std::string line = (g.Treatment.empty() ? "Group " + Num(g.Index + 1) : g.Treatment) + ":";
+        for (std::size_t s = 1; s <= 3; ++s) {
+            std::int64_t kept = 0, read = 0;
+            for (const TFFTSubject& subject : g.Subjects) {
+                kept += subject.Accepted[s];
+                read += subject.Accepted[s] + subject.Rejected[s];
+            }
+            line += std::string(s == 1 ? " " : ", ") + kFFTStateNames[s] + " " + Num(kept) + " of " + Num(read);
+            if (read > 0) line += " (" + Num((kept * 100 + read / 2) / read) + "%)";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 TTextGrid FFTResultsTable(const TFFTSummary& summary, bool rotated) {
     TTextGrid t;
     const auto& bands = summary.Parameter.Bands;

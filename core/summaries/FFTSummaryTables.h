@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "summaries/FFTSummary.h"
 #include "summaries/ListText.h"
@@ -21,6 +22,12 @@ TTextGrid FFTResultsTable(const TFFTSummary& summary, bool rotated);
 TTextGrid FFTStatSheet(const TFFTSummary& summary);
 TTextGrid FFTDataList(const TFFTSummary& summary);
 TTextGrid FFTSubjectData(const TFFTSummary& summary, std::size_t group, std::size_t subject);
+
+// What the group means rest on: for each treatment, the Wake, NREMS and
+// REMS epochs the noise limits kept of those read, over its subjects:
+// "Saline: Wake 1200 of 1400 (86%), NREMS 300 of 2000 (15%), REMS 0 of 0".
+inline constexpr const char* kFFTKeptEpochsHeading = "Epochs kept by the noise limits, of those read";
+std::vector<std::string> FFTKeptEpochLines(const TFFTSummary& summary);
 
 // The saved text of a results table or the statistics sheet: every row,
 // every written cell from column 1 on.

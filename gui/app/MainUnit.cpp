@@ -542,9 +542,12 @@ void TMainForm::AboutClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // Every task window is asked first; one that stays keeps the program open.
+    // Every task window is asked first; one that stays keeps the program
+    // open. The group FFT windows, only minimised by their own close, go now.
+    for (TFFTForm* form : FFTWindows()) form->SetClosingForGood(true);
     Mdi->closeAllSubWindows();
     if (!Mdi->subWindowList().isEmpty()) {
+        for (TFFTForm* form : FFTWindows()) form->SetClosingForGood(false);
         event->ignore();
         return;
     }

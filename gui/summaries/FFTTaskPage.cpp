@@ -49,6 +49,9 @@ QSpinBox* Spin(QWidget* parent, int low, int high, int value, int step = 1) {
     s->setRange(low, high);
     s->setSingleStep(step);
     s->setValue(value);
+    // A typed number applies when it is finished (Enter, focus out), not
+    // digit by digit: "12" hours passing through 1 would cut the block size.
+    s->setKeyboardTracking(false);
     return s;
 }
 

@@ -116,6 +116,11 @@ void TFFTForm::BuildResultPages() {
     ResultsModel = new TTextGridModel(this, true, false);
     ResultsSG = MakeGridView(ResultsModel, results);
     rl->addWidget(ResultsSG, 1);
+    // Under the means: how many epochs each treatment's means rest on.
+    KeptEpochsLabel = new QLabel(results);
+    KeptEpochsLabel->setObjectName("KeptEpochsLabel");
+    KeptEpochsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rl->addWidget(KeptEpochsLabel);
     CopyPopupMenu = new QMenu(this);
     CopyPopupMenu->addAction("Copy FFT Results to Clipboard", this, &TFFTForm::CopyResults);
     CopyPopupMenu->addAction("Copy FFT Stat List to Clipboard", this, &TFFTForm::CopyStatList);
@@ -209,6 +214,10 @@ void TFFTForm::BuildGraphPage(QWidget* page) {
         connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, c](QMouseEvent*) { ChartDblClick(c); });
         charts->addWidget(chart, 1);
     }
+    KeptEpochsGraphLabel = new QLabel(page);
+    KeptEpochsGraphLabel->setObjectName("KeptEpochsGraphLabel");
+    KeptEpochsGraphLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    charts->addWidget(KeptEpochsGraphLabel);
     layout->addLayout(charts, 1);
     for (QRadioButton* b : TimeStates) connect(b, &QRadioButton::toggled, this, [this](bool on) { if (on) ShowTimeCourse(); });
     for (QRadioButton* b : DensityStates) connect(b, &QRadioButton::toggled, this, [this](bool on) { if (on) ShowPowerDensity(); });
@@ -247,7 +256,15 @@ bool TFFTForm::StartButtonClick() {
     StatModel->SetGrid(StatCells);
     FillLists();
     ShowDiagnostics();
+    ShowKeptEpochs();
     return true;
+}
+
+void TFFTForm::ShowKeptEpochs() {
+    QString text = QString(kFFTKeptEpochsHeading) + ":";
+    for (const std::string& line : FFTKeptEpochLines(Results)) text += "\n" + QString::fromStdString(line);
+    KeptEpochsLabel->setText(text);
+    KeptEpochsGraphLabel->setText(text);
 }
 
 void TFFTForm::FillLists() {
@@ -503,6 +520,13 @@ void TFFTForm::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+    }
+    if (!ClosingForGood) {
+        // Minimised, not closed: the window and its results stay.
+        event->ignore();
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        frame->showMinimized();
+        return;
     }
     event->accept();
     emit Closed();

@@ -85,6 +85,10 @@ public:
     QTableView* NewDataListSG = nullptr;
     QTableView* NewDataSG = nullptr;
     QLabel* NewDataHeading = nullptr;
+    // Under the results and the charts: the epochs kept of those read, per
+    // treatment and state.
+    QLabel* KeptEpochsLabel = nullptr;
+    QLabel* KeptEpochsGraphLabel = nullptr;
     QTableView* ResultsSG = nullptr;
     QTableView* StatSG = nullptr;
     QTableView* TestSG = nullptr;
@@ -97,6 +101,11 @@ public:
     QListWidget* FrequencyListBox = nullptr;
     QListWidget* BlockListBox = nullptr;
 
+    // Closing the window minimises it (after the question about unsaved
+    // results); it is closed for good only with the main window, which
+    // says so first.
+    void SetClosingForGood(bool forGood) { ClosingForGood = forGood; }
+
 signals:
     void Closed();
 
@@ -104,10 +113,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool ClosingForGood = false;
     void BuildResultPages();
     void BuildGraphPage(QWidget* page);
     void FillLists();
     void ShowDiagnostics();
+    void ShowKeptEpochs();
     TFileDialog& SaveDialog();
     bool SaveText(const korvalin::TTextGrid& grid, const QString& title, const QString& name, const QString& filter,
                   bool& saved);

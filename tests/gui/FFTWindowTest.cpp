@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -208,15 +210,35 @@ private slots:
         QCOMPARE(QString::fromStdString(test.At(20, 1)), QString(TFFTForm::kRejectedHeading));
         QCOMPARE(QString::fromStdString(test.At(20, 4)), QString("NREMS"));
         int subjects = 0, rejected = 0;
+        long long kept[2][4] = {}, read[2][4] = {};  // [treatment][state]
         for (std::string line; std::getline(lines, line); ++subjects) {
             const int row = 21 + subjects;
             QCOMPARE(QString::fromStdString(test.At(row, 2)), QString("Subject%1.PDD").arg(subjects + 1));
             const QString shown = QString::fromStdString(test.At(row, 3) + "|" + test.At(row, 4) + "|" + test.At(row, 5));
             QCOMPARE(shown, QString::fromStdString(line));
             rejected += std::stoi(test.At(row, 4));
+            const QStringList states = QString::fromStdString(line).split('|');
+            for (int s = 1; s <= 3; ++s) {
+                const QStringList n = states[s - 1].split(" of ");
+                read[subjects / 2][s] += n[1].toLongLong();
+                kept[subjects / 2][s] += n[1].toLongLong() - n[0].toLongLong();
+            }
         }
         QCOMPARE(subjects, 4);
         QVERIFY2(rejected > 0, "the default limits reject some NREMS epochs of the simulated recordings");
+        // Under the results and the charts: kept of read per treatment and state.
+        QString expected = "Epochs kept by the noise limits, of those read:";
+        const char* names[] = {"Saline", "Drug"};
+        const char* states[] = {"", "Wake", "NREMS", "REMS"};
+        for (int g = 0; g < 2; ++g) {
+            expected += QString("\n") + names[g] + ":";
+            for (int s = 1; s <= 3; ++s) {
+                expected += QString(s == 1 ? " " : ", ") + states[s] + QString(" %1 of %2").arg(kept[g][s]).arg(read[g][s]);
+                if (read[g][s] > 0) expected += QString(" (%1%)").arg((kept[g][s] * 100 + read[g][s] / 2) / read[g][s]);
+            }
+        }
+        QCOMPARE(form.KeptEpochsLabel->text(), expected);
+        QCOMPARE(form.KeptEpochsGraphLabel->text(), expected);
     }
 
     // After Start every text of the result grids is shown whole: file names
@@ -235,6 +257,29 @@ private slots:
             QVERIFY2(cut.isEmpty(), qPrintable(QString(name) + ", " + cut));
             QVERIFY2(texts > 0, name);
         }
+    }
+
+    // Typed options apply when they are finished: "12" hours passes
+    // through 1 without cutting the 120-min block size to 60.
+    void TypedOptionsApplyWhenFinished() {
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TFFTForm form(prompt, &save, nullptr);
+        QSpinBox* hours = form.Task->TotalHourUpDown;
+        QSpinBox* block = form.Task->BlockSizeUpDown;
+        QCOMPARE(block->value(), 120);
+        hours->selectAll();
+        QTest::keyClicks(hours, "12");
+        QCOMPARE(block->value(), 120);
+        QTest::keyClick(hours, Qt::Key_Return);
+        QCOMPARE(hours->value(), 12);
+        QCOMPARE(block->value(), 120);
+        // A finished value below the block still shortens it (1 h: 60 min).
+        hours->selectAll();
+        QTest::keyClicks(hours, "1");
+        QCOMPARE(block->value(), 120);
+        QTest::keyClick(hours, Qt::Key_Enter);
+        QCOMPARE(block->value(), 60);
     }
 
     void BadRowsAreRefusedBeforeStart() {
@@ -298,10 +343,31 @@ private slots:
         prompt.Answers.push_back(TPromptAnswer::Cancel);
         QVERIFY(!form->close());
         QVERIFY(prompt.WasAsked("FFT Data have not been saved, Quit anyway?"));
+        auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        QVERIFY(frame && !frame->isMinimized());
+        // OK minimises the window: it stays, with its results, and File >
+        // Save still reaches it.
         prompt.Answers.push_back(TPromptAnswer::Ok);
         main.MdiArea()->closeAllSubWindows();
         QCoreApplication::processEvents();
+        QVERIFY(main.FFTOpen());
+        QCOMPARE(main.FFTWindows().front(), form);
+        QVERIFY(frame->isMinimized());
+        QVERIFY(form->Summary().Groups.size() == 2);
+        main.MdiArea()->setActiveSubWindow(frame);
+        main.SaveDialog().ScriptNextPath(QString::fromStdString(out.File("stat2.txt")));
+        main.SaveDialog().ScriptNextPath(QString::fromStdString(out.File("results.txt")));
+        main.Action("FileSaveAction")->trigger();
+        QVERIFY(form->StatSaved && form->ResultsSaved);
+        // With the main window it goes for good, without a question now
+        // that both tables are saved.
+        prompt.Asked.clear();
+        QPointer<TFFTForm> guard(form);
+        QVERIFY(main.close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!main.FFTOpen());
+        QVERIFY(guard.isNull());
+        QVERIFY(prompt.Asked.empty());
     }
 
     void Pictures() {

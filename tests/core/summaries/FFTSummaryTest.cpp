@@ -258,5 +258,25 @@ TEST(FFTSummaryTables, LayoutsAndSavedText) {
     EXPECT_EQ(std::string(value).size(), 7u);
 }
 
+// The epochs each treatment's means rest on, summed over its subjects by
+// hand: kept of read, and the share rounded to whole per cent.
+TEST(FFTSummaryTables, KeptEpochLinesSumTheSubjects) {
+    TFFTSummary summary;
+    summary.Groups.resize(2);
+    summary.Groups[0].Treatment = "Saline";
+    summary.Groups[0].Subjects.resize(2);
+    // Wake 90 + 30 kept of 100 + 40; NREMS 10 + 5 of 60 + 40 (15%); REMS 1 + 0 of 3 + 3 (17%).
+    summary.Groups[0].Subjects[0].Accepted = {0, 90, 10, 1};
+    summary.Groups[0].Subjects[0].Rejected = {0, 10, 50, 2};
+    summary.Groups[0].Subjects[1].Accepted = {0, 30, 5, 0};
+    summary.Groups[0].Subjects[1].Rejected = {0, 10, 35, 3};
+    summary.Groups[1].Index = 1;  // no name, no subject read
+    summary.Groups[1].Subjects.resize(1);
+    const auto lines = FFTKeptEpochLines(summary);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Saline: Wake 120 of 140 (86%), NREMS 15 of 100 (15%), REMS 1 of 6 (17%)");
+    EXPECT_EQ(lines[1], "Group 2: Wake 0 of 0, NREMS 0 of 0, REMS 0 of 0");
+}
+
 }  // namespace
 }  // namespace korvalin::test
