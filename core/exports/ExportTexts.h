@@ -2,6 +2,8 @@
 // are the window's own texts; the rest say why an output was refused.
 #pragma once
 
+#include <string>
+
 namespace korvalin {
 
 inline constexpr const char* kCannotOpenOriginalData = "Cannot open original data file";
@@ -19,6 +21,13 @@ inline constexpr const char* kNoChannelChecked = "Check at least one channel to 
 inline constexpr const char* kRspOneChannel = "The special RSP file takes exactly one channel: check one channel only.";
 inline constexpr const char* kRspIntegerOnly = "The special RSP file takes 16-bit channels only.";
 inline constexpr const char* kExtractionCancelled = "Data extraction cancelled: the unfinished file was removed.";
+// Append: the save dialog's caption, and the question before an existing
+// file is added to (nothing in it is replaced).
+inline constexpr const char* kAppendTitle = "Append to ODF File";
+inline std::string AppendQuestion(const std::string& path) {
+    return "The selected range of the checked channels will be added at the end of " + path +
+           " (nothing in it is replaced). Append?";
+}
 inline constexpr const char* kAppendCancelled =
     "Data extraction cancelled: the target file was cut back to its former length.";
 

@@ -1,6 +1,7 @@
 #include "summaries/OriginalDataListUnit.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -247,13 +248,23 @@ void TOriginalDataListForm::CloseOriginalData() {
 // ---------------------------------------------------------------- outputs
 
 bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QString& filter, const QString& name,
-                                         QString& path) {
+                                         QString& path, bool append) {
     SaveDlg.DefaultExt = defaultExt;
     SaveDlg.Filter = filter;
     SaveDlg.FilterIndex = 1;
     SaveDlg.FileName = name;
-    if (!SaveDlg.Execute(this)) return false;
+    // An append does not replace the file: the dialog does not ask to, the
+    // window asks what it does instead.
+    SaveDlg.ConfirmOverwrite = !append;
+    if (append) SaveDlg.Title = kAppendTitle;
+    const bool chosen = SaveDlg.Execute(this);
+    SaveDlg.ConfirmOverwrite = true;
+    if (append) SaveDlg.Title.clear();
+    if (!chosen) return false;
     path = SaveDlg.FileName;
+    if (append && QFileInfo::exists(path) &&
+        Prompt.Ask(kMessageTitle, AppendQuestion(path.toStdString()), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return false;
     return true;
 }
 
@@ -280,8 +291,8 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
     bool chosen = false;
     switch (kind) {
         case TOutputKind::Odf:
-        case TOutputKind::Append:
         case TOutputKind::Header: chosen = ChooseOutput("*.ODF", "ODF File (*.ODF)|*.ODF", base, path); break;
+        case TOutputKind::Append: chosen = ChooseOutput("*.ODF", "ODF File (*.ODF)|*.ODF", base, path, true); break;
         case TOutputKind::Edf: chosen = ChooseOutput("*.EDF", "EDF File (*.EDF)|*.EDF", base + ".EDF", path); break;
         case TOutputKind::Dat: chosen = ChooseOutput("*.Dat", "DAT File (*.DAT)|*.DAT", base, path); break;
         case TOutputKind::Text: chosen = ChooseOutput("*.TXT", "Text File (*.TXT)|*.TXT", base + ".TXT", path); break;

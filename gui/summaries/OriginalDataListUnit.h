@@ -81,7 +81,10 @@ private:
     enum class TOutputKind { Odf, Edf, Dat, Text, Rsp, Append, Header };
     void BuildControls();
     // The save dialog set for an output; false when cancelled.
-    bool ChooseOutput(const QString& defaultExt, const QString& filter, const QString& name, QString& path);
+    // `append`: the chosen file is added to, not replaced; an existing one
+    // is asked about (AppendQuestion).
+    bool ChooseOutput(const QString& defaultExt, const QString& filter, const QString& name, QString& path,
+                      bool append = false);
     void RunOutput(TOutputKind kind);
     // Shows a finished, failed or cancelled output.
     void Report(const korvalin::TExportResult& result, bool edf);

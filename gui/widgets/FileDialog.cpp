@@ -1,7 +1,9 @@
 #include "widgets/FileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/Prompt.h"
 #include "widgets/DialogOwner.h"
@@ -21,10 +23,27 @@ QString TFileDialog::Suffix(const QString& defaultExt) {
     return s;
 }
 
+QString TFileDialog::Suggestion(const QString& name, const QString& filter) {
+    const QFileInfo info(name);
+    if (name.isEmpty() || info.suffix().isEmpty()) return name;
+    const QStringList parts = filter.split('|');
+    for (int i = 1; i < parts.size(); i += 2)
+        for (const QString& pattern : parts[i].split(QRegularExpression("[; ]"), Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed();
+            if (p == "*" || p == "*.*") return name;
+            if (QDir::match(p, info.fileName())) return name;  // case-insensitive, as the dialog lists
+        }
+    if (parts.size() < 2) return name;  // no pattern: nothing to go by
+    const QString folder = info.path();
+    return name.contains('/') || name.contains('\\') ? folder : QString();
+}
+
 bool TFileDialog::Execute(QWidget* raiser) {
     ++Executed;
     QWidget* owner = TDialogOwner::WindowOf(raiser ? raiser : Parent);
     Owner = owner;
+    Suggested = Suggestion(FileName, Filter);
+    Confirmed = Kind == TKind::Save && ConfirmOverwrite;
     QString chosen;
     if (!Scripted.empty()) {
         chosen = Scripted.front();
@@ -42,7 +61,9 @@ bool TFileDialog::Execute(QWidget* raiser) {
         }
         dialog.setDefaultSuffix(Suffix(DefaultExt));
         if (!Title.isEmpty()) dialog.setWindowTitle(Title);
-        if (!FileName.isEmpty()) dialog.selectFile(FileName);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !Confirmed);
+        if (Suggested == FileName && !FileName.isEmpty()) dialog.selectFile(FileName);
+        else if (!Suggested.isEmpty()) dialog.setDirectory(Suggested);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         chosen = dialog.selectedFiles().first();
     }

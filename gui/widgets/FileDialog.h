@@ -34,6 +34,10 @@ public:
     QString Filter;         // "Text (*.a)|*.a|All (*.*)|*.*"
     int FilterIndex = 1;    // 1-based, as the filter's pairs count
     QString Title;          // the dialog's caption; empty: the platform's own
+    // A save dialog asks before it lets the user choose an existing file
+    // ("... already exists. Do you want to replace it?"); off where the
+    // file is not replaced (appended to), which the caller asks about.
+    bool ConfirmOverwrite = true;
 
     // Shows the dialog as a dialog of `raiser`'s window (of the parent given
     // at construction when nullptr); false when the user cancels.
@@ -58,6 +62,16 @@ public:
     // The window the last Execute's dialog belonged to (scripted or shown).
     QWidget* LastOwner() const { return Owner.data(); }
 
+    // What the last Execute's dialog offered: the suggested name (or only
+    // its folder), and whether choosing an existing file asked to replace it.
+    QString LastSuggestion() const { return Suggested; }
+    bool LastConfirmedOverwrite() const { return Confirmed; }
+
+    // The name a dialog with `filter` starts with: `name` itself, or only its
+    // folder when its extension is none of the filter's (a name left from
+    // another use of the shared dialog: "small.dat" in a ".PDD" dialog).
+    static QString Suggestion(const QString& name, const QString& filter);
+
     // "Text (*.a)|*.a|All (*.*)|*.*" -> {"Text (*.a)", "All (*.*)"}.
     static QStringList NameFilters(const QString& filter);
     // The extension without "*." ("*.cfg" -> "cfg").
@@ -69,4 +83,6 @@ private:
     QPointer<QWidget> Owner;
     std::deque<QString> Scripted;
     int Executed = 0;
+    QString Suggested;
+    bool Confirmed = false;
 };

@@ -21,7 +21,9 @@
 #include "app/MainUnit.h"
 #include "exports/ExportTexts.h"
 #include "summaries/OriginalDataListUnit.h"
+#include "summaries/ScoreListUnit.h"
 #include "widgets/FileDialog.h"
+#include "widgets/MessagePrompt.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -228,6 +230,96 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.back().Text, refused);
         QCOMPARE(ReadAll(copy), before);
         QVERIFY(f.AppendButton()->isEnabled());
+    }
+
+    // "Append" adds to the chosen file: its dialog does not ask to replace
+    // it; an existing file is asked about as what happens to it (Cancel
+    // writes nothing), a new one is created without a question.
+    void AppendAsksWhatItDoes() {
+        TRig rig;
+        TTempDir dir;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ODFRadioButton()->click();
+        const QString out = QString::fromStdString(dir.File("Cut.ODF"));
+        rig.Save.ScriptNextPath(out);
+        f.ExtractSelected();
+        QVERIFY(rig.Save.LastConfirmedOverwrite());  // Extract replaces: the dialog asks
+        const std::string extracted = ReadAll(out);
+        QVERIFY(!extracted.empty());
+
+        rig.Prompt.Asked.clear();
+        rig.Prompt.Answers = {TPromptAnswer::Cancel};
+        rig.Save.ScriptNextPath(out);
+        f.AppendToOdf();
+        QVERIFY(!rig.Save.LastConfirmedOverwrite());
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Message"));
+        QCOMPARE(rig.Prompt.Asked[0].Text, AppendQuestion(out.toStdString()));
+        QVERIFY(rig.Prompt.Asked[0].Text.find("replace it?") == std::string::npos);
+        QCOMPARE(ReadAll(out), extracted);  // cancelled: nothing written
+        QVERIFY(rig.Save.ConfirmOverwrite);  // the shared dialog is left as it was
+        QVERIFY(rig.Save.Title.isEmpty());
+
+        rig.Prompt.Asked.clear();
+        rig.Save.ScriptNextPath(out);
+        f.AppendToOdf();
+        QCOMPARE(rig.Prompt.Asked.front().Text, AppendQuestion(out.toStdString()));
+        QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kExtractionFinished));
+        const std::string appended = ReadAll(out);
+        QCOMPARE(appended.substr(0, extracted.size()), extracted);  // kept, and the blocks again behind it
+        const std::size_t header = extracted.size() - (appended.size() - extracted.size());
+        QVERIFY(appended.size() > extracted.size());
+        QCOMPARE(appended.substr(extracted.size()), extracted.substr(header));
+
+        rig.Prompt.Asked.clear();
+        const QString fresh = QString::fromStdString(dir.File("New.ODF"));
+        rig.Save.ScriptNextPath(fresh);
+        f.AppendToOdf();
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Text, std::string(kExtractionFinished));
+        QVERIFY(QFile::exists(fresh));
+    }
+
+    // A name the shared dialog keeps from another use is not offered in a
+    // dialog of another kind of file: only its folder is.
+    void StaleNamesAreNotOffered_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("offered");
+        const QString pdd = "PDD File (*.PDD)|*.PDD|FFT File (*.FFT)|*.FFT";
+        QTest::newRow(".dat in a .PDD dialog") << "/data/small.dat" << pdd << "/data";
+        QTest::newRow(".pdd in a .PDD dialog") << "/data/rat1.pdd" << pdd << "/data/rat1.pdd";
+        QTest::newRow("second filter") << "/data/rat1.FFT" << pdd << "/data/rat1.FFT";
+        QTest::newRow("no extension") << "/data/RAT1" << "ODF File (*.ODF)|*.ODF" << "/data/RAT1";
+        QTest::newRow("all files") << "/data/small.dat" << "Text (*.txt)|*.txt|All (*.*)|*.*" << "/data/small.dat";
+        QTest::newRow("bare name") << "small.dat" << pdd << "";
+        QTest::newRow("no filter") << "/data/small.dat" << "" << "/data/small.dat";
+    }
+    void StaleNamesAreNotOffered() {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(QString, offered);
+        QCOMPARE(TFileDialog::Suggestion(name, filter), offered);
+    }
+
+    // The ".dat" copy leaves its name in the main window's open dialog; the
+    // SEF list's ".PDD" dialog then opens in that folder without it.
+    void TheDatCopyNameStaysOutOfTheSpectrumDialog() {
+        TMainForm main;
+        main.MessagePrompt().Script();  // questions answered OK
+        TTempDir dir;
+        const QString small = QString::fromStdString(dir.File("small.dat"));
+        std::ofstream(small.toStdString(), std::ios::binary) << std::string(2048, 'x');
+        main.OpenDialog().ScriptNextPath(small);
+        main.SaveDialog().ScriptNextPath(QString::fromStdString(dir.File("half.dat")));
+        main.OriginalDataListForm()->DropAlternateBlocks();
+        QCOMPARE(main.OpenDialog().FileName, small);
+        main.SEFListClick();
+        main.OpenDialog().ScriptNextPath("");  // cancelled
+        main.ScoreListForm()->OpenBitBtnClick();
+        QCOMPARE(main.OpenDialog().LastSuggestion(), QString::fromStdString(dir.Path()));
     }
 
     void CancelStopsALongOutput() {
