@@ -257,8 +257,8 @@ void TChannelOperationForm::ClearClick() {
 void TChannelOperationForm::InsertClick() {
     TScoringSession* s = Binding->Session();
     if (!s || ChList->currentRow() < 0) return;
+    // The count becomes 0; the shown entries stay in the list.
     TChannelOperationList(s->FileConfig, Prompt).Insert(ChList->currentRow());
-    ShowOperations();
     ShowCountLabel(false);
 }
 

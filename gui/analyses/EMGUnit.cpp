@@ -49,6 +49,9 @@ TEMGForm::TEMGForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry)
     copy->setObjectName("CopyBitBtn");
     auto* save = new QPushButton("Save", this);
     save->setObjectName("SaveBitBtn");
+    // The window saves nothing: said, not a button that silently does nothing.
+    save->setEnabled(false);
+    save->setToolTip("Saving is not offered here: \"Copy to clipboard\" copies the summary table");
     top->addWidget(new QLabel("MicroSegments", this));
     top->addWidget(Count);
     top->addWidget(ComputeButton);

@@ -45,6 +45,9 @@ TFilterForm::TFilterForm(QWidget* parent, IPrompt& prompt) : QWidget(parent, Qt:
     Rate->setObjectName("SamplingRateUpDown");
     Rate->setRange(1, 4096);
     Rate->setValue(128);
+    // A typed rate applies when it is finished (Enter, focus out), not
+    // digit by digit: "500" passing through 5 would clamp the cut-offs.
+    Rate->setKeyboardTracking(false);
     LengthBox = new QSpinBox(options);
     LengthBox->setObjectName("FilterLengthUpDown");
     LengthBox->setRange(3, 999);
@@ -55,6 +58,10 @@ TFilterForm::TFilterForm(QWidget* parent, IPrompt& prompt) : QWidget(parent, Qt:
     calculate->setObjectName("CalculateButton");
     auto* save = new QPushButton("Save", options);
     save->setObjectName("SaveButton");
+    // Nothing is saved from the designer: said, not a button that silently
+    // does nothing.
+    save->setEnabled(false);
+    save->setToolTip("Saving the coefficients is not offered");
     og->addWidget(new QLabel("Sampling  Rates", options), 0, 0);
     og->addWidget(Rate, 0, 1);
     og->addWidget(new QLabel("Filter Length", options), 1, 0);

@@ -27,15 +27,13 @@
 #include "widgets/FileDialog.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/TypeNameTable.h"
+#include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
 
 namespace {
 
 constexpr double kBand = 1000.0;
-// The window width up to which the data panel keeps its own width; a third
-// of the room beyond it widens the panel.
-constexpr int kBaseWidth = 1024;
 // Each channel's threshold scale: its band spans Minimum .. Minimum + Range,
 // shown as whole numbers.
 constexpr double kThresholdMinimum = -500.0;
@@ -285,6 +283,7 @@ TFileDialog& TFocusForm::SaveDialog() {
 
 void TFocusForm::ShowLinked() {
     IsLinked = true;
+    TWindowPlacement::OpenRoomy(this, parentWidget());
     show();
     raise();
     RedrawCurrent();
@@ -380,11 +379,10 @@ void TFocusForm::SetDataShown(bool shown) {
     DataBox->setVisible(shown);
 }
 
-int TFocusForm::DataExtraWidth() const { return std::max(0, (width() - kBaseWidth) / 3); }
-
+// A wider window widens the chart, not the data panel.
 void TFocusForm::PlaceDataPanel() {
     if (ChartBox->isHidden()) return;  // the data panel fills the window
-    DataBox->setFixedWidth(DataWidth + DataExtraWidth());
+    DataBox->setFixedWidth(DataWidth);
 }
 
 void TFocusForm::resizeEvent(QResizeEvent* event) {

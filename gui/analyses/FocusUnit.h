@@ -140,9 +140,7 @@ private:
     void Clear();
     // A click on a channel's series turns it green.
     void SeriesClick(QCPAbstractPlottable* plottable);
-    // The data panel: its own width (239 at first, "Width ++" and "--")
-    // plus a third of the window's width beyond 1024 pixels.
-    int DataExtraWidth() const;
+    // The data panel at its own width (239 at first, "Width ++" and "--").
     void PlaceDataPanel();
     void DrawChart(korvalin::TScoringSession& s, std::int32_t slot);
     void FillTables();

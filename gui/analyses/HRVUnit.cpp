@@ -25,6 +25,7 @@
 #include "widgets/ChartStyle.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/SpacedChartTicker.h"
+#include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
 
@@ -134,8 +135,13 @@ void THRVForm::BuildControls() {
     QAction* copySummary = CopyMenu->addAction("Copy ECG Summary");
     SaveMenu = new QMenu(this);
     SaveMenu->setObjectName("SavePopupMenu");
-    for (const char* item : {"Save ECG", "Save Tachogram", "Save Original ECG  data", "Save ECG Summary"})
-        SaveMenu->addAction(item);
+    // The save items have nothing to do: shown disabled, with the reason.
+    SaveMenu->setToolTipsVisible(true);
+    for (const char* item : {"Save ECG", "Save Tachogram", "Save Original ECG  data", "Save ECG Summary"}) {
+        QAction* a = SaveMenu->addAction(item);
+        a->setEnabled(false);
+        a->setToolTip("Saving is not offered here: \"Copy Chart\" copies the charts and the summary");
+    }
 
     // The chart panel: both charts, the cursor panel and the scroll bar.
     ChartPanelWidget = new QWidget(this);
@@ -307,6 +313,7 @@ void THRVForm::ClearCharts() {
 }
 
 void THRVForm::OpenFromScoreWindow(int channel) {
+    TWindowPlacement::OpenRoomy(this, parentWidget());
     show();
     raise();
     ResetResults();

@@ -13,6 +13,7 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoringUnit.h"
+#include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
 
@@ -36,7 +37,7 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
     }
     TScoreChannelPage* page = form.ChannelPage();
     page->StageBitBtn->setEnabled(Forms.StagePlot != nullptr);
-    page->EventDataButton->setEnabled(Forms.EventData != nullptr);
+    ShowEventDataState(form.Session().HasRecording(), form.Session().Events.FileOpen);
     page->VideoOnBitBtn->setEnabled(Forms.Player && form.Session().VideoAvailable());
     connect(page->StageBitBtn, &QPushButton::clicked, this, &TReviewWindows::StagePlotClick);
     connect(page->EventDataButton, &QPushButton::clicked, this, &TReviewWindows::EventDataClick);
@@ -48,10 +49,22 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
 
 void TReviewWindows::RecordingOpened(TScoringSession& session) {
     Form.ChannelPage()->VideoOnBitBtn->setEnabled(Forms.Player && session.VideoAvailable());
+    ShowEventDataState(true, session.Events.FileOpen);
+}
+
+void TReviewWindows::SessionClosing(TScoringSession&) { ShowEventDataState(false, false); }
+
+void TReviewWindows::ShowEventDataState(bool recording, bool loaded) {
+    QPushButton* button = Form.ChannelPage()->EventDataButton;
+    button->setEnabled(Forms.EventData && recording && loaded);
+    button->setToolTip(Forms.EventData && recording && !loaded
+                           ? QString("No event file (.EVE) was found with this recording: there are no events to list")
+                           : QString());
 }
 
 void TReviewWindows::StagePlotClick() {
     if (!Forms.StagePlot || !Form.Session().ScoringActive()) return;
+    TWindowPlacement::OpenRoomy(Forms.StagePlot, &Form);
     Forms.StagePlot->show();
     Forms.StagePlot->raise();
     Forms.StagePlot->Prepare();
@@ -67,8 +80,10 @@ void TReviewWindows::EventDataClick() {
 
 void TReviewWindows::VideoOnClick() {
     if (!Forms.Player) return;
-    // The player sits at the left of the information panel, 95 pixels down.
+    // The player sits at the left of the information panel, 95 pixels down,
+    // as far as the screen allows: its buttons stay on it.
     if (QWidget* info = Form.InfoPanel()) Forms.Player->move(info->mapToGlobal(QPoint(0, 95)));
+    TWindowPlacement::KeepInside(Forms.Player);
     Forms.Player->VideoOn();
 }
 

@@ -1,6 +1,6 @@
 // Wires a Score window to the review windows it opens: "Stage Plot",
-// "Event Data", "Video On" (enabled when the recording's video marker
-// opened), the channel buttons of EMG, ECG and RSP channels, and the
+// "Event Data" (enabled when the recording's event log was loaded),
+// "Video On" (enabled when the recording's video marker opened), the channel buttons of EMG, ECG and RSP channels, and the
 // breath markers the respiration window puts on the traces.
 #pragma once
 
@@ -39,6 +39,10 @@ public:
 private:
     TReviewWindows(TScoringForm& form, const TForms& forms);
     void RecordingOpened(korvalin::TScoringSession& session) override;
+    void SessionClosing(korvalin::TScoringSession& session) override;
+    // "Event Data" enabled with an event log loaded; disabled with a
+    // recording open, it says why.
+    void ShowEventDataState(bool recording, bool loaded);
 
     TScoringForm& Form;
     TForms Forms;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kPlacedProperty = "korvalinPlaced";
+constexpr const char* kRoomyProperty = "korvalinRoomy";
 
 int RightAligned(const QRect& area, int width) { return std::max(area.left(), area.right() + 1 - width); }
 
@@ -114,3 +115,53 @@ void TWindowPlacement::PlaceBeside(QWidget* window, QWidget* opener) {
 }
 
 void TWindowPlacement::PlaceOnce(QWidget* window, QWidget* keep) { PlaceOnce(window, GlobalRect(keep)); }
+
+namespace {
+
+void ApplyInside(QWidget* window, const QMargins& m) {
+    const QRect frame(window->pos(), window->size().grownBy(m));
+    // The screen the window was moved to; off every screen, its own.
+    QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
+    if (screen == nullptr) screen = QGuiApplication::screenAt(frame.center());
+    if (screen == nullptr) screen = window->screen();
+    if (screen == nullptr) return;
+    const QRect r = TWindowPlacement::Clear(screen->availableGeometry(), frame, LeastSize(window, m), QRect());
+    if (r.size() != frame.size()) window->resize(r.size().shrunkBy(m));
+    if (r.topLeft() != window->pos()) window->move(r.topLeft());
+}
+
+}  // namespace
+
+void TWindowPlacement::KeepInside(QWidget* window) {
+    if (window == nullptr || window->isMaximized() || window->isFullScreen()) return;
+    const QWidget* reference = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    ApplyInside(window, FrameMargins(window, reference));
+    // Made exact once the window manager has framed the shown window.
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(200, window, [guard] {
+        if (guard.isNull() || !guard->isVisible() || guard->isMaximized()) return;
+        const QMargins m = FrameMargins(guard.data(), nullptr);
+        if (!m.isNull()) ApplyInside(guard.data(), m);
+    });
+}
+
+QSize TWindowPlacement::Roomy(const QRect& area, const QSize& designed) {
+    const QSize room(area.width() * 4 / 5, area.height() * 4 / 5);
+    return designed.expandedTo(room).boundedTo(area.size().expandedTo(designed));
+}
+
+void TWindowPlacement::OpenRoomy(QWidget* window, const QWidget* opener) {
+    if (window == nullptr || window->property(kRoomyProperty).toBool()) return;
+    window->setProperty(kRoomyProperty, true);
+    if (window->isMaximized() || window->isFullScreen()) return;
+    QScreen* screen = opener != nullptr && opener->window()->isVisible() ? opener->window()->screen() : window->screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QWidget* reference = opener != nullptr ? opener->window() : nullptr;
+    const QMargins m = FrameMargins(window, reference);
+    const QSize frame = Roomy(area, window->size().grownBy(m));
+    window->resize(frame.shrunkBy(m));
+    QRect r(QPoint(0, 0), frame);
+    r.moveCenter(area.center());
+    window->move(Clear(area, r, LeastSize(window, m), QRect()).topLeft());
+}

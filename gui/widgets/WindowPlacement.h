@@ -36,6 +36,18 @@ public:
     // opens (not while it is shown).
     static void PlaceBeside(QWidget* window, QWidget* opener);
 
+    // Moves `window` back inside the screen it was moved to (shrunk to it
+    // when larger), wherever it is placed each time it opens.
+    static void KeepInside(QWidget* window);
+
+    // The size of a window laid out for a 1024 x 700 screen (`designed`)
+    // on a screen of `area`: the same on such a screen, on a larger one the
+    // room it offers (four fifths of it each way), never less.
+    static QSize Roomy(const QRect& area, const QSize& designed);
+    // The first time `window` opens: sized by Roomy on the screen of
+    // `opener` (of the window without it) and centred there.
+    static void OpenRoomy(QWidget* window, const QWidget* opener);
+
     // A widget's rectangle in screen coordinates (empty when not visible).
     static QRect GlobalRect(const QWidget* widget);
     // The window frame's margins around the client area, as the window

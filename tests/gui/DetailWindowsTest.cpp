@@ -217,30 +217,37 @@ private slots:
         QCOMPARE(emg->pen().color(), QColor(Qt::blue));
         QVERIFY(emg->dataCount() > 0);
 
-        // The data panel: 239 pixels, 64 wider or narrower, never narrowed
-        // once it is 140 or less; alone in the window without the chart.
+        // The data panel: 239 pixels whatever the window's width, 64 wider
+        // or narrower, never narrowed once it is 140 or less; alone in the
+        // window without the chart, 205 when the chart comes back.
         focus.resize(1024, 700);
         QCoreApplication::processEvents();
         QCOMPARE(focus.DataPanel()->width(), 239);
-        const struct {
-            bool More;
-            int Width;
-        } widths[] = {{true, 303}, {false, 239}, {false, 175}, {false, 111}, {false, 111}, {true, 175}};
-        for (const auto& w : widths) {
-            w.More ? focus.WidthMore() : focus.WidthLess();
+        focus.resize(1600, 1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(focus.DataPanel()->width(), 239);
+        for (const QSize size : {QSize(1024, 700), QSize(1600, 1000)}) {
+            focus.resize(size);
+            focus.ChartCheck()->click();
             QCoreApplication::processEvents();
-            QCOMPARE(focus.DataPanelWidth(), w.Width);
-            QCOMPARE(focus.DataPanel()->width(), w.Width);
+            QVERIFY(focus.ChartPanel()->isHidden());
+            QVERIFY(!focus.ChartCheck()->isChecked());
+            QVERIFY(focus.DataPanel()->width() > size.width() - 130);  // the whole window
+            focus.ChartCheck()->click();
+            QCoreApplication::processEvents();
+            QVERIFY(!focus.ChartPanel()->isHidden());
+            QCOMPARE(focus.DataPanel()->width(), 205);
+            const struct {
+                bool More;
+                int Width;
+            } widths[] = {{true, 269}, {false, 205}, {false, 141}, {false, 77}, {false, 77}, {true, 141}};
+            for (const auto& w : widths) {
+                w.More ? focus.WidthMore() : focus.WidthLess();
+                QCoreApplication::processEvents();
+                QCOMPARE(focus.DataPanelWidth(), w.Width);
+                QCOMPARE(focus.DataPanel()->width(), w.Width);
+            }
         }
-        focus.ChartCheck()->click();
-        QCoreApplication::processEvents();
-        QVERIFY(focus.ChartPanel()->isHidden());
-        QVERIFY(!focus.ChartCheck()->isChecked());
-        QVERIFY(focus.DataPanel()->width() > 900);  // the whole window
-        focus.ChartCheck()->click();
-        QCoreApplication::processEvents();
-        QVERIFY(!focus.ChartPanel()->isHidden());
-        QCOMPARE(focus.DataPanel()->width(), 205);
         focus.DataCheck()->click();
         QVERIFY(focus.DataPanel()->isHidden());
         focus.DataCheck()->click();
@@ -422,6 +429,41 @@ private slots:
         QVERIFY(dialog.FractalButton->isEnabled());
         dialog.FractalButton->click();
         QCOMPARE(rig.Form->Session().FractalValues.size(), std::size_t{720});  // 7200 s in 10-s epochs
+    }
+
+    // "Insert" sets the channel's count to 0 and keeps the shown entries;
+    // the next "Add" starts the list again from its head.
+    void InsertKeepsTheShownEntries() {
+        TScoreRig rig;
+        TChannelOperationForm ops(nullptr, rig.Registry, rig.Prompt);
+        QVERIFY(rig.Open());
+        TScoringSession& s = rig.Form->Session();
+        ops.ChannelList()->setCurrentRow(0);
+        for (const char* op : {"+", "*"}) {
+            ops.SetOperator(op);
+            ops.OP1Edit()->setText("2.00");
+            QVERIFY(ops.AddClick());
+        }
+        QCOMPARE(ops.ActionList()->count(), 2);
+        ops.InsertClick();
+        QCOMPARE(ops.ActionList()->count(), 2);
+        QCOMPARE(ops.ActionList()->item(0)->text(), QString("+ 2.00"));
+        QCOMPARE(ops.ActionList()->item(1)->text(), QString("* 2.00"));
+        QCOMPARE(ops.ListLabel()->text(), QString("Channel Operation List: 0 Operation(s)"));
+        QCOMPARE(s.FileConfig.ADChannels[0].OperationCount, 0);
+        // Nothing is applied now: the page shows the recorded samples.
+        ops.ApplyClick();
+        const std::int32_t slot = s.SlotOf(s.CurrentSegment());
+        const std::int64_t at = s.CurrentSegment() * 640 + 4;
+        QCOMPARE(s.Samples16(0, slot)[4], static_cast<std::int16_t>(EEGSample(at)));
+        // "Add" after "Insert": the new entry alone.
+        ops.SetOperator("+");
+        ops.OP1Edit()->setText("1.00");
+        QVERIFY(ops.AddClick());
+        QCOMPARE(ops.ActionList()->count(), 1);
+        QCOMPARE(ops.ActionList()->item(0)->text(), QString("+ 1.00"));
+        ops.ApplyClick();
+        QCOMPARE(s.Samples16(0, slot)[4], static_cast<std::int16_t>(EEGSample(at) + 1));
     }
 
     void OperationEditorChangesThePage() {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -51,6 +52,31 @@ private slots:
         QCOMPARE(form.FilterCoefficientListBox()->item(0)->text(), QString("0.00000000"));
         QCOMPARE(form.Pages()->tabText(0), QString("FIR Filter"));
         QCOMPARE(form.Pages()->tabText(1), QString("Test FIR Filter"));
+        // "Save" has nothing to do: disabled, and it says why.
+        auto* save = form.findChild<QPushButton*>("SaveButton");
+        QVERIFY(save && !save->isEnabled());
+        QVERIFY(save->toolTip().contains("not offered"));
+    }
+
+    // A typed sampling rate applies when it is finished: typing 500 passes
+    // through 5 and 50 without clamping High Cut (32 Hz) to them.
+    void TypedRateAppliesWhenFinished() {
+        TScriptedPrompt prompt;
+        TFilterForm form(nullptr, prompt);
+        QSpinBox* rate = form.SamplingRateUpDown();
+        rate->selectAll();
+        QTest::keyClicks(rate, "500");
+        QCOMPARE(form.HighCutTrackBar()->maximum(), 64);
+        QCOMPARE(form.HighCutStaticText()->text(), QString("32"));
+        QTest::keyClick(rate, Qt::Key_Return);
+        QCOMPARE(rate->value(), 500);
+        QCOMPARE(form.HighCutTrackBar()->maximum(), 250);
+        QCOMPARE(form.LowCutTrackBar()->maximum(), 250);
+        QCOMPARE(form.HighCutStaticText()->text(), QString("32"));
+        QCOMPARE(form.HighCutTrackBar()->value(), 32);
+        // The arrows still apply at once.
+        QTest::keyClick(rate, Qt::Key_Up);
+        QCOMPARE(form.HighCutTrackBar()->maximum(), 250);  // 501 / 2
     }
 
     void DesignsFromTheTextsAndAnEvenLength() {

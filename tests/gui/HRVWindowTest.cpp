@@ -171,6 +171,12 @@ private slots:
         for (int i = 0; i < copy.size(); ++i) QCOMPARE(w.CopyPopupMenu()->actions()[i]->text(), copy[i]);
         const QStringList save = {"Save ECG", "Save Tachogram", "Save Original ECG  data", "Save ECG Summary"};
         for (int i = 0; i < save.size(); ++i) QCOMPARE(w.SavePopupMenu()->actions()[i]->text(), save[i]);
+        // The save items do nothing, so they are disabled and say why.
+        for (QAction* a : w.SavePopupMenu()->actions()) {
+            QVERIFY(!a->isEnabled());
+            QVERIFY(a->toolTip().contains("not offered"));
+        }
+        QVERIFY(w.SavePopupMenu()->toolTipsVisible());
         // Nothing to analyse before a Score window has a recording.
         w.AnalyzeSegment(0);
         QCOMPARE(w.StretchSamples(), std::size_t{0});

@@ -114,6 +114,10 @@ private slots:
         QVERIFY(rig.EMG.isVisible());
         QCOMPARE(rig.EMG.windowTitle(), QString("EMG MicroSegment (MS) Analysis"));
         QCOMPARE(rig.EMG.MicroSegmentComboBox()->currentText(), QString("20"));
+        // "Save" has nothing to do: disabled, and it says why.
+        auto* save = rig.EMG.findChild<QPushButton*>("SaveBitBtn");
+        QVERIFY(save && !save->isEnabled());
+        QVERIFY(save->toolTip().contains("Copy to clipboard"));
         const std::int64_t before = rig.Session().CurrentSegment();
         QVERIFY(rig.EMG.Compute());
         QCOMPARE(rig.Session().CurrentSegment(), before);  // restored
@@ -282,11 +286,23 @@ private slots:
         QVERIFY(!rig.Events.LastJump().Box);
     }
 
+    // Without an event log "Event Data" is disabled and says why; a
+    // recording with one enables it.
     void NoEventLogNoList() {
         TReviewRig rig(false, false);
+        QPushButton* button = rig.Form->ChannelPage()->EventDataButton;
+        QVERIFY(!button->isEnabled());
         QVERIFY(rig.Open());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->toolTip().contains(".EVE"));
         rig.Form->ChannelPage()->EventDataButton->click();
         QVERIFY(!rig.Events.isVisible());
+        rig.WriteEvents({125, 131});
+        QVERIFY(rig.Open());
+        QVERIFY(button->isEnabled());
+        QVERIFY(button->toolTip().isEmpty());
+        button->click();
+        QVERIFY(rig.Events.isVisible());
     }
 
     void PlayerFollowsTheScoreWindowByTime() {
@@ -294,9 +310,19 @@ private slots:
         QVERIFY(rig.Open());
         QPushButton* on = rig.Form->ChannelPage()->VideoOnBitBtn;
         QVERIFY(on->isEnabled());
+        rig.Form->resize(1024, 700);
+        rig.Form->show();
         on->click();
         QVERIFY(rig.Player.VideoPlaying());
         QVERIFY(rig.Player.isVisible());
+        // Beside the information panel as far as the screen allows: Pause
+        // and Stop stay on it.
+        const QRect area = rig.Player.screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(rig.Player.frameGeometry()));
+        for (const char* name : {"PauseButton", "StopButton"}) {
+            auto* b = rig.Player.findChild<QPushButton*>(name);
+            QVERIFY(b && area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())));
+        }
         QCOMPARE(QString::fromStdString(rig.Fake->Path), QString::fromStdString(rig.Dir.File("Rat1.avi")));
         QTRY_COMPARE(rig.Fake->Position, std::int64_t{0});
         rig.Key(Qt::Key_Space, 400);  // epoch 400 at 29.97 fps: 4000 s, not 4000 x 29 frames
@@ -333,8 +359,12 @@ private slots:
         QVERIFY(rig.Open());
         QVERIFY(!rig.Form->VideoCursorDrawn());
         rig.Form->ChannelPage()->VideoOnBitBtn->click();
-        // The player sits over the information panel, 95 pixels below its top.
-        QCOMPARE(rig.Player.pos(), rig.Form->InfoPanel()->mapToGlobal(QPoint(0, 95)));
+        // The player sits over the information panel, 95 pixels below its
+        // top, as far as the screen allows.
+        const QPoint at = rig.Form->InfoPanel()->mapToGlobal(QPoint(0, 95));
+        const QRect area = rig.Player.screen()->availableGeometry();
+        QCOMPARE(rig.Player.pos(), QPoint(std::min(at.x(), area.right() + 1 - rig.Player.width()),
+                                          std::min(at.y(), area.bottom() + 1 - rig.Player.height())));
         QTest::qWait(100);  // the player's first positioning
         rig.Key(Qt::Key_Space, 400);
         QCOMPARE(rig.Fake->Position, std::int64_t{4000000});

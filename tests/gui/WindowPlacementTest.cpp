@@ -116,6 +116,64 @@ private slots:
         QCOMPARE(TWindowPlacement::Beside(area, QRect(0, 0, 472, 545), QSize(379, 512), opener), expected);
     }
 
+    // Windows laid out for 1024 x 700 keep their size there and take four
+    // fifths of a larger screen each way.
+    void RoomOnLargerScreens_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("designed");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("detail view, 1024 x 700") << kSmall << QSize(1002, 665) << QSize(1002, 665);
+        QTest::newRow("detail view, 1920 x 1080") << QRect(0, 0, 1920, 1080) << QSize(1002, 665) << QSize(1536, 864);
+        QTest::newRow("HRV, 1920 x 1040") << QRect(0, 40, 1920, 1040) << QSize(1002, 705) << QSize(1536, 832);
+        // Taller than four fifths already: its own height stays.
+        QTest::newRow("1280 x 800") << QRect(0, 0, 1280, 800) << QSize(1002, 705) << QSize(1024, 705);
+    }
+    void RoomOnLargerScreens() {
+        QFETCH(QRect, area);
+        QFETCH(QSize, designed);
+        QFETCH(QSize, expected);
+        QCOMPARE(TWindowPlacement::Roomy(area, designed), expected);
+    }
+
+    // The review windows on each screen: the detail view, the stage plot
+    // and the ECG window open at their own size on 1024 x 700 and use the
+    // room of 1920 x 1080, inside the screen; the video player, put beside
+    // the Score window's information panel, keeps its buttons on the screen.
+    void ReviewWindowsOnEachScreen_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::newRow("1024 x 700") << kSmall;
+        QTest::newRow("1920 x 1080") << kLarge;
+    }
+    void ReviewWindowsOnEachScreen() {
+        QFETCH(QRect, screen);
+        QWidget opener;
+        opener.setGeometry(screen.adjusted(0, 30, 0, 0));
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        QWidget window(nullptr, Qt::Tool);
+        window.resize(1000, 640);
+        TWindowPlacement::OpenRoomy(&window, &opener);
+        window.show();
+        QVERIFY(screen.contains(Frame(&window)));
+        if (screen.width() > 1900) QVERIFY(window.width() >= 1500 && window.height() >= 800);
+        else QCOMPARE(window.size(), QSize(1000, 640));
+        // Once placed, the user's size stays.
+        window.hide();
+        window.resize(900, 500);
+        TWindowPlacement::OpenRoomy(&window, &opener);
+        QCOMPARE(window.size(), QSize(900, 500));
+
+        // Where the video player was found: (726, 322) on the small screen,
+        // 480 x 420 large; the same place relative to the large screen.
+        QWidget player(nullptr, Qt::Window);
+        player.resize(480, 420);
+        player.move(screen.topLeft() + QPoint(726, 322));
+        TWindowPlacement::KeepInside(&player);
+        player.show();
+        QTRY_VERIFY(screen.contains(Frame(&player)));
+        if (screen.width() > 1900) QCOMPARE(player.pos(), screen.topLeft() + QPoint(726, 322));  // room enough: stays
+    }
+
     void ScreensAreTheConfiguredOnes() {
         QList<QRect> screens;
         for (const QScreen* s : QGuiApplication::screens()) screens << s->availableGeometry();
