@@ -4,7 +4,7 @@
 //
 // The search reads the pages through IRespirationPages, so it does not
 // depend on where the samples come from: a page m holds the three pages
-// around epoch m x PageSegments of the first respiration channel, laid out
+// around epoch m x PageSegments of the last respiration channel, laid out
 // as the Score window's page buffers (previous, current, next page; zeros
 // past the end of the range). Everything stays within the pages held: a
 // run that would continue past the moving sums of the loaded pages or past
