@@ -140,6 +140,12 @@ inline float Wrap(float phase) {
 
 inline float Mixed(const float (&a)[3], float w, float n, float r) { return a[0] * w + a[1] * n + a[2] * r; }
 
+// A value that decays towards 0 is 0 once it is far below anything it can
+// show. Left alone it would creep into the subnormal floats and stay there
+// (a step of x * alpha under half a unit of the last place changes nothing),
+// and arithmetic on subnormals is many times slower on every sample.
+inline float Settled(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
+
 // Evoked potential, µV, at `age` seconds after the stimulus.
 float Evoked(float age) {
     const double a = age;
@@ -490,10 +496,10 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         const float iw = state == kStateWake ? 1.0f : 0.0f;
         const float in = state == kStateNREM ? 1.0f : 0.0f;
         const float ir = state == kStateREM ? 1.0f : 0.0f;
-        b.W += (iw - b.W) * K.StateAlpha;
-        b.N += (in - b.N) * K.StateAlpha;
-        b.R += (ir - b.R) * K.StateAlpha;
-        b.WakeSlow += (iw - b.WakeSlow) * K.SlowAlpha;
+        b.W = Settled(b.W + (iw - b.W) * K.StateAlpha);
+        b.N = Settled(b.N + (in - b.N) * K.StateAlpha);
+        b.R = Settled(b.R + (ir - b.R) * K.StateAlpha);
+        b.WakeSlow = Settled(b.WakeSlow + (iw - b.WakeSlow) * K.SlowAlpha);
         const float w = b.W, n = b.N, r = b.R;
 
         // Movements while awake: bouts of 0.3-1.5 s between still spells.
@@ -506,9 +512,9 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
                 b.MoveLeft = samples(0.2 + b.Random.Exponential(1.0));
             }
         }
-        b.Move += ((b.Moving ? b.Intensity : 0.0f) * w - b.Move) * K.MoveAlpha;
+        b.Move = Settled(b.Move + ((b.Moving ? b.Intensity : 0.0f) * w - b.Move) * K.MoveAlpha);
         // Muscle twitches in REM sleep, about one every 7 s.
-        b.Twitch *= K.TwitchDecay;
+        b.Twitch = Settled(b.Twitch * K.TwitchDecay);
         if (--b.TwitchLeft <= 0) {
             b.TwitchLeft = samples(b.Random.Exponential(6.7));
             b.Twitch += r;
