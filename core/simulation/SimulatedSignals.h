@@ -58,7 +58,7 @@ struct TSimulatedInput {
     double OutLow = 0.0;
     double Slope = 1.0;
     std::int32_t Range = 5000000;  // input range in ±µV
-    bool Constant = false;  // test signal: the physical value ConstantValue at every sample
+    bool Constant = false;  // test signal: the physical value ConstantValue at every scan
     double ConstantValue = 0.0;
     std::int32_t Rate = 0;  // samples per second the input is recorded at; 0: every scan
 };
@@ -69,7 +69,7 @@ public:
 
     explicit TSimulatedSignals(std::uint64_t seed);
 
-    // Wiring; false for a port, subject, channel type, range or slope out of bounds.
+    // Wiring; false for a port, subject, channel type, range, slope or recorded rate out of bounds.
     bool Connect(int port, const TSimulatedInput& input);
     void Disconnect(int port);
     bool Wired(int port) const;
@@ -117,8 +117,8 @@ public:
     void Render(int scans, std::uint16_t* stage, std::uint16_t portA, std::uint16_t portB);
     std::int64_t ScansRendered() const { return Scans; }
     // An evoked response of the subject's ERP inputs begins one scan after
-    // the scans rendered so far (model samples made ahead of the scans
-    // rendered, at most D - 1 scans, keep what they were made with).
+    // the scans rendered so far (a model sample already made, fewer than D
+    // scans ahead, keeps what it was made with).
     void Trigger(int subject);
     // Scans per model sample of a subject (D above) in the scan started last.
     int Decimation(int subject) const {
