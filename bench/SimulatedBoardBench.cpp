@@ -11,17 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "acquisition/AcquisitionEngine.h"
 #include "acquisition/BoardDriver.h"
 #include "acquisition/SubjectSetup.h"
-#include "common/Prompt.h"
 #include "recording/TypeNameTable.h"
 #include "simulation/SimulatedBoard.h"
+#include "InstantRecording.h"
 #include "RatioReporter.h"
 
 using namespace korvalin;
@@ -61,41 +58,23 @@ void BM_SimulatedBoard_10Subjects_Breathing_1024Hz(benchmark::State& state) {
     Run(state, {ctEEG, ctEMG, ctECG, ctRSP, ctBLP, ctPZA}, 10, 1024);
 }
 
-class TQuietPrompt : public IPrompt {
-public:
-    TPromptAnswer Ask(const std::string&, const std::string&, TPromptButtons) override { return TPromptAnswer::Ok; }
-};
-
 // The default set-up of `subjects` subjects recorded from the simulated
-// board, as fast as the machine allows, into a temporary folder of its own.
+// board, wired as `korvalin-cli record` wires it.
 struct TSimulatedRecording {
     explicit TSimulatedRecording(int subjects) : Board(Clock, 1) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-simulated-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        Folder = pattern;
         Config.SetSubjectNumber(subjects);
         Config.LengthDays = 1;
         Subjects = BuildSubjects(Config);
         for (std::size_t s = 0; s < Subjects.size(); ++s)
             for (const auto& ch : Subjects[s].ADChannels)
                 if (!Board.ConnectChannel(static_cast<int>(s), ch)) std::abort();
-        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
-        TAcquisitionSettings settings;
-        settings.Timing = TTimingMode::Instant;
-        settings.Folder = Folder.string();
-        if (!Engine->StartRecording(settings).Ok) std::abort();
-    }
-    ~TSimulatedRecording() {
-        Engine->Stop();
-        std::filesystem::remove_all(Folder);
+        Recording = std::make_unique<korvalin::bench::TInstantRecording>(Config, Subjects, Board, Clock);
     }
     TManualClock Clock;
     TSimulatedBoard Board;
-    TQuietPrompt Prompt;
-    std::filesystem::path Folder;
     TRecordingConfig Config;
     std::vector<TFileConfig> Subjects;
-    std::unique_ptr<TAcquisitionEngine> Engine;
+    std::unique_ptr<korvalin::bench::TInstantRecording> Recording;
 };
 
 // One iteration = one second recorded, in the 100-ms ticks `record` runs.
@@ -104,7 +83,7 @@ void Record(benchmark::State& state, int subjects) {
     for (auto _ : state) {
         for (int t = 0; t < 10; ++t) {
             run.Clock.Advance(100);
-            run.Engine->Tick();
+            run.Recording->Tick();
         }
     }
     state.counters["recorded_s_per_cpu_s"] =
