@@ -325,22 +325,20 @@ void TSimulatedSignals::Start(std::int32_t rate) {
     }
     // Subjects without inputs still keep time (their motors' arousals) at the fastest model rate.
     const int fastest = static_cast<int>(std::ceil(static_cast<double>(Rate) / kModelRateLimit));
-    int finest = fastest;  // the smallest D of the subjects started, for the buffers below
-    bool any = false;
+    int finest = 0;  // the smallest D of the subjects started, for the buffers below
     for (int i = 0; i < kSimulatedSubjects; ++i) {
         TSubject& s = Subjects[static_cast<std::size_t>(i)];
         if (s.Used) {
             UsedSubjects.push_back(i);
             StartSubject(i);
-            finest = any ? std::min(finest, s.Model.Decimation) : s.Model.Decimation;
-            any = true;
+            finest = finest == 0 ? s.Model.Decimation : std::min(finest, s.Model.Decimation);
         } else {
             s.Model = TModel{};
             s.Model.Decimation = fastest;
             s.Model.Dt = static_cast<double>(fastest) / static_cast<double>(Rate);
         }
     }
-    const std::size_t most = static_cast<std::size_t>(kBlockScans / finest + 3);
+    const std::size_t most = static_cast<std::size_t>(kBlockScans / std::max(finest, 1) + 3);
     Values.assign(most + 2, 0.0f);
     Frame.Resize(most);
     for (int port = 0; port < kSimulatedInputs; ++port) {
@@ -411,8 +409,8 @@ int TSimulatedSignals::ModelDecimation(const TSubject& s) const {
     }
     // Its largest divisor that keeps the model at the floor rate or above.
     int d = 1;
-    for (std::int32_t c = std::max<std::int32_t>(common, 1); c >= 1; --c)
-        if (common % c == 0 && static_cast<std::int64_t>(c) * kModelRateFloor <= Rate) {
+    for (std::int32_t c = std::min(common, Rate / kModelRateFloor); c > 1; --c)
+        if (common % c == 0) {
             d = static_cast<int>(c);
             break;
         }
