@@ -6,15 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "common/Clock.h"
-#include "common/Prompt.h"
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/SubjectSetup.h"
+#include "InstantRecording.h"
 #include "RatioReporter.h"
 
 using namespace korvalin;
@@ -63,17 +62,8 @@ private:
     int Entries = 0;
 };
 
-class TQuietPrompt : public IPrompt {
-public:
-    TPromptAnswer Ask(const std::string&, const std::string&, TPromptButtons) override { return TPromptAnswer::Ok; }
-};
-
 struct TBenchRun {
-    TBenchRun(int subjects, std::int32_t base, std::int32_t rate, bool spectra)
-        : Board(Clock) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-acquisition-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        Folder = pattern;
+    TBenchRun(int subjects, std::int32_t base, std::int32_t rate, bool spectra) : Board(Clock) {
         Config.SetSubjectNumber(subjects);
         Config.FrequencyBase = base;
         Config.SaveSegSeconds = 10;
@@ -85,35 +75,24 @@ struct TBenchRun {
                 ch.OnlineAnalysis = spectra ? 1 : 0;
                 if (spectra) ch.FFTSize = rate >= 512 ? 1024 : 256;  // windows within two seconds
             }
-        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, Board, Clock, Prompt);
-        TAcquisitionSettings settings;
-        settings.Timing = TTimingMode::Instant;
-        settings.Folder = Folder.string();
-        settings.ShowSEF = spectra;
-        if (!Engine->StartRecording(settings).Ok) std::abort();
-    }
-    ~TBenchRun() {
-        Engine->Stop();
-        std::filesystem::remove_all(Folder);
+        Recording = std::make_unique<korvalin::bench::TInstantRecording>(Config, Subjects, Board, Clock, spectra);
     }
     TManualClock Clock;
     TReplayBoard Board;
-    TQuietPrompt Prompt;
-    std::filesystem::path Folder;
     TRecordingConfig Config;
     std::vector<TFileConfig> Subjects;
-    std::unique_ptr<TAcquisitionEngine> Engine;
+    std::unique_ptr<korvalin::bench::TInstantRecording> Recording;
 };
 
 // One iteration = one second of recording arrives and is processed.
 void Run(benchmark::State& state, int subjects, std::int32_t base, std::int32_t rate, bool spectra) {
     TBenchRun run(subjects, base, rate, spectra);
     run.Clock.Advance(1500);
-    run.Engine->Tick();
+    run.Recording->Tick();
     for (auto _ : state) {
         for (int t = 0; t < 10; ++t) {
             run.Clock.Advance(100);
-            run.Engine->Tick();
+            run.Recording->Tick();
         }
     }
     state.counters["recorded_s_per_cpu_s"] =

@@ -1,17 +1,24 @@
 // The simulated board: simulated seconds rendered per second of CPU for a
 // full board (64 inputs) of EEG and EMG at 1024 scans per second, and of a
-// breathing set-up (EEG, EMG, ECG, RSP, BLP, PZA per subject). The
-// reference is real time itself: the board must render far faster than the
-// recording it feeds runs.
+// breathing set-up (EEG, EMG, ECG, RSP, BLP, PZA per subject), each taken at
+// every scan; and a recording as `korvalin-cli record` makes it: 2 and 32
+// subjects of the default set-up (EEG and EMG recorded at 128 Hz on 1024
+// scans per second) scanned by the simulated board and processed and
+// written by the acquisition step. The reference is real time itself: the
+// board must render far faster than the recording it feeds runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "acquisition/BoardDriver.h"
+#include "acquisition/SubjectSetup.h"
 #include "recording/TypeNameTable.h"
 #include "simulation/SimulatedBoard.h"
+#include "InstantRecording.h"
 #include "RatioReporter.h"
 
 using namespace korvalin;
@@ -51,21 +58,65 @@ void BM_SimulatedBoard_10Subjects_Breathing_1024Hz(benchmark::State& state) {
     Run(state, {ctEEG, ctEMG, ctECG, ctRSP, ctBLP, ctPZA}, 10, 1024);
 }
 
+// The default set-up of `subjects` subjects recorded from the simulated
+// board, wired as `korvalin-cli record` wires it.
+struct TSimulatedRecording {
+    explicit TSimulatedRecording(int subjects) : Board(Clock, 1) {
+        Config.SetSubjectNumber(subjects);
+        Config.LengthDays = 1;
+        Subjects = BuildSubjects(Config);
+        for (std::size_t s = 0; s < Subjects.size(); ++s)
+            for (const auto& ch : Subjects[s].ADChannels)
+                if (!Board.ConnectChannel(static_cast<int>(s), ch)) std::abort();
+        Recording = std::make_unique<korvalin::bench::TInstantRecording>(Config, Subjects, Board, Clock);
+    }
+    TManualClock Clock;
+    TSimulatedBoard Board;
+    TRecordingConfig Config;
+    std::vector<TFileConfig> Subjects;
+    std::unique_ptr<korvalin::bench::TInstantRecording> Recording;
+};
+
+// One iteration = one second recorded, in the 100-ms ticks `record` runs.
+void Record(benchmark::State& state, int subjects) {
+    TSimulatedRecording run(subjects);
+    for (auto _ : state) {
+        for (int t = 0; t < 10; ++t) {
+            run.Clock.Advance(100);
+            run.Recording->Tick();
+        }
+    }
+    state.counters["recorded_s_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SimulatedRecording_2Subjects(benchmark::State& state) { Record(state, 2); }
+void BM_SimulatedRecording_32Subjects(benchmark::State& state) { Record(state, 32); }
+
 }  // namespace
 
 BENCHMARK(BM_SimulatedBoard_32Subjects_EEG_EMG_1024Hz)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_SimulatedBoard_10Subjects_Breathing_1024Hz)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SimulatedRecording_2Subjects)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_SimulatedRecording_32Subjects)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     korvalin::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // One iteration is one simulated second.
-    const double eeg = reporter.Time("BM_SimulatedBoard_32Subjects_EEG_EMG_1024Hz/repeats:3");
-    const double breathing = reporter.Time("BM_SimulatedBoard_10Subjects_Breathing_1024Hz/repeats:3");
-    std::printf("\n64 inputs of EEG and EMG at 1024 scans/s:                     %.0f x real time\n", eeg > 0 ? 1e9 / eeg : 0.0);
-    std::printf("10 subjects of EEG, EMG, ECG, RSP, BLP, PZA at 1024 scans/s: %.0f x real time\n",
-                breathing > 0 ? 1e9 / breathing : 0.0);
+    auto times = [&](const char* name) {
+        const double ns = reporter.Time(name);
+        return ns > 0 ? 1e9 / ns : 0.0;
+    };
+    std::printf("\n64 inputs of EEG and EMG at 1024 scans/s, every scan:                     %.0f x real time\n",
+                times("BM_SimulatedBoard_32Subjects_EEG_EMG_1024Hz/repeats:3"));
+    std::printf("10 subjects of EEG, EMG, ECG, RSP, BLP, PZA at 1024 scans/s, every scan: %.0f x real time\n",
+                times("BM_SimulatedBoard_10Subjects_Breathing_1024Hz/repeats:3"));
+    std::printf("Recording of 2 subjects, EEG and EMG at 128 Hz (board and acquisition):  %.0f x real time\n",
+                times("BM_SimulatedRecording_2Subjects/repeats:3"));
+    std::printf("Recording of 32 subjects, EEG and EMG at 128 Hz (board and acquisition): %.0f x real time\n",
+                times("BM_SimulatedRecording_32Subjects/repeats:3"));
     benchmark::Shutdown();
     return 0;
 }

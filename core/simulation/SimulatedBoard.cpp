@@ -57,7 +57,7 @@ TSimulatedBoard::~TSimulatedBoard() = default;
 // ---- Wiring ----
 
 bool TSimulatedBoard::ConnectInput(int port, int subject, int channelType, double inLow, double outLow, double slope,
-                                   std::int32_t aiRange) {
+                                   std::int32_t aiRange, std::int32_t recordedRate) {
     if (Running) return false;
     TSimulatedInput input;
     input.Subject = subject;
@@ -66,11 +66,12 @@ bool TSimulatedBoard::ConnectInput(int port, int subject, int channelType, doubl
     input.OutLow = outLow;
     input.Slope = slope;
     input.Range = aiRange;
+    input.Rate = recordedRate;
     return Signals.Connect(port, input);
 }
 
 bool TSimulatedBoard::ConnectChannel(int subject, const TADChannelHead& head) {
-    return ConnectInput(head.ADPort, subject, head.ChannelType, head.InLow, head.OutLow, head.Slope, head.AIRange);
+    return ConnectInput(head.ADPort, subject, head.ChannelType, head.InLow, head.OutLow, head.Slope, head.AIRange, head.Rate);
 }
 
 void TSimulatedBoard::CalibrateRespiration(TADChannelConfig& channel) {

@@ -67,9 +67,12 @@ public:
     TSimulatedBoard& operator=(const TSimulatedBoard&) = delete;
 
     // ---- Wiring (refused while a scan runs) ----
-    // board µV = outLow + (value - inLow) x slope; aiRange in ±µV.
-    bool ConnectInput(int port, int subject, int channelType, double inLow, double outLow, double slope, std::int32_t aiRange);
-    // The same from a channel head: ADPort, ChannelType, InLow, OutLow, Slope, AIRange.
+    // board µV = outLow + (value - inLow) x slope; aiRange in ±µV; recordedRate:
+    // the samples per second the input is recorded at (0: every scan), which
+    // sets how fast its subject's model runs (TSimulatedSignals).
+    bool ConnectInput(int port, int subject, int channelType, double inLow, double outLow, double slope, std::int32_t aiRange,
+                      std::int32_t recordedRate = 0);
+    // The same from a channel head: ADPort, ChannelType, InLow, OutLow, Slope, AIRange, Rate.
     bool ConnectChannel(int subject, const TADChannelHead& head);
     // The calibration of a respiration channel under which the simulated
     // respiration input (the breathing volume in µL) is recorded as what it
@@ -83,6 +86,8 @@ public:
     bool DisconnectInput(int port);
     bool DisconnectAll();
     bool InputWired(int port) const { return Signals.Wired(port); }
+    // Scans per model sample of a subject's signals in the scan started last.
+    int ModelDecimation(int subject) const { return Signals.Decimation(subject); }
     // Keeps a subject in one state (1 wake, 2 NREM, 3 REM; 0 = its script again).
     bool HoldState(int subject, int state);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "acquisition/BoardDriver.h"
 #include "recording/TypeNameTable.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kModelRateLimit = 2048.0;  // model samples per second at most
+constexpr std::int32_t kModelRateFloor = 64;   // and at least, where the scan allows
 
 // ---- Amplitudes and rates per state: wake, NREM, REM ----
 
@@ -138,6 +140,12 @@ inline float Wrap(float phase) {
 
 inline float Mixed(const float (&a)[3], float w, float n, float r) { return a[0] * w + a[1] * n + a[2] * r; }
 
+// A value that decays towards 0 is 0 once it is far below anything it can
+// show. Left alone it would creep into the subnormal floats and stay there
+// (a step of x * alpha under half a unit of the last place changes nothing),
+// and arithmetic on subnormals is many times slower on every sample.
+inline float Settled(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
+
 // Evoked potential, µV, at `age` seconds after the stimulus.
 float Evoked(float age) {
     const double a = age;
@@ -190,6 +198,7 @@ bool TSimulatedSignals::Connect(int port, const TSimulatedInput& input) {
     if (input.Range <= 0 || !std::isfinite(input.Slope) || !std::isfinite(input.InLow) || !std::isfinite(input.OutLow))
         return false;
     if (input.Constant && !std::isfinite(input.ConstantValue)) return false;
+    if (input.Rate < 0) return false;
     Inputs[static_cast<std::size_t>(port)] = input;
     IsWired[static_cast<std::size_t>(port)] = true;
     return true;
@@ -227,11 +236,12 @@ void TSimulatedSignals::MotorChanged(int subject, bool running) {
     TSubject& s = Subjects[static_cast<std::size_t>(subject)];
     if (running == s.MotorRunning) return;
     s.MotorRunning = running;
-    const std::int64_t next = (Scans + Decimation - 1) / Decimation;  // the next model sample
-    const double perSecond = 1.0 / Dt;
+    const TModel& m = s.Model;
+    const std::int64_t next = (Scans + m.Decimation - 1) / m.Decimation;  // the next model sample
+    const double perSecond = 1.0 / m.Dt;
     if (running) {
         s.AwakeUntil = INT64_MAX;
-        const auto start = static_cast<std::int64_t>(std::floor(static_cast<double>(next) * Dt));
+        const auto start = static_cast<std::int64_t>(std::floor(static_cast<double>(next) * m.Dt));
         if (!s.Arousals.empty() && (s.Arousals.back().End < 0 || s.Arousals.back().End >= start))
             s.Arousals.back().End = -1;  // still awake from the last turn: one arousal
         else
@@ -241,7 +251,7 @@ void TSimulatedSignals::MotorChanged(int subject, bool running) {
     const double extra = std::min(10.0 + s.ArousalRandom.Exponential(20.0), 120.0);
     s.AwakeUntil = next + static_cast<std::int64_t>(extra * perSecond);
     if (!s.Arousals.empty())
-        s.Arousals.back().End = static_cast<std::int64_t>(std::ceil(static_cast<double>(s.AwakeUntil) * Dt));
+        s.Arousals.back().End = static_cast<std::int64_t>(std::ceil(static_cast<double>(s.AwakeUntil) * m.Dt));
 }
 
 std::uint16_t TSimulatedSignals::CountOf(double value, double inLow, double outLow, double slope, std::int32_t range) {
@@ -252,20 +262,8 @@ std::uint16_t TSimulatedSignals::CountOf(double value, double inLow, double outL
     return static_cast<std::uint16_t>(c + 0.5);
 }
 
-void TSimulatedSignals::Start(std::int32_t rate) {
-    Rate = std::max<std::int32_t>(rate, 1);
-    Decimation = static_cast<int>(std::ceil(static_cast<double>(Rate) / kModelRateLimit));
-    Dt = static_cast<double>(Decimation) / static_cast<double>(Rate);
-    Scans = 0;
-    Made = 0;
-    Fractions.assign(static_cast<std::size_t>(Decimation), 0.0f);
-    for (int j = 0; j < Decimation; ++j) Fractions[static_cast<std::size_t>(j)] = static_cast<float>(j) / static_cast<float>(Decimation);
-    const std::size_t most = static_cast<std::size_t>(kBlockScans / Decimation + 3);
-    Values.assign(most + 2, 0.0f);
-    Frame.Resize(most);
-    Row.assign(kScanEntries, kZeroVoltCount);
-
-    const double dt = Dt;
+TSimulatedSignals::TCoefficients TSimulatedSignals::CoefficientsFor(double dt) {
+    TCoefficients K;
     K.StateAlpha = static_cast<float>(1.0 - std::exp(-dt / 2.0));
     K.SlowAlpha = static_cast<float>(1.0 - std::exp(-dt / 600.0));
     K.MoveAlpha = static_cast<float>(1.0 - std::exp(-dt / 0.04));
@@ -303,6 +301,14 @@ void TSimulatedSignals::Start(std::int32_t rate) {
     Smoother(dt, 1.0 / (2.0 * kPi * kNoiseCorner), K.NoiseA, K.NoiseG);
     Smoother(dt, 1.0 / (2.0 * kPi * 5.0), K.MoveNoiseA, K.MoveNoiseG);
 
+    return K;
+}
+
+void TSimulatedSignals::Start(std::int32_t rate) {
+    Rate = std::max<std::int32_t>(rate, 1);
+    Scans = 0;
+    Row.assign(kScanEntries, kZeroVoltCount);
+
     UsedSubjects.clear();
     Unwired.clear();
     for (int port = 0; port < kSimulatedInputs; ++port)
@@ -317,11 +323,24 @@ void TSimulatedSignals::Start(std::int32_t rate) {
         s.Used = true;
         s.Ports.push_back(port);
     }
-    for (int i = 0; i < kSimulatedSubjects; ++i)
-        if (Subjects[static_cast<std::size_t>(i)].Used) {
+    // Subjects without inputs still keep time (their motors' arousals) at the fastest model rate.
+    const int fastest = static_cast<int>(std::ceil(static_cast<double>(Rate) / kModelRateLimit));
+    int finest = 0;  // the smallest D of the subjects started, for the buffers below
+    for (int i = 0; i < kSimulatedSubjects; ++i) {
+        TSubject& s = Subjects[static_cast<std::size_t>(i)];
+        if (s.Used) {
             UsedSubjects.push_back(i);
             StartSubject(i);
+            finest = finest == 0 ? s.Model.Decimation : std::min(finest, s.Model.Decimation);
+        } else {
+            s.Model = TModel{};
+            s.Model.Decimation = fastest;
+            s.Model.Dt = static_cast<double>(fastest) / static_cast<double>(Rate);
         }
+    }
+    const std::size_t most = static_cast<std::size_t>(kBlockScans / std::max(finest, 1) + 3);
+    Values.assign(most + 2, 0.0f);
+    Frame.Resize(most);
     for (int port = 0; port < kSimulatedInputs; ++port) {
         TInputState& st = States[static_cast<std::size_t>(port)];
         st = TInputState{};
@@ -348,6 +367,14 @@ void TSimulatedSignals::StartSubject(int subject) {
     s.Query = query;
     s.Script.Reset(seed);
     s.ArousalRandom.Seed(TSimulatedRandom::Derive(seed, 991));
+    TModel& m = s.Model;
+    m.Decimation = ModelDecimation(s);
+    m.Dt = static_cast<double>(m.Decimation) / static_cast<double>(Rate);
+    m.Made = 0;
+    m.Fractions.assign(static_cast<std::size_t>(m.Decimation), 0.0f);
+    for (int j = 0; j < m.Decimation; ++j)
+        m.Fractions[static_cast<std::size_t>(j)] = static_cast<float>(j) / static_cast<float>(m.Decimation);
+    m.K = CoefficientsFor(m.Dt);
     TBody& b = s.Body;
     b.Random.Seed(TSimulatedRandom::Derive(seed, 77));
     b.EEGFactor = static_cast<float>(b.Random.Uniform(0.95, 1.05));
@@ -359,34 +386,54 @@ void TSimulatedSignals::StartSubject(int subject) {
     b.BreathPhase = static_cast<float>(b.Random.Uniform());
     const TSleepBout& bout = s.Script.BoutAt(0);
     b.State = held != 0 ? held : bout.State;
-    b.BoutEnd = ((bout.Start + bout.Length) * Rate + Decimation - 1) / Decimation;
+    b.BoutEnd = ((bout.Start + bout.Length) * Rate + m.Decimation - 1) / m.Decimation;
     b.W = b.State == kStateWake ? 1.0f : 0.0f;
     b.N = b.State == kStateNREM ? 1.0f : 0.0f;
     b.R = b.State == kStateREM ? 1.0f : 0.0f;
     b.BreathRandom.Seed(TSimulatedRandom::Derive(seed, 4242));
     b.EventMeanGap = 3600.0 / b.BreathRandom.Uniform(kEventsPerHourLow, kEventsPerHourHigh);
-    b.EventGap = std::max<std::int64_t>(1, static_cast<std::int64_t>(b.BreathRandom.Exponential(b.EventMeanGap) / Dt));
-    b.HeartEpochEnd = HeartEpochEnd(0);
+    b.EventGap = std::max<std::int64_t>(1, static_cast<std::int64_t>(b.BreathRandom.Exponential(b.EventMeanGap) / m.Dt));
+    b.HeartEpochEnd = HeartEpochEnd(m, 0);
     // What the lists need for a day is taken here, not while rendering.
     s.BreathingEvents.reserve(1024);
     s.HeartRates.reserve(86400 / kHeartEpochSeconds);
 }
 
-std::int64_t TSimulatedSignals::HeartEpochEnd(std::int64_t e) const {
-    const std::int64_t scans = (e + 1) * kHeartEpochSeconds * static_cast<std::int64_t>(Rate);
-    return (scans + Decimation - 1) / Decimation;
+int TSimulatedSignals::ModelDecimation(const TSubject& s) const {
+    // The strides' common divisor: every recorded sample falls on a model sample.
+    std::int32_t common = 0;
+    for (const int port : s.Ports) {
+        const std::int32_t recorded = Inputs[static_cast<std::size_t>(port)].Rate;
+        const std::int32_t stride = recorded > 0 && recorded <= Rate && Rate % recorded == 0 ? Rate / recorded : 1;
+        common = std::gcd(common, stride);
+    }
+    // Its largest divisor that keeps the model at the floor rate or above.
+    int d = 1;
+    for (std::int32_t c = std::min(common, Rate / kModelRateFloor); c > 1; --c)
+        if (common % c == 0) {
+            d = static_cast<int>(c);
+            break;
+        }
+    const int fastest = static_cast<int>(std::ceil(static_cast<double>(Rate) / kModelRateLimit));
+    return std::max(d, fastest);
 }
 
-void TSimulatedSignals::Breathing(TSubject& s, TBody& b, std::int64_t k, int state) const {
+std::int64_t TSimulatedSignals::HeartEpochEnd(const TModel& m, std::int64_t e) const {
+    const std::int64_t scans = (e + 1) * kHeartEpochSeconds * static_cast<std::int64_t>(Rate);
+    return (scans + m.Decimation - 1) / m.Decimation;
+}
+
+void TSimulatedSignals::Breathing(TSubject& s, TBody& b, std::int64_t k, int state) {
+    const double modelDt = s.Model.Dt;
     const bool nrem = state == kStateNREM;
     if (!nrem) b.NremSince = -1;
     else if (b.NremSince < 0) b.NremSince = k;
     if (b.EventKind != 0) {
         if (nrem && k < b.EventEnd) return;
-        if (k < b.EventEnd) s.BreathingEvents.back().End = static_cast<double>(k) * Dt;  // cut short
+        if (k < b.EventEnd) s.BreathingEvents.back().End = static_cast<double>(k) * modelDt;  // cut short
         b.EventKind = 0;
         b.DepthTarget = 1.0f;
-        b.EventGap = static_cast<std::int64_t>((kEventRecovery + b.BreathRandom.Exponential(b.EventMeanGap)) / Dt) + 1;
+        b.EventGap = static_cast<std::int64_t>((kEventRecovery + b.BreathRandom.Exponential(b.EventMeanGap)) / modelDt) + 1;
         return;
     }
     if (!nrem || --b.EventGap > 0) return;
@@ -396,33 +443,38 @@ void TSimulatedSignals::Breathing(TSubject& s, TBody& b, std::int64_t k, int sta
                                  : b.BreathRandom.Uniform(kHypopneaShortest, kHypopneaLongest);
     const double depth = apnea ? b.BreathRandom.Uniform(kApneaDepthLow, kApneaDepthHigh)
                                : b.BreathRandom.Uniform(kHypopneaDepthLow, kHypopneaDepthHigh);
-    const std::int64_t length = static_cast<std::int64_t>(seconds / Dt);
-    const std::int64_t after = static_cast<std::int64_t>(kEventAfterStart / Dt);
-    const std::int64_t before = static_cast<std::int64_t>(kEventBeforeEnd / Dt);
+    const std::int64_t length = static_cast<std::int64_t>(seconds / modelDt);
+    const std::int64_t after = static_cast<std::int64_t>(kEventAfterStart / modelDt);
+    const std::int64_t before = static_cast<std::int64_t>(kEventBeforeEnd / modelDt);
     const bool fits = k - b.NremSince >= after && (s.Held != 0 || k + length + before <= b.BoutEnd);
     if (!fits) {
-        b.EventGap = static_cast<std::int64_t>(b.BreathRandom.Exponential(b.EventMeanGap) / Dt) + 1;
+        b.EventGap = static_cast<std::int64_t>(b.BreathRandom.Exponential(b.EventMeanGap) / modelDt) + 1;
         return;
     }
     b.EventKind = apnea ? bkApnea : bkHypopnea;
     b.EventEnd = k + length;
     b.DepthTarget = static_cast<float>(depth);
-    s.BreathingEvents.push_back({static_cast<double>(k) * Dt, static_cast<double>(b.EventEnd) * Dt, b.EventKind});
+    s.BreathingEvents.push_back({static_cast<double>(k) * modelDt, static_cast<double>(b.EventEnd) * modelDt, b.EventKind});
 }
 
 void TSimulatedSignals::Trigger(int subject) {
     if (subject < 0 || subject >= kSimulatedSubjects) return;
-    Subjects[static_cast<std::size_t>(subject)].Body.EvokedOnset = (Scans + Decimation - 1) / Decimation + 1;
+    Subjects[static_cast<std::size_t>(subject)].Body.EvokedOnset = Scans + 1;
 }
 
 void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) {
-    const float dt = static_cast<float>(Dt);
-    const auto samples = [this](double seconds) {
-        return std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds / Dt + 0.5));
+    const TModel& m = s.Model;
+    const TCoefficients& K = m.K;
+    const int decimation = m.Decimation;
+    const double modelDt = m.Dt;
+    const double scanDt = 1.0 / static_cast<double>(Rate);
+    const float dt = static_cast<float>(modelDt);
+    const auto samples = [modelDt](double seconds) {
+        return std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds / modelDt + 0.5));
     };
     TFrame& f = Frame;
     const TShapes& shapes = Shapes();
-    const double dayStep = Dt / 86400.0;
+    const double dayStep = modelDt / 86400.0;
     TBody b = s.Body;
     for (int i = 0; i < count; ++i) {
         const std::int64_t k = first + i;
@@ -432,7 +484,7 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
             while (k >= b.BoutEnd) {
                 const TSleepBout& bout = s.Script.NextBout();
                 b.State = bout.State;
-                b.BoutEnd = ((bout.Start + bout.Length) * Rate + Decimation - 1) / Decimation;
+                b.BoutEnd = ((bout.Start + bout.Length) * Rate + decimation - 1) / decimation;
             }
         }
         const int state = k < s.AwakeUntil ? kStateWake : b.State;  // the motor keeps it awake
@@ -442,10 +494,10 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         const float iw = state == kStateWake ? 1.0f : 0.0f;
         const float in = state == kStateNREM ? 1.0f : 0.0f;
         const float ir = state == kStateREM ? 1.0f : 0.0f;
-        b.W += (iw - b.W) * K.StateAlpha;
-        b.N += (in - b.N) * K.StateAlpha;
-        b.R += (ir - b.R) * K.StateAlpha;
-        b.WakeSlow += (iw - b.WakeSlow) * K.SlowAlpha;
+        b.W = Settled(b.W + (iw - b.W) * K.StateAlpha);
+        b.N = Settled(b.N + (in - b.N) * K.StateAlpha);
+        b.R = Settled(b.R + (ir - b.R) * K.StateAlpha);
+        b.WakeSlow = Settled(b.WakeSlow + (iw - b.WakeSlow) * K.SlowAlpha);
         const float w = b.W, n = b.N, r = b.R;
 
         // Movements while awake: bouts of 0.3-1.5 s between still spells.
@@ -458,9 +510,9 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
                 b.MoveLeft = samples(0.2 + b.Random.Exponential(1.0));
             }
         }
-        b.Move += ((b.Moving ? b.Intensity : 0.0f) * w - b.Move) * K.MoveAlpha;
+        b.Move = Settled(b.Move + ((b.Moving ? b.Intensity : 0.0f) * w - b.Move) * K.MoveAlpha);
         // Muscle twitches in REM sleep, about one every 7 s.
-        b.Twitch *= K.TwitchDecay;
+        b.Twitch = Settled(b.Twitch * K.TwitchDecay);
         if (--b.TwitchLeft <= 0) {
             b.TwitchLeft = samples(b.Random.Exponential(6.7));
             b.Twitch += r;
@@ -489,18 +541,18 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         b.HeartPhase = Wrap(b.HeartPhase + heartStep);
         b.HeartCycles += heartStep;
         if (k + 1 == b.HeartEpochEnd) {
-            const double seconds = static_cast<double>(b.HeartEpochEnd - b.HeartEpochStart) * Dt;
+            const double seconds = static_cast<double>(b.HeartEpochEnd - b.HeartEpochStart) * modelDt;
             s.HeartRates.push_back(static_cast<float>(b.HeartCycles / seconds * 60.0));
             b.HeartCycles = 0.0;
             b.HeartEpochStart = b.HeartEpochEnd;
-            b.HeartEpochEnd = HeartEpochEnd(++b.HeartEpochs);
+            b.HeartEpochEnd = HeartEpochEnd(m, ++b.HeartEpochs);
         }
         const float breathRate = Mixed(kBreathRate, w, n, r) * b.BreathFactor * (1.0f + Mixed(kBreathJitter, w, n, r) * b.BreathJitter);
         b.BreathPhase = Wrap(b.BreathPhase + breathRate * dt);
 
         float age = -1.0f;
-        if (b.EvokedOnset >= 0 && k >= b.EvokedOnset) {
-            age = static_cast<float>(static_cast<double>(k - b.EvokedOnset) * Dt);
+        if (b.EvokedOnset >= 0 && k * decimation >= b.EvokedOnset) {
+            age = static_cast<float>(static_cast<double>(k * decimation - b.EvokedOnset) * scanDt);
             if (age > 0.5f) {
                 b.EvokedOnset = -1;
                 age = -1.0f;
@@ -528,7 +580,7 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
     s.Body = b;
 }
 
-void TSimulatedSignals::MakeInput(int port, int count, float* out) {
+void TSimulatedSignals::MakeInput(int port, const TModel& m, int count, float* out) {
     if (count <= 0) return;
     const TSimulatedInput& in = Inputs[static_cast<std::size_t>(port)];
     TInputState st = States[static_cast<std::size_t>(port)];  // a local copy the compiler can keep in registers
@@ -536,118 +588,114 @@ void TSimulatedSignals::MakeInput(int port, int count, float* out) {
     const TSubject& subject = Subjects[static_cast<std::size_t>(in.Subject)];
     const TFrame& f = Frame;
     const TShapes& shapes = Shapes();
-    const float dt = static_cast<float>(Dt);
+    const TCoefficients& K = m.K;
+    const float dt = static_cast<float>(m.Dt);
     const float c0 = st.C0, c1 = st.C1;
     const float factor = subject.Body.EEGFactor;
 
-    if (in.Constant) {
-        const float v = static_cast<float>(in.ConstantValue);
-        for (int i = 0; i < count; ++i) out[i] = c0 + c1 * v;
-    } else {
-        switch (in.ChannelType) {
-            case ctEEG:
-            case ctERP:
-                for (int i = 0; i < count; ++i) {
-                    const float w = f.W[static_cast<std::size_t>(i)], n = f.N[static_cast<std::size_t>(i)], r = f.R[static_cast<std::size_t>(i)];
-                    float pink = 0.0f;
-                    for (int j = 0; j < 3; ++j) {
-                        st.Pink[j] = st.Pink[j] * K.PinkA[j] + K.PinkG[j] * rnd.Gauss();
-                        pink += st.Pink[j];
-                    }
-                    pink *= 0.57735027f;
-                    const float delta1 = K.DeltaA1 * st.Delta[0] + K.DeltaA2 * st.Delta[1] + K.DeltaG * rnd.Gauss();
-                    st.Delta[1] = st.Delta[0];
-                    st.Delta[0] = delta1;
-                    const float delta = K.DeltaA1 * st.Delta[2] + K.DeltaA2 * st.Delta[3] + K.DeltaScale * delta1;
-                    st.Delta[3] = st.Delta[2];
-                    st.Delta[2] = delta;
-                    const float theta = K.ThetaA1 * st.WakeTheta[0] + K.ThetaA2 * st.WakeTheta[1] + K.ThetaG * rnd.Gauss();
-                    st.WakeTheta[1] = st.WakeTheta[0];
-                    st.WakeTheta[0] = theta;
-                    const float gamma = K.GammaA1 * st.Gamma[0] + K.GammaA2 * st.Gamma[1] + K.GammaG * rnd.Gauss();
-                    st.Gamma[1] = st.Gamma[0];
-                    st.Gamma[0] = gamma;
-                    st.ThetaFreq = st.ThetaFreq * K.ThetaFreqA + K.ThetaFreqG * rnd.Gauss();
-                    st.ThetaAmp = st.ThetaAmp * K.ThetaAmpA + K.ThetaAmpG * rnd.Gauss();
-                    st.ThetaPhase = Wrap(st.ThetaPhase + (kRemThetaFrequency + 0.35f * st.ThetaFreq) * dt);
-                    const float rem = 1.41421356f * (1.0f + 0.12f * st.ThetaAmp) * Look(shapes.Sine, st.ThetaPhase);
-                    float v = pink * Mixed(kEEGBackground, w, n, r) + delta * Mixed(kEEGDelta, w, n, r) +
-                              theta * Mixed(kEEGWakeTheta, w, n, r) + rem * Mixed(kEEGRemTheta, w, n, r) +
-                              gamma * Mixed(kEEGGamma, w, n, r);
-                    v *= factor;
-                    if (in.ChannelType == ctERP && f.Evoked[static_cast<std::size_t>(i)] >= 0.0f)
-                        v += Evoked(f.Evoked[static_cast<std::size_t>(i)]);
-                    out[i] = c0 + c1 * v;
+    switch (in.ChannelType) {
+        case ctEEG:
+        case ctERP:
+            for (int i = 0; i < count; ++i) {
+                const float w = f.W[static_cast<std::size_t>(i)], n = f.N[static_cast<std::size_t>(i)], r = f.R[static_cast<std::size_t>(i)];
+                float pink = 0.0f;
+                for (int j = 0; j < 3; ++j) {
+                    st.Pink[j] = st.Pink[j] * K.PinkA[j] + K.PinkG[j] * rnd.Gauss();
+                    pink += st.Pink[j];
                 }
-                break;
-            case ctEMG:
-            case ctEOG: {
-                const bool eog = in.ChannelType == ctEOG;
-                const float moveGain = eog ? 4.0f : kMoveGain, twitchGain = eog ? 1.5f : kTwitchGain;
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    const float w = f.W[at], n = f.N[at], r = f.R[at];
-                    st.Noise = st.Noise * K.NoiseA + K.NoiseG * rnd.Gauss();
-                    const float tone = eog ? Mixed(kEOG, w, n, r) : Mixed(kEMG, w, n, r);
-                    float v = st.Noise * tone * (1.0f + moveGain * f.Move[at]) * (1.0f + twitchGain * f.Twitch[at]);
-                    if (eog) v += kEyeMovement * f.Eye[at];
-                    out[i] = c0 + c1 * v;
-                }
-                break;
+                pink *= 0.57735027f;
+                const float delta1 = K.DeltaA1 * st.Delta[0] + K.DeltaA2 * st.Delta[1] + K.DeltaG * rnd.Gauss();
+                st.Delta[1] = st.Delta[0];
+                st.Delta[0] = delta1;
+                const float delta = K.DeltaA1 * st.Delta[2] + K.DeltaA2 * st.Delta[3] + K.DeltaScale * delta1;
+                st.Delta[3] = st.Delta[2];
+                st.Delta[2] = delta;
+                const float theta = K.ThetaA1 * st.WakeTheta[0] + K.ThetaA2 * st.WakeTheta[1] + K.ThetaG * rnd.Gauss();
+                st.WakeTheta[1] = st.WakeTheta[0];
+                st.WakeTheta[0] = theta;
+                const float gamma = K.GammaA1 * st.Gamma[0] + K.GammaA2 * st.Gamma[1] + K.GammaG * rnd.Gauss();
+                st.Gamma[1] = st.Gamma[0];
+                st.Gamma[0] = gamma;
+                st.ThetaFreq = st.ThetaFreq * K.ThetaFreqA + K.ThetaFreqG * rnd.Gauss();
+                st.ThetaAmp = st.ThetaAmp * K.ThetaAmpA + K.ThetaAmpG * rnd.Gauss();
+                st.ThetaPhase = Wrap(st.ThetaPhase + (kRemThetaFrequency + 0.35f * st.ThetaFreq) * dt);
+                const float rem = 1.41421356f * (1.0f + 0.12f * st.ThetaAmp) * Look(shapes.Sine, st.ThetaPhase);
+                float v = pink * Mixed(kEEGBackground, w, n, r) + delta * Mixed(kEEGDelta, w, n, r) +
+                          theta * Mixed(kEEGWakeTheta, w, n, r) + rem * Mixed(kEEGRemTheta, w, n, r) +
+                          gamma * Mixed(kEEGGamma, w, n, r);
+                v *= factor;
+                if (in.ChannelType == ctERP && f.Evoked[static_cast<std::size_t>(i)] >= 0.0f)
+                    v += Evoked(f.Evoked[static_cast<std::size_t>(i)]);
+                out[i] = c0 + c1 * v;
             }
-            case ctTMP:
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    const float v = kTempBase + kTempDaily * f.Day[at] + kTempWake * f.WakeSlow[at] + f.Temp[at];
-                    out[i] = c0 + c1 * v;
-                }
-                break;
-            case ctACT:
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    const float v = kActivity * f.Move[at] + 10.0f * f.Twitch[at] + 0.3f * std::fabs(rnd.Gauss());
-                    out[i] = c0 + c1 * v;
-                }
-                break;
-            case ctECG:
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    const float v = Look(shapes.Ecg, f.Heart[at]) + 25.0f * f.Depth[at] * Look(shapes.Sine, f.Breath[at]) +
-                                    6.0f * rnd.Gauss();
-                    out[i] = c0 + c1 * v;
-                }
-                break;
-            case ctBLP:
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    const float w = f.W[at], n = f.N[at], r = f.R[at];
-                    const float pulse = Look(shapes.Pulse, Wrap(f.Heart[at] - 0.18f));
-                    const float v = Mixed(kMeanPressure, w, n, r) + 3.0f * f.HeartVar[at] + Mixed(kPulsePressure, w, n, r) * pulse +
-                                    2.5f * f.Depth[at] * Look(shapes.Sine, f.Breath[at]) + 0.3f * rnd.Gauss();
-                    out[i] = c0 + c1 * v;
-                }
-                break;
-            case ctRSP:
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    const float v = kRespirationUnitsPerMl * (f.Tidal[at] * Look(shapes.Breath, f.Breath[at]) + 0.002f * rnd.Gauss());
-                    out[i] = c0 + c1 * v;
-                }
-                break;
-            case ctPZA:
-                for (int i = 0; i < count; ++i) {
-                    const std::size_t at = static_cast<std::size_t>(i);
-                    st.MoveNoise = st.MoveNoise * K.MoveNoiseA + K.MoveNoiseG * rnd.Gauss();
-                    const float v = 2.0f * kPiezoBreath * f.Depth[at] * Look(shapes.Breath, f.Breath[at]) +
-                                    kPiezoPulse * Look(shapes.Pulse, f.Heart[at]) + kPiezoMove * f.Move[at] * st.MoveNoise +
-                                    1.5f * rnd.Gauss();
-                    out[i] = c0 + c1 * v;
-                }
-                break;
-            default:
-                for (int i = 0; i < count; ++i) out[i] = c0;
-                break;
+            break;
+        case ctEMG:
+        case ctEOG: {
+            const bool eog = in.ChannelType == ctEOG;
+            const float moveGain = eog ? 4.0f : kMoveGain, twitchGain = eog ? 1.5f : kTwitchGain;
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const float w = f.W[at], n = f.N[at], r = f.R[at];
+                st.Noise = st.Noise * K.NoiseA + K.NoiseG * rnd.Gauss();
+                const float tone = eog ? Mixed(kEOG, w, n, r) : Mixed(kEMG, w, n, r);
+                float v = st.Noise * tone * (1.0f + moveGain * f.Move[at]) * (1.0f + twitchGain * f.Twitch[at]);
+                if (eog) v += kEyeMovement * f.Eye[at];
+                out[i] = c0 + c1 * v;
+            }
+            break;
         }
+        case ctTMP:
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const float v = kTempBase + kTempDaily * f.Day[at] + kTempWake * f.WakeSlow[at] + f.Temp[at];
+                out[i] = c0 + c1 * v;
+            }
+            break;
+        case ctACT:
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const float v = kActivity * f.Move[at] + 10.0f * f.Twitch[at] + 0.3f * std::fabs(rnd.Gauss());
+                out[i] = c0 + c1 * v;
+            }
+            break;
+        case ctECG:
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const float v = Look(shapes.Ecg, f.Heart[at]) + 25.0f * f.Depth[at] * Look(shapes.Sine, f.Breath[at]) +
+                                6.0f * rnd.Gauss();
+                out[i] = c0 + c1 * v;
+            }
+            break;
+        case ctBLP:
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const float w = f.W[at], n = f.N[at], r = f.R[at];
+                const float pulse = Look(shapes.Pulse, Wrap(f.Heart[at] - 0.18f));
+                const float v = Mixed(kMeanPressure, w, n, r) + 3.0f * f.HeartVar[at] + Mixed(kPulsePressure, w, n, r) * pulse +
+                                2.5f * f.Depth[at] * Look(shapes.Sine, f.Breath[at]) + 0.3f * rnd.Gauss();
+                out[i] = c0 + c1 * v;
+            }
+            break;
+        case ctRSP:
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const float v = kRespirationUnitsPerMl * (f.Tidal[at] * Look(shapes.Breath, f.Breath[at]) + 0.002f * rnd.Gauss());
+                out[i] = c0 + c1 * v;
+            }
+            break;
+        case ctPZA:
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                st.MoveNoise = st.MoveNoise * K.MoveNoiseA + K.MoveNoiseG * rnd.Gauss();
+                const float v = 2.0f * kPiezoBreath * f.Depth[at] * Look(shapes.Breath, f.Breath[at]) +
+                                kPiezoPulse * Look(shapes.Pulse, f.Heart[at]) + kPiezoMove * f.Move[at] * st.MoveNoise +
+                                1.5f * rnd.Gauss();
+                out[i] = c0 + c1 * v;
+            }
+            break;
+        default:
+            for (int i = 0; i < count; ++i) out[i] = c0;
+            break;
     }
     if (count >= 2) {
         st.Tail[0] = out[count - 2];
@@ -659,21 +707,23 @@ void TSimulatedSignals::MakeInput(int port, int count, float* out) {
     States[static_cast<std::size_t>(port)] = st;
 }
 
-void TSimulatedSignals::Stage(int port, std::int64_t firstScan, int scans, std::int64_t firstModel, const float* values,
-                              std::uint16_t* stage) const {
+void TSimulatedSignals::Stage(int port, const TModel& model, std::int64_t firstScan, int scans, std::int64_t firstModel,
+                              const float* values, std::uint16_t* stage) {
+    const int d = model.Decimation;
+    const std::vector<float>& fractions = model.Fractions;
     std::uint16_t* p = stage + port;
-    if (Decimation == 1) {
+    if (d == 1) {
         for (int s = 0; s < scans; ++s, p += kScanEntries) *p = ToCount(values[s]);
         return;
     }
     // Scans between model samples k and k + 1 are interpolated linearly.
-    const float* v = values + (firstScan / Decimation - firstModel);
-    int j = static_cast<int>(firstScan % Decimation);
+    const float* v = values + (firstScan / d - firstModel);
+    int j = static_cast<int>(firstScan % d);
     for (int s = 0; s < scans; ++v) {
-        const int m = std::min(Decimation - j, scans - s);
+        const int m = std::min(d - j, scans - s);
         const float a = v[0];
         const float step = j + m > 1 ? v[1] - a : 0.0f;  // v[1] is made whenever a scan past k is due
-        for (int t = 0; t < m; ++t, p += kScanEntries) *p = ToCount(a + step * Fractions[static_cast<std::size_t>(j + t)]);
+        for (int t = 0; t < m; ++t, p += kScanEntries) *p = ToCount(a + step * fractions[static_cast<std::size_t>(j + t)]);
         s += m;
         j = 0;
     }
@@ -683,10 +733,6 @@ void TSimulatedSignals::Render(int scans, std::uint16_t* stage, std::uint16_t po
     if (scans <= 0) return;
     scans = std::min(scans, kBlockScans);
     const std::int64_t n0 = Scans, n1 = Scans + scans;
-    const std::int64_t firstModel = n0 / Decimation;
-    const std::int64_t lastModel = (n1 - 1 + Decimation - 1) / Decimation;
-    const int fresh = static_cast<int>(std::max<std::int64_t>(0, lastModel + 1 - Made));
-    const int kept = static_cast<int>(Made - firstModel);  // model samples made before, still needed: 0, 1 or 2
 
     if (stage != nullptr) {
         // The points no input writes: unwired inputs and the two port entries.
@@ -706,15 +752,31 @@ void TSimulatedSignals::Render(int scans, std::uint16_t* stage, std::uint16_t po
     }
     for (const int index : UsedSubjects) {
         TSubject& subject = Subjects[static_cast<std::size_t>(index)];
-        MakeSubject(subject, Made, fresh);
+        TModel& m = subject.Model;
+        const int d = m.Decimation;
+        const std::int64_t firstModel = n0 / d;
+        const std::int64_t lastModel = (n1 - 1 + d - 1) / d;
+        const int fresh = static_cast<int>(std::max<std::int64_t>(0, lastModel + 1 - m.Made));
+        const int kept = static_cast<int>(m.Made - firstModel);  // model samples made before, still needed: 0, 1 or 2
+        MakeSubject(subject, m.Made, fresh);
         for (const int port : subject.Ports) {
             const TInputState& st = States[static_cast<std::size_t>(port)];
+            const TSimulatedInput& in = Inputs[static_cast<std::size_t>(port)];
+            if (in.Constant) {
+                // A test signal carries its value at every scan from the first one rendered after it was set.
+                if (stage != nullptr) {
+                    const std::uint16_t count = ToCount(st.C0 + st.C1 * static_cast<float>(in.ConstantValue));
+                    std::uint16_t* p = stage + port;
+                    for (int t = 0; t < scans; ++t, p += kScanEntries) *p = count;
+                }
+                continue;
+            }
             for (int t = 0; t < kept; ++t) Values[static_cast<std::size_t>(t)] = st.Tail[2 - kept + t];
-            MakeInput(port, fresh, Values.data() + kept);
-            if (stage != nullptr) Stage(port, n0, scans, firstModel, Values.data(), stage);
+            MakeInput(port, m, fresh, Values.data() + kept);
+            if (stage != nullptr) Stage(port, m, n0, scans, firstModel, Values.data(), stage);
         }
+        m.Made += fresh;
     }
-    Made += fresh;
     Scans = n1;
 }
 

@@ -7,9 +7,17 @@
 //
 // Every generator advances one internal sample at a time from a seeded
 // start, so the samples depend only on the seed, the wiring and the scan
-// number: never on how the scans are split into calls. Above 2048 scans per
-// second the models run at rate / D samples per second (D = ceil(rate /
-// 2048)) and are interpolated linearly to the scan rate.
+// number: never on how the scans are split into calls.
+//
+// A subject's model runs no faster than its recorded inputs need: at rate /
+// D samples per second, where D divides the stride (scans per recorded
+// sample) of each of its inputs, so that every recorded sample is a model
+// sample. D is the largest such divisor that keeps the model at 64 samples a
+// second or more (the body's quickest events, twitches and saccades, keep
+// their shape); an input wired without a recorded rate is taken at every
+// scan. The model never runs faster than 2048 samples a second (D at least
+// ceil(rate / 2048)). The scans between two model samples are interpolated
+// linearly.
 //
 // Breathing: during NREM sleep a subject has seeded apneas (breathing almost
 // gone: the tidal amplitude falls to 1-5 % of normal for 1.5-6 s) and
@@ -50,8 +58,9 @@ struct TSimulatedInput {
     double OutLow = 0.0;
     double Slope = 1.0;
     std::int32_t Range = 5000000;  // input range in ±µV
-    bool Constant = false;  // test signal: the physical value ConstantValue at every sample
+    bool Constant = false;  // test signal: the physical value ConstantValue at every scan
     double ConstantValue = 0.0;
+    std::int32_t Rate = 0;  // samples per second the input is recorded at; 0: every scan
 };
 
 class TSimulatedSignals {
@@ -60,7 +69,7 @@ public:
 
     explicit TSimulatedSignals(std::uint64_t seed);
 
-    // Wiring; false for a port, subject, channel type, range or slope out of bounds.
+    // Wiring; false for a port, subject, channel type, range, slope or recorded rate out of bounds.
     bool Connect(int port, const TSimulatedInput& input);
     void Disconnect(int port);
     bool Wired(int port) const;
@@ -107,9 +116,14 @@ public:
     // over them (data lost by the board).
     void Render(int scans, std::uint16_t* stage, std::uint16_t portA, std::uint16_t portB);
     std::int64_t ScansRendered() const { return Scans; }
-    // An evoked response of the subject's ERP inputs begins one model
-    // sample after the scans rendered so far.
+    // An evoked response of the subject's ERP inputs begins one scan after
+    // the scans rendered so far (a model sample already made, fewer than D
+    // scans ahead, keeps what it was made with).
     void Trigger(int subject);
+    // Scans per model sample of a subject (D above) in the scan started last.
+    int Decimation(int subject) const {
+        return subject >= 0 && subject < kSimulatedSubjects ? Subjects[static_cast<std::size_t>(subject)].Model.Decimation : 0;
+    }
 
     // Counts of a physical value (exact conversion, double precision).
     static std::uint16_t CountOf(double value, double inLow, double outLow, double slope, std::int32_t range);
@@ -137,7 +151,7 @@ private:
         float BreathJitter = 0, BreathPhase = 0, TidalVar = 0;
         float TempNoise = 0;
         double DayPhase = 0;           // phase of the daily temperature cycle
-        std::int64_t EvokedOnset = -1;
+        std::int64_t EvokedOnset = -1;  // scan at which the evoked response begins
         // Apneas and hypopneas (own random stream, so the other signals stay as they were).
         TSimulatedRandom BreathRandom;
         double EventMeanGap = 300;     // mean NREM seconds between events
@@ -152,6 +166,30 @@ private:
         std::int64_t HeartEpochs = 0;
     };
 
+    // Filter and smoothing coefficients for the model sample interval.
+    struct TCoefficients {
+        float StateAlpha = 0, SlowAlpha = 0, MoveAlpha = 0, TwitchDecay = 0, EyeAlpha = 0, EyeBaseAlpha = 0;
+        float HeartVarA = 0, HeartVarG = 0, BreathJitterA = 0, BreathJitterG = 0, TidalVarA = 0, TidalVarG = 0;
+        float DepthAlpha = 0;
+        float TempNoiseA = 0, TempNoiseG = 0, ThetaFreqA = 0, ThetaFreqG = 0, ThetaAmpA = 0, ThetaAmpG = 0;
+        float PinkA[3]{}, PinkG[3]{};
+        float DeltaA1 = 0, DeltaA2 = 0, DeltaG = 0, DeltaScale = 1;
+        float ThetaA1 = 0, ThetaA2 = 0, ThetaG = 0;
+        float GammaA1 = 0, GammaA2 = 0, GammaG = 0;
+        float NoiseA = 0, NoiseG = 0;  // EMG-like noise
+        float MoveNoiseA = 0, MoveNoiseG = 0;
+    };
+
+    // The model's own clock: D scans per model sample, the coefficients for
+    // that interval and the model samples made since the start.
+    struct TModel {
+        int Decimation = 1;
+        double Dt = 1.0 / 1024.0;       // seconds per model sample
+        std::int64_t Made = 0;
+        std::vector<float> Fractions;   // j / D for j < D
+        TCoefficients K;
+    };
+
     struct TSubject {
         bool Used = false;
         int Held = 0;
@@ -159,6 +197,7 @@ private:
         TSimulatedSleepScript Query;   // read by StateAt
         std::vector<int> Ports;        // wired ports of this subject, ascending
         TBody Body;
+        TModel Model;
         // Arousal by the motor: model samples before AwakeUntil are awake.
         bool MotorRunning = false;
         std::int64_t AwakeUntil = 0;
@@ -184,28 +223,18 @@ private:
         float C0 = 32768, C1 = 0;  // count = C0 + C1 x value
     };
 
-    // Filter and smoothing coefficients for the model sample interval.
-    struct TCoefficients {
-        float StateAlpha = 0, SlowAlpha = 0, MoveAlpha = 0, TwitchDecay = 0, EyeAlpha = 0, EyeBaseAlpha = 0;
-        float HeartVarA = 0, HeartVarG = 0, BreathJitterA = 0, BreathJitterG = 0, TidalVarA = 0, TidalVarG = 0;
-        float DepthAlpha = 0;
-        float TempNoiseA = 0, TempNoiseG = 0, ThetaFreqA = 0, ThetaFreqG = 0, ThetaAmpA = 0, ThetaAmpG = 0;
-        float PinkA[3]{}, PinkG[3]{};
-        float DeltaA1 = 0, DeltaA2 = 0, DeltaG = 0, DeltaScale = 1;
-        float ThetaA1 = 0, ThetaA2 = 0, ThetaG = 0;
-        float GammaA1 = 0, GammaA2 = 0, GammaG = 0;
-        float NoiseA = 0, NoiseG = 0;  // EMG-like noise
-        float MoveNoiseA = 0, MoveNoiseG = 0;
-    };
-
+    static TCoefficients CoefficientsFor(double dt);
+    // D for a subject's wired inputs at the present scan rate.
+    int ModelDecimation(const TSubject& s) const;
     void StartSubject(int subject);
     void MakeSubject(TSubject& s, std::int64_t first, int count);
     // Starts, ends or schedules an apnea or hypopnea at model sample k (state: the subject's present state).
-    void Breathing(TSubject& s, TBody& b, std::int64_t k, int state) const;
+    static void Breathing(TSubject& s, TBody& b, std::int64_t k, int state);
     // The first model sample at or after the end of 10-s stretch e.
-    std::int64_t HeartEpochEnd(std::int64_t e) const;
-    void MakeInput(int port, int count, float* out);
-    void Stage(int port, std::int64_t firstScan, int scans, std::int64_t firstModel, const float* values, std::uint16_t* stage) const;
+    std::int64_t HeartEpochEnd(const TModel& m, std::int64_t e) const;
+    void MakeInput(int port, const TModel& m, int count, float* out);
+    static void Stage(int port, const TModel& m, std::int64_t firstScan, int scans, std::int64_t firstModel, const float* values,
+                      std::uint16_t* stage);
 
     std::uint64_t Seed;
     std::array<TSimulatedInput, kSimulatedInputs> Inputs{};
@@ -214,17 +243,12 @@ private:
     std::array<TSubject, kSimulatedSubjects> Subjects{};
 
     std::int32_t Rate = 1024;
-    int Decimation = 1;          // D: scans per model sample
-    double Dt = 1.0 / 1024.0;    // seconds per model sample
     std::int64_t Scans = 0;      // scans rendered since the start
-    std::int64_t Made = 0;       // model samples made since the start
-    std::vector<float> Fractions;  // j / D for j < D
     std::vector<float> Values;     // count values of one input over a block
     TFrame Frame;
     std::vector<std::uint16_t> Row;  // the 66 points of a scan before the inputs are written
     std::vector<int> UsedSubjects;
     std::vector<int> Unwired;
-    TCoefficients K;
 };
 
 }  // namespace korvalin

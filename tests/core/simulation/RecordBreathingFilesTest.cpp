@@ -124,16 +124,23 @@ TEST(RecordBreathingFiles, TruthRatesAndBreathingEventsBesideEachRecording) {
     ASSERT_EQ(Cli("record '" + cfg + "' --seconds 1800 --seed 8 --out '" + dir.Path() + "'", err), 0) << err;
 
     // The same seed on a board run here: events and heart rates depend only
-    // on the seed, the subject and the scan rate (1024 per second).
+    // on the seed, the subject, the scan rate (1024 per second) and the
+    // rates its inputs are recorded at (which set how fast its model runs).
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    ASSERT_TRUE(LoadConfiguration(cfg, config, subjects).Ok);
+    ASSERT_EQ(config.FrequencyBase, 1024);
     TManualClock clock;
     TSimulatedBoard board(clock, 8);
-    for (int s = 0; s < 3; ++s) ASSERT_TRUE(board.ConnectInput(s, s, ctRSP, 0, 0, 2000, 5000000));
+    for (int s = 0; s < 3; ++s)
+        for (const auto& ch : subjects[static_cast<std::size_t>(s)].ADChannels) ASSERT_TRUE(board.ConnectChannel(s, ch));
     const std::int64_t points = 1024LL * kScanEntries * 2;
     std::uint16_t* buffer = board.AllocateScanBuffer(points);
     TScanList channels{}, kinds{}, gains{};
     std::int32_t rate = 1024, pre = 0;
     std::int64_t p = points;
     ASSERT_EQ(board.StartBackgroundScan(0, channels, kinds, gains, kScanEntries, rate, pre, p, buffer, 11), kBoardNoError);
+    for (int s = 0; s < 3; ++s) ASSERT_EQ(board.ModelDecimation(s), 8);  // EEG, EMG at 128 Hz, RSP at 32 Hz
     for (std::int64_t ms = 0; ms < seconds * 1000; ms += 1000) {
         clock.Advance(1000);
         std::int16_t status = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording/ADChannelConfig.h"
@@ -290,12 +291,13 @@ TEST(SimulatedBoard, GainListIsCheckedAgainstTheWiredRanges) {
 
 namespace {
 // Ring contents after `ms` of a scan of two subjects with every channel
-// type, polled at the given steps (cycled), with output changes at 700 and
-// 1400 ms.
-std::vector<std::uint16_t> Record(std::uint64_t seed, std::int32_t rate, const std::vector<int>& steps, int ms) {
+// type (recorded at `recorded` samples per second, 0: every scan), polled at
+// the given steps (cycled), with output changes at 700 and 1400 ms.
+std::vector<std::uint16_t> Record(std::uint64_t seed, std::int32_t rate, const std::vector<int>& steps, int ms,
+                                  std::int32_t recorded = 0) {
     TRig rig(seed);
     for (int port = 0; port < 20; ++port)
-        rig.Board.ConnectInput(port, port / 10, port % 10, port % 10 == ctTMP ? 30 : 0, 0, 2000, kFiveVolts);
+        rig.Board.ConnectInput(port, port / 10, port % 10, port % 10 == ctTMP ? 30 : 0, 0, 2000, kFiveVolts, recorded);
     rig.Board.ConfigurePort(0, kPortA, kPortOutput);
     rig.Start(rate, static_cast<std::int64_t>(rate) * 66 * 4);
     std::size_t step = 0;
@@ -321,21 +323,75 @@ std::vector<std::uint16_t> Record(std::uint64_t seed, std::int32_t rate, const s
 }  // namespace
 
 TEST(SimulatedBoard, SameSeedAndWiringGiveTheSameSamplesHoweverPolled) {
-    for (const std::int32_t rate : {1024, 10000}) {
-        const auto even = Record(42, rate, {100}, 2500);
-        const auto uneven = Record(42, rate, {1, 7, 333, 50, 3, 999, 2}, 2500);
-        const auto once = Record(42, rate, {2500}, 2500);
-        EXPECT_TRUE(even == uneven) << rate << " Hz";
-        EXPECT_TRUE(even == once) << rate << " Hz";
-        const auto other = Record(43, rate, {100}, 2500);
+    // Scan rate and recorded rate: models at every scan, at rate / 5 (at
+    // most 2048 a second), at the recorded 128 and 200 Hz.
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{1024, 0}, {10000, 0}, {1024, 128}, {10000, 200}};
+    for (const auto& [rate, recorded] : cases) {
+        const auto even = Record(42, rate, {100}, 2500, recorded);
+        const auto uneven = Record(42, rate, {1, 7, 333, 50, 3, 999, 2}, 2500, recorded);
+        const auto once = Record(42, rate, {2500}, 2500, recorded);
+        EXPECT_TRUE(even == uneven) << rate << " Hz, recorded " << recorded;
+        EXPECT_TRUE(even == once) << rate << " Hz, recorded " << recorded;
+        const auto other = Record(43, rate, {100}, 2500, recorded);
         std::size_t differ = 0, wired = 0;
         for (std::size_t i = 0; i < even.size(); ++i)
             if (i % kScanEntries < 20) {
                 ++wired;
                 differ += even[i] != other[i];
             }
-        EXPECT_GT(differ, wired / 2) << rate << " Hz";
+        EXPECT_GT(differ, wired / 2) << rate << " Hz, recorded " << recorded;
     }
+}
+
+TEST(SimulatedBoard, ASubjectsModelRunsNoFasterThanItsRecordedInputsNeed) {
+    // Scans per model sample (D) from the scan rate and the rates the
+    // subject's inputs are recorded at (0: every scan): the largest common
+    // divisor of the strides that keeps 64 model samples a second, never
+    // under ceil(rate / 2048). Subject 1, with an input recorded at every
+    // scan, keeps D = 1 (or the 2048 limit) beside it.
+    struct TCase {
+        std::int32_t Rate;
+        std::vector<std::int32_t> Recorded;
+        int D, OtherD;
+    };
+    const TCase cases[] = {
+        {1024, {128, 128}, 8, 1},     // strides 8: the model at 128 Hz
+        {1024, {128, 1024}, 1, 1},    // an ECG at 1024 Hz needs every scan
+        {1024, {128, 32}, 8, 1},      // strides 8 and 32
+        {1024, {32, 1}, 16, 1},       // strides 32 and 1024: 16, for 64 Hz at least
+        {1024, {0, 128}, 1, 1},       // an input taken at every scan
+        {1024, {100}, 1, 1},          // 100 Hz is no stride of 1024 scans
+        {1024, {2048}, 1, 1},         // faster than the scan
+        {1000, {125}, 8, 1},
+        {10000, {200, 200}, 50, 5},   // strides 50: 200 Hz
+        {10000, {10000}, 5, 5},       // at most 2048 a second: ceil(10000 / 2048) = 5
+        {20000, {2000, 4000}, 10, 10},// strides 10 and 5: 4000 Hz is above the limit, ceil(20000 / 2048) = 10
+        {20000, {1}, 250, 10},        // stride 20000: 250 keeps 80 Hz (320 is no divisor)
+        {50, {25}, 1, 1},             // below 64 scans a second, every scan
+    };
+    for (const TCase& c : cases) {
+        TRig rig;
+        for (std::size_t i = 0; i < c.Recorded.size(); ++i)
+            ASSERT_TRUE(rig.Board.ConnectInput(static_cast<int>(i), 0, i % 2 == 0 ? ctEEG : ctEMG, 0, 0, 2000, kFiveVolts,
+                                               c.Recorded[i]));
+        ASSERT_TRUE(rig.Board.ConnectInput(10, 1, ctEEG, 0, 0, 2000, kFiveVolts, c.Rate));
+        ASSERT_EQ(rig.Start(c.Rate, static_cast<std::int64_t>(c.Rate) * 66 * 2), kBoardNoError);
+        EXPECT_EQ(rig.Board.ModelDecimation(0), c.D) << c.Rate << " scans/s";
+        EXPECT_EQ(rig.Board.ModelDecimation(1), c.OtherD) << c.Rate << " scans/s";
+        // The scan goes on: a second is rendered whole.
+        rig.Clock.Advance(1000);
+        EXPECT_EQ(rig.Poll().Count, static_cast<std::int64_t>(c.Rate) * 66);
+    }
+    // A channel head's rate is its recorded rate; a negative one is refused.
+    TRig rig;
+    TADChannelConfig channel;
+    SetChannelType(channel, ctEEG);
+    channel.ADPort = 3;
+    channel.Rate = 256;
+    ASSERT_TRUE(rig.Board.ConnectChannel(0, channel.Head()));
+    EXPECT_FALSE(rig.Board.ConnectInput(4, 0, ctEMG, 0, 0, 2000, kFiveVolts, -128));
+    ASSERT_EQ(rig.Start(1024, 1024 * 66 * 2), kBoardNoError);
+    EXPECT_EQ(rig.Board.ModelDecimation(0), 4);
 }
 
 TEST(SimulatedBoard, SmoothSignalsDoNotJumpAtSecondsOrTheRingWrap) {
@@ -452,75 +508,90 @@ TEST(SimulatedBoard, StateAtFollowsTheScriptOfEachSubject) {
 // ---- Signals per state ----
 
 TEST(SimulatedBoard, EEGAndEMGFollowTheState) {
-    // Three subjects held in wake, NREM and REM; EEG on inputs 0-2, EMG on 3-5.
-    TRig rig(2024);
-    const int states[3] = {kStateWake, kStateNREM, kStateREM};
-    for (int s = 0; s < 3; ++s) {
-        ASSERT_TRUE(rig.Board.ConnectInput(s, s, ctEEG, 0, 0, 5000, kFiveVolts));
-        ASSERT_TRUE(rig.Board.ConnectInput(3 + s, s, ctEMG, 0, 0, 2000, kFiveVolts));
-        ASSERT_TRUE(rig.Board.HoldState(s, states[s]));
-    }
-    const int rate = 512, seconds = 16;
-    ASSERT_EQ(rig.Start(rate, static_cast<std::int64_t>(rate) * 66 * seconds), kBoardNoError);
-    rig.Clock.Advance(seconds * 1000);
-    ASSERT_EQ(rig.Poll().Count, static_cast<std::int64_t>(rate) * 66 * seconds);
+    // Three subjects held in wake, NREM and REM; EEG on inputs 0-2, EMG on
+    // 3-5, taken as the recorder takes a 128-Hz channel: every 4th scan of
+    // 512 (the models at every scan), and every 8th of 1024 for inputs
+    // recorded at 128 Hz (the models at 128 Hz).
+    struct TCase {
+        int Rate, Recorded, Stride;
+    };
+    for (const TCase c : {TCase{512, 0, 4}, TCase{1024, 128, 8}}) {
+        SCOPED_TRACE(std::to_string(c.Rate) + " scans/s, recorded at " + std::to_string(c.Recorded));
+        TRig rig(2024);
+        const int states[3] = {kStateWake, kStateNREM, kStateREM};
+        for (int s = 0; s < 3; ++s) {
+            ASSERT_TRUE(rig.Board.ConnectInput(s, s, ctEEG, 0, 0, 5000, kFiveVolts, c.Recorded));
+            ASSERT_TRUE(rig.Board.ConnectInput(3 + s, s, ctEMG, 0, 0, 2000, kFiveVolts, c.Recorded));
+            ASSERT_TRUE(rig.Board.HoldState(s, states[s]));
+        }
+        const int seconds = 16;
+        ASSERT_EQ(rig.Start(c.Rate, static_cast<std::int64_t>(c.Rate) * 66 * seconds), kBoardNoError);
+        rig.Clock.Advance(seconds * 1000);
+        ASSERT_EQ(rig.Poll().Count, static_cast<std::int64_t>(c.Rate) * 66 * seconds);
 
-    double delta[3], theta[3], eegRms[3], emgRms[3];
-    for (int s = 0; s < 3; ++s) {
-        // EEG as the recorder takes a 128-Hz channel: every 4th scan.
-        std::vector<double> eeg, emg;
-        for (std::int64_t scan = 0; scan < rate * seconds; scan += 4) {
-            eeg.push_back(ValueOf(rig.At(scan, s), 0, 0, 5000, kFiveVolts));
-            emg.push_back(ValueOf(rig.At(scan, 3 + s), 0, 0, 2000, kFiveVolts));
+        double delta[3], theta[3], eegRms[3], emgRms[3];
+        for (int s = 0; s < 3; ++s) {
+            std::vector<double> eeg, emg;
+            for (std::int64_t scan = 0; scan < static_cast<std::int64_t>(c.Rate) * seconds; scan += c.Stride) {
+                eeg.push_back(ValueOf(rig.At(scan, s), 0, 0, 5000, kFiveVolts));
+                emg.push_back(ValueOf(rig.At(scan, 3 + s), 0, 0, 2000, kFiveVolts));
+            }
+            // 4-s windows of 512 samples: bin k is k / 4 Hz.
+            delta[s] = theta[s] = 0;
+            for (std::size_t w = 0; w + 512 <= eeg.size(); w += 512) {
+                const std::vector<double> window(eeg.begin() + static_cast<std::ptrdiff_t>(w), eeg.begin() + static_cast<std::ptrdiff_t>(w + 512));
+                delta[s] += BandPower(window, 2, 16);  // 0.5-4 Hz
+                theta[s] += BandPower(window, 24, 36); // 6-9 Hz
+            }
+            eegRms[s] = Rms(eeg);
+            emgRms[s] = Rms(emg);
         }
-        // 4-s windows of 512 samples: bin k is k / 4 Hz.
-        delta[s] = theta[s] = 0;
-        for (std::size_t w = 0; w + 512 <= eeg.size(); w += 512) {
-            const std::vector<double> window(eeg.begin() + static_cast<std::ptrdiff_t>(w), eeg.begin() + static_cast<std::ptrdiff_t>(w + 512));
-            delta[s] += BandPower(window, 2, 16);  // 0.5-4 Hz
-            theta[s] += BandPower(window, 24, 36); // 6-9 Hz
-        }
-        eegRms[s] = Rms(eeg);
-        emgRms[s] = Rms(emg);
+        // NREM: delta far above wake; REM: theta dominates, little delta.
+        EXPECT_GT(delta[1], 10.0 * delta[0]);
+        EXPECT_GT(theta[2], 5.0 * delta[2]);
+        EXPECT_GT(theta[2], 5.0 * theta[0]);
+        EXPECT_GT(delta[1], 3.0 * theta[1]);
+        // Amplitudes, µV rms.
+        EXPECT_GT(eegRms[0], 20.0);
+        EXPECT_LT(eegRms[0], 40.0);
+        EXPECT_GT(eegRms[1], 90.0);
+        EXPECT_LT(eegRms[1], 200.0);
+        EXPECT_GT(eegRms[2], 40.0);
+        EXPECT_LT(eegRms[2], 70.0);
+        // EMG: wake > NREM > REM.
+        EXPECT_GT(emgRms[0], 2.0 * emgRms[1]);
+        EXPECT_GT(emgRms[1], 1.8 * emgRms[2]);
     }
-    // NREM: delta far above wake; REM: theta dominates, little delta.
-    EXPECT_GT(delta[1], 10.0 * delta[0]);
-    EXPECT_GT(theta[2], 5.0 * delta[2]);
-    EXPECT_GT(theta[2], 5.0 * theta[0]);
-    EXPECT_GT(delta[1], 3.0 * theta[1]);
-    // Amplitudes, µV rms.
-    EXPECT_GT(eegRms[0], 20.0);
-    EXPECT_LT(eegRms[0], 40.0);
-    EXPECT_GT(eegRms[1], 90.0);
-    EXPECT_LT(eegRms[1], 200.0);
-    EXPECT_GT(eegRms[2], 40.0);
-    EXPECT_LT(eegRms[2], 70.0);
-    // EMG: wake > NREM > REM.
-    EXPECT_GT(emgRms[0], 2.0 * emgRms[1]);
-    EXPECT_GT(emgRms[1], 1.8 * emgRms[2]);
 }
 
 TEST(SimulatedBoard, RisingSubjectBitEvokesAResponseOnItsERPInputs) {
-    // Two boards alike but for one output: the ERP difference is the evoked potential.
-    TRig with(8), without(8);
-    for (TRig* rig : {&with, &without}) {
-        ASSERT_TRUE(rig->Board.ConnectInput(0, 2, ctERP, 0, 0, 5000, kFiveVolts));
-        ASSERT_TRUE(rig->Board.HoldState(2, kStateWake));
-        rig->Board.ConfigurePort(0, kPortA, kPortOutput);
-        ASSERT_EQ(rig->Start(1000, 1000 * 66 * 2), kBoardNoError);
-        rig->Clock.Advance(1000);
+    // Two boards alike but for one output: the ERP difference is the evoked
+    // potential. At 1000 scans per second, the ERP input taken at every scan
+    // and recorded at 125 Hz (its model at every 8th scan).
+    for (const std::int32_t recorded : {0, 125}) {
+        SCOPED_TRACE("recorded at " + std::to_string(recorded));
+        TRig with(8), without(8);
+        for (TRig* rig : {&with, &without}) {
+            ASSERT_TRUE(rig->Board.ConnectInput(0, 2, ctERP, 0, 0, 5000, kFiveVolts, recorded));
+            ASSERT_TRUE(rig->Board.HoldState(2, kStateWake));
+            rig->Board.ConfigurePort(0, kPortA, kPortOutput);
+            ASSERT_EQ(rig->Start(1000, 1000 * 66 * 2), kBoardNoError);
+            rig->Clock.Advance(1000);
+        }
+        with.Board.SetBit(0, kPortA, 2, 1);  // subject 2's bit at scan 1000
+        for (TRig* rig : {&with, &without}) {
+            rig->Clock.Advance(900);
+            rig->Poll();
+        }
+        for (int scan = 0; scan <= 1001; ++scan) ASSERT_EQ(with.At(scan, 0), without.At(scan, 0)) << scan;
+        // 55 ms after the onset (one scan after the change) lies the -60 µV
+        // trough: 60 x 5000 / 152.587890625 = 1966.08 counts. Scan 1056 is
+        // a model sample at 125 Hz too.
+        const int trough = with.At(1001 + 55, 0) - without.At(1001 + 55, 0);
+        EXPECT_NEAR(trough, -1966, 2);
+        // The response is over half a second after its onset.
+        for (int scan = 1001 + 500; scan < 1900; ++scan) ASSERT_EQ(with.At(scan, 0), without.At(scan, 0)) << scan;
     }
-    with.Board.SetBit(0, kPortA, 2, 1);  // subject 2's bit at scan 1000
-    for (TRig* rig : {&with, &without}) {
-        rig->Clock.Advance(500);
-        rig->Poll();
-    }
-    for (int scan = 0; scan <= 1001; ++scan) ASSERT_EQ(with.At(scan, 0), without.At(scan, 0)) << scan;
-    // 55 ms after the onset (one sample after the change) lies the -60 µV
-    // trough: 60 x 5000 / 152.587890625 = 1966.08 counts.
-    const int trough = with.At(1001 + 55, 0) - without.At(1001 + 55, 0);
-    EXPECT_NEAR(trough, -1966, 2);
-    for (int scan = 1001 + 600; scan < 1500; ++scan) ASSERT_EQ(with.At(scan, 0), without.At(scan, 0)) << scan;
 }
 
 // ---- Faults ----
