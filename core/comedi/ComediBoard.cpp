@@ -14,8 +14,9 @@ namespace korvalin {
 
 namespace {
 
-constexpr double kRateTolerance = 1e-4;            // relative: the board's timer may round the scan period
-                                                   // (a drift the user is asked about)
+// Relative: the board's timer may round the scan period this far; a rate
+// within it that drifts a scan or more over the recording is asked about.
+constexpr double kRateTolerance = 1e-4;
 constexpr std::int64_t kStagingBytes = 256 * 1024;  // bytes read per device call at most
 constexpr int kTestPasses = 5;                      // the command test settles its arguments in a few passes
 constexpr int kPortLines = 16;                      // ports 10 and 11, eight lines each

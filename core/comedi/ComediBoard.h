@@ -4,7 +4,8 @@
 // commands, with its first digital subdevice carrying port 10 (lines 0-7)
 // and port 11 (lines 8-15); a bit number counts on from its port's first
 // line. Board 1, the relay and motor lines, is a digital subdevice of the
-// same or of a second device, as chosen in the set-up.
+// same or of a second device, as chosen in the set-up, never the one that
+// carries board 0's ports (a run without stimulation makes port 10 inputs).
 //
 // The scan is a continuous timed command over the inputs the scan lists
 // read, each at the narrowest board range that covers its gain's range.

@@ -7,13 +7,8 @@
 
 #include <fstream>
 
-#include "../common/ScriptedPrompt.h"
-#include "../common/TempDir.h"
+#include "CardRun.h"
 #include "FakeComediDevice.h"
-#include "acquisition/AcquisitionEngine.h"
-#include "acquisition/SubjectSetup.h"
-#include "comedi/BoardChoice.h"
-#include "comedi/ComediBoard.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -143,23 +138,13 @@ TEST(ComediCalibration, AnInputTheFileLacksIsNamed) {
 TEST(ComediCalibration, TheRecordWindowsRunAsksBeforeAnyFileAndCancelKeepsEverythingAsItWas) {
     for (const TPromptAnswer answer : {TPromptAnswer::Cancel, TPromptAnswer::Ok}) {
         SCOPED_TRACE(answer == TPromptAnswer::Ok ? "OK" : "Cancel");
-        TTempDir dir;
         TRig rig;
         rig.Card.CalibrationThere = false;
-        TScriptedPrompt prompt;
-        prompt.Answers = {answer};
-        TRecordingConfig config;
-        config.SetSubjectNumber(1);
-        config.SaveSegSeconds = 10;
-        config.LengthSeconds = 20;
-        std::vector<TFileConfig> subjects = BuildSubjects(config);
-        TAcquisitionEngine engine(config, subjects, rig.Board, rig.Clock, prompt);
         ASSERT_TRUE(rig.Board.Open({kCard, "", -1}).Ok);
-        rig.Board.SetNeeds(BoardNeedsOf(subjects, false, false));
-        TAcquisitionSettings settings;
-        settings.Folder = dir.Path();
-        settings.Timing = TTimingMode::Instant;
-        const TResult r = engine.StartRecording(settings);
+        TCardRun run(rig.Board, rig.Clock, 20);
+        run.Prompt.Answers = {answer};
+        const TResult r = run.Start();
+        const auto& prompt = run.Prompt;
         ASSERT_EQ(prompt.Asked.size(), 1u);
         EXPECT_EQ(prompt.Asked[0].Title, kMessageTitle);
         EXPECT_EQ(prompt.Asked[0].Text, kMissing + " Go on with uncalibrated readings?");
@@ -167,13 +152,13 @@ TEST(ComediCalibration, TheRecordWindowsRunAsksBeforeAnyFileAndCancelKeepsEveryt
         if (answer == TPromptAnswer::Cancel) {
             EXPECT_FALSE(r.Ok);
             EXPECT_EQ(r.Message, "");
-            EXPECT_EQ(engine.State(), TEngineState::Idle);
+            EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
             EXPECT_EQ(rig.Card.Commands, 0);
-            EXPECT_FALSE(std::ifstream(dir.File("Subject1.ODF")).good());
+            EXPECT_FALSE(std::ifstream(run.Dir.File("Subject1.ODF")).good());
         } else {
             ASSERT_TRUE(r.Ok) << r.Message;
             EXPECT_TRUE(rig.Card.Running());
-            EXPECT_TRUE(engine.Stop());
+            EXPECT_TRUE(run.Engine->Stop());
         }
     }
 }

@@ -100,6 +100,16 @@ struct TRig {
         Board.SetNeeds(BoardNeedsOf(Subjects, false, false));
         return Engine->StartRecording(Settings);
     }
+    // Ticks until the watch says the run is over (200 s at most); the time it took.
+    std::int64_t RunUntilOver(TRunWatch& watch) {
+        std::int64_t ms = 0;
+        while (!watch.Over() && ms < 200000) {
+            Clock.Advance(100);
+            Engine->Tick();
+            ms += 100;
+        }
+        return ms;
+    }
     void RunFor(std::int64_t ms) {
         for (std::int64_t t = 0; t < ms; t += 100) {
             Clock.Advance(100);
@@ -210,12 +220,7 @@ TEST(ComediRecording, ARunOnABoardEndsOnItsDataNotOnTheClock) {
     rig.Card.Pace = 0.8;
     ASSERT_TRUE(rig.Start().Ok);
     TRunWatch watch(*rig.Engine, 2, rig.Clock);
-    std::int64_t ms = 0;
-    while (!watch.Over() && ms < 200000) {
-        rig.Clock.Advance(100);
-        rig.Engine->Tick();
-        ms += 100;
-    }
+    const std::int64_t ms = rig.RunUntilOver(watch);
     EXPECT_FALSE(watch.Stalled());
     EXPECT_GT(ms, 70000) << "past the clock's limit of the asked seconds and ten";
     EXPECT_LT(ms, 80000);
@@ -231,12 +236,7 @@ TEST(ComediRecording, ABoardThatStopsDeliveringEndsTheRunShortKeepingItsBlocks) 
     rig.Card.FreezeAtScan = 25 * kBase;  // no word, no more data after 25 s
     ASSERT_TRUE(rig.Start().Ok);
     TRunWatch watch(*rig.Engine, 2, rig.Clock);
-    std::int64_t ms = 0;
-    while (!watch.Over() && ms < 200000) {
-        rig.Clock.Advance(100);
-        rig.Engine->Tick();
-        ms += 100;
-    }
+    const std::int64_t ms = rig.RunUntilOver(watch);
     EXPECT_TRUE(watch.Stalled());
     EXPECT_LT(ms, 37000) << "ten seconds after the last second arrived";
     EXPECT_EQ(watch.StallText(), "The board delivered no data for 10 s after second 24 of the scan.");

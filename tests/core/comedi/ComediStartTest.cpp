@@ -4,13 +4,8 @@
 // lack.
 #include <gtest/gtest.h>
 
-#include "../common/ScriptedPrompt.h"
-#include "../common/TempDir.h"
+#include "CardRun.h"
 #include "FakeComediDevice.h"
-#include "acquisition/AcquisitionEngine.h"
-#include "acquisition/SubjectSetup.h"
-#include "comedi/BoardChoice.h"
-#include "comedi/ComediBoard.h"
 #include "comedi/ComediDevices.h"
 
 using namespace korvalin;
@@ -32,11 +27,7 @@ struct TRig {
 
     TRig() {
         MakeMultifunction(Card);
-        RelayCard.Name = "fake-relays";
-        TFakeSubdevice out;
-        out.Type = TComediSubdeviceType::DigitalOutput;
-        out.Channels = 16;
-        RelayCard.Subdevices = {out};
+        MakeRelayCard(RelayCard);
         System.Devices[kCard] = &Card;
         System.Devices[kRelays] = &RelayCard;
         for (int e = 0; e < 64; ++e) {
@@ -137,22 +128,13 @@ TEST(ComediStart, ARateThatDriftsByAScanOverTheRecordingIsToldAndRunsOnlyWhenAcc
 }
 
 TEST(ComediStart, TheEngineAsksAboutTheDriftOverItsRecordingsLength) {
-    TTempDir dir;
     TRig rig;
-    TScriptedPrompt prompt;
-    prompt.Answers = {TPromptAnswer::Cancel};
-    TRecordingConfig config;
-    config.SetSubjectNumber(1);
-    config.SaveSegSeconds = 10;
-    config.LengthDays = 1;
-    std::vector<TFileConfig> subjects = BuildSubjects(config);
-    TAcquisitionEngine engine(config, subjects, rig.Board, rig.Clock, prompt);
     ASSERT_TRUE(rig.Board.Open({kCard, "", -1}).Ok);
-    rig.Board.SetNeeds(BoardNeedsOf(subjects, false, false));
-    TAcquisitionSettings settings;
-    settings.Folder = dir.Path();
-    settings.Timing = TTimingMode::Instant;
-    EXPECT_FALSE(engine.StartRecording(settings).Ok);
+    TCardRun run(rig.Board, rig.Clock, 86400);
+    auto& prompt = run.Prompt;
+    auto& engine = *run.Engine;
+    prompt.Answers = {TPromptAnswer::Cancel};
+    EXPECT_FALSE(run.Start().Ok);
     ASSERT_EQ(prompt.Asked.size(), 1u);
     EXPECT_EQ(prompt.Asked[0].Text, "/dev/comedi0 (fake-6221) scans at 1024.0131 scans per second, not 1024: over a "
                                     "recording of 86400 s its times drift 1.11 s from the clock (1132 scans). Record "

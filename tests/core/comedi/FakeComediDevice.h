@@ -449,4 +449,13 @@ inline void MakeMultifunction(TFakeComediDevice& d, int inputs = 16, int bits = 
     d.Subdevices = {ai, ao, dio};
 }
 
+// A relay card: one digital output subdevice of `lines` lines.
+inline void MakeRelayCard(TFakeComediDevice& d, int lines = 16) {
+    d.Name = "fake-relays";
+    TFakeSubdevice out;
+    out.Type = TComediSubdeviceType::DigitalOutput;
+    out.Channels = lines;
+    d.Subdevices = {out};
+}
+
 }  // namespace korvalin::test
