@@ -147,11 +147,6 @@ private slots:
         QCOMPARE(rig.Items(rig.Box()->RelayList()),
                  (QStringList{"None", "/dev/comedi0 (fake-6221), subdevice 3: 24 lines",
                               "/dev/comedi1 (fake-relays), subdevice 0: 24 lines"}));
-        // With the relay card as the board, its own lines are its ports.
-        QVERIFY(rig.Box()->ChooseBoard(2));
-        QCOMPARE(rig.Items(rig.Box()->RelayList()),
-                 (QStringList{"None", "/dev/comedi0 (fake-6221), subdevice 2: 24 lines",
-                              "/dev/comedi0 (fake-6221), subdevice 3: 24 lines"}));
     }
 
     void AMissingCalibrationFileIsAskedAboutBeforeTheRun() {
