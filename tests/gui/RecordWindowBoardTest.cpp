@@ -149,6 +149,19 @@ private slots:
                               "/dev/comedi1 (fake-relays), subdevice 0: 24 lines"}));
     }
 
+    void AMissingPortIsNamedWhenTheBoardIsChosen() {
+        TBoardRig rig(true);
+        rig.Card.Subdevices[2].Channels = 8;
+        rig.Prompt.Asked.clear();
+        QVERIFY(rig.Box()->ChooseBoard(1));
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Title), QString(kMessageTitle));
+        QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Text),
+                 QString("/dev/comedi0 (fake-6221): digital subdevice 2 has 8 lines: port 11 is missing; the outputs "
+                         "of subjects 9 to 16 have no line."));
+        QCOMPARE(rig.Daq->BoardLabel()->text(), QString("fake-6221"));
+    }
+
     void AMissingCalibrationFileIsAskedAboutBeforeTheRun() {
         TBoardRig rig(true);
         rig.Card.Subdevices[0].Flags |= kComediSoftCalibrated;
