@@ -318,6 +318,8 @@ std::int32_t TComediBoard::CheckNeeds() {
 
 TResult TComediBoard::MakePlan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
                                TComediScanPlan& plan) {
+    // A calibration file made since the device opened (as the question about it says) is read now.
+    if (SoftCal && !CalRead) ReadCalibration();
     return PlanScan(channels, types, gains, count, Needs.Inputs, *Main, AnalogSub, plan,
                     SoftCal && CalRead ? TCalibration::Software : TCalibration::Hardware);
 }

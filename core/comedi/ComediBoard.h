@@ -19,7 +19,8 @@
 //
 // Samples become volts by the library's converters: the polynomials of the
 // device's calibration file where its analog inputs are calibrated in
-// software (read when the device opens), the hardware converter otherwise.
+// software (read when the device opens, or before a later scan once it has
+// been made), the hardware converter otherwise.
 // A scan that would read uncalibrated inputs, or whose true rate drifts from
 // the asked one by a scan or more over its recordings, runs only once the
 // user accepted it (ScanQuestions, AcceptScan). A command that waits for an

@@ -116,6 +116,14 @@ TEST(ComediCalibration, AMissingFileIsNamedWithItsCommandAndTheScanWaitsForTheUs
     rig.Board.AcceptScan(0);
     ASSERT_EQ(rig.Start(), kBoardNoError) << rig.Board.ErrorText(0);
     rig.ExpectRing(kUncalibrated);
+    // Once the command has made the file, the next scan reads it: no question, calibrated samples.
+    rig.Board.StopBackground(0);
+    rig.Board.ReleaseScanBuffer(rig.Ring);
+    rig.Card.CalibrationThere = true;
+    EXPECT_TRUE(rig.Questions().empty());
+    EXPECT_TRUE(rig.Board.CalibrationRead());
+    ASSERT_EQ(rig.Start(), kBoardNoError) << rig.Board.ErrorText(0);
+    rig.ExpectRing(kCalibrated);
 }
 
 TEST(ComediCalibration, AnInputTheFileLacksIsNamed) {
