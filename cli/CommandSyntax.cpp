@@ -61,14 +61,19 @@ const TCommandSyntax kRecordSyntax{
              "NAME.online.txt and NAME.rotations.txt (the protocol's online states and motor turns),\n"
              "NAME.EVE (the events of a stimulation protocol) and DIR/outputs.txt (every change of a board\n"
              "output line). Progress, one line per recorded hour, goes to standard error. A subject\n"
-             "stopped by a failure (a full disk) keeps its blocks; the exit code is then 1.",
+             "stopped by a failure (a full disk) keeps its blocks; the exit code is then 1. From a board,\n"
+             "the run ends on the board's data, not on the clock: a recording shorter than asked (the\n"
+             "board stopped delivering) keeps its blocks, is named, and the exit code is 1.",
     .Options = {{"--seconds", "N", "seconds to record, 1 to 2160000 (25 days)", true},
                 {"--out", "DIR", "the folder the recordings go into; it must exist", true},
                 {"--seed", "S", "the simulated board's seed, a whole number (default 1)"},
                 {"--start", "YYYY-MM-DDTHH:MM:SS",
                  "the simulated clock's start, local time (default: now); every\n"
                  "recording's header carries it as its start"},
-                {"--yes", "", "replace earlier recordings of the same names in DIR"},
+                {"--yes", "",
+                 "replace earlier recordings of the same names in DIR, and answer OK to\n"
+                 "the board's questions before the run (readings it cannot calibrate,\n"
+                 "a scan rate that drifts from the clock)"},
                 {"--board", "/dev/comediN",
                  "record in real time from this Comedi device instead (no truth or\n"
                  "breathing files; --start is refused with it)"}},

@@ -48,6 +48,12 @@ public:
     }
     std::int32_t StopBackground(int board) override { return Inner.StopBackground(board); }
     std::string ErrorText(int board) const override { return Inner.ErrorText(board); }
+    std::vector<std::string> ScanQuestions(int board, const TScanList& channels, const TScanList& types,
+                                           const TScanList& gains, int count, std::int32_t rate,
+                                           std::int64_t recordSeconds) override {
+        return Inner.ScanQuestions(board, channels, types, gains, count, rate, recordSeconds);
+    }
+    void AcceptScan(int board) override { Inner.AcceptScan(board); }
 
 private:
     // One line: bit n counted from port 10 is the same line as bit n - 8 of port 11.

@@ -2,8 +2,10 @@
 // with a truth file per subject holding the simulator's state and mean heart
 // rate of each epoch ("state rate" per line), and a breathing file listing
 // its apneas and hypopneas ("start_second end_second apnea|hypopnea"). With
-// --board, a recording in real time from a Comedi device (no truth files).
-// Earlier recordings of the same names are replaced only with --yes.
+// --board, a recording in real time from a Comedi device (no truth files),
+// which ends on the board's data, not on the clock. Earlier recordings of
+// the same names are replaced, and the board's questions before the run
+// answered OK, only with --yes.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "Commands.h"
 #include "OnlineRecording.h"
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/RunWatch.h"
 #include "comedi/BoardChoice.h"
 #include "comedi/ComediDevices.h"
 #include "comedi/ComediLibrary.h"
@@ -53,6 +56,26 @@ public:
     void Notice(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
+};
+
+// Before the run a question is answered OK only with --yes: without it the
+// run stops, naming the question. Once the run has started (the end's "Turn
+// Off?") every question is answered OK.
+class TRecordPrompt final : public TStderrPrompt {
+public:
+    explicit TRecordPrompt(bool yes) : Yes(yes) {}
+    bool Started = false;
+    std::string Declined;  // the first question declined
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons buttons) override {
+        if (!Started && !Yes && buttons == TPromptButtons::OkCancel && title == kMessageTitle) {
+            if (Declined.empty()) Declined = text;
+            return TPromptAnswer::Cancel;
+        }
+        return TStderrPrompt::Ask(title, text, buttons);
+    }
+
+private:
+    bool Yes;
 };
 
 // The state most seconds of an epoch were in (the earlier state on a tie).
@@ -176,13 +199,14 @@ int RecordCommand(const TCommandLine& line) {
     } else {
         comedi = std::make_unique<TComediBoard>(library);
         if (TResult r = comedi->Open(DefaultChoice(FindComediDevices(library), device)); !r) return Fail(r.Message);
+        for (const std::string& note : comedi->LineNotes()) std::fprintf(stderr, "korvalin-cli: %s\n", note.c_str());
     }
     TBoardDriver& board = simulated ? static_cast<TBoardDriver&>(*simulated) : *comedi;
     // The protocol held in the configuration (and CONFIG.cfg.protocol) runs online.
     TOnlineRecording online(config, subjects, board, clock, static_cast<std::uint64_t>(seed));
     if (TResult r = online.Prepare(configPath); !r) return Fail(r.Message);
     if (comedi) comedi->SetNeeds(BoardNeedsOf(subjects, online.StimulationOn(), online.MotorsOn()));
-    TStderrPrompt prompt;
+    TRecordPrompt prompt(yes);
     TPrintingListener listener;
     TAcquisitionEngine engine(config, subjects, online.Driver(), clock, prompt);
     engine.SetListener(&listener);
@@ -220,7 +244,10 @@ int RecordCommand(const TCommandLine& line) {
                                                           : "The recordings " + names + " exist.") +
                                     " Overwrite?"));
     }
-    if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);
+    if (TResult r = engine.StartRecording(settings); !r)
+        return Fail(!prompt.Declined.empty() ? NotAnsweredText(prompt.Declined)
+                                             : r.Message.empty() ? "not started" : r.Message);
+    prompt.Started = true;
     if (TResult r = online.OpenFiles(engine, out); !r) return Fail(r.Message);
 
     // Every subject has finished once its last block is written and its files closed.
@@ -231,9 +258,12 @@ int RecordCommand(const TCommandLine& line) {
                 return false;
         return true;
     };
+    // The simulated board keeps its time exactly; a real board's run ends on
+    // its data: when every block has come, or when it has stopped delivering.
     const std::int64_t limitMs = (seconds + 10) * 1000;
+    TRunWatch watch(engine, static_cast<int>(subjects.size()), clock);
     auto next = std::chrono::steady_clock::now();
-    for (std::int64_t t = 0; t < limitMs && !finished(); t += 100) {
+    for (std::int64_t t = 0; simulated ? t < limitMs && !finished() : !watch.Over(); t += 100) {
         if (simulated) {
             manualClock.Advance(100);
         } else {
@@ -247,8 +277,13 @@ int RecordCommand(const TCommandLine& line) {
             std::fprintf(stderr, "korvalin-cli record: recorded %lld h of %s\n",
                          static_cast<long long>(elapsedMs / kProgressMs), DurationText(seconds).c_str());
     }
-    engine.Stop();
     int failures = 0;
+    if (watch.Stalled()) {
+        std::fprintf(stderr, "korvalin-cli: %s The recordings were stopped, each keeping every block written before.\n",
+                     watch.StallText().c_str());
+        ++failures;
+    }
+    engine.Stop();
     if (TResult r = online.Finish(out); !r) {
         std::fprintf(stderr, "%s\n", r.Message.c_str());
         ++failures;
@@ -267,6 +302,12 @@ int RecordCommand(const TCommandLine& line) {
             std::fprintf(stderr, "%s\n", r.Message.c_str());
             ++failures;
             continue;
+        }
+        // A recording shorter than asked is a failure, whatever ended it.
+        if (const std::string text = ShortRecordingText(path, read.Info.BlockCount, read.Info.BlockSeconds, seconds);
+            !text.empty()) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            ++failures;
         }
         if (!simulated) {
             std::printf("%s: %lld blocks of %d s, %d channels\n", path.c_str(),

@@ -185,18 +185,35 @@ TResult TAcquisitionEngine::StartScan() {
     for (const auto& s : Subjects)
         for (const auto& ch : s.ADChannels)
             if (ch.ADPort >= 0 && ch.ADPort < kMaxADInputs) gains[ch.ADPort] = GainCode(ch.AIRange);
-    LastError = Board.DeclareRevision(kDriverRevision);
-    if (RunSettings.StimulationOn) {
-        LastError = Board.ConfigurePort(BoardNum, kPortA, kPortOutput);
-        LastError = Board.ConfigurePort(BoardNum, kPortB, kPortOutput);
-        ClearSubjectOutputs();
-    } else {
+    if (!RunSettings.StimulationOn) {
         channels[64] = kPortA;
         types[64] = 2;
         gains[64] = -1;
         channels[65] = kPortB;
         types[65] = 1;
         gains[65] = -1;
+    }
+    // What the board would do that the user should weigh (uncalibrated
+    // readings, a rate that drifts over the recording), asked before anything runs.
+    const std::int64_t recordSeconds =
+        EngineState != TEngineState::Recording
+            ? 0
+            : static_cast<std::int64_t>(Config.LengthDays) * 86400 + static_cast<std::int64_t>(Config.LengthHours) * 3600 +
+                  static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
+    for (const std::string& question :
+         Board.ScanQuestions(BoardNum, channels, types, gains, kScanEntries, Rate, recordSeconds))
+        if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) {
+            LastError = Board.ReleaseScanBuffer(ScanBuffer);
+            ScanBuffer = nullptr;
+            return TResult::Failure("");
+        }
+    Board.AcceptScan(BoardNum);
+    LastError = Board.DeclareRevision(kDriverRevision);
+    if (RunSettings.StimulationOn) {
+        LastError = Board.ConfigurePort(BoardNum, kPortA, kPortOutput);
+        LastError = Board.ConfigurePort(BoardNum, kPortB, kPortOutput);
+        ClearSubjectOutputs();
+    } else {
         LastError = Board.ConfigurePort(BoardNum, kPortA, kPortInput);
     }
     LastError = Board.SetupCounter(BoardNum);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvalin {
 
@@ -48,6 +49,19 @@ public:
     // Why the board's last call failed, as a sentence naming the device;
     // empty when the driver tells no more than its result code.
     virtual std::string ErrorText(int /*board*/) const { return {}; }
+    // Before a scan with these lists at `rate` scans per second whose
+    // recordings last up to `recordSeconds` (0: a scan that records
+    // nothing): what the user should weigh first (readings the board cannot
+    // calibrate, a true rate that drifts from `rate`), each a question to
+    // answer OK to scan anyway. AcceptScan tells the board that the user
+    // answered OK to every one, for its next StartBackgroundScan; a scan not
+    // accepted is refused for what the questions named.
+    virtual std::vector<std::string> ScanQuestions(int /*board*/, const TScanList& /*channels*/,
+                                                   const TScanList& /*types*/, const TScanList& /*gains*/,
+                                                   int /*count*/, std::int32_t /*rate*/, std::int64_t /*recordSeconds*/) {
+        return {};
+    }
+    virtual void AcceptScan(int /*board*/) {}
 };
 
 // Gain code of the scan list for an input range in ±µV (0 for an unknown range).

@@ -51,6 +51,12 @@ public:
         return Target->ScanStatus(board, status, count, index);
     }
     std::int32_t StopBackground(int board) override { return Target->StopBackground(board); }
+    std::vector<std::string> ScanQuestions(int board, const TScanList& channels, const TScanList& types,
+                                           const TScanList& gains, int count, std::int32_t rate,
+                                           std::int64_t recordSeconds) override {
+        return Target->ScanQuestions(board, channels, types, gains, count, rate, recordSeconds);
+    }
+    void AcceptScan(int board) override { Target->AcceptScan(board); }
 
 private:
     void Switch(TBoardDriver* board);

@@ -14,9 +14,12 @@ namespace korvalin {
 
 namespace {
 
-constexpr double kRateTolerance = 1e-4;            // relative: the board's timer may round the scan period
+// Relative: the board's timer may round the scan period this far; a rate
+// within it that drifts a scan or more over the recording is asked about.
+constexpr double kRateTolerance = 1e-4;
 constexpr std::int64_t kStagingBytes = 256 * 1024;  // bytes read per device call at most
 constexpr int kTestPasses = 5;                      // the command test settles its arguments in a few passes
+constexpr int kPortLines = 16;                      // ports 10 and 11, eight lines each
 
 bool IsDigital(TComediSubdeviceType t) {
     return t == TComediSubdeviceType::DigitalIO || t == TComediSubdeviceType::DigitalOutput;
@@ -32,6 +35,22 @@ int FindSubdevice(IComediDevice& device, TComediSubdeviceType type, int skip = -
 std::string RateText(double rate) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", rate);
+    return text;
+}
+
+// "digital subdevice 2 has 8 lines: port 11 is missing".
+std::string LinesText(int subdevice, int lines) {
+    if (subdevice < 0) return "it has no digital lines: ports 10 and 11 are missing";
+    std::string text = "digital subdevice " + std::to_string(subdevice) + " has " + std::to_string(lines) +
+                       (lines == 1 ? " line: " : " lines: ");
+    if (lines <= 8) text += lines == 8 ? "port 11 is missing" : "port 10 is short of lines and port 11 is missing";
+    else text += "port 11 has lines 8 to " + std::to_string(lines - 1) + " only";
+    return text;
+}
+
+std::string VoltsText(double volts) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", volts);
     return text;
 }
 
@@ -66,6 +85,12 @@ void TComediBoard::Close() {
     Relay = TLineSet{};
     AnalogSub = DigitalSub = -1;
     DigitalCount = 0;
+    Notes.clear();
+    SoftCal = CalRead = false;
+    CalPath.clear();
+    CalProblem.clear();
+    Accepted = false;
+    RecordSeconds = 0;
 }
 
 std::string TComediBoard::Who() const {
@@ -98,9 +123,14 @@ TResult TComediBoard::Open(const TComediBoardChoice& choice) {
         Close();
         return TResult::Failure(text);
     }
+    SoftCal = (Main->Subdevice(AnalogSub).Flags & kComediSoftCalibrated) != 0;
+    ReadCalibration();
     DigitalSub = FindSubdevice(*Main, TComediSubdeviceType::DigitalIO);
     if (DigitalSub < 0) DigitalSub = FindSubdevice(*Main, TComediSubdeviceType::DigitalOutput);
     DigitalCount = DigitalSub >= 0 ? Main->Subdevice(DigitalSub).Channels : 0;
+    if (DigitalCount < kPortLines)
+        Notes.push_back(Who() + ": " + LinesText(DigitalSub, DigitalCount) + "; the outputs of subjects " +
+                        std::to_string(DigitalCount + 1) + " to 16 have no line.");
 
     // The relay lines.
     if (!choice.RelayDevice.empty()) {
@@ -122,6 +152,14 @@ TResult TComediBoard::Open(const TComediBoardChoice& choice) {
             sub = FindSubdevice(*device, TComediSubdeviceType::DigitalIO, skip);
             if (sub < 0) sub = FindSubdevice(*device, TComediSubdeviceType::DigitalOutput, skip);
         }
+        if (device == Main.get() && sub == DigitalSub && sub >= 0) {
+            // A run without stimulation makes port 10 inputs: relays and motors there would stop.
+            const std::string text = who + ": subdevice " + std::to_string(sub) +
+                                     " carries board 0's ports 10 and 11 (the subjects' output lines); the relays "
+                                     "need other lines.";
+            Close();
+            return TResult::Failure(text);
+        }
         if (sub < 0 || sub >= device->SubdeviceCount() || !IsDigital(device->Subdevice(sub).Type)) {
             const std::string text =
                 who + ": " +
@@ -131,8 +169,27 @@ TResult TComediBoard::Open(const TComediBoardChoice& choice) {
             return TResult::Failure(text);
         }
         Relay = {device, sub, device->Subdevice(sub).Channels, who + ", subdevice " + std::to_string(sub)};
+        if (Relay.Count < kPortLines) {
+            const int motor = Relay.Count / 2 + 1;  // the first motor short of its two lines
+            Notes.push_back(who + ": " + LinesText(sub, Relay.Count) + "; relays " + std::to_string(Relay.Count + 1) +
+                            " to 16 and motors " + std::to_string(motor) + " to 8 have no line.");
+        }
     }
     return TResult::Success();
+}
+
+void TComediBoard::ReadCalibration() {
+    CalRead = false;
+    CalPath.clear();
+    CalProblem.clear();
+    if (!SoftCal) return;
+    CalPath = Main->CalibrationPath();
+    if (CalPath.empty()) {
+        CalProblem = "the library names none for it";
+        return;
+    }
+    CalRead = Main->LoadCalibration(CalPath);
+    if (!CalRead) CalProblem = Main->LastError();
 }
 
 TComediBoard::TLineSet TComediBoard::LinesOf(int board) const {
@@ -259,6 +316,68 @@ std::int32_t TComediBoard::CheckNeeds() {
     return kBoardNoError;
 }
 
+TResult TComediBoard::MakePlan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
+                               TComediScanPlan& plan) {
+    // A calibration file made since the device opened (as the question about it says) is read now.
+    if (SoftCal && !CalRead) ReadCalibration();
+    return PlanScan(channels, types, gains, count, Needs.Inputs, *Main, AnalogSub, plan,
+                    SoftCal && CalRead ? TCalibration::Software : TCalibration::Hardware);
+}
+
+std::string TComediBoard::CalibrationFault(const TComediScanPlan& plan) const {
+    if (!SoftCal) return {};
+    const std::string remedy = "The command comedi_soft_calibrate -f " + MainPath + ", run as root, makes it.";
+    if (!CalRead)
+        return Who() + ": its analog inputs are calibrated in software, and its calibration file " +
+               (CalPath.empty() ? "" : CalPath + " ") + "is missing (" + CalProblem +
+               "): without it every reading is off by the board's offset and gain errors. " + remedy;
+    if (plan.Uncalibrated.empty()) return {};
+    std::string inputs;
+    for (const auto& u : plan.Uncalibrated)
+        inputs += (inputs.empty() ? "" : ", ") + std::string("input ") + std::to_string(u.Input) + " at ±" +
+                  VoltsText(u.Volts) + " V";
+    return Who() + ": its calibration file " + CalPath + " holds no calibration for " + inputs +
+           ": those readings would be off by the board's offset and gain errors. " + remedy;
+}
+
+std::string TComediBoard::DriftFault(std::int32_t asked, double realRate) const {
+    // Scans the board gains or loses on the clock by the end of the longest recording.
+    const double scans = static_cast<double>(RecordSeconds) * std::fabs(realRate - asked);
+    if (!(scans >= 1.0)) return {};
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  " scans at %.4f scans per second, not %d: over a recording of %lld s its times drift %.2f s "
+                  "from the clock (%.0f scans).",
+                  realRate, asked, static_cast<long long>(RecordSeconds), scans / asked, scans);
+    return Who() + text;
+}
+
+std::vector<std::string> TComediBoard::ScanQuestions(int board, const TScanList& channels, const TScanList& types,
+                                                     const TScanList& gains, int count, std::int32_t rate,
+                                                     std::int64_t recordSeconds) {
+    Accepted = false;
+    RecordSeconds = std::max<std::int64_t>(recordSeconds, 0);
+    std::vector<std::string> questions;
+    if (board != 0 || !Main || Running) return questions;
+    const std::string fault = Faults[0];
+    TComediScanPlan plan;
+    // What cannot scan at all is told by the start.
+    if (MakePlan(channels, types, gains, count, plan) && !plan.Channels.empty()) {
+        if (std::string f = CalibrationFault(plan); !f.empty())
+            questions.push_back(f + " Go on with uncalibrated readings?");
+        TComediCommand cmd;
+        double realRate = 0;
+        if (rate > 0 && TestCommand(plan, rate, cmd, realRate) == kBoardNoError)
+            if (std::string f = DriftFault(rate, realRate); !f.empty()) questions.push_back(f + " Record anyway?");
+    }
+    Faults[0] = fault;
+    return questions;
+}
+
+void TComediBoard::AcceptScan(int board) {
+    if (board == 0) Accepted = true;
+}
+
 std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& channels, const TScanList& types,
                                                const TScanList& gains, int count, std::int32_t& rate,
                                                std::int32_t& preTrigger, std::int64_t& points, std::uint16_t* buffer,
@@ -266,6 +385,9 @@ std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& chann
     if (board != 0) return Fail(board, kBadBoard, Who() + ": board " + std::to_string(board) + " does not scan.");
     if (!Main) return Fail(0, kNotOpen, "No board is open.");
     if (Running) return Fail(0, kBusy, Who() + ": a scan is already running.");
+    // What the user accepted holds for this start alone.
+    const bool accepted = Accepted;
+    Accepted = false;
     Faults[0].clear();
     Failure = kBoardNoError;
     const auto it = std::find_if(Buffers.begin(), Buffers.end(), [&](const TBuffer& b) { return b.Data.get() == buffer; });
@@ -273,9 +395,10 @@ std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& chann
         points > it->Points)
         return Fail(0, kBadBuffer, Who() + ": the scan buffer does not hold whole scans.");
     if (std::int32_t r = CheckNeeds(); r != kBoardNoError) return r;
-    if (TResult r = PlanScan(channels, types, gains, count, Needs.Inputs, *Main, AnalogSub, Plan); !r)
+    if (TResult r = MakePlan(channels, types, gains, count, Plan); !r)
         return Fail(0, kCannotScan, Who() + ": " + r.Message + ".");
     if (Plan.Channels.empty()) return Fail(0, kCannotScan, Who() + ": the set-up reads no analog input.");
+    if (std::string f = CalibrationFault(Plan); !f.empty() && !accepted) return Fail(0, kNotAccepted, f);
 
     Entries = count;
     Ring = buffer;
@@ -288,7 +411,15 @@ std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& chann
     Samples.assign(Plan.Channels.size(), 0);
     Pending = 0;
     ScansDone = 0;
-    if (std::int32_t r = StartCommand(rate); r != kBoardNoError) {
+    TComediCommand cmd;
+    const std::int32_t asked = rate;
+    std::int32_t r = TestCommand(Plan, asked, cmd, RealRate);
+    // The rate the board really gives goes back to the caller.
+    if (RealRate > 0) rate = static_cast<std::int32_t>(std::llround(RealRate));
+    if (r == kBoardNoError && !accepted)
+        if (std::string f = DriftFault(asked, RealRate); !f.empty()) r = Fail(0, kNotAccepted, f);
+    if (r == kBoardNoError) r = StartCommand(cmd);
+    if (r != kBoardNoError) {
         Ring = nullptr;
         return r;
     }
@@ -297,16 +428,16 @@ std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& chann
     return kBoardNoError;
 }
 
-std::int32_t TComediBoard::StartCommand(std::int32_t& rate) {
-    const auto n = static_cast<int>(Plan.Channels.size());
-    const std::int32_t asked = rate;
+std::int32_t TComediBoard::TestCommand(const TComediScanPlan& plan, std::int32_t asked, TComediCommand& cmd,
+                                       double& realRate) {
+    realRate = 0;
+    const auto n = static_cast<int>(plan.Channels.size());
     const auto period = static_cast<std::uint32_t>(std::llround(1e9 / asked));
     const std::string inputs = std::to_string(n) + (n == 1 ? " input" : " inputs");
-    TComediCommand cmd;
     if (!Main->TimedCommand(AnalogSub, n, period, cmd))
         return Fail(0, kCannotScan, Who() + ": its analog inputs cannot run a timed scan (" + Main->LastError() + ").");
     cmd.Subdevice = AnalogSub;
-    cmd.Channels = Plan.Channels;
+    cmd.Channels = plan.Channels;
     cmd.ScanEnd = TComediSource::Count;
     cmd.ScanEndArg = static_cast<std::uint32_t>(n);
     cmd.Stop = TComediSource::None;
@@ -329,26 +460,40 @@ std::int32_t TComediBoard::StartCommand(std::int32_t& rate) {
             return Fail(0, kCannotScan,
                         Who() + ": it cannot scan " + inputs + " at " + std::to_string(asked) + " scans per second.");
     }
-    if (cmd.Stop != TComediSource::None || cmd.Channels != Plan.Channels)
+    if (cmd.Stop != TComediSource::None || cmd.Channels != plan.Channels)
         return Fail(0, kCannotScan, Who() + ": it cannot scan " + inputs + " continuously.");
+    // A scan that waits for a start no one gives would never deliver a sample.
+    if (cmd.Start != TComediSource::Now && cmd.Start != TComediSource::Internal)
+        return Fail(0, kCannotScan,
+                    Who() + ": its scan would wait for " +
+                        (cmd.Start == TComediSource::External ? std::string("an external start signal")
+                                                              : std::string("a start trigger the program cannot give")) +
+                        ", and no sample would arrive.");
     double scanNs = 0;
     if (cmd.ScanBegin == TComediSource::Timer) scanNs = cmd.ScanBeginArg;
     else if (cmd.ScanBegin == TComediSource::Follow && cmd.Convert == TComediSource::Timer)
         scanNs = static_cast<double>(cmd.ConvertArg) * n;
     if (scanNs <= 0) return Fail(0, kCannotScan, Who() + ": it cannot scan on its own timer.");
-    RealRate = 1e9 / scanNs;
-    // The rate the board really gives goes back to the caller.
-    rate = static_cast<std::int32_t>(std::llround(RealRate));
-    if (std::fabs(RealRate - asked) > asked * kRateTolerance)
+    realRate = 1e9 / scanNs;
+    if (std::fabs(realRate - asked) > asked * kRateTolerance)
         return Fail(0, kCannotScan, Who() + ": it cannot scan " + inputs + " at " + std::to_string(asked) +
-                                        " scans per second; the nearest rate it gives is " + RateText(RealRate) + ".");
+                                        " scans per second; the nearest rate it gives is " + RateText(realRate) + ".");
+    return kBoardNoError;
+}
 
+std::int32_t TComediBoard::StartCommand(const TComediCommand& cmd) {
     // A device buffer for the ring's seconds where the device allows it.
     const std::int64_t want = RingScans * ScanBytes;
     const std::int64_t most = Main->MaxBufferSize(AnalogSub);
     if (Main->BufferSize(AnalogSub) < want && most > 0) Main->SetBufferSize(AnalogSub, std::min(want, most));
     if (!Main->Command(cmd))
         return Fail(0, kCannotScan, Who() + ": the scan did not start: " + Main->LastError() + ".");
+    if (cmd.Start == TComediSource::Internal && !Main->InternalTrigger(AnalogSub, cmd.StartArg)) {
+        const std::string why = Main->LastError();
+        Main->Cancel(AnalogSub);
+        return Fail(0, kCannotScan,
+                    Who() + ": its scan waits for an internal trigger, and the trigger was refused: " + why + ".");
+    }
     return kBoardNoError;
 }
 

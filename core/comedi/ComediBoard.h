@@ -4,7 +4,8 @@
 // commands, with its first digital subdevice carrying port 10 (lines 0-7)
 // and port 11 (lines 8-15); a bit number counts on from its port's first
 // line. Board 1, the relay and motor lines, is a digital subdevice of the
-// same or of a second device, as chosen in the set-up.
+// same or of a second device, as chosen in the set-up, never the one that
+// carries board 0's ports (a run without stimulation makes port 10 inputs).
 //
 // The scan is a continuous timed command over the inputs the scan lists
 // read, each at the narrowest board range that covers its gain's range.
@@ -15,6 +16,15 @@
 // digital lines as they are at that call. One call never moves the count
 // past what the ring can hold in front of the second being read (the rest
 // waits in the device's buffer for the next call).
+//
+// Samples become volts by the library's converters: the polynomials of the
+// device's calibration file where its analog inputs are calibrated in
+// software (read when the device opens, or before a later scan once it has
+// been made), the hardware converter otherwise.
+// A scan that would read uncalibrated inputs, or whose true rate drifts from
+// the asked one by a scan or more over its recordings, runs only once the
+// user accepted it (ScanQuestions, AcceptScan). A command that waits for an
+// internal trigger is triggered; one that waits for any other is refused.
 //
 // An overrun of the device's buffer or a device error ends the scan: the
 // whole scans read before it stay in the ring, ScanStatus reports status 0
@@ -60,6 +70,7 @@ public:
     static constexpr std::int32_t kCannotScan = 8;   // inputs, ranges, lines or rate the board cannot give
     static constexpr std::int32_t kOverrun = 9;      // the device's buffer overran during the scan
     static constexpr std::int32_t kDeviceError = 10; // the device failed during the scan
+    static constexpr std::int32_t kNotAccepted = 11; // uncalibrated readings or a drifting rate the user did not accept
 
     explicit TComediBoard(IComediSystem& system);
     ~TComediBoard() override;
@@ -77,6 +88,13 @@ public:
     // Scans per second the board truly runs at (0 before a scan).
     double TrueRate() const { return RealRate; }
     bool Scanning() const { return Running; }
+    // What the user should know of the lines chosen: a port the digital
+    // subdevice of board 0 or of the relays lacks, and what it carries.
+    const std::vector<std::string>& LineNotes() const { return Notes; }
+    // The analog inputs are calibrated in software, and their calibration
+    // file was read.
+    bool SoftCalibrated() const { return SoftCal; }
+    bool CalibrationRead() const { return CalRead; }
 
     std::string ErrorText(int board) const override;
     std::int32_t BoardName(int board, std::string& name) override;
@@ -92,6 +110,10 @@ public:
                                      std::uint16_t* buffer, int options) override;
     std::int32_t ScanStatus(int board, std::int16_t& status, std::int64_t& count, std::int64_t& index) override;
     std::int32_t StopBackground(int board) override;
+    std::vector<std::string> ScanQuestions(int board, const TScanList& channels, const TScanList& types,
+                                           const TScanList& gains, int count, std::int32_t rate,
+                                           std::int64_t recordSeconds) override;
+    void AcceptScan(int board) override;
 
 private:
     struct TLineSet {
@@ -109,7 +131,15 @@ private:
     TLineSet LinesOf(int board) const;
     std::int32_t Fail(int board, std::int32_t code, const std::string& text);
     std::int32_t CheckNeeds();
-    std::int32_t StartCommand(std::int32_t& rate);
+    void ReadCalibration();
+    TResult MakePlan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
+                     TComediScanPlan& plan);
+    // What is wrong without the calibration, as a statement; empty when nothing is.
+    std::string CalibrationFault(const TComediScanPlan& plan) const;
+    std::string DriftFault(std::int32_t asked, double realRate) const;
+    // The command for the plan at `asked` scans per second, tested; its true rate.
+    std::int32_t TestCommand(const TComediScanPlan& plan, std::int32_t asked, TComediCommand& cmd, double& realRate);
+    std::int32_t StartCommand(const TComediCommand& cmd);
     // Copies what the device's buffer holds into the ring; ends the scan on a failure.
     void Transfer();
     void StoreScan(const std::uint8_t* bytes, std::uint32_t ports);
@@ -124,6 +154,13 @@ private:
     int DigitalCount = 0;
     TLineSet Relay;
     TBoardNeeds Needs;
+    std::vector<std::string> Notes;
+    bool SoftCal = false;         // the analog inputs need the calibration file
+    bool CalRead = false;         // ... and it was read
+    std::string CalPath;          // where the library keeps it
+    std::string CalProblem;       // why it could not be read
+    std::int64_t RecordSeconds = 0;  // of the scan asked about
+    bool Accepted = false;           // the user accepted what the questions said
     std::array<std::string, 2> Faults;
     std::vector<TBuffer> Buffers;
 

@@ -4,6 +4,7 @@
 // known waveforms. Nothing outside core/comedi sees a Comedi header.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ inline constexpr std::uint32_t kComediLongSamples = 1u << 1;  // 32-bit samples 
 inline constexpr std::uint32_t kComediGround = 1u << 2;       // reads inputs against ground
 inline constexpr std::uint32_t kComediRunning = 1u << 3;      // a command is acquiring
 inline constexpr std::uint32_t kComediBusy = 1u << 4;         // a command holds the subdevice
+inline constexpr std::uint32_t kComediSoftCalibrated = 1u << 5;  // its samples need the calibration file's polynomials
 
 struct TComediSubdevice {
     TComediSubdeviceType Type = TComediSubdeviceType::Unused;
@@ -36,8 +38,20 @@ struct TComediRange {
     bool External = false;  // scaled by an external reference
 };
 
-// Trigger sources of a command.
-enum class TComediSource { None, Now, Timer, Follow, Count, Other };
+// Trigger sources of a command: Internal waits for the program's trigger
+// (its argument is the trigger's number), External for a signal.
+enum class TComediSource { None, Now, Timer, Follow, Count, Internal, External, Other };
+
+// A converter between samples and volts: the sum of Coefficients[i] x
+// (sample - Origin)^i for i = 0 ... Order.
+struct TComediPolynomial {
+    std::array<double, 4> Coefficients{};
+    double Origin = 0;
+    unsigned Order = 0;
+};
+
+// The polynomial's value at `sample`.
+double PolynomialValue(const TComediPolynomial& polynomial, double sample);
 
 // One element of a command's channel list, read against ground.
 struct TComediChannel {
@@ -90,6 +104,20 @@ public:
     virtual int CommandTest(TComediCommand& command) = 0;
     virtual bool Command(const TComediCommand& command) = 0;
     virtual bool Cancel(int subdevice) = 0;
+    // Gives the internal trigger `trigger` that a command started with
+    // TComediSource::Internal waits for.
+    virtual bool InternalTrigger(int subdevice, std::uint32_t trigger) = 0;
+
+    // Calibration. The file the device's calibration is kept in (made by
+    // comedi_soft_calibrate); empty when the library names none.
+    virtual std::string CalibrationPath() = 0;
+    // Reads that file; false (with the system's reason) when it is missing or unreadable.
+    virtual bool LoadCalibration(const std::string& path) = 0;
+    // Samples to volts for a channel at a range: from the loaded file
+    // (software-calibrated subdevices), or the converter of a subdevice
+    // calibrated in hardware; false when there is none.
+    virtual bool SoftConverter(int subdevice, int channel, int range, TComediPolynomial& polynomial) = 0;
+    virtual bool HardConverter(int subdevice, int channel, int range, TComediPolynomial& polynomial) = 0;
 
     // The device's buffer between the board and the program, in bytes.
     virtual std::int64_t BufferSize(int subdevice) = 0;

@@ -43,6 +43,17 @@ int PortSubdevice(const TComediDeviceInfo& device) {
     return device.Digital.empty() ? -1 : device.Digital.front().Subdevice;
 }
 
+std::vector<TRelayOffer> RelayOffers(const std::vector<TComediDeviceInfo>& devices, const std::string& board) {
+    std::vector<TRelayOffer> offers;
+    for (const auto& d : devices) {
+        if (!d.Problem.empty()) continue;
+        const int ports = d.Path == board ? PortSubdevice(d) : -1;
+        for (const auto& lines : d.Digital)
+            if (lines.Subdevice != ports) offers.push_back({d.Path, lines.Subdevice, RelayCaption(d, lines)});
+    }
+    return offers;
+}
+
 TComediBoardChoice DefaultChoice(const std::vector<TComediDeviceInfo>& devices, const std::string& board) {
     TComediBoardChoice choice;
     choice.Device = board;

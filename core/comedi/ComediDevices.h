@@ -35,6 +35,17 @@ std::string RelayCaption(const TComediDeviceInfo& device, const TComediDigitalLi
 // can be inputs and outputs, else the first with outputs; -1 for none.
 int PortSubdevice(const TComediDeviceInfo& device);
 
+// Lines the set-up offers for the relays with board `board`: every digital
+// subdevice of the devices that opened but the one carrying board 0's
+// ports (a run without stimulation makes port 10 inputs, stopping any relay
+// or motor on it).
+struct TRelayOffer {
+    std::string Device;
+    int Subdevice = 0;
+    std::string Caption;  // as RelayCaption gives it
+};
+std::vector<TRelayOffer> RelayOffers(const std::vector<TComediDeviceInfo>& devices, const std::string& board);
+
 // The relay lines a board gets unless the user chooses others: the first
 // digital subdevice of another device found, else a digital subdevice of
 // the board's own device besides its ports, else none.

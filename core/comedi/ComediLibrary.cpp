@@ -1,5 +1,7 @@
 #include "comedi/ComediLibrary.h"
 
+#include "comedi/ComediCodes.h"
+
 #include <comedilib.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,34 +9,68 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace korvalin {
 
-namespace {
+std::uint32_t SubdeviceFlagsOf(std::uint32_t f) {
+    std::uint32_t flags = 0;
+    if (f & (SDF_CMD | SDF_CMD_READ)) flags |= kComediCanScan;
+    if (f & SDF_LSAMPL) flags |= kComediLongSamples;
+    if (f & SDF_GROUND) flags |= kComediGround;
+    if (f & SDF_RUNNING) flags |= kComediRunning;
+    if (f & SDF_BUSY) flags |= kComediBusy;
+    if (f & SDF_SOFT_CALIBRATED) flags |= kComediSoftCalibrated;
+    return flags;
+}
 
-unsigned SourceBits(TComediSource s) {
+std::uint32_t PackChannel(const TComediChannel& c) {
+    return CR_PACK(static_cast<unsigned>(c.Channel), static_cast<unsigned>(c.Range), AREF_GROUND);
+}
+
+std::uint32_t SourceBits(TComediSource s) {
     switch (s) {
         case TComediSource::None: return TRIG_NONE;
         case TComediSource::Now: return TRIG_NOW;
         case TComediSource::Timer: return TRIG_TIMER;
         case TComediSource::Follow: return TRIG_FOLLOW;
         case TComediSource::Count: return TRIG_COUNT;
+        case TComediSource::Internal: return TRIG_INT;
+        case TComediSource::External: return TRIG_EXT;
         case TComediSource::Other: return TRIG_OTHER;
     }
     return TRIG_INVALID;
 }
 
-TComediSource SourceOf(unsigned bits) {
+TComediSource SourceOf(std::uint32_t bits) {
     switch (bits) {
         case TRIG_NONE: return TComediSource::None;
         case TRIG_NOW: return TComediSource::Now;
         case TRIG_TIMER: return TComediSource::Timer;
         case TRIG_FOLLOW: return TComediSource::Follow;
         case TRIG_COUNT: return TComediSource::Count;
+        case TRIG_INT: return TComediSource::Internal;
+        case TRIG_EXT: return TComediSource::External;
         default: return TComediSource::Other;
     }
 }
+
+std::vector<std::string> ComediDeviceNames(const std::vector<std::string>& names) {
+    std::vector<int> numbers;
+    for (const std::string& name : names) {
+        if (name.size() <= 6 || name.size() > 9 || name.compare(0, 6, "comedi") != 0) continue;
+        if (!std::all_of(name.begin() + 6, name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        numbers.push_back(std::stoi(name.substr(6)));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<std::string> paths;
+    for (int n : numbers) paths.push_back("/dev/comedi" + std::to_string(n));
+    return paths;
+}
+
+namespace {
 
 // A command with its own channel list storage.
 struct TRawCommand {
@@ -45,7 +81,7 @@ struct TRawCommand {
 TRawCommand ToRaw(const TComediCommand& c) {
     TRawCommand r;
     for (const auto& e : c.Channels)
-        r.List.push_back(CR_PACK(static_cast<unsigned>(e.Channel), static_cast<unsigned>(e.Range), AREF_GROUND));
+        r.List.push_back(PackChannel(e));
     comedi_cmd& m = r.Cmd;
     m.subdev = static_cast<unsigned>(c.Subdevice);
     m.flags = 0;
@@ -81,7 +117,10 @@ void FromRaw(const comedi_cmd& m, TComediCommand& c) {
 class TLibraryDevice final : public IComediDevice {
 public:
     explicit TLibraryDevice(comedi_t* device) : Device(device) {}
-    ~TLibraryDevice() override { comedi_close(Device); }
+    ~TLibraryDevice() override {
+        if (Calibration) comedi_cleanup_calibration(Calibration);
+        comedi_close(Device);
+    }
     TLibraryDevice(const TLibraryDevice&) = delete;
     TLibraryDevice& operator=(const TLibraryDevice&) = delete;
 
@@ -104,12 +143,7 @@ public:
         d.Channels = std::max(comedi_get_n_channels(Device, sub), 0);
         const int flags = comedi_get_subdevice_flags(Device, sub);
         if (flags < 0) return d;
-        const auto f = static_cast<unsigned>(flags);
-        if (f & (SDF_CMD | SDF_CMD_READ)) d.Flags |= kComediCanScan;
-        if (f & SDF_LSAMPL) d.Flags |= kComediLongSamples;
-        if (f & SDF_GROUND) d.Flags |= kComediGround;
-        if (f & SDF_RUNNING) d.Flags |= kComediRunning;
-        if (f & SDF_BUSY) d.Flags |= kComediBusy;
+        d.Flags = SubdeviceFlagsOf(static_cast<std::uint32_t>(flags));
         return d;
     }
 
@@ -154,6 +188,45 @@ public:
     }
 
     bool Cancel(int s) override { return Check(comedi_cancel(Device, static_cast<unsigned>(s))) >= 0; }
+    bool InternalTrigger(int s, std::uint32_t trigger) override {
+        return Check(comedi_internal_trigger(Device, static_cast<unsigned>(s), trigger)) >= 0;
+    }
+
+    std::string CalibrationPath() override {
+        char* path = comedi_get_default_calibration_path(Device);
+        const std::string text = Text(path);
+        std::free(path);
+        return text;
+    }
+    bool LoadCalibration(const std::string& path) override {
+        if (Calibration) comedi_cleanup_calibration(Calibration);
+        Calibration = nullptr;
+        // The parser says nothing of a file that is not there: the system says why.
+        if (::access(path.c_str(), R_OK) != 0) {
+            Error = errno;
+            return false;
+        }
+        Calibration = comedi_parse_calibration_file(path.c_str());
+        if (!Calibration) Error = EINVAL;
+        return Calibration != nullptr;
+    }
+    bool SoftConverter(int s, int channel, int range, TComediPolynomial& p) override {
+        if (!Calibration) return false;
+        comedi_polynomial_t raw{};
+        if (Check(comedi_get_softcal_converter(static_cast<unsigned>(s), static_cast<unsigned>(channel),
+                                               static_cast<unsigned>(range), COMEDI_TO_PHYSICAL, Calibration, &raw)) < 0)
+            return false;
+        p = PolynomialOf(raw);
+        return true;
+    }
+    bool HardConverter(int s, int channel, int range, TComediPolynomial& p) override {
+        comedi_polynomial_t raw{};
+        if (Check(comedi_get_hardcal_converter(Device, static_cast<unsigned>(s), static_cast<unsigned>(channel),
+                                               static_cast<unsigned>(range), COMEDI_TO_PHYSICAL, &raw)) < 0)
+            return false;
+        p = PolynomialOf(raw);
+        return true;
+    }
 
     std::int64_t BufferSize(int s) override { return Check(comedi_get_buffer_size(Device, static_cast<unsigned>(s))); }
     std::int64_t MaxBufferSize(int s) override { return Check(comedi_get_max_buffer_size(Device, static_cast<unsigned>(s))); }
@@ -191,6 +264,13 @@ public:
 
 private:
     static std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+    static TComediPolynomial PolynomialOf(const comedi_polynomial_t& raw) {
+        TComediPolynomial p;
+        p.Order = std::min<unsigned>(raw.order, COMEDI_MAX_NUM_POLYNOMIAL_COEFFICIENTS - 1);
+        for (unsigned i = 0; i <= p.Order; ++i) p.Coefficients[i] = raw.coefficients[i];
+        p.Origin = raw.expansion_origin;
+        return p;
+    }
     // Keeps the library's error number of a failed call.
     int Check(int result) {
         if (result < 0) Error = comedi_errno();
@@ -198,6 +278,7 @@ private:
     }
 
     comedi_t* Device;
+    comedi_calibration_t* Calibration = nullptr;  // the device's calibration file, once read
     int Error = 0;  // error number of the last failed call
 };
 
@@ -206,20 +287,12 @@ private:
 TComediLibrary::TComediLibrary() = default;
 
 std::vector<std::string> TComediLibrary::DevicePaths() {
-    std::vector<int> numbers;
+    std::vector<std::string> names;
     if (DIR* dir = opendir("/dev")) {
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name.size() <= 6 || name.compare(0, 6, "comedi") != 0 || name.size() > 9) continue;
-            if (!std::all_of(name.begin() + 6, name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-            numbers.push_back(std::stoi(name.substr(6)));
-        }
+        while (const dirent* e = readdir(dir)) names.emplace_back(e->d_name);
         closedir(dir);
     }
-    std::sort(numbers.begin(), numbers.end());
-    std::vector<std::string> paths;
-    for (int n : numbers) paths.push_back("/dev/comedi" + std::to_string(n));
-    return paths;
+    return ComediDeviceNames(names);
 }
 
 std::unique_ptr<IComediDevice> TComediLibrary::Open(const std::string& path, int& errorNumber, std::string& reason) {

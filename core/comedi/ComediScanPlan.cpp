@@ -59,7 +59,30 @@ TSampleMap MakeSampleMap(std::uint32_t maxData, const TComediRange& range, doubl
     return m;
 }
 
+double PolynomialValue(const TComediPolynomial& p, double sample) {
+    // Horner's scheme over (sample - origin).
+    const double x = sample - p.Origin;
+    const unsigned order = std::min<unsigned>(p.Order, static_cast<unsigned>(p.Coefficients.size()) - 1);
+    double value = 0;
+    for (unsigned i = order + 1; i-- > 0;) value = value * x + p.Coefficients[i];
+    return value;
+}
+
+TSampleMap MakeCalibratedMap(const TComediPolynomial& toVolts, double volts) {
+    TSampleMap m;
+    m.Exact = false;
+    m.Calibrated = true;
+    m.Polynomial = toVolts;
+    m.PerVolt = 32768.0 / volts;
+    return m;
+}
+
 std::uint16_t ToOffsetBinary(std::uint32_t sample, const TSampleMap& map) {
+    if (map.Calibrated) {
+        const double point =
+            std::floor(32768.0 + map.PerVolt * PolynomialValue(map.Polynomial, static_cast<double>(sample)) + 0.5);
+        return static_cast<std::uint16_t>(std::clamp(point, 0.0, 65535.0));
+    }
     if (map.Exact) {
         const std::uint64_t point = (static_cast<std::uint64_t>(sample) * 65536 + map.Levels / 2) / map.Levels;
         return static_cast<std::uint16_t>(std::min<std::uint64_t>(point, 65535));
@@ -69,7 +92,8 @@ std::uint16_t ToOffsetBinary(std::uint32_t sample, const TSampleMap& map) {
 }
 
 TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
-                 std::uint64_t inputsInUse, IComediDevice& device, int subdevice, TComediScanPlan& plan) {
+                 std::uint64_t inputsInUse, IComediDevice& device, int subdevice, TComediScanPlan& plan,
+                 TCalibration calibration) {
     plan = TComediScanPlan{};
     if (count < 1 || count > kScanEntries) return TResult::Failure("a scan of " + std::to_string(count) + " entries");
     const int inputs = device.Subdevice(subdevice).Channels;
@@ -104,6 +128,7 @@ TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanL
 
     std::map<int, int> element;  // input -> element
     std::map<int, std::pair<std::uint32_t, TComediRange>> chosen;
+    std::map<int, TComediPolynomial> converters;  // input -> samples to volts, where calibrated
     for (const auto& [input, volts] : widest) {
         const auto ranges = device.Ranges(subdevice, input);
         const int r = NearestRange(ranges, volts);
@@ -114,7 +139,19 @@ TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanL
         if (maxData == 0) return TResult::Failure("input " + std::to_string(input) + " reports no resolution");
         element[input] = static_cast<int>(plan.Channels.size());
         plan.Channels.push_back({input, r});
-        chosen[input] = {maxData, ranges[static_cast<std::size_t>(r)]};
+        const TComediRange& range = ranges[static_cast<std::size_t>(r)];
+        chosen[input] = {maxData, range};
+        TComediPolynomial p;
+        if (calibration == TCalibration::Software) {
+            if (device.SoftConverter(subdevice, input, r, p)) converters[input] = p;
+            else plan.Uncalibrated.push_back({input, std::max(range.Max, -range.Min)});
+        } else if (device.HardConverter(subdevice, input, r, p) && p.Order > 1) {
+            // A hardware-calibrated board's converter is linear over its
+            // range (end points apart by maxdata where offset binary counts
+            // maxdata + 1 levels): the range's exact map stands for it. Only
+            // a converter that corrects more is applied.
+            converters[input] = p;
+        }
     }
     for (int e = 0; e < count; ++e) {
         auto& entry = plan.Entries[static_cast<std::size_t>(e)];
@@ -122,7 +159,10 @@ TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanL
         const int input = entry.Element;
         const auto& [maxData, range] = chosen[input];
         entry.Element = element[input];
-        entry.Map = MakeSampleMap(maxData, range, GainRangeVolts(gains[static_cast<std::size_t>(e)]));
+        const double volts = GainRangeVolts(gains[static_cast<std::size_t>(e)]);
+        const auto converter = converters.find(input);
+        entry.Map = converter != converters.end() ? MakeCalibratedMap(converter->second, volts)
+                                                  : MakeSampleMap(maxData, range, volts);
     }
     return TResult::Success();
 }

@@ -27,9 +27,14 @@ struct TSampleMap {
     bool Exact = true;             // the board's range is the nominal one: an integer rescale
     double Scale = 1.0;            // otherwise point = Offset + Scale x sample
     double Offset = 0.0;
+    bool Calibrated = false;       // point = 32768 + PerVolt x the polynomial's volts
+    TComediPolynomial Polynomial;
+    double PerVolt = 0.0;
 };
 
 TSampleMap MakeSampleMap(std::uint32_t maxData, const TComediRange& range, double volts);
+// Through a converter of the library (sample to volts).
+TSampleMap MakeCalibratedMap(const TComediPolynomial& toVolts, double volts);
 // Rounded to the nearest point (halves up), clipped to 0 ... 65535.
 std::uint16_t ToOffsetBinary(std::uint32_t sample, const TSampleMap& map);
 
@@ -43,11 +48,23 @@ struct TEntryPlan {
     TSampleMap Map;
 };
 
+// An input the calibration file has no converter for.
+struct TUncalibratedInput {
+    int Input = 0;
+    double Volts = 0;  // half-width of its board range
+};
+
 struct TComediScanPlan {
     std::vector<TComediChannel> Channels;  // each board input read once, in input order
     std::vector<TEntryPlan> Entries;       // one per scan entry
     bool ReadsPorts = false;
+    std::vector<TUncalibratedInput> Uncalibrated;  // read by their range alone
 };
+
+// How the plan turns samples into volts: by the library's converter of a
+// board calibrated in hardware (linear: the range's own map), or by the
+// polynomials of the board's calibration file.
+enum class TCalibration { Hardware, Software };
 
 // Builds the plan of `count` entries. Analog entries (type 0) read their
 // channel at the narrowest board range covering their gain's range; an
@@ -55,8 +72,11 @@ struct TComediScanPlan {
 // n) names the inputs the set-up reads: other analog entries carry 0 V;
 // when it is 0, every input the lists name that the board has is read.
 // Port entries (channels 10 and 11) carry the digital lines. Fails with the
-// reason when the board lacks an input, a range or a resolution.
+// reason when the board lacks an input, a range or a resolution. With
+// software calibration, an input whose converter the file lacks is read by
+// its range and listed in plan.Uncalibrated.
 TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
-                 std::uint64_t inputsInUse, IComediDevice& device, int subdevice, TComediScanPlan& plan);
+                 std::uint64_t inputsInUse, IComediDevice& device, int subdevice, TComediScanPlan& plan,
+                 TCalibration calibration = TCalibration::Hardware);
 
 }  // namespace korvalin

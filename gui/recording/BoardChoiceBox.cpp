@@ -87,9 +87,9 @@ void TBoardChoiceBox::Refresh() {
 void TBoardChoiceBox::FillRelays() {
     Relays->clear();
     Relays->addItem(kNoRelays, QString());
-    for (const auto& d : Devices)
-        if (d.Problem.empty())
-            for (const auto& lines : d.Digital) Relays->addItem(Q(RelayCaption(d, lines)), RelayKey(d.Path, lines.Subdevice));
+    // Board 0's own ports are not offered: its runs would stop the relays on them.
+    for (const auto& offer : RelayOffers(Devices, Boards->itemData(BoardIndex).toString().toStdString()))
+        Relays->addItem(Q(offer.Caption), RelayKey(offer.Device, offer.Subdevice));
     // The simulated board brings its own relay board.
     Relays->setEnabled(BoardIndex > 0);
 }
@@ -104,6 +104,9 @@ bool TBoardChoiceBox::Apply(const TComediBoardChoice& choice) {
         Prompt.Notify(kErrorTitle, r.Message);
         return false;
     }
+    // Lines the chosen subdevices lack are named once, when chosen.
+    if (const TComediBoard* board = Choice.Comedi())
+        for (const std::string& note : board->LineNotes()) Prompt.Notify(kMessageTitle, note);
     emit BoardChanged();
     return true;
 }
@@ -126,6 +129,7 @@ bool TBoardChoiceBox::ChooseBoard(int index) {
     const TComediBoardChoice choice = DefaultChoice(Devices, Boards->itemData(index).toString().toStdString());
     if (!Apply(choice)) return false;
     BoardIndex = index;
+    FillRelays();
     RelaysIndex = RelayIndex(choice);
     Boards->setCurrentIndex(BoardIndex);
     Relays->setCurrentIndex(RelaysIndex);

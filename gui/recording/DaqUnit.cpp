@@ -425,7 +425,8 @@ void TDaqForm::CalibrateButtonClick() {
     Choice->SetNeeds(BoardNeedsOf(SetupModel->Subjects(), false, false));
     const TResult r = AcquisitionEngine->StartCalibration(rate);
     if (!r) {
-        Context.Prompt->Notify(kErrorTitle, r.Message);
+        // An empty message: the user declined a question of the board.
+        if (!r.Message.empty()) Context.Prompt->Notify(kErrorTitle, r.Message);
         return;
     }
     Live->ResetForScan();

@@ -139,6 +139,48 @@ private slots:
         QVERIFY(rig.Box()->ChooseBoard(0));
     }
 
+    void TheRelayListNeverOffersTheLinesOfBoard0sPorts() {
+        TBoardRig rig(true);
+        rig.Card.Subdevices.push_back(rig.Card.Subdevices[2]);  // a second digital subdevice on the card
+        rig.Box()->Refresh();
+        QVERIFY(rig.Box()->ChooseBoard(1));
+        QCOMPARE(rig.Items(rig.Box()->RelayList()),
+                 (QStringList{"None", "/dev/comedi0 (fake-6221), subdevice 3: 24 lines",
+                              "/dev/comedi1 (fake-relays), subdevice 0: 24 lines"}));
+    }
+
+    void AMissingPortIsNamedWhenTheBoardIsChosen() {
+        TBoardRig rig(true);
+        rig.Card.Subdevices[2].Channels = 8;
+        rig.Prompt.Asked.clear();
+        QVERIFY(rig.Box()->ChooseBoard(1));
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Title), QString(kMessageTitle));
+        QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Text),
+                 QString("/dev/comedi0 (fake-6221): digital subdevice 2 has 8 lines: port 11 is missing; the outputs "
+                         "of subjects 9 to 16 have no line."));
+        QCOMPARE(rig.Daq->BoardLabel()->text(), QString("fake-6221"));
+    }
+
+    void AMissingCalibrationFileIsAskedAboutBeforeTheRun() {
+        TBoardRig rig(true);
+        rig.Card.Subdevices[0].Flags |= kComediSoftCalibrated;
+        rig.Card.CalibrationThere = false;
+        QVERIFY(rig.Box()->ChooseBoard(1));
+        rig.Daq->ExperimentPage()->SetTimingMode(3);
+        rig.Prompt.Asked.clear();
+        rig.Prompt.Answers = {TPromptAnswer::Cancel};
+        rig.Daq->RunButtonClick();
+        QVERIFY(!rig.Daq->Recording());
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(rig.Prompt.Asked[0].Title), QString(kMessageTitle));
+        QVERIFY(QString::fromStdString(rig.Prompt.Asked[0].Text)
+                    .contains("The command comedi_soft_calibrate -f /dev/comedi0, run as root, makes it. Go on with "
+                              "uncalibrated readings?"));
+        QCOMPARE(rig.Card.Commands, 0);
+        QCOMPARE(QDir(QString::fromStdString(rig.Dir.Path())).entryList(QDir::Files).size(), 0);
+    }
+
     void ABoardThatCannotScanTheSetUpStopsTheRunWithTheReason() {
         TBoardRig rig(true);
         rig.Card.Subdevices[0].Channels = 8;

@@ -38,11 +38,7 @@ struct TRig {
 
     TRig() {
         MakeMultifunction(Card);
-        RelayCard.Name = "fake-relays";
-        TFakeSubdevice out;
-        out.Type = TComediSubdeviceType::DigitalOutput;
-        out.Channels = 16;
-        RelayCard.Subdevices = {out};
+        MakeRelayCard(RelayCard);
         System.Devices[kCard] = &Card;
         System.Devices[kRelays] = &RelayCard;
         for (int e = 0; e < 64; ++e) {

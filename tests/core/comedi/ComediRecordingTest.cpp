@@ -13,6 +13,7 @@
 #include "../common/TempDir.h"
 #include "FakeComediDevice.h"
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/RunWatch.h"
 #include "acquisition/SubjectSetup.h"
 #include "comedi/BoardChoice.h"
 #include "comedi/ComediBoard.h"
@@ -98,6 +99,16 @@ struct TRig {
         if (TResult r = Board.Open({"/dev/comedi0", "", -1}); !r) return r;
         Board.SetNeeds(BoardNeedsOf(Subjects, false, false));
         return Engine->StartRecording(Settings);
+    }
+    // Ticks until the watch says the run is over (200 s at most); the time it took.
+    std::int64_t RunUntilOver(TRunWatch& watch) {
+        std::int64_t ms = 0;
+        while (!watch.Over() && ms < 200000) {
+            Clock.Advance(100);
+            Engine->Tick();
+            ms += 100;
+        }
+        return ms;
     }
     void RunFor(std::int64_t ms) {
         for (std::int64_t t = 0; t < ms; t += 100) {
@@ -200,4 +211,53 @@ TEST(ComediRecording, ABoardThatCannotScanStopsTheRunBeforeAnyFileIsMade) {
     EXPECT_FALSE(std::ifstream(rig.Dir.File("Subject1.ODF")).good());
     EXPECT_FALSE(std::ifstream(rig.Dir.File("Subject2.ODF")).good());
     EXPECT_EQ(rig.Card.Commands, 0);
+}
+
+TEST(ComediRecording, ARunOnABoardEndsOnItsDataNotOnTheClock) {
+    // A board a fifth slow takes 75 s for a minute's recording (the clock
+    // alone would have stopped it at 70 s): every block comes.
+    TRig rig(16, false, 60);
+    rig.Card.Pace = 0.8;
+    ASSERT_TRUE(rig.Start().Ok);
+    TRunWatch watch(*rig.Engine, 2, rig.Clock);
+    const std::int64_t ms = rig.RunUntilOver(watch);
+    EXPECT_FALSE(watch.Stalled());
+    EXPECT_GT(ms, 70000) << "past the clock's limit of the asked seconds and ten";
+    EXPECT_LT(ms, 80000);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(rig.Engine->Phase(s), TSubjectPhase::Finished);
+        rig.ExpectBlocks(s, 6);
+        EXPECT_EQ(ShortRecordingText("Subject.ODF", 6, kBlockSeconds, 60), "");
+    }
+}
+
+TEST(ComediRecording, ABoardThatStopsDeliveringEndsTheRunShortKeepingItsBlocks) {
+    TRig rig(16, false, 60);
+    rig.Card.FreezeAtScan = 25 * kBase;  // no word, no more data after 25 s
+    ASSERT_TRUE(rig.Start().Ok);
+    TRunWatch watch(*rig.Engine, 2, rig.Clock);
+    const std::int64_t ms = rig.RunUntilOver(watch);
+    EXPECT_TRUE(watch.Stalled());
+    EXPECT_LT(ms, 37000) << "ten seconds after the last second arrived";
+    EXPECT_EQ(watch.StallText(), "The board delivered no data for 10 s after second 24 of the scan.");
+    EXPECT_TRUE(rig.Engine->Stop());
+    for (int s = 0; s < 2; ++s) rig.ExpectBlocks(s, 2);
+    EXPECT_EQ(ShortRecordingText("d/Subject1.ODF", rig.Subjects[0].BlocksWritten, kBlockSeconds, 60),
+              "d/Subject1.ODF: 20 s recorded of the 60 s asked.");
+}
+
+TEST(ComediRecording, ARecordingHoldsWhatWasAskedInWholeBlocks) {
+    struct TCase {
+        std::int64_t Blocks;
+        std::int32_t BlockSeconds;
+        std::int64_t Asked;
+        std::string Text;
+    } const cases[] = {
+        {6, 10, 60, ""},
+        {2, 10, 25, ""},  // 25 s ask two whole blocks
+        {1, 10, 25, "r.ODF: 10 s recorded of the 20 s asked."},
+        {0, 60, 3600, "r.ODF: 0 s recorded of the 3600 s asked."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortRecordingText("r.ODF", c.Blocks, c.BlockSeconds, c.Asked), c.Text) << c.Blocks;
 }

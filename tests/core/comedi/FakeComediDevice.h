@@ -2,7 +2,10 @@
 // chosen resolution, ranges, sample width and line count; a timed command
 // that plays a known waveform on each input at the clock's pace into a
 // device buffer of a chosen size; and the faults a real card can bring
-// (refused opens, refused commands, overruns, device errors).
+// (refused opens, refused commands, overruns, device errors). A subdevice
+// calibrated in software has a calibration file (present or not) whose
+// polynomial turns its samples into volts; a command may wait for an
+// internal trigger; the board may run slower than its timer says.
 #pragma once
 
 #include <algorithm>
@@ -54,6 +57,15 @@ public:
     std::size_t ReadChunk = 0;          // most bytes one Read returns (0: as many as asked)
     // The sample of an input at a scan (clipped to the subdevice's maxdata).
     std::function<std::uint32_t(int input, std::int64_t scan)> Wave = [](int, std::int64_t) { return 32768u; };
+    TComediSource StartSource = TComediSource::Now;  // the start the timed command proposes (and the test takes)
+    std::uint32_t StartTrigger = 0;                  // the internal trigger's number
+    double Pace = 1.0;                               // scans delivered per scan of the timer (below 1: slow)
+    // Calibration (for subdevices flagged kComediSoftCalibrated).
+    std::string CalibrationFile = "/var/lib/comedi/calibrations/fake_pcimio_fake-6221_comedi0";
+    bool CalibrationThere = true;
+    TComediPolynomial Calibration;         // samples to volts, every input and range
+    std::vector<int> CalibratedInputs;     // the inputs the file holds (empty: all)
+    bool CalibrationLoaded = false;
 
     // ---- faults
     bool NoTimedCommand = false;      // the subdevice has no timed command
@@ -63,6 +75,8 @@ public:
     int FailErrno = EIO;
     std::int64_t EndAtScan = -1;      // the command ends by itself after this many scans
     bool ContentsFail = false;        // BufferContents fails
+    bool TriggerFails = false;        // InternalTrigger fails
+    std::int64_t FreezeAtScan = -1;   // the board stops delivering after this many scans, saying nothing
     bool LinesFail = false;           // digital calls fail
 
     // ---- what happened
@@ -70,6 +84,7 @@ public:
     TComediCommand Started;           // the command that runs or ran
     int Commands = 0;
     int Cancels = 0;
+    int Triggers = 0;
     bool Running() { Update(); return Active; }
     std::int64_t ScansWritten() const { return Width > 0 && Elements > 0 ? Written / Elements : 0; }
 
@@ -98,7 +113,8 @@ public:
             return Error(EIO);
         c = TComediCommand{};
         c.Subdevice = s;
-        c.Start = TComediSource::Now;
+        c.Start = StartSource;
+        c.StartArg = StartSource == TComediSource::Internal ? StartTrigger : 0;
         if (FollowOnly) {
             c.ScanBegin = TComediSource::Follow;
             c.Convert = TComediSource::Timer;
@@ -120,7 +136,7 @@ public:
         if (ForcedTestResult != -2) return ForcedTestResult == -1 ? (Error(EINVAL), -1) : ForcedTestResult;
         if (!Valid(c.Subdevice)) return Error(EINVAL), -1;
         const bool follow = c.ScanBegin == TComediSource::Follow;
-        if (c.Start != TComediSource::Now || (c.ScanBegin != TComediSource::Timer && !follow) ||
+        if (c.Start != StartSource || (c.ScanBegin != TComediSource::Timer && !follow) ||
             c.Convert != TComediSource::Timer || c.ScanEnd != TComediSource::Count ||
             (c.Stop != TComediSource::None && c.Stop != TComediSource::Count) || (follow != FollowOnly))
             return kComediBadSources;
@@ -158,7 +174,10 @@ public:
         if (Busy) return Error(EBUSY);
         Started = c;
         ++Commands;
-        Active = Busy = true;
+        Busy = true;
+        // A command started by an internal trigger acquires nothing until it comes.
+        Armed = c.Start == TComediSource::Internal;
+        Active = !Armed;
         Overflowed = Failed = false;
         StartMs = Clock.MonotonicMs();
         PeriodNs = c.ScanBegin == TComediSource::Follow ? static_cast<std::int64_t>(c.ConvertArg) * static_cast<std::int64_t>(c.Channels.size())
@@ -169,9 +188,47 @@ public:
         return true;
     }
 
+    bool InternalTrigger(int s, std::uint32_t trigger) override {
+        if (TriggerFails) return Error(EIO);
+        if (!Armed || s != Started.Subdevice || trigger != Started.StartArg) return Error(EINVAL);
+        ++Triggers;
+        Armed = false;
+        Active = true;
+        StartMs = Clock.MonotonicMs();
+        return true;
+    }
+
+    std::string CalibrationPath() override { return CalibrationFile; }
+    bool LoadCalibration(const std::string& path) override {
+        CalibrationLoaded = CalibrationThere && path == CalibrationFile;
+        if (!CalibrationLoaded) return Error(ENOENT);
+        return true;
+    }
+    bool SoftConverter(int s, int channel, int /*range*/, TComediPolynomial& p) override {
+        if (!CalibrationLoaded || !Valid(s) || !(Subdevices[static_cast<std::size_t>(s)].Flags & kComediSoftCalibrated))
+            return Error(EINVAL);
+        if (!CalibratedInputs.empty() &&
+            std::find(CalibratedInputs.begin(), CalibratedInputs.end(), channel) == CalibratedInputs.end())
+            return Error(EINVAL);
+        p = Calibration;
+        return true;
+    }
+    // As the library gives it: linear from the range's minimum at 0 to its maximum at maxdata.
+    bool HardConverter(int s, int /*channel*/, int range, TComediPolynomial& p) override {
+        if (!Valid(s)) return Error(EINVAL);
+        const TFakeSubdevice& d = Subdevices[static_cast<std::size_t>(s)];
+        if (range < 0 || range >= static_cast<int>(d.Ranges.size())) return Error(EINVAL);
+        const TComediRange& r = d.Ranges[static_cast<std::size_t>(range)];
+        p = TComediPolynomial{};
+        p.Order = 1;
+        p.Coefficients[0] = r.Min;
+        p.Coefficients[1] = (r.Max - r.Min) / d.MaxData;
+        return true;
+    }
+
     bool Cancel(int /*subdevice*/) override {
         ++Cancels;
-        Active = Busy = false;
+        Active = Busy = Armed = false;
         Written = ReadBytes = 0;
         return true;
     }
@@ -194,7 +251,7 @@ public:
         if (!Busy) return 0;
         const std::int64_t waiting = Written * Width - ReadBytes;
         if (waiting == 0) {
-            if (Active) return Error(EAGAIN), -1;
+            if (Active || Armed) return Error(EAGAIN), -1;
             Busy = false;  // the reader has seen the end
             if (Overflowed) return Error(EPIPE), -1;
             if (Failed) return Error(FailErrno), -1;
@@ -273,7 +330,9 @@ private:
     // Writes the samples due at the clock's time; an overrun when they no longer fit.
     void Update() {
         if (!Active) return;
-        std::int64_t scans = (Clock.MonotonicMs() - StartMs) * 1000000 / PeriodNs;
+        std::int64_t scans = static_cast<std::int64_t>(
+            static_cast<double>((Clock.MonotonicMs() - StartMs) * 1000000 / PeriodNs) * Pace);
+        if (FreezeAtScan >= 0) scans = std::min(scans, FreezeAtScan);
         bool ends = false, fails = false;
         if (EndAtScan >= 0 && scans >= EndAtScan) scans = EndAtScan, ends = true;
         if (FailAtScan >= 0 && scans >= FailAtScan) scans = FailAtScan, fails = true;
@@ -295,6 +354,7 @@ private:
     IClock& Clock;
     int Errno = 0;
     bool Active = false;      // acquiring
+    bool Armed = false;       // waiting for its internal trigger
     bool Busy = false;        // a command holds the subdevice until its end is read or it is cancelled
     bool Overflowed = false;
     bool Failed = false;
@@ -349,6 +409,11 @@ private:
         int CommandTest(TComediCommand& c) override { return D.CommandTest(c); }
         bool Command(const TComediCommand& c) override { return D.Command(c); }
         bool Cancel(int s) override { return D.Cancel(s); }
+        bool InternalTrigger(int s, std::uint32_t t) override { return D.InternalTrigger(s, t); }
+        std::string CalibrationPath() override { return D.CalibrationPath(); }
+        bool LoadCalibration(const std::string& path) override { return D.LoadCalibration(path); }
+        bool SoftConverter(int s, int c, int r, TComediPolynomial& p) override { return D.SoftConverter(s, c, r, p); }
+        bool HardConverter(int s, int c, int r, TComediPolynomial& p) override { return D.HardConverter(s, c, r, p); }
         std::int64_t BufferSize(int s) override { return D.BufferSize(s); }
         std::int64_t MaxBufferSize(int s) override { return D.MaxBufferSize(s); }
         bool SetBufferSize(int s, std::int64_t b) override { return D.SetBufferSize(s, b); }
@@ -382,6 +447,15 @@ inline void MakeMultifunction(TFakeComediDevice& d, int inputs = 16, int bits = 
     dio.Type = TComediSubdeviceType::DigitalIO;
     dio.Channels = lines;
     d.Subdevices = {ai, ao, dio};
+}
+
+// A relay card: one digital output subdevice of `lines` lines.
+inline void MakeRelayCard(TFakeComediDevice& d, int lines = 16) {
+    d.Name = "fake-relays";
+    TFakeSubdevice out;
+    out.Type = TComediSubdeviceType::DigitalOutput;
+    out.Channels = lines;
+    d.Subdevices = {out};
 }
 
 }  // namespace korvalin::test
