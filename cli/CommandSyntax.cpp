@@ -134,8 +134,8 @@ const TCommandSyntax kProtocolSyntax{
                 {"--allowance-mode", "time|baseline", "\"% of Time\" or \"% of Baseline\" (default time)"},
                 {"--allowance", "P|P1,P2,...",
                  "the % of time to sleep, 0 to 100: one for every block, or one per\n"
-                 "block of the day (default 60 in the blocks of the first half of the day,\n"
-                 "\"Light\", 20 in the others, \"Dark\")"},
+                 "block of the day (default 60 in the blocks of the first half of the\n"
+                 "day, \"Light\", 20 in the others, \"Dark\")"},
                 {"--latency", "D:H:M", "the SD latency: 0 to 20 days, 0 to 23 hours, 0 to 59 minutes\n"
                  "(default 1:0:0, a day)"},
                 {"--duration", "D:H:M", "the SD duration, in the same ranges (default 1:0:0)"},
@@ -143,8 +143,8 @@ const TCommandSyntax kProtocolSyntax{
                 {"--direction", "RULE", "random, semi-random, left or right (default semi-random)"},
                 {"--pairs", "PAIRS",
                  "default, or SUBJECT:sd|control:PARTNER,... (subjects from 1, each\n"
-                 "once; the others keep their pairs) (default: default, each odd subject\n"
-                 "deprived, paired with the next as its control)"},
+                 "once; the others keep their pairs); default: default, each odd\n"
+                 "subject deprived, paired with the next as its control"},
                 {"--do-mode", "1|2", "the digital out mode (default 2)"},
                 {"--pulse-ms", "N", "the mode 1 pulse duration, 10 to 2000 ms (default 1000)"},
                 {"--timeout-s", "N", "the stimulation time out, 2 to 1000 s (default 2)"},
