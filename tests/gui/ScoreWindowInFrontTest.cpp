@@ -1,8 +1,8 @@
 // Keys score the recording in front: in the main window, with two Score
-// windows open, the window "Score Config" works on stays the active one
-// through every question it asks (real message boxes, answered as a user
-// would), and after "Manual Score" the keys typed into the main window score
-// that window's recording and no other.
+// windows open, the window "Score Config" works on comes in front for its
+// commands and stays there through every question it asks (real message
+// boxes, answered as a user would), and after "Manual Score" the keys typed
+// into the main window score that window's recording and no other.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -91,11 +91,14 @@ private slots:
     // Score" key 3 scores B's first epoch, never A's.
     void KeysScoreTheWindowInFrontAfterTheEpochLengthQuestion_data() {
         QTest::addColumn<bool>("change");
-        QTest::newRow("OK") << true;
-        QTest::newRow("Cancel") << false;
+        QTest::addColumn<bool>("clickedA");  // A brought in front before "Auto FFT"
+        QTest::newRow("OK") << true << false;
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("OK, A clicked before") << true << true;
     }
     void KeysScoreTheWindowInFrontAfterTheEpochLengthQuestion() {
         QFETCH(bool, change);
+        QFETCH(bool, clickedA);
         TTempDir dir;
         const std::string a = dir.File("RatA.ODF"), b = dir.File("RatB.ODF");
         QVERIFY(WriteScoreRecording(a, 3600));
@@ -130,6 +133,10 @@ private slots:
         QCOMPARE(config->ScoreSegmentLengthComboBox->currentText(), QString("30"));
         QCOMPARE(Front(form), static_cast<QWidget*>(formB));
 
+        if (clickedA) {
+            form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(formA->parentWidget()));
+            QCOMPARE(Front(form), static_cast<QWidget*>(formA));
+        }
         config->ScoreSegmentLengthComboBox->setCurrentText("12");
         boxes.Seen.clear();
         boxes.Answers = {change ? QMessageBox::Ok : QMessageBox::Cancel};
