@@ -125,29 +125,37 @@ const TCommandSyntax kProtocolSyntax{
     .About = "Applies a sleep-deprivation or stimulation protocol to a configuration as the protocol window's\n"
              "\"OK\" does; the window-only settings go into CONFIG.cfg.protocol. The configuration's own\n"
              "protocol is kept (its type too, without --type) and only the options given change; a new\n"
-             "configuration starts from the window's defaults. A bad value changes neither file.",
+             "configuration starts from the window's defaults, given below. A bad value changes neither file.\n"
+             "The latency delays deprivation and stimulation alike: with the default of a day a recording\n"
+             "shorter than a day gets no motor turn and no stimulation event (--latency 0:0:0 starts them\n"
+             "at once).",
     .Options = {{"--type", "TYPE",
                  "none, tsd, rsd, fragmentation, wake-stim, nrems-stim, rems-stim or\n"
-                 "sleep-stim (default: the configuration's)"},
-                {"--block-minutes", "B", "the SD block: 60, 80, 90, 120, 160, 180, 240, 360, 480, 720 or 1440"},
-                {"--control-window-minutes", "C", "the control window: 5 to 120 minutes, and at most the block"},
-                {"--allowance-mode", "time|baseline", "\"% of Time\" or \"% of Baseline\""},
+                 "sleep-stim (default: the configuration's; none for a new one)"},
+                {"--block-minutes", "B", "the SD block: 60, 80, 90, 120, 160, 180, 240, 360, 480, 720 or 1440\n"
+                 "(default 120)"},
+                {"--control-window-minutes", "C", "the control window: 5 to 120 minutes, and at most the block\n"
+                 "(default 12)"},
+                {"--allowance-mode", "time|baseline", "\"% of Time\" or \"% of Baseline\" (default time)"},
                 {"--allowance", "P|P1,P2,...",
                  "the % of time to sleep, 0 to 100: one for every block, or one per\n"
-                 "block of the day"},
-                {"--latency", "D:H:M", "the SD latency: 0 to 20 days, 0 to 23 hours, 0 to 59 minutes"},
-                {"--duration", "D:H:M", "the SD duration, in the same ranges"},
-                {"--motor-length", "N", "the rotation length in 100 ms, 5 to 600"},
-                {"--direction", "RULE", "random, semi-random, left or right"},
+                 "block of the day (default 60 in the blocks of the first half of the\n"
+                 "day, \"Light\", 20 in the others, \"Dark\")"},
+                {"--latency", "D:H:M", "the SD latency: 0 to 20 days, 0 to 23 hours, 0 to 59 minutes\n"
+                 "(default 1:0:0, a day)"},
+                {"--duration", "D:H:M", "the SD duration, in the same ranges (default 1:0:0)"},
+                {"--motor-length", "N", "the rotation length in 100 ms, 5 to 600 (default 20, 2 s)"},
+                {"--direction", "RULE", "random, semi-random, left or right (default semi-random)"},
                 {"--pairs", "PAIRS",
                  "default, or SUBJECT:sd|control:PARTNER,... (subjects from 1, each\n"
-                 "once; the others keep their pairs)"},
-                {"--do-mode", "1|2", "the digital out mode"},
-                {"--pulse-ms", "N", "the mode 1 pulse duration, 10 to 2000 ms"},
-                {"--timeout-s", "N", "the stimulation time out, 2 to 1000 s"},
-                {"--override", "3,5", "the subjects (from 1) whose stimulation is overridden"},
+                 "once; the others keep their pairs); default: default, each odd\n"
+                 "subject deprived, paired with the next as its control"},
+                {"--do-mode", "1|2", "the digital out mode (default 2)"},
+                {"--pulse-ms", "N", "the mode 1 pulse duration, 10 to 2000 ms (default 1000)"},
+                {"--timeout-s", "N", "the stimulation time out, 2 to 1000 s (default 2)"},
+                {"--override", "3,5", "the subjects (from 1) whose stimulation is overridden (default none)"},
                 {"--criteria", "FILE.ASC", "a criteria file for the online scoring"},
-                {"--scoring", "eeg|activity", "EEG-based or activity-based online scoring"}},
+                {"--scoring", "eeg|activity", "EEG-based or activity-based online scoring (default eeg)"}},
     .Operands = {"CONFIG.cfg"}};
 
 const TCommandSyntax kExtractSyntax{

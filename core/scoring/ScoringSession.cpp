@@ -311,8 +311,14 @@ void TScoringSession::ApplyKeyPlan(const TKeyPlan& plan) {
         if (pageChanged) LoadPageData();
         ShowHourlySummary();
     } else if (pageChanged) {
+        SaveAtPageChange();
         LoadPageData();
     }
+}
+
+void TScoringSession::SaveAtPageChange() {
+    // Every page change saves what was scored, whatever moved the page.
+    if (Dirty && ScoreFile.IsOpen()) SaveScoreFile();
 }
 
 void TScoringSession::SelectEpochInPage(std::int32_t position) {
@@ -328,13 +334,16 @@ void TScoringSession::SelectPage(std::int32_t page) {
     if (page == now) return;
     const std::int32_t position = page > now ? 0 : Segments - 1;
     MoveTo(static_cast<std::int64_t>(page) * Segments + position);
+    SaveAtPageChange();
     LoadPageData();
 }
 
 bool TScoringSession::GoToSegment(std::int64_t epoch) {
     if (!Started) return false;
     const std::int64_t last = std::max<std::int64_t>(static_cast<std::int64_t>(PageCount()) * Segments - 1, 0);
+    const std::int32_t page = CurrentPage();
     MoveTo(std::clamp<std::int64_t>(epoch, 0, last));
+    if (CurrentPage() != page) SaveAtPageChange();
     if (Current / Segments != PageBuffers.LoadedPage()) return LoadPageData();
     return true;
 }

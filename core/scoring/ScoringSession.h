@@ -173,6 +173,12 @@ public:
     }
     std::int32_t PagePosition() const { return static_cast<std::int32_t>(Current % Segments); }
     std::int32_t CurrentPage() const { return static_cast<std::int32_t>(Current / Segments); }
+    // The page the view shows: the current epoch's, or once scoring has
+    // reached the end of the range, the range's last page (never the empty
+    // page after a range that ends with a whole page).
+    std::int32_t ShownPage() const {
+        return Current >= End && End > 0 ? static_cast<std::int32_t>((End - 1) / Segments) : CurrentPage();
+    }
     // Pages of the range (the page track bar runs 0 .. PageCount() - 1).
     std::int32_t PageCount() const;
 
@@ -184,7 +190,8 @@ public:
     // Epoch track bar: the epoch at `position` of the current page.
     void SelectEpochInPage(std::int32_t position);
     // Page track bar: forward lands on the page's first epoch, back on its
-    // last; the page is loaded.
+    // last; unsaved scores are saved and the page is loaded. Every move to
+    // another page (keys, track bars, review windows) saves them.
     void SelectPage(std::int32_t page);
     // Moves the current epoch (review windows) and loads its page when it
     // is not the loaded one. False before scoring started.
@@ -274,6 +281,8 @@ private:
     void Tell(F f);
     void CloseFiles();
     void ApplyKeyPlan(const TKeyPlan& plan);
+    // Saves unsaved scores when the current epoch moved to another page.
+    void SaveAtPageChange();
     void MoveTo(std::int64_t epoch);
     void BuildChannelList();
     bool RangeFromSeconds(std::int64_t startSecond, std::int64_t endSecond, std::int64_t& start,

@@ -1,5 +1,6 @@
 #include "summaries/ScoreList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "common/BinaryFile.h"
 #include "common/ByteImage.h"
 #include "recording/ChannelParts.h"
+#include "scoring/EpochSpectra.h"
 #include "scoring/SpectralFile.h"
 #include "summaries/SummaryPaths.h"
 
@@ -160,6 +162,32 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
     }
     ShowSEFList();
     return TResult::Success();
+}
+
+void TScoreList::ShowComputedSEF(const TSpectraOutcome& run) {
+    if (!run.Complete()) return;
+    std::vector<TSEF> sefs(static_cast<std::size_t>(std::max<std::int64_t>(run.Epochs, 0)));
+    if (!run.Channels.empty()) {
+        // With several channels with spectra the last one's values stand.
+        const std::size_t last = run.Channels.size() - 1;
+        for (std::size_t i = 0; i < sefs.size(); ++i) {
+            const std::array<float, 4> e = run.EdgesAt(last, static_cast<std::int64_t>(i));
+            sefs[i] = {e[0], e[1], e[2], e[3]};
+        }
+    }
+    Kind = TSource::Spectrum;
+    SpectrumName = run.Path;
+    SEFs = std::move(sefs);
+    SEFEpochSeconds = std::max(run.EpochSeconds, 1);
+    SEFFromPDD = true;
+    ListName = WithoutSuffix(run.Path) + "-score list.txt";
+    WindowCaption = "SEF List [" + run.Path + "]";
+    ScoreName.clear();
+    HasScores = false;
+    ScoreEpochs.clear();
+    OldRecords.clear();
+    Records = 0;
+    ShowSEFList();
 }
 
 void TScoreList::Relist(bool correcting) {

@@ -21,6 +21,8 @@
 
 namespace korvalin {
 
+struct TSpectraOutcome;
+
 inline constexpr const char* kCannotOpenScoreFileText = "Cannot open score file";
 inline constexpr const char* kCannotOpenFFTFileText = "Cannot open FFT file";
 inline constexpr const char* kCannotOpenPartnerScoreText = "Cannot open Score file";
@@ -50,6 +52,10 @@ public:
     // beside it (".slp" / ".SCR", found whatever its case). When that score
     // file is missing or bad the SEF list stands and `notice` tells why.
     TResult OpenSEFFile(const std::string& path, std::string& notice);
+    // The SEF list an "Auto FFT" run of a Score window fills: one row per
+    // epoch computed, with the edges of the last channel computed, the
+    // "State" column empty. A run that did not complete lists nothing.
+    void ShowComputedSEF(const TSpectraOutcome& run);
     // Lists the open file again (after the manual/auto choice changed);
     // with `correcting` a .SCR list gets its temperature check column.
     void Relist(bool correcting = false);

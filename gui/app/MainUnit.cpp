@@ -173,6 +173,8 @@ void TMainForm::CreateHiddenForms() {
     TMessagePrompt& scoreListPrompt = WindowPrompt();
     ScoreList = new TScoreListForm(scoreListPrompt, OpenDlg.get(), SaveDlg.get(), this);
     scoreListPrompt.SetOwner(ScoreList);
+    // "Auto FFT" fills the SEF list as it computes the spectra.
+    ScoringConfig->OnSpectraComputed = [this](const korvalin::TSpectraOutcome& run) { ScoreList->ShowComputedSEF(run); };
     TMessagePrompt& channelOperationPrompt = WindowPrompt();
     ChannelOperation = new TChannelOperationForm(this, *Sessions, channelOperationPrompt);
     channelOperationPrompt.SetOwner(ChannelOperation);

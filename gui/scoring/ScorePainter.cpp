@@ -152,12 +152,15 @@ void TScorePainter::RedrawCell(QImage& overview, std::int64_t epoch) const {
 void TScorePainter::DrawPage(QImage& overview) const {
     const std::int32_t segments = Session.PageSegments();
     if (segments <= 0) return;
-    const std::int64_t first = Session.CurrentSegment() - Session.PagePosition();
+    // Once scoring has reached the end the range's last page stays shown,
+    // without a current cell.
+    const std::int64_t first = static_cast<std::int64_t>(Session.ShownPage()) * segments;
+    const bool current = Session.ShownPage() == Session.CurrentPage();
     QPainter p(&overview);
-    FillCell(p, overview.height(), Session.PagePosition(), ToQColor(Options.Colours.CurrentBar));
+    if (current) FillCell(p, overview.height(), Session.PagePosition(), ToQColor(Options.Colours.CurrentBar));
     for (std::int32_t i = 0; i < segments; ++i)
         DrawCell(p, overview.height(), first + i, StateColour(Session.EpochScore(first + i).State()));
-    MarkCurrentCell(p, overview.height(), Session.PagePosition());
+    if (current) MarkCurrentCell(p, overview.height(), Session.PagePosition());
 }
 
 // -------------------------------------------------------------------- traces

@@ -418,7 +418,18 @@ TScoringForm* TScoringConfigForm::Served() {
         Describe(*target);
         return nullptr;
     }
+    // The window worked on is the one in front through the command and
+    // every question it asks.
+    target->BringToFront();
     return target;
+}
+
+void TScoringConfigForm::HandOver(TScoringForm& form) {
+    // The dialog steps aside for the window it started scoring in: that
+    // window is in front and takes the keys.
+    hide();
+    form.BringToFront();
+    form.activateWindow();
 }
 
 void TScoringConfigForm::ShowFor(TScoringForm& form) {
@@ -578,7 +589,7 @@ void TScoringConfigForm::ManualScoreClick() {
     // A range the recording does not hold is refused or cut by the session.
     if (!form->StartScoring(start, end)) return;
     ShowScoredRange(*form);
-    hide();
+    HandOver(*form);
 }
 
 bool TScoringConfigForm::Progress(double fraction, const std::string& text) {
@@ -624,6 +635,7 @@ void TScoringConfigForm::AutoFFTClick() {
         WithProgress(*form, [&](const TProgressCallback& progress) { return form->ComputeSpectra(Spectra, progress); });
     ShowFileLengths(*form);
     ShowMessage(QString::fromStdString(out.MessageLine));
+    if (out.Complete() && OnSpectraComputed) OnSpectraComputed(out);
 }
 
 void TScoringConfigForm::AutoFractalClick() {
@@ -648,7 +660,7 @@ void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {
     ShowMessage(out.Cancelled ? QString(kAutoScoreCancelledText) : QString());
     if (out.Cancelled || !out.Result || FormOf(Guard->Get()) != form) return;
     ShowScoredRange(*form);
-    hide();
+    HandOver(*form);
 }
 
 void TScoringConfigForm::SetRespirationForm(IRespirationRunner* form) {

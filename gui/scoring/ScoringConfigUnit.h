@@ -42,6 +42,7 @@ class TScoringForm;
 
 namespace korvalin {
 class IPrompt;
+struct TSpectraOutcome;
 class TScoringSession;
 class TSessionGuard;
 class TSessionRegistry;
@@ -96,6 +97,9 @@ public:
     bool Running() const { return Busy; }
     // Called with the progress of each page (tests cancel through it).
     std::function<void(double fraction)> OnProgress;
+    // Called after every complete "Auto FFT" run with what it computed (the
+    // Score/SEF list takes the edge frequencies).
+    std::function<void(const korvalin::TSpectraOutcome& run)> OnSpectraComputed;
 
     // The range of the "Score Time" edits in seconds.
     std::int64_t StartSecond() const;
@@ -154,6 +158,8 @@ private:
     // The newest window when the dialog describes it; otherwise the dialog
     // is brought up to date and null is returned.
     TScoringForm* Served();
+    // Hides the dialog and puts the window scoring started in in front.
+    void HandOver(TScoringForm& form);
     // Runs `run` with the progress bar and Cancel; the Score window takes
     // no input meanwhile and cannot close.
     template <class F>

@@ -75,6 +75,10 @@ public:
     void ScoreConfigClick();
     // "Manual Score" over [startSecond, endSecond) of the recording.
     bool StartScoring(std::int64_t startSecond, std::int64_t endSecond);
+    // Makes this window the task window in front of the main window (back
+    // from minimised) with the focus on it: the keys then score its
+    // recording.
+    void BringToFront();
 
     korvalin::TScoringSession& Session() { return *Scoring; }
     korvalin::IPrompt& MessagePrompt() { return Prompt; }

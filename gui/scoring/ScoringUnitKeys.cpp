@@ -4,6 +4,8 @@
 #include "scoring/ScoringUnit.h"
 
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -21,6 +23,16 @@ void TScoringForm::WatchKeys(QWidget* root) {
 }
 
 void TScoringForm::Refocus() { setFocus(Qt::OtherFocusReason); }
+
+void TScoringForm::BringToFront() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (sub->isMinimized()) sub->showMaximized();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        raise();
+    }
+    Refocus();
+}
 
 bool TScoringForm::ScoreKey(int key, int modifiers) {
     if (TScoreKeys::Decode(key, modifiers).Action == TKeyAction::None) return false;

@@ -6,6 +6,7 @@
 #include "scoring/ScoringUnit.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -106,6 +107,15 @@ void TScoringForm::FFTBinsChange(int bins) {
 
 void TScoringForm::SetBusy(bool busy) {
     Busy = busy;
+    // A disabled window hands the focus on to the next control of the main
+    // window, which would make another Score window the one in front (and
+    // the keys' target) during the run and its questions: the focus stays
+    // on this window's own frame meanwhile and comes back afterwards.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* focus = window()->focusWidget();
+    const bool focused = focus != nullptr && (focus == this || isAncestorOf(focus));
+    if (busy && sub != nullptr && focused) sub->setFocus(Qt::OtherFocusReason);
     // No keys, moves or clicks reach the session while a run works on it.
     setEnabled(!busy);
+    if (!busy && (focused || (sub != nullptr && focus == sub))) Refocus();
 }

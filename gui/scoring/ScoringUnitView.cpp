@@ -87,11 +87,11 @@ void TScoringForm::CurrentSegmentChanged(TScoringSession& session, std::int64_t 
     // then); a move past the end shows what the buffers hold.
     const bool loadFollows =
         session.CurrentPage() != session.Pages().LoadedPage() && session.CurrentSegment() < session.EndSegment();
-    if (session.CurrentPage() != DrawnPage) {
+    if (session.ShownPage() != DrawnPage) {
         if (!loadFollows) RedrawPage();
     } else {
         if (OnCurrentPage(previous)) Painter.RedrawCell(Overview->Canvas(), previous);
-        Painter.RedrawCell(Overview->Canvas(), session.CurrentSegment());
+        if (OnCurrentPage(session.CurrentSegment())) Painter.RedrawCell(Overview->Canvas(), session.CurrentSegment());
         Overview->update();
         DrawTraces();
         DrawSpectra();
@@ -176,7 +176,7 @@ void TScoringForm::RedrawPage() {
     }
     Painter.LayoutOverview(Overview->Canvas());
     Painter.DrawPage(Overview->Canvas());
-    DrawnPage = Scoring->CurrentPage();
+    DrawnPage = Scoring->ShownPage();
     DrawTraces();
     DrawSpectra();
     RefreshImages();
@@ -278,7 +278,7 @@ void TScoringForm::ShowTrackBars() {
     SegmentBar->setRange(0, Scoring->PageSegments() - 1);
     PageBar->setRange(0, std::max(Scoring->PageCount() - 1, 0));
     SegmentBar->setValue(active ? Scoring->PagePosition() : 0);
-    PageBar->setValue(active ? Scoring->CurrentPage() : 0);
+    PageBar->setValue(active ? Scoring->ShownPage() : 0);
     SegmentBar->setEnabled(active);
     PageBar->setEnabled(active);
 }

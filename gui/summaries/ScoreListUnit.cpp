@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/Prompt.h"
+#include "scoring/EpochSpectra.h"
 #include "summaries/ListControls.h"
 #include "summaries/TableOutput.h"
 #include "widgets/FileDialog.h"
@@ -149,6 +150,12 @@ void TScoreListForm::OpenBitBtnClick() {
     }
     AfterOpen();
     if (!notice.empty()) ShowError(notice);
+}
+
+void TScoreListForm::ShowComputedSEF(const TSpectraOutcome& run) {
+    if (!run.Complete()) return;
+    Lists.ShowComputedSEF(run);
+    AfterOpen();
 }
 
 void TScoreListForm::SaveAsBitBtnClick() {

@@ -13,6 +13,7 @@
 
 namespace korvalin {
 class IPrompt;
+struct TSpectraOutcome;
 }
 
 class QCheckBox;
@@ -39,6 +40,8 @@ public:
     void ExtractButtonClick();
     void AppendButtonClick();
     void CorrectButtonClick();
+    // The SEF list of an "Auto FFT" run just made in a Score window.
+    void ShowComputedSEF(const korvalin::TSpectraOutcome& run);
 
     const korvalin::TScoreList& List() const { return Lists; }
 

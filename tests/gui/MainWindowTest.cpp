@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,7 +25,9 @@
 #include "acquisition/RecordSetup.h"
 #include "scoring/ScoringConfigUnit.h"
 #include "scoring/ScoringUnit.h"
+#include "summaries/ScoreListUnit.h"
 #include "widgets/FileDialog.h"
+#include "widgets/MessagePrompt.h"
 #include "RespirationRecording.h"
 #include "ScoreWindowRig.h"
 
@@ -300,6 +304,53 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(form.NewestScoreWindow(), first);
         QCOMPARE(form.MdiArea()->subWindowList().size(), 1);
+    }
+
+    // "Auto FFT" fills the Score/SEF list as it computes: a row per epoch
+    // of a 2-h recording at 10-s epochs, numbered within the hour, with the
+    // edges of the last channel with spectra (the EMG, a sine of 8 Hz: its
+    // median frequency lies within a bin of 8 Hz), the "State" column empty.
+    void AutoFFTFillsTheSEFList() {
+        TTempDir dir;
+        const std::string path = dir.File("Rat1.ODF");
+        QVERIFY(WriteScoreRecording(path, 7200));
+        TScriptedPrompt prompt;
+        TMainForm form;
+        form.RecordContext().Prompt = &prompt;
+        form.MessagePrompt().Script();
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        form.ScoreClick();
+        TScoringConfigForm* dialog = form.ScoringConfigForm();
+        QVERIFY(dialog->isVisible());
+        // The EMG gets spectra too, after the EEG.
+        QCOMPARE(dialog->FileSG->item(0, 4)->text(), QString("Yes"));
+        dialog->FileSG->setCurrentCell(1, 0);
+        dialog->FFTCheckBox->setChecked(true);
+        dialog->FFTOKButton->click();
+        QCOMPARE(dialog->FileSG->item(1, 4)->text(), QString("Yes"));
+        QCOMPARE(dialog->FileSG->item(2, 4)->text(), QString("No"));
+        const TTextGrid& grid = form.ScoreListForm()->List().Grid();
+        QVERIFY(grid.At(1, 4).empty());
+        dialog->FFTButton->click();
+        QCOMPARE(dialog->MessageStaticText->text(), QString("FFT file is opened for processing"));
+        const QStringList heads = {"Segments", "Hour", "n", "State", "SEF50", "SEF75", "SEF90", "SEF95"};
+        for (int c = 0; c < 8; ++c) QCOMPARE(QString::fromStdString(grid.At(0, c)), heads[c]);
+        QCOMPARE(grid.RowCount(), 721);
+        const struct {
+            int Row;
+            const char *Segment, *Hour, *N;
+        } rows[] = {{1, "1", "1", "1"}, {360, "360", "1", "360"}, {361, "361", "2", "1"}, {720, "720", "2", "360"}};
+        for (const auto& r : rows) {
+            QCOMPARE(grid.At(r.Row, 0), std::string(r.Segment));
+            QCOMPARE(grid.At(r.Row, 1), std::string(r.Hour));
+            QCOMPARE(grid.At(r.Row, 2), std::string(r.N));
+            QVERIFY(grid.At(r.Row, 3).empty());
+            const double sef50 = std::stod(grid.At(r.Row, 4));
+            QVERIFY2(sef50 >= 7.75 && sef50 <= 8.25, grid.At(r.Row, 4).c_str());
+            for (int c = 5; c < 8; ++c) QVERIFY(std::stod(grid.At(r.Row, c)) >= sef50);
+        }
+        QCOMPARE(QString::fromStdString(form.ScoreListForm()->List().SpectrumPath()),
+                 QString::fromStdString(dir.File("Rat1.PDD")));
     }
 
 private:

@@ -409,6 +409,8 @@ private slots:
         QTest::newRow("empty minute") << "StartMinEdit=" << "Error Message"
                                       << "Start Min \"\" is not a whole number from 0 to 59." << -1;
         QTest::newRow("start past the end") << "StartHourEdit=3;EndDayEdit=1" << "Message" << past << -1;
+        // Not cut to an empty range: refused as a start past the end.
+        QTest::newRow("start at the end, end past it") << "StartHourEdit=2;EndHourEdit=6" << "Message" << past << -1;
         QTest::newRow("end past the end: cut") << "EndHourEdit=6" << "Message" << cut << 720;
         QTest::newRow("a day from 1 h: cut") << "StartHourEdit=1;EndDayEdit=1;EndHourEdit=0" << "Message" << cut << 720;
         QTest::newRow("inside") << "StartMinEdit=30;EndHourEdit=1" << "" << "" << 360;
@@ -542,8 +544,58 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(rig.Form.isNull());
         QCOMPARE(rig.Dialog.Target(), static_cast<TScoringForm*>(nullptr));
+        const std::size_t asked = rig.Prompt.Asked.size();
+        const QStringList files = QDir(QString::fromStdString(rig.Dir.Path())).entryList(QDir::Files);
         QTest::mouseClick(rig.Dialog.ManualScoreButton, Qt::LeftButton);
         QTest::mouseClick(rig.Dialog.FFTButton, Qt::LeftButton);
+        QTest::mouseClick(rig.Dialog.AutoEMGButton, Qt::LeftButton);
+        // Nothing asked, written or started; the dialog stays empty.
+        QCOMPARE(rig.Prompt.Asked.size(), asked);
+        QCOMPARE(QDir(QString::fromStdString(rig.Dir.Path())).entryList(QDir::Files), files);
+        QVERIFY(!QFile::exists(QString::fromStdString(rig.SpectraPath())));
+        QCOMPARE(rig.Dialog.Described(), static_cast<TScoringForm*>(nullptr));
+        QVERIFY(rig.Dialog.RawDataFileEdit->text().isEmpty());
+        QCOMPARE(rig.Dialog.FileSG->rowCount(), 0);
+        QVERIFY(!rig.Dialog.Running());
+    }
+
+    // A 6-h window is the newest when the older window opens a 1-h
+    // recording: the dialog goes on describing the 6-h recording (the
+    // older window is told which window it works on), and its commands
+    // run on the 6-h window with the 6-h range, never with the 1-h one;
+    // the older window scores nothing.
+    void AnOlderWindowOpeningARecordingLeavesTheDialogOnTheNewest() {
+        TConfigRig rig(3600);
+        TScoringConfigForm& d = rig.Dialog;
+        QPointer<TScoringForm> older = rig.Form.data();
+        const std::string six = rig.Dir.File("Rat6.ODF");
+        QVERIFY(WriteScoreRecording(six, 6 * 3600));
+        QPointer<TScoringForm> newest = rig.NewForm();
+        d.Attach(*newest);
+        newest->OpenDialog().ScriptNextPath(QString::fromStdString(six));
+        QVERIFY(newest->OpenRecordingDialog());
+        QCOMPARE(d.Described(), newest.data());
+
+        rig.Prompt.Asked.clear();
+        QVERIFY(rig.Open(older));  // the 1-h recording, in the older window
+        QCOMPARE(rig.Prompt.Asked.back().Text,
+                 "Score Config works on the newest Score window (" + newest->Session().Caption() + ").");
+        QCOMPARE(d.Described(), newest.data());
+        QCOMPARE(d.RawDataFileEdit->text(), QString::fromStdString(six));
+        QCOMPARE(d.RawDataLengthText->text(), QString("0 Day 6 H 0 M 0 S "));
+        QCOMPARE(d.EndSecond(), std::int64_t(6 * 3600));
+
+        QTest::mouseClick(d.ManualScoreButton, Qt::LeftButton);
+        QVERIFY(newest->Session().ScoringActive());
+        QCOMPARE(newest->Session().EndSegment(), std::int64_t(2160));
+        QVERIFY(!older->Session().ScoringActive());
+        // "Auto FFT" writes the 6-h recording's spectra only.
+        d.show();
+        QTest::mouseClick(d.FFTButton, Qt::LeftButton);
+        QVERIFY(QFile::exists(QString::fromStdString(rig.Dir.File("Rat6.PDD"))));
+        QVERIFY(!QFile::exists(QString::fromStdString(rig.SpectraPath())));
+        QCOMPARE(d.FFTDataLengthText->text(), QString("0 Day 6 H 0 M 0 S "));
+        delete newest.data();
     }
 };
 

@@ -208,6 +208,59 @@ private slots:
         for (int e = 0; e < 180; ++e) QCOMPARE(int(file.Score[e].Byte), 1);
         QCOMPARE(Cell(rig.Form->SummaryPage()->SumSG, 1, 1), QString("  30.00"));
         QCOMPARE(Cell(rig.Form->SummaryPage()->SumSG, 1, 4), QString("1800"));
+        // The view stays on the last page, every cell in its state's colour
+        // and none marked current (no empty page past the end).
+        TScoringForm* form = rig.Form;
+        QCOMPARE(form->PageTrackBar()->value(), 0);
+        const QImage& overview = form->CompressedImage()->Canvas();
+        for (int p : {0, 1, 100, 178, 179}) {
+            QVERIFY2(HasColour(overview, CellRect(form, p), kRed), qPrintable(QString::number(p)));
+            QVERIFY2(!HasColour(overview, CellRect(form, p), kAqua), qPrintable(QString::number(p)));
+        }
+        // So it stays when the window is laid out again.
+        form->resize(form->width() - 10, form->height());
+        for (int p : {0, 179}) QVERIFY(HasColour(form->CompressedImage()->Canvas(), CellRect(form, p), kRed));
+    }
+
+    // Keys 4 4 4, then the page changes by each way there is: the score
+    // file on disk holds the three states at once (nothing waits for the
+    // close), read back by the core reader. 120-epoch pages.
+    void EveryPageChangeSaves_data() {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("first");   // first epoch scored
+        QTest::addColumn<int>("landed");  // where the move ends
+        QTest::newRow("Page Down") << "PageDown" << 0 << 120;
+        QTest::newRow("page track bar") << "bar" << 0 << 120;
+        QTest::newRow("Page Up") << "PageUp" << 120 << 119;
+        QTest::newRow("Left over the page start") << "Left" << 120 << 119;
+        QTest::newRow("B over the page start") << "B" << 120 << 119;
+        QTest::newRow("a review window's move") << "review" << 0 << 300;
+    }
+    void EveryPageChangeSaves() {
+        QFETCH(QString, move);
+        QFETCH(int, first);
+        QFETCH(int, landed);
+        TScoreRig rig(7200, 1024, 1024, 700);
+        QVERIFY(rig.Open());
+        TScoringForm* form = rig.Form;
+        TScoringSession& s = form->Session();
+        if (first > 0) rig.Key(Qt::Key_PageDown);
+        QCOMPARE(s.CurrentSegment(), std::int64_t(first));
+        rig.Key(Qt::Key_4, 3);
+        const QString path = QString::fromStdString(rig.ScorePath());
+        QCOMPARE(QFileInfo(path).size(), qint64(520));  // not saved yet: the page goes on
+        if (move == "PageDown") rig.Key(Qt::Key_PageDown);
+        if (move == "PageUp") rig.Key(Qt::Key_PageUp);
+        if (move == "bar") QTest::mouseClick(form->PageTrackBar(), Qt::LeftButton, {}, GrooveEnd(form->PageTrackBar()));
+        if (move == "Left") rig.Key(Qt::Key_Left, 4);
+        if (move == "B") rig.Key(Qt::Key_B);
+        if (move == "review") QVERIFY(s.GoToSegment(300));
+        QCOMPARE(s.CurrentSegment(), std::int64_t(landed));
+        TScoreFile file;
+        QVERIFY(file.Read(rig.ScorePath()).Ok);
+        QVERIFY(file.EpochsInFile() >= first + 3);
+        for (int e = 0; e < file.EpochsInFile(); ++e)
+            QCOMPARE(int(file.Score[e].Byte), e >= first && e < first + 3 ? 4 : 0);
     }
 
     void KeysReachTheWindowWhicheverControlHasTheFocus() {

@@ -5,6 +5,7 @@
 
 #include "../common/TempDir.h"
 #include "SummaryFixtures.h"
+#include "scoring/EpochSpectra.h"
 #include "summaries/OldScoreFile.h"
 #include "summaries/ScoreList.h"
 
@@ -299,6 +300,57 @@ TEST(ScoreList, SmallScoreFileListsNothing) {
     EXPECT_EQ(list.RecordCount(), 0);
     EXPECT_EQ(list.Grid().At(1, 0), "");
     EXPECT_EQ(list.Grid().At(0, 3), "");
+}
+
+// An "Auto FFT" run of 250 epochs of 30 s with two channels: a row per
+// epoch numbered within the hour (120 epochs an hour: epoch 120 is hour 2,
+// n 1), the last channel's edges, "State" left empty. A cancelled run lists
+// nothing.
+TEST(ScoreList, ComputedSEFsListTheLastChannelOfTheRun) {
+    TSpectraOutcome run;
+    run.Path = "/data/RAT1.PDD";
+    run.EpochSeconds = 30;
+    run.Epochs = 250;
+    run.Channels.resize(2);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t k = 0; k < 4; ++k) run.Channels[c].Edges[k].assign(250, 0.0f);
+    run.Channels[0].Edges[0][120] = 9.0f;
+    run.Channels[1].Edges[0][120] = 2.5f;
+    run.Channels[1].Edges[3][249] = 20.25f;
+
+    TScoreList list;
+    TSpectraOutcome cancelled = run;
+    cancelled.Cancelled = true;
+    list.ShowComputedSEF(cancelled);
+    EXPECT_EQ(list.Source(), TScoreList::TSource::None);
+    EXPECT_EQ(list.Grid().At(0, 4), "");
+
+    list.ShowComputedSEF(run);
+    EXPECT_EQ(list.Source(), TScoreList::TSource::Spectrum);
+    EXPECT_EQ(list.Caption(), "SEF List [/data/RAT1.PDD]");
+    EXPECT_EQ(list.ListPath(), "/data/RAT1-score list.txt");
+    const TTextGrid& g = list.Grid();
+    ASSERT_EQ(g.RowCount(), 251);
+    const char* heads[] = {"Segments", "Hour", "n", "State", "SEF50", "SEF75", "SEF90", "SEF95"};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(g.At(0, c), heads[c]);
+    const struct {
+        int Row;
+        const char *Segment, *Hour, *N, *SEF50, *SEF95;
+    } rows[] = {{1, "1", "1", "1", "0", "0"},
+                {120, "120", "1", "120", "0", "0"},
+                {121, "121", "2", "1", "2.5", "0"},
+                {250, "250", "3", "10", "0", "20.25"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Row);
+        EXPECT_EQ(g.At(r.Row, 0), r.Segment);
+        EXPECT_EQ(g.At(r.Row, 1), r.Hour);
+        EXPECT_EQ(g.At(r.Row, 2), r.N);
+        EXPECT_EQ(g.At(r.Row, 3), "");
+        EXPECT_EQ(g.At(r.Row, 4), r.SEF50);
+        EXPECT_EQ(g.At(r.Row, 7), r.SEF95);
+    }
+    // Nothing to extract: no score file is listed.
+    EXPECT_FALSE(list.CanExtract());
 }
 
 }  // namespace
