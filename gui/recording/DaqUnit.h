@@ -152,6 +152,8 @@ signals:
     void LiveChartReset();
     void LiveChartRequested(int subject);
     void LiveChartRedraw(int subject);
+    // The recording length's days changed (the protocol window's day maxima follow).
+    void LengthDaysChanged(int days);
     // Recording or calibration started or stopped.
     void ScanStateChanged();
     // New seconds were processed and drawn (the protocol window refreshes).
