@@ -324,14 +324,14 @@ QRect TMainForm::CommandBarsRect() const {
 }
 
 void TMainForm::PlaceTool(QWidget* window) const {
-    // Clear of the menu and tool bar, and of the Record window's Run, Stop
-    // and Cal while it is open: a window that stays on top must not cover them.
+    // Clear of the menu and tool bar, and of the Record window's button bar
+    // (Run, Stop, Cal and the display options) while it is open: a window
+    // that stays on top must not cover them.
     QRect keep = CommandBarsRect();
-    if (RecordOpen())
-        for (const QWidget* b : {static_cast<QWidget*>(RecordForm->RunButton()),
-                                 static_cast<QWidget*>(RecordForm->StopButton()),
-                                 static_cast<QWidget*>(RecordForm->CalButton())})
-            keep |= TWindowPlacement::GlobalRect(b);
+    if (RecordOpen()) {
+        keep |= TWindowPlacement::GlobalRect(RecordForm->ButtonBar());
+        keep |= TWindowPlacement::GlobalRect(RecordForm->StopButton());
+    }
     TWindowPlacement::PlaceOnce(window, keep);
 }
 

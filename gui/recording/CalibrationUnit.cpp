@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "acquisition/RecordSetup.h"
@@ -307,17 +308,18 @@ void TCalibrationForm::FitGridColumns() {
     // number's one digit); only what still does not fit scrolls sideways.
     std::vector<int> width(TCalibrator::GridColumns, TCalibrator::GridColumnWidth);
     std::vector<int> need(TCalibrator::GridColumns, 0);
-    // The item view's margins on both sides of a text, and a pixel of air.
+    // The item view's margins on both sides of a text and the grid line.
     const int margins = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 1;
     int excess = 0;
     for (int c = 0; c < TCalibrator::GridColumns; ++c) {
-        int widest = 0;
+        // Drawn text is elided as soon as its exact (fractional) width passes the room.
+        qreal widest = 0;
         for (int r = 0; r < TCalibrator::GridRows; ++r)
             if (const QTableWidgetItem* item = Grid->item(r, c); item && !item->text().isEmpty())
-                widest = std::max(widest, QFontMetrics(item->data(Qt::FontRole).isValid() ? item->font() : Grid->font())
+                widest = std::max(widest, QFontMetricsF(item->data(Qt::FontRole).isValid() ? item->font() : Grid->font())
                                               .horizontalAdvance(item->text()));
         const auto k = static_cast<std::size_t>(c);
-        need[k] = widest + margins;
+        need[k] = static_cast<int>(std::ceil(widest)) + margins;
         if (need[k] > width[k]) {
             excess += need[k] - width[k];
             width[k] = need[k];

@@ -132,7 +132,8 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     Pages->addTab(ExpPage, "Experiment");
     for (int p = 0; p < TLiveDisplay::kPageCount; ++p)
         Pages->addTab(Live->DisplayTab(p), QString("Display Page %1").arg(p + 1));
-    layout->addWidget(BuildButtonBar());
+    Bar = BuildButtonBar();
+    layout->addWidget(Bar);
     layout->addWidget(Pages, 1);
 
     connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);

@@ -133,6 +133,8 @@ public:
     QPushButton* RunButton() const { return Run; }
     QPushButton* StopButton() const override { return Stop; }
     QPushButton* CalButton() const { return Cal; }
+    // The bar above the pages: Run, Stop, Cal and the display options.
+    QWidget* ButtonBar() const { return Bar; }
     QTimer* DaqTimer() const { return AcquisitionTimer; }
     QSpinBox* PageSpinner() const { return PageCount; }
     QLabel* BoardLabel() const { return BoardName; }
@@ -214,6 +216,7 @@ private:
     korvalin::gui::TDaqConfigurationPage* ConfigPage = nullptr;
     korvalin::gui::TDaqExperimentPage* ExpPage = nullptr;
     korvalin::gui::TLiveDisplay* Live = nullptr;
+    QWidget* Bar = nullptr;
     QPushButton* Run = nullptr;
     QPushButton* Stop = nullptr;
     QPushButton* Cal = nullptr;

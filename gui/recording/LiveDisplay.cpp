@@ -39,11 +39,17 @@ TLiveDisplay::TLiveDisplay(TRecordSetup& setup, TAcquisitionEngine& engine, QWid
         DisplayPanels.push_back(panel);
     }
     DisplayPanels[0]->installEventFilter(this);
+    // A page's view changes size without its display panel when the page's
+    // scroll bar comes or goes (more or fewer rows of panels).
+    for (QWidget* tab : DisplayTabs)
+        if (auto* scroll = qobject_cast<QScrollArea*>(tab)) scroll->viewport()->installEventFilter(this);
     Trace.ShowSeconds = Setup.Timing.ShowLengthSeconds();
 }
 
 bool TLiveDisplay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DisplayPanels[0] && event->type() == QEvent::Resize && !Fitting) LayoutDisplayPanels();
+    // The first display panel or any page's view resized (not by the
+    // fitting itself): the panels are fitted and placed again.
+    if (event->type() == QEvent::Resize && !Fitting) LayoutDisplayPanels();
     return QObject::eventFilter(watched, event);
 }
 

@@ -296,7 +296,8 @@ private slots:
         QTableWidget* grid = cal->CalibrationSG();
         QVERIFY(grid->item(1, 8)->text().startsWith("5122.1233"));
         QVERIFY(grid->item(4, 8)->text().startsWith("16666.66"));
-        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        // The item view's margins on both sides and the grid line.
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
         int texts = 0, widths = 0;
         for (int c = 0; c < grid->columnCount(); ++c) {
             widths += grid->columnWidth(c);
@@ -305,7 +306,8 @@ private slots:
                 if (!item || item->text().isEmpty()) continue;
                 ++texts;
                 const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : grid->font();
-                QVERIFY2(grid->columnWidth(c) >= QFontMetrics(font).horizontalAdvance(item->text()) + margins,
+                // The exact width: a text a fraction of a pixel too wide is drawn elided.
+                QVERIFY2(grid->columnWidth(c) >= QFontMetricsF(font).horizontalAdvance(item->text()) + margins,
                          qPrintable(QString("row %1, column %2: \"%3\" in %4 pixels")
                                         .arg(r).arg(c).arg(item->text()).arg(grid->columnWidth(c))));
             }
@@ -314,6 +316,8 @@ private slots:
         // Inside the grid's view: nothing to scroll sideways.
         QVERIFY2(widths <= grid->viewport()->width(), qPrintable(QString("%1 in %2").arg(widths).arg(grid->viewport()->width())));
         QCOMPARE(cal->size(), QSize(840, 680));
+        if (const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR"); !dir.isEmpty())
+            cal->grab().save(dir + "/calibration-long-slopes.png");
         rig.Daq->StopButtonClick();
     }
 

@@ -203,6 +203,11 @@ private slots:
         fits("run");
         if (QTest::currentTestFailed()) return;
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, pageHeight > viewHeight);
+        // Side by side across the whole view, the scroll bar's room included when it is hidden.
+        QCOMPARE(live->DisplayPanel(0)->width(), scroll->viewport()->width());
+        const int columns = live->Grid().Columns;
+        for (int i = 0; i < std::min(subjects, columns); ++i)
+            QCOMPARE(live->Panel(i)->geometry().right(), (i + 1) * scroll->viewport()->width() / columns - 1);
         // The EMG trace (the lower channel) is drawn inside the last panel.
         const QImage& canvas = live->Panel(subjects - 1)->Image()->Canvas();
         const int h = live->Panel(subjects - 1)->height();

@@ -294,7 +294,8 @@ private slots:
         QCOMPARE(main.StimSumForm()->width(), 1000);
 
         // The Channel Operation window stays on top: it opens clear of the
-        // Record window's Run, Stop and Cal, and of the menu and tool bar.
+        // Record window's Run, Stop and Cal (its whole button bar), and of
+        // the menu and tool bar.
         main.Action("ChannelOperationAction")->trigger();
         QWidget* operation = main.ChannelOperationForm();
         QVERIFY(operation->isVisible());
@@ -304,6 +305,7 @@ private slots:
             QVERIFY2(!Frame(operation).intersects(TWindowPlacement::GlobalRect(b)),
                      qPrintable("the Channel Operation window covers " + static_cast<QPushButton*>(b)->text()));
         QVERIFY(!Frame(operation).intersects(bars));
+        QVERIFY(!Frame(operation).intersects(TWindowPlacement::GlobalRect(daq->ButtonBar())));
         operation->hide();
     }
 };
