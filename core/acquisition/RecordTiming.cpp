@@ -45,7 +45,6 @@ int ItemValue(const std::vector<std::string>& items, int item) { return std::sto
 // A file name leaves room for the date suffix in the 255 characters of the record.
 constexpr std::size_t kMaxGridNameChars = 255 - 9;
 constexpr std::size_t kMaxTreatmentChars = 63;
-constexpr std::size_t kMaxSubjectNameChars = 63;
 
 }  // namespace
 
@@ -294,13 +293,10 @@ TResult TRecordTiming::SetGridName(int row, const std::string& name) {
         return TResult::Failure("A file name may not contain \"/\": " + name);
     if (name.size() > kMaxGridNameChars)
         return TResult::Failure("A file name may have at most " + std::to_string(kMaxGridNameChars) + " characters.");
-    if (name.size() > kMaxSubjectNameChars)
-        return TResult::Failure("A subject name may have at most " + std::to_string(kMaxSubjectNameChars) +
-                                " characters.");
     if (GridNames[static_cast<std::size_t>(row)] != name) Setup.MarkEdited();
     GridNames[static_cast<std::size_t>(row)] = name;
-    // The typed name is the subject's name too: live panels, chart and recording carry it.
-    Setup.Subjects()[static_cast<std::size_t>(row)].Info.SubjectName = name;
+    // The typed name names the subject's files; its subject name (the live
+    // panel's line, the recording's header) stays as it is.
     MakeFileNames();
     return TResult::Success();
 }

@@ -141,7 +141,8 @@ public:
 
     // ---- subject grid
     std::vector<TSubjectGridRow> GridRows() const;
-    // Typed names become the subject's name and its file name (MakeFileNames).
+    // Typed names become the subject's file name (MakeFileNames); the
+    // subject's name stays.
     TResult SetGridName(int row, const std::string& name);
     // The treatment column is the subject's Treatment.
     TResult SetGridTreatment(int row, const std::string& treatment);

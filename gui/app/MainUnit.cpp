@@ -21,6 +21,7 @@
 #include "app/TimerUnit.h"
 #include "common/Clock.h"
 #include "deprivation/SDForm.h"
+#include "deprivation/SDProtocolPage.h"
 #include "recording/PlotConfigUnit.h"
 #include "recording/CalibrationUnit.h"
 #include "recording/DaqConfigurationPage.h"
@@ -294,6 +295,7 @@ void TMainForm::BuildMenus() {
     QAction* channelOperation = action("Channel Operation", "ChannelOperationAction", "Channel Operation");
     connect(channelOperation, &QAction::triggered, this, [this] {
         ChannelOperation->FillChannelLists();
+        PlaceTool(ChannelOperation);
         ChannelOperation->show();
         ChannelOperation->raise();
     });
@@ -323,7 +325,17 @@ QRect TMainForm::CommandBarsRect() const {
     return bars;
 }
 
-void TMainForm::PlaceTool(QWidget* window) const { TWindowPlacement::PlaceOnce(window, CommandBarsRect()); }
+void TMainForm::PlaceTool(QWidget* window) const {
+    // Clear of the menu and tool bar, and of the Record window's button bar
+    // (Run, Stop, Cal and the display options) while it is open: a window
+    // that stays on top must not cover them.
+    QRect keep = CommandBarsRect();
+    if (RecordOpen()) {
+        keep |= TWindowPlacement::GlobalRect(RecordForm->ButtonBar());
+        keep |= TWindowPlacement::GlobalRect(RecordForm->StopButton());
+    }
+    TWindowPlacement::PlaceOnce(window, keep);
+}
 
 void TMainForm::FilterClick() {
     PlaceTool(Filter);
@@ -512,6 +524,8 @@ void TMainForm::RecordClick() {
     SD->SetOnlineControl(&form->OnlineControl());
     connect(form, &TDaqForm::SecondsDrawn, SD, &korvalin::gui::TSDForm::RefreshLive);
     connect(SD, &korvalin::gui::TSDForm::StimulationChanged, form, &TDaqForm::SetStimulationOn);
+    // The SD window lies inside the recording: its latency and duration days follow the length.
+    connect(form, &TDaqForm::LengthDaysChanged, SD->ProtocolPage(), &korvalin::gui::TSDProtocolPage::SetDayMaxima);
     connect(form, &TDaqForm::ConfigFileLoaded, this, [this, form](const std::string& path) {
         if (korvalin::TResult r = SD->ConfigLoaded(path); !r)
             form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);

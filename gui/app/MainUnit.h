@@ -149,8 +149,8 @@ private:
     // The task window of the active MDI child, if any.
     QWidget* ActiveTaskWindow() const;
     // The menu and tool bar on the screen: what the tool windows, which stay
-    // on top, must leave free. A tool window is placed below them the first
-    // time it opens.
+    // on top, must leave free, with the Record window's button bar (Run,
+    // Stop, Cal). A tool window is placed clear of them the first time it opens.
     QRect CommandBarsRect() const;
     void PlaceTool(QWidget* window) const;
 

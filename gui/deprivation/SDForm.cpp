@@ -54,6 +54,17 @@ void FitHeadings(QTableWidget* g) {
     }
 }
 
+// A column widened (never narrowed) to show every cell's text whole, after
+// cells were written into a fitted grid.
+void WidenToCells(QTableWidget* g, int column) {
+    const QFontMetrics cell(g->font());
+    int need = g->columnWidth(column);
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (const QTableWidgetItem* item = g->item(r, column))
+            need = std::max(need, cell.horizontalAdvance(item->text()) + 10);
+    if (need != g->columnWidth(column)) g->setColumnWidth(column, need);
+}
+
 // Header row 0 of `cells` as the column headings, the rest as rows.
 void FillGrid(QTableWidget* g, const std::vector<std::vector<std::string>>& cells) {
     const int columns = cells.empty() ? 0 : static_cast<int>(cells[0].size());
@@ -452,6 +463,7 @@ void TSDForm::ShowStimulationState(int subject) {
         ConfigSG->setItem(subject, 4, new QTableWidgetItem(QString::number(d.Header.OnEventCount)));
         ConfigSG->setItem(subject, 5, new QTableWidgetItem(QString::number(d.Header.OffEventCount)));
     }
+    for (int c = 3; c <= 7; ++c) WidenToCells(ConfigSG, c);
 }
 
 void TSDForm::RefreshLive() {

@@ -162,6 +162,12 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
     right->addLayout(okRow);
 }
 
+void TSDProtocolPage::SetDayMaxima(int days) {
+    if (days <= 0) return;
+    Latency[0]->setMaximum(days - 1);
+    Duration[0]->setMaximum(days);
+}
+
 TProtocolType TSDProtocolPage::CheckedType() const {
     const int id = Types->checkedId();
     return id < 0 ? TProtocolType::NoSD : static_cast<TProtocolType>(id);
@@ -180,6 +186,9 @@ void TSDProtocolPage::Show(const TProtocolSettings& p, const std::vector<TFileCo
     (p.AllowanceMode == 2 ? PercentOfBaseline : PercentOfTime)->setChecked(true);
     const std::array<int, 3> latency = {p.LatencyDay, p.LatencyHour, p.LatencyMinute};
     const std::array<int, 3> duration = {p.DurationDay, p.DurationHour, p.DurationMinute};
+    // A protocol's day beyond the length's maximum is shown as it is, not cut.
+    if (Latency[0]->maximum() < p.LatencyDay) Latency[0]->setMaximum(p.LatencyDay);
+    if (Duration[0]->maximum() < p.DurationDay) Duration[0]->setMaximum(p.DurationDay);
     for (std::size_t k = 0; k < 3; ++k) {
         const QSignalBlocker b1(Latency[k]), b2(Duration[k]);
         Latency[k]->setValue(latency[k]);

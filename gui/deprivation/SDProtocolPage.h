@@ -38,6 +38,10 @@ public:
     // rows already shown keep the texts entered; a row showing its old
     // label's default, and every new row, shows the protocol's value.
     void ShowAllowance(const TProtocolSettings& protocol, bool keepTexts);
+    // The recording length's days: the latency day goes up to days - 1 and
+    // the duration day up to days (none for 0 days). A day beyond its new
+    // maximum comes down to it, as a change of that up-down.
+    void SetDayMaxima(int days);
     // While a recording runs, the settings that shape it (block, control
     // window, allowances, latency, duration, pairs) are locked; those the
     // control reads live every second stay open.

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,8 +15,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "acquisition/RecordSetup.h"
 #include "recording/CalibrationHost.h"
@@ -293,6 +298,41 @@ void TCalibrationForm::FillGrid() {
                 item->setFont(small);
             }
         }
+    FitGridColumns();
+}
+
+void TCalibrationForm::FitGridColumns() {
+    // Every column keeps its designed 68 pixels while its texts fit them. A
+    // column whose longest text needs more (a calibrated slope's many digits)
+    // gets it, taken from the columns whose texts need less (a channel
+    // number's one digit); only what still does not fit scrolls sideways.
+    std::vector<int> width(TCalibrator::GridColumns, TCalibrator::GridColumnWidth);
+    std::vector<int> need(TCalibrator::GridColumns, 0);
+    // The item view's margins on both sides of a text and the grid line.
+    const int margins = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 1;
+    int excess = 0;
+    for (int c = 0; c < TCalibrator::GridColumns; ++c) {
+        // Drawn text is elided as soon as its exact (fractional) width passes the room.
+        qreal widest = 0;
+        for (int r = 0; r < TCalibrator::GridRows; ++r)
+            if (const QTableWidgetItem* item = Grid->item(r, c); item && !item->text().isEmpty())
+                widest = std::max(widest, QFontMetricsF(item->data(Qt::FontRole).isValid() ? item->font() : Grid->font())
+                                              .horizontalAdvance(item->text()));
+        const auto k = static_cast<std::size_t>(c);
+        need[k] = static_cast<int>(std::ceil(widest)) + margins;
+        if (need[k] > width[k]) {
+            excess += need[k] - width[k];
+            width[k] = need[k];
+        }
+    }
+    for (std::size_t k = 0; k < width.size() && excess > 0; ++k)
+        if (need[k] < width[k]) {
+            const int give = std::min(width[k] - need[k], excess);
+            width[k] -= give;
+            excess -= give;
+        }
+    for (int c = 0; c < TCalibrator::GridColumns; ++c)
+        if (Grid->columnWidth(c) != width[static_cast<std::size_t>(c)]) Grid->setColumnWidth(c, width[static_cast<std::size_t>(c)]);
 }
 
 void TCalibrationForm::ShowLabel() {

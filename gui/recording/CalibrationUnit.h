@@ -109,6 +109,7 @@ protected:
 private:
     void BuildControls();
     void FillGrid();
+    void FitGridColumns();
     void FillChannelBox(int subject);
     void ClearScanImage();
     void DrawCursor();

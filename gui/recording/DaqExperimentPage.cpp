@@ -200,6 +200,7 @@ QWidget* TDaqExperimentPage::BuildLengthBox() {
     Seconds = spinner("Seconds", TRecordTiming::kMaxLengthSeconds, TRecordTiming::kLengthSecondsStep,
                       &TRecordTiming::SetLengthSeconds);
     Days->setObjectName("DaysSpinner");
+    connect(Days, &QSpinBox::valueChanged, this, &TDaqExperimentPage::LengthDaysChanged);
     Hours->setObjectName("HoursSpinner");
     Minutes->setObjectName("MinutesSpinner");
     Seconds->setObjectName("SecondsSpinner");

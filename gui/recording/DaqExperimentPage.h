@@ -64,8 +64,10 @@ public:
 signals:
     // The show list changed: the live traces show this many seconds.
     void ShowSecondsChanged(int seconds);
-    // A name typed into the grid: the live panels and chart show it.
+    // A name typed into the grid: the file names changed (the live chart's caption).
     void SubjectNamesChanged();
+    // The days spinner holds another value (the protocol window's day maxima follow it).
+    void LengthDaysChanged(int days);
     // The schedule spinner chose a subject: the current subject changed.
     void SelectionChanged();
 

@@ -132,7 +132,8 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     Pages->addTab(ExpPage, "Experiment");
     for (int p = 0; p < TLiveDisplay::kPageCount; ++p)
         Pages->addTab(Live->DisplayTab(p), QString("Display Page %1").arg(p + 1));
-    layout->addWidget(BuildButtonBar());
+    Bar = BuildButtonBar();
+    layout->addWidget(Bar);
     layout->addWidget(Pages, 1);
 
     connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);
@@ -147,6 +148,7 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
         Live->RefreshAllStatus();
         emit LiveChartRedraw(SetupModel->CurrentSubject());
     });
+    connect(ExpPage, &TDaqExperimentPage::LengthDaysChanged, this, &TDaqForm::LengthDaysChanged);
     connect(ExpPage, &TDaqExperimentPage::ShowSecondsChanged, this, [this](int s) { ShowLength->setValue(s); });
     connect(Live, &TLiveDisplay::PageCountChanged, this, &TDaqForm::ShowPageCount);
     connect(Live, &TLiveDisplay::OnClicked, this, &TDaqForm::OnButtonClick);
@@ -410,7 +412,7 @@ void TDaqForm::RunButtonClick() {
     Live->ResetForScan();
     FFTButton->setChecked(true);
     // The scan starts with every subject's output off.
-    for (int i = 0; i < Live->PanelCount(); ++i) Live->Panel(i)->SetStimChecked(false);
+    ShowStimulationIndications();
     emit LiveChartReset();
     ScanStarted();
 }
@@ -482,12 +484,16 @@ void TDaqForm::PrepareOnlineControl() {
 }
 
 void TDaqForm::ShowStimulationIndications() {
-    // The "Stim" boxes follow the outputs the control switches.
-    if (!Stimulation || !AcquisitionEngine->Recording()) return;
+    // The "Stim" boxes show the output lines as they are: switched by the
+    // control or the box itself during a run, off once the run has ended
+    // (the lines are switched off with it) and off for a subject without a line.
     const auto& data = AcquisitionEngine->Stimulation();
-    const int n = std::min({Live->PanelCount(), static_cast<int>(data.size()), kStimulationSubjects});
-    for (int i = 0; i < n; ++i)
-        Live->Panel(i)->SetStimChecked(data[static_cast<std::size_t>(i)].Header.OutputStateCopy != 0);
+    const bool lines = AcquisitionEngine->Recording();
+    for (int i = 0; i < Live->PanelCount(); ++i) {
+        const bool on = lines && i < kStimulationSubjects && i < static_cast<int>(data.size()) &&
+                        data[static_cast<std::size_t>(i)].Header.OutputStateCopy != 0;
+        Live->Panel(i)->SetStimChecked(on);
+    }
 }
 
 void TDaqForm::SetCalibrationForm(TCalibrationForm* form) { CalibrationForm = form; }
@@ -529,6 +535,7 @@ void TDaqForm::ScanStopped() {
     if (CalibrationForm) CalibrationForm->SetPanelEnabled(false);
     SetPagesEnabled(true);
     Live->RefreshAllStatus();
+    ShowStimulationIndications();
     emit ScanStateChanged();
 }
 
@@ -598,6 +605,8 @@ void TDaqForm::OffButtonClick(int subject) {
 
 void TDaqForm::StimBoxClick(int subject, bool checked) {
     ToggleStimulation(subject, checked);
+    // The box shows what the line did, not only what was clicked.
+    ShowStimulationIndications();
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
 }

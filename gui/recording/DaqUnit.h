@@ -133,6 +133,8 @@ public:
     QPushButton* RunButton() const { return Run; }
     QPushButton* StopButton() const override { return Stop; }
     QPushButton* CalButton() const { return Cal; }
+    // The bar above the pages: Run, Stop, Cal and the display options.
+    QWidget* ButtonBar() const { return Bar; }
     QTimer* DaqTimer() const { return AcquisitionTimer; }
     QSpinBox* PageSpinner() const { return PageCount; }
     QLabel* BoardLabel() const { return BoardName; }
@@ -152,6 +154,8 @@ signals:
     void LiveChartReset();
     void LiveChartRequested(int subject);
     void LiveChartRedraw(int subject);
+    // The recording length's days changed (the protocol window's day maxima follow).
+    void LengthDaysChanged(int days);
     // Recording or calibration started or stopped.
     void ScanStateChanged();
     // New seconds were processed and drawn (the protocol window refreshes).
@@ -212,6 +216,7 @@ private:
     korvalin::gui::TDaqConfigurationPage* ConfigPage = nullptr;
     korvalin::gui::TDaqExperimentPage* ExpPage = nullptr;
     korvalin::gui::TLiveDisplay* Live = nullptr;
+    QWidget* Bar = nullptr;
     QPushButton* Run = nullptr;
     QPushButton* Stop = nullptr;
     QPushButton* Cal = nullptr;

@@ -39,12 +39,38 @@ TLiveDisplay::TLiveDisplay(TRecordSetup& setup, TAcquisitionEngine& engine, QWid
         DisplayPanels.push_back(panel);
     }
     DisplayPanels[0]->installEventFilter(this);
+    // A page's view changes size without its display panel when the page's
+    // scroll bar comes or goes (more or fewer rows of panels).
+    for (QWidget* tab : DisplayTabs)
+        if (auto* scroll = qobject_cast<QScrollArea*>(tab)) scroll->viewport()->installEventFilter(this);
     Trace.ShowSeconds = Setup.Timing.ShowLengthSeconds();
 }
 
 bool TLiveDisplay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DisplayPanels[0] && event->type() == QEvent::Resize) LayoutDisplayPanels();
+    // The first display panel or any page's view resized (not by the
+    // fitting itself): the panels are fitted and placed again.
+    if (event->type() == QEvent::Resize && !Fitting) LayoutDisplayPanels();
     return QObject::eventFilter(watched, event);
+}
+
+void TLiveDisplay::FitPagesToView(int minHeight) {
+    // Each display panel as wide as its page's view and as tall as the view
+    // or the panels' least height, whichever is more. The scroll area does
+    // the same when it is resized, but not when only the least height
+    // changed while the page was hidden (a new subject set chosen on the
+    // "Configuration" tab): the panels would keep the old subject set's
+    // height and run off the page.
+    Fitting = true;
+    for (std::size_t p = 0; p < DisplayPanels.size(); ++p) {
+        QWidget* page = DisplayPanels[p];
+        if (page->minimumHeight() != minHeight) page->setMinimumHeight(minHeight);
+        const auto* scroll = qobject_cast<QScrollArea*>(DisplayTabs[p]);
+        if (scroll == nullptr) continue;
+        const QSize view = scroll->viewport()->size();
+        const QSize fit(view.width(), std::max(view.height(), minHeight));
+        if (view.width() > 0 && page->size() != fit) page->resize(fit);
+    }
+    Fitting = false;
 }
 
 void TLiveDisplay::CreateDisplayPanels() {
@@ -73,10 +99,17 @@ void TLiveDisplay::LayoutDisplayPanels() {
     int channels = 1;
     for (const auto& s : Setup.Subjects()) channels = std::max(channels, static_cast<int>(s.ADChannels.size()));
     const int minHeight = MinimumPageHeight(LastGrid, channels);
-    for (QWidget* page : DisplayPanels)
-        if (page->minimumHeight() != minHeight) page->setMinimumHeight(minHeight);
+    FitPagesToView(minHeight);
     const int w = DisplayPanels[0]->width();
     const int h = std::max(DisplayPanels[0]->height(), minHeight);
+    // Panels take no more stretch than their traces have room for.
+    if (DisplayPanels[0]->isVisible()) {
+        ShownPanelWidth = PlacePanel(LastGrid, 0, w, h).Width;
+        if (const int most = MaxStretchSteps(ShownPanelWidth); StretchSteps > most) {
+            StretchSteps = most;
+            Trace.XZoom = StepFactor(StretchSteps, 1.025, 0.975);
+        }
+    }
     for (int i = 0; i < n; ++i) {
         const TPanelPlace place = PlacePanel(LastGrid, i, w, h);
         TSubjectPanel* panel = Panels[static_cast<std::size_t>(i)];
@@ -163,8 +196,22 @@ void TLiveDisplay::ScaleY(float factor, const QString& type) {
     DrawTraces();
 }
 
+int TLiveDisplay::MaxStretchSteps(int panelWidth) {
+    // The traces end at (panel width - 140) x stretch; the panel's border
+    // is at panel width - 1.
+    const double room = panelWidth - 2;
+    const double trace = panelWidth - 140;
+    if (trace <= 0) return 0;
+    int steps = 0;
+    while (steps < kStretchSteps && trace * std::pow(1.025, steps + 1) <= room) ++steps;
+    return steps;
+}
+
 void TLiveDisplay::ScaleX(float factor) {
-    StretchSteps = std::clamp(StretchSteps + (factor > 1.0f ? 1 : -1), -kStretchSteps, 0);
+    // Until the panels have been laid out on a shown page their width is
+    // not known; the drawing keeps the traces on the panel meanwhile.
+    const int most = ShownPanelWidth > 0 ? MaxStretchSteps(ShownPanelWidth) : kStretchSteps;
+    StretchSteps = std::clamp(StretchSteps + (factor > 1.0f ? 1 : -1), -kStretchSteps, most);
     Trace.XZoom = StepFactor(StretchSteps, 1.025, 0.975);
     DrawTraces();
 }

@@ -70,11 +70,16 @@ public:
     // exactly, and at most kScaleSteps are taken either way.
     void ScaleY(float factor, const QString& type);
     // "X ++" (1.025) and "X --" (0.975): one step of the horizontal stretch,
-    // which stays from 0.975^kStretchSteps up to 1, where the traces and
-    // the spectrum bars fill their panels; steps back return exactly.
+    // from 0.975^kStretchSteps up to the widest stretch that keeps the
+    // traces on their panels (MaxStretchSteps of the panels' width; the
+    // spectrum bars give way to the traces); steps back return exactly.
     void ScaleX(float factor);
     static constexpr int kScaleSteps = 45;
     static constexpr int kStretchSteps = 28;
+    // The most "X ++" steps (at most kStretchSteps) whose stretched traces,
+    // ending at (width - 140) x 1.025^steps, stay inside a panel of this
+    // width (its border at width - 1).
+    static int MaxStretchSteps(int panelWidth);
     void SetShowFFT(bool show);
     void SetShowSEF(bool show);
     void SetPageCount(int pages);  // 1-4
@@ -98,6 +103,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitPagesToView(int minHeight);
+
     std::function<std::string(int)> StatusSource;
     TRecordSetup& Setup;
     TAcquisitionEngine& Engine;
@@ -115,12 +122,14 @@ private:
     };
     std::map<std::pair<int, int>, TScaleSteps> ChannelSteps;
     int StretchSteps = 0;
+    int ShownPanelWidth = 0;  // of the panels last laid out on a shown page
     int OldScaleSteps = 0;
     TPanelGrid LastGrid;
     int Pages = 1;
     int Columns = 2;
     bool SEFShown = false;
     bool StimShown = false;
+    bool Fitting = false;  // the display panels are being sized to their pages
 };
 
 }  // namespace korvalin::gui

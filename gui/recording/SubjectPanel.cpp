@@ -244,7 +244,8 @@ void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& 
     if (channels <= 0) return;
     const int rowH = (h - 50) / channels;
     if (rowH <= 0) return;
-    const double span = (w - 130 - 10) * static_cast<double>(options.XZoom);
+    // A stretch wider than the panel stops at its border.
+    const double span = std::min((w - 130 - 10) * static_cast<double>(options.XZoom), static_cast<double>(w - 2));
     const bool newFile = subject.Info.VersionCode > 2100;
     const double oldScale = options.YZoom != 0 ? rowH / static_cast<double>(options.YZoom) * 0.5 : 0.0;
     const int s = std::clamp(options.ShowSeconds, 1, kHistorySeconds);

@@ -92,10 +92,12 @@ void TWindowPlacement::PlaceOnce(QWidget* window, const QRect& keep) {
     const QWidget* reference = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     Apply(window, keep, FrameMargins(window, reference));
     // Until the window manager has framed the window its frame is the
-    // estimate of another window's; once framed, the place is made exact.
+    // estimate of another window's; once framed, the place is made exact,
+    // unless the window has been moved from it meanwhile (by the user).
     QPointer<QWidget> guard(window);
-    QTimer::singleShot(200, window, [guard, keep] {
-        if (guard.isNull() || !guard->isVisible() || guard->isMaximized()) return;
+    const QPoint placed = window->pos();
+    QTimer::singleShot(200, window, [guard, keep, placed] {
+        if (guard.isNull() || !guard->isVisible() || guard->isMaximized() || guard->pos() != placed) return;
         const QMargins m = FrameMargins(guard.data(), nullptr);
         if (!m.isNull()) Apply(guard.data(), keep, m);
     });

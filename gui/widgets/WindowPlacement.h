@@ -27,7 +27,8 @@ public:
     static QRect Beside(const QRect& area, const QRect& frame, const QSize& minimum, const QRect& opener);
 
     // Places `window` as Clear does, on the screen of `keep` (of the window
-    // without it), `keep` given in screen coordinates; only the first time.
+    // without it), `keep` given in screen coordinates; only the first time,
+    // so that a window the user moved opens again where the user left it.
     static void PlaceOnce(QWidget* window, const QRect& keep);
     // The same, clear of a widget (nullptr: only inside the screen).
     static void PlaceOnce(QWidget* window, QWidget* keep);

@@ -2,6 +2,7 @@
 // opens it and scans, a capture shows its statistics, the pairs set the
 // channel's slope in both windows' grids, and closing it stops the scan.
 #include <QComboBox>
+#include <QStyle>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,6 +271,53 @@ private slots:
         // (8.5 x 16666.67 µV = 928.4 counts, 928) reads 37 + (141601.56 - 116730) / 16632 = 38.4954.
         const float reading = ConvertCount(ch, 32768 + 928, ch.AIRange);
         QVERIFY2(qAbs(reading - 38.4954f) < 1e-3f, qPrintable(QString::number(reading, 'f', 5)));
+        rig.Daq->StopButtonClick();
+    }
+
+    // Every text of the channel grid shows whole in the grid's width: a
+    // calibrated slope's many digits, a temperature probe's default slope
+    // (200000 / 12 µV per degree) and the captions in their smaller type.
+    void TheGridShowsLongSlopesWhole() {
+        TRecordRig rig(2);
+        TCalibrationForm* cal = rig.Main->CalibrationForm();
+        SetChannelType(rig.Setup().Subjects()[1].ADChannels[1], ctTMP);
+        auto& ch = rig.Setup().Subjects()[0].ADChannels[0];
+        rig.Daq->CalButton()->click();
+        Scan(rig, 2000);
+        cal->CaptureButton()->click();
+        // Low pair (0, 0), high pair (3, 15366.37): 5122.12333... µV per unit.
+        cal->InputEdit()->setText("0");
+        cal->OutputEdit()->setText("0");
+        cal->LowPairButton()->click();
+        cal->InputEdit()->setText("3");
+        cal->OutputEdit()->setText("15366.37");
+        cal->HighPairButton()->click();
+        QVERIFY(std::abs(ch.Slope - 15366.37 / 3) < 1e-9);
+        QTableWidget* grid = cal->CalibrationSG();
+        QVERIFY(grid->item(1, 8)->text().startsWith("5122.1233"));
+        QVERIFY(grid->item(4, 8)->text().startsWith("16666.66"));
+        // The item view's margins on both sides and the grid line.
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+        int texts = 0, widths = 0;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            widths += grid->columnWidth(c);
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                if (!item || item->text().isEmpty()) continue;
+                ++texts;
+                const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : grid->font();
+                // The exact width: a text a fraction of a pixel too wide is drawn elided.
+                QVERIFY2(grid->columnWidth(c) >= QFontMetricsF(font).horizontalAdvance(item->text()) + margins,
+                         qPrintable(QString("row %1, column %2: \"%3\" in %4 pixels")
+                                        .arg(r).arg(c).arg(item->text()).arg(grid->columnWidth(c))));
+            }
+        }
+        QVERIFY(texts >= 9 + 64 + 4 * 8);
+        // Inside the grid's view: nothing to scroll sideways.
+        QVERIFY2(widths <= grid->viewport()->width(), qPrintable(QString("%1 in %2").arg(widths).arg(grid->viewport()->width())));
+        QCOMPARE(cal->size(), QSize(840, 680));
+        if (const QString dir = qEnvironmentVariable("KORVALIN_SHOTS_DIR"); !dir.isEmpty())
+            cal->grab().save(dir + "/calibration-long-slopes.png");
         rig.Daq->StopButtonClick();
     }
 

@@ -124,6 +124,44 @@ private slots:
         rig.Daq->StopButtonClick();
     }
 
+    // When the run ends (by itself, "Recording has finished.", or by Stop)
+    // its output lines are switched off, and the boxes show them off; a box
+    // clicked between runs switches nothing and stays clear.
+    void StimBoxesShowTheLinesOffOnceTheRunHasEnded_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("finished") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void StimBoxesShowTheLinesOffOnceTheRunHasEnded() {
+        QFETCH(bool, stopped);
+        TRecordRig rig(2);
+        rig.Prepare(20, TRecordRig::kInstant);
+        SetProtocol(rig, TProtocolType::NREMSStim, 100.0f);
+        rig.Daq->Protocol().DOMode = 2;
+        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
+        rig.Daq->RunButtonClick();
+        rig.Advance(6000);
+        TSimulatedBoard* board = rig.Daq->SimulatedBoard();
+        TLiveDisplay* live = rig.Daq->LiveDisplay();
+        QCOMPARE(board->PortBits(0, 10) & 3u, 3u);
+        QVERIFY(live->Panel(0)->StimBox()->isChecked() && live->Panel(1)->StimBox()->isChecked());
+        if (stopped) {
+            rig.Prompt.Answers = {TPromptAnswer::Ok};
+            rig.Daq->StopButtonClick();
+        } else {
+            rig.Advance(30000);
+            QVERIFY(rig.Notices.contains("Recording has finished."));
+        }
+        QVERIFY(!rig.Daq->Recording());
+        QCOMPARE(board->PortBits(0, 10) & 3u, 0u);
+        QVERIFY(!live->Panel(0)->StimBox()->isChecked());
+        QVERIFY(!live->Panel(1)->StimBox()->isChecked());
+        QVERIFY(live->Panel(1)->StimBox()->isVisibleTo(live->Panel(1)));
+        live->Panel(1)->StimBox()->click();
+        QCOMPARE(board->PortBits(0, 10) & 3u, 0u);
+        QVERIFY(!live->Panel(1)->StimBox()->isChecked());
+    }
+
     void ScreenshotsOfADeprivationRun() {
         const QByteArray dir = qgetenv("KORVALIN_SHOTS");
         if (dir.isEmpty()) QSKIP("KORVALIN_SHOTS names the folder for the pictures");

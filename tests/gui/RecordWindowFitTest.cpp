@@ -5,6 +5,7 @@
 // Pictures are saved when KORVALIN_SHOTS names a folder.
 #include <QAbstractScrollArea>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -141,6 +142,79 @@ private slots:
         QVERIFY(scroll);
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         SaveShot(sub, "record-fit-live-1024x650.png");
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        rig.Daq->StopButtonClick();
+    }
+
+    // After a run of the 32 subjects, a smaller subject set chosen on the
+    // "Configuration" tab is laid out at once on the page it now has: the
+    // panels share the page's height (the old set's height is not kept),
+    // none runs below it, and the page scrolls only when its panels need
+    // more than the view; so they are at the next Run.
+    void PanelsFitTheirPageAfterTheSubjectSetChanged_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("subjects");
+        QTest::newRow("1024 x 650, Set 8") << QSize(1024, 650) << 8;
+        QTest::newRow("1920 x 1000, Set 8") << QSize(1920, 1000) << 8;
+        QTest::newRow("1920 x 1000, two subjects left") << QSize(1920, 1000) << 2;
+        // 8 rows of 90 pixels: more than the view, the page scrolls.
+        QTest::newRow("1024 x 650, Set 16") << QSize(1024, 650) << 16;
+    }
+    void PanelsFitTheirPageAfterTheSubjectSetChanged() {
+        QFETCH(QSize, size);
+        QFETCH(int, subjects);
+        TRecordRig rig(32);
+        QMdiSubWindow* sub = FitSubWindow(rig, size);
+        rig.Prepare(60, TRecordRig::kInstant);
+        rig.Daq->RunButtonClick();
+        rig.Advance(3000);
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        rig.Daq->StopButtonClick();
+        QVERIFY(!rig.Daq->Recording());
+        // As the user does it: the "Configuration" tab, its "Set" button
+        // (and "delete subject" down to the count), then Run.
+        rig.Daq->PageControl()->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        auto* config = rig.Daq->ConfigurationPage();
+        rig.Daq->findChild<QPushButton*>(QString("Set%1Button").arg(std::max(subjects, 8)))->click();
+        while (rig.Setup().SubjectCount() > subjects) config->DeleteSubjectClick();
+        QCOMPARE(rig.Setup().SubjectCount(), subjects);
+        TLiveDisplay* live = rig.Daq->LiveDisplay();
+        auto* scroll = qobject_cast<QScrollArea*>(live->DisplayTab(0));
+        QVERIFY(scroll);
+        const int viewHeight = scroll->viewport()->height();
+        const int pageHeight = std::max(viewHeight, MinimumPageHeight(live->Grid(), 2));
+        auto fits = [&](const char* when) {
+            const int rows = live->Grid().Rows;
+            QCOMPARE(live->PanelCount(), subjects);
+            QVERIFY2(live->DisplayPanel(0)->height() == pageHeight,
+                     qPrintable(QString("%1: page %2 for %3").arg(when).arg(live->DisplayPanel(0)->height()).arg(pageHeight)));
+            for (int i = 0; i < subjects; ++i) {
+                const QRect r = live->Panel(i)->geometry();
+                QVERIFY2(r.bottom() < pageHeight && r.height() == pageHeight / rows,
+                         qPrintable(QString("%1: panel %2 at %3..%4 of %5").arg(when).arg(i).arg(r.top()).arg(r.bottom()).arg(pageHeight)));
+            }
+        };
+        fits("set");
+        if (QTest::currentTestFailed()) return;
+        rig.Daq->RunButtonClick();
+        QCoreApplication::processEvents();
+        rig.Advance(3000);
+        fits("run");
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, pageHeight > viewHeight);
+        // Side by side across the whole view, the scroll bar's room included when it is hidden.
+        QCOMPARE(live->DisplayPanel(0)->width(), scroll->viewport()->width());
+        const int columns = live->Grid().Columns;
+        for (int i = 0; i < std::min(subjects, columns); ++i)
+            QCOMPARE(live->Panel(i)->geometry().right(), (i + 1) * scroll->viewport()->width() / columns - 1);
+        // The EMG trace (the lower channel) is drawn inside the last panel.
+        const QImage& canvas = live->Panel(subjects - 1)->Image()->Canvas();
+        const int h = live->Panel(subjects - 1)->height();
+        QCOMPARE(canvas.height(), h);
+        const int rowH = (h - 50) / 2;
+        QVERIFY(DarkPixels(canvas, QRect(60, 40 + rowH + 2, canvas.width() - 200, rowH - 4)) > 20);
+        SaveShot(sub, QString("record-fit-after-set-%1-%2x%3.png").arg(subjects).arg(size.width()).arg(size.height()));
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         rig.Daq->StopButtonClick();
     }

@@ -131,26 +131,29 @@ private slots:
         rig.Daq->StopButtonClick();
     }
 
-    void TypedNamesReachThePanelsAndTheLiveChart() {
+    void TypedNamesNameTheFilesAndTheLiveChartsCaption() {
         TRecordRig rig(2);
         rig.Prepare(60, TRecordRig::kInstant);
         auto* page = rig.Daq->ExperimentPage();
         QVERIFY(page->EditGridName(0, "Rat7"));
         QVERIFY(page->EditGridName(1, "Rat8"));
+        // The panels' lines show the subjects' names, which the grid leaves as they are.
         TLiveDisplay* live = rig.Daq->LiveDisplay();
-        QVERIFY(live->Panel(0)->StatusLabel()->text().startsWith("Rat7 Off   "));
+        QVERIFY(live->Panel(0)->StatusLabel()->text().startsWith("Subject1 Off   "));
         rig.Daq->RunButtonClick();
         rig.Advance(3000);
-        QVERIFY(live->Panel(1)->StatusLabel()->text().startsWith("Rat8 On   "));
+        QVERIFY(live->Panel(1)->StatusLabel()->text().startsWith("Subject2 On   "));
+        QVERIFY(QFile::exists(QString::fromStdString(rig.Dir.File("Rat8-20261212.ODF"))));
+        QVERIFY(!QFile::exists(QString::fromStdString(rig.DataFile(1))));
         TRecordChartForm* chart = rig.Main->RecordChartForm();
         rig.Daq->ImageDoubleClick(0);
         QCOMPARE(chart->windowTitle(), QString("Rat7-20261212"));
-        QCOMPARE(TChartStyle::Title(chart->Chart)->text(), QString("Rat7"));
+        QCOMPARE(TChartStyle::Title(chart->Chart)->text(), QString("Subject1"));
         // The chart follows the current subject: its caption follows too.
         rig.Daq->ImageClick(1);
         rig.Advance(1000);
         QCOMPARE(chart->windowTitle(), QString("Rat8-20261212"));
-        QCOMPARE(TChartStyle::Title(chart->Chart)->text(), QString("Rat8"));
+        QCOMPARE(TChartStyle::Title(chart->Chart)->text(), QString("Subject2"));
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         rig.Daq->StopButtonClick();
     }

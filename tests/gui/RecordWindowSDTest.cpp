@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -171,6 +172,42 @@ private slots:
         }
         QVERIFY(fitted > 0);
         rig.Daq->StopButtonClick();
+    }
+
+    // The days spinner of the "Experiment" tab bounds the SD window's days:
+    // the latency day up to days - 1, the duration day up to days; a day
+    // beyond its new bound comes down to it, in the window and in every
+    // subject's SD window alike.
+    void TheRecordingDaysBoundTheSDWindowDays() {
+        TRecordRig rig(2);
+        TSDForm* sd = rig.Main->SDForm();
+        TSDProtocolPage* p = sd->ProtocolPage();
+        QSpinBox* days = rig.Daq->ExperimentPage()->DaysSpinner();
+        days->setValue(5);
+        QCOMPARE(p->LatencySpinner(0)->maximum(), 4);
+        QCOMPARE(p->DurationSpinner(0)->maximum(), 5);
+        p->LatencySpinner(0)->setValue(3);
+        p->DurationSpinner(0)->setValue(5);
+        QCOMPARE(sd->Protocol().LatencyDay, 3);
+        days->setValue(2);
+        QCOMPARE(p->LatencySpinner(0)->maximum(), 1);
+        QCOMPARE(p->DurationSpinner(0)->maximum(), 2);
+        QCOMPARE(p->LatencySpinner(0)->value(), 1);
+        QCOMPARE(p->DurationSpinner(0)->value(), 2);
+        QCOMPARE(sd->Protocol().LatencyDay, 1);
+        QCOMPARE(sd->Protocol().DurationDay, 2);
+        for (const auto& s : rig.Setup().Subjects()) {
+            QCOMPARE(s.SDWindowStart, 86400);
+            QCOMPARE(s.SDWindowSeconds, 2 * 86400);
+        }
+        // A recording shorter than a day leaves the bounds as they were.
+        days->setValue(0);
+        QCOMPARE(p->LatencySpinner(0)->maximum(), 1);
+        QCOMPARE(p->DurationSpinner(0)->maximum(), 2);
+        days->setValue(24);
+        QCOMPARE(p->LatencySpinner(0)->maximum(), 23);
+        QCOMPARE(p->DurationSpinner(0)->maximum(), 24);
+        QCOMPARE(p->LatencySpinner(0)->value(), 1);
     }
 
     void TheWindowsMessagesAreItsOwn() {

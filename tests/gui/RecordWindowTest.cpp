@@ -175,9 +175,10 @@ private slots:
         QVERIFY(page->EditGridName(2, "RatC"));
         QCOMPARE(page->SubjectSG()->item(2, 2)->text(), QString("RatC-20261212"));
         QCOMPARE(page->SubjectSG()->item(2, 1)->text(), QString("RatC"));
-        // The typed name is the subject's name: its live panel shows it.
-        QCOMPARE(QString::fromStdString(rig.Setup().Subjects()[2].Info.SubjectName.Str()), QString("RatC"));
-        QVERIFY(rig.Daq->LiveDisplay()->Panel(2)->StatusLabel()->text().startsWith("RatC Off   "));
+        // The typed name names the files only: the subject's name, on its
+        // live panel, stays.
+        QCOMPARE(QString::fromStdString(rig.Setup().Subjects()[2].Info.SubjectName.Str()), QString("Subject3"));
+        QVERIFY(rig.Daq->LiveDisplay()->Panel(2)->StatusLabel()->text().startsWith("Subject3 Off   "));
         page->FileNameButton(0)->click();
         QCOMPARE(page->SubjectSG()->item(2, 2)->text(), QString("RatC"));
         // A name that leads out of the folder is refused with its reason.
@@ -315,15 +316,17 @@ private slots:
         QCOMPARE(subjects[1].ADChannels[0].ShowScale, eeg * 1.05f);
         QCOMPARE(live->Options().YZoom, 200.0f);  // no subject of an old file
         live->ScaleX(1.025f);
-        QCOMPARE(live->Options().XZoom, 1.0f);  // already as wide as the panel
+        QCOMPARE(live->Options().XZoom, 1.025f);  // widens from the start
+        live->ScaleX(0.975f);
+        QCOMPARE(live->Options().XZoom, 1.0f);
         // The show list of the "Experiment" tab sets the shown seconds.
         rig.Daq->ExperimentPage()->ShowList()->setCurrentIndex(2);  // "4"
         QCOMPARE(rig.Daq->ShowLengthSpinner()->value(), 4);
         QCOMPARE(live->Options().ShowSeconds, 4);
     }
 
-    // Ten X ++ keep the traces and bars on their panel; Y ++ then Y --
-    // return the show scale exactly; both stop at their bounds.
+    // X -- then X ++ and Y ++ then Y -- return the scales exactly; both
+    // stop at their bounds.
     void TheDisplayScalesAreBoundedAndReversible() {
         TRecordRig rig(2);
         TLiveDisplay* live = rig.Daq->LiveDisplay();
@@ -333,8 +336,6 @@ private slots:
         auto press = [](int times, auto f) {
             for (int i = 0; i < times; ++i) f();
         };
-        press(10, [&] { live->ScaleX(1.025f); });
-        QCOMPARE(live->Options().XZoom, 1.0f);
         press(10, [&] { live->ScaleX(0.975f); });
         QCOMPARE(live->Options().XZoom, static_cast<float>(std::pow(0.975, 10)));
         press(10, [&] { live->ScaleX(1.025f); });
@@ -362,6 +363,75 @@ private slots:
     }
 
     // A long channel name keeps its room: the trace begins right of it.
+    // The widest stretch a panel takes: the largest number of x 1.025 steps
+    // whose traces, ending at (width - 140) x 1.025^steps, stay left of the
+    // border at width - 1 (worked by hand: 360 x 1.025^13 = 496.3 <= 498 <
+    // 360 x 1.025^14 = 508.7), at most 28; none when no trace fits.
+    void TheWidestStretchKeepsTheTracesOnThePanel_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("500") << 500 << 13;
+        // 810 x 1.025^6 = 939.4 <= 948 < 810 x 1.025^7 = 962.8
+        QTest::newRow("950") << 950 << 6;
+        // 205 x 1.025^20 = 335.9 <= 343 < 205 x 1.025^21 = 344.3
+        QTest::newRow("345") << 345 << 20;
+        QTest::newRow("160, bounded") << 160 << 28;
+        QTest::newRow("140, no trace") << 140 << 0;
+    }
+    void TheWidestStretchKeepsTheTracesOnThePanel() {
+        QFETCH(int, width);
+        QFETCH(int, steps);
+        QCOMPARE(TLiveDisplay::MaxStretchSteps(width), steps);
+    }
+
+    // "X ++" widens the traces from the start (x 1.025 a press) up to the
+    // panel's border and never past it, also when the panels get wider or
+    // narrower afterwards.
+    void XWidensFromTheStartAndKeepsTheTracesOnThePanel() {
+        TRecordRig rig(8);
+        rig.Prepare(60, TRecordRig::kInstant);
+        TLiveDisplay* live = rig.Daq->LiveDisplay();
+        rig.Daq->ColumnButton(4)->click();
+        rig.Daq->RunButtonClick();
+        rig.Advance(12000);
+        live->SetShowFFT(false);  // no spectrum bars: the trace is the rightmost ink
+        TSubjectPanel* panel = live->Panel(0);
+        // The rightmost inked column left of the border, in the traces' rows.
+        auto traceEnd = [&] {
+            const QImage& c = panel->Image()->Canvas();
+            for (int x = c.width() - 2; x > 0; --x)
+                if (DarkPixels(c, QRect(x, 41, 1, c.height() - 43)) > 0) return x;
+            return 0;
+        };
+        const int w = panel->width();
+        const int start = traceEnd();
+        QVERIFY2(std::abs(start - (w - 141)) <= 1, qPrintable(QString("%1 of %2").arg(start).arg(w)));
+        QPushButton* xUp = nullptr;
+        for (QPushButton* b : rig.Daq->findChildren<QPushButton*>())
+            if (b->text() == "X ++") xUp = b;
+        QVERIFY(xUp);
+        xUp->click();
+        QCOMPARE(live->Options().XZoom, 1.025f);
+        const int once = traceEnd();
+        // (w - 140) x 1.025 - 1, to a pixel.
+        QVERIFY2(std::abs(once - static_cast<int>((w - 140) * 1.025 - 1)) <= 1, qPrintable(QString::number(once)));
+        for (int i = 0; i < 100; ++i) xUp->click();
+        const float most = live->Options().XZoom;
+        QVERIFY(most > 1.025f);
+        QVERIFY2(traceEnd() <= w - 2, qPrintable(QString("%1 of %2").arg(traceEnd()).arg(w)));
+        // One more step would have crossed the border.
+        QVERIFY((w - 140) * most * 1.025 > w - 2);
+        // Wider panels have less room to stretch into: the stretch comes down.
+        rig.Daq->ColumnButton(1)->click();
+        const int wide = panel->width();
+        QVERIFY(wide > w);
+        QVERIFY(live->Options().XZoom < most);
+        QVERIFY2(traceEnd() <= wide - 2, qPrintable(QString("%1 of %2").arg(traceEnd()).arg(wide)));
+        QVERIFY((wide - 140) * live->Options().XZoom * 1.025 > wide - 2);
+        rig.Prompt.Answers = {TPromptAnswer::Ok};
+        rig.Daq->StopButtonClick();
+    }
+
     void TracesLeaveTheChannelNamesReadable() {
         QWidget host;
         TSubjectPanel panel(0, &host);

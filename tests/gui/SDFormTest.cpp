@@ -22,6 +22,7 @@
 #include <qcustomplot.h>
 
 #include "../core/acquisition/PatternBoard.h"
+#include "GridFit.h"
 #include "acquisition/RecordSetup.h"
 #include "common/Clock.h"
 #include "common/Prompt.h"
@@ -516,6 +517,15 @@ void SDFormTest::DigitalOutSetAndOverride() {
     r.Stimulation[1].Header.ShownState = 4;  // other states keep the cell
     r.Form->ShowStimulationState(1);
     QCOMPARE(g->item(1, 6)->text(), QString("NREMS"));
+    // What the refresh writes shows whole, the state names and long counts too.
+    r.Stimulation[2].Header.ShownState = 3;
+    r.Stimulation[2].Header.OnEventCount = 123456;
+    r.Stimulation[2].CurrentEvent.Second = 1234567;
+    r.Form->ShowStimulationState(2);
+    int texts = 0;
+    const QString cut = FirstCutText(g, g->rowCount(), texts);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    QVERIFY(texts >= 2 * 5);
 }
 
 QTEST_MAIN(SDFormTest)

@@ -11,9 +11,12 @@
 #include <QTemporaryFile>
 #include <QToolBar>
 #include <QtTest>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "../core/common/TempDir.h"
+#include "analyses/ChannelOperationUnit.h"
 #include "analyses/FilterUnit.h"
 #include "app/MainUnit.h"
 #include "common/Clock.h"
@@ -79,6 +82,27 @@ private slots:
         // A minimum beyond the screen: the size stays, the title bar on the screen.
         QTest::newRow("minimum beyond the screen") << kSmall << QRect(-50, -10, 1200, 800) << QSize(1100, 760)
                                                    << QRect() << QRect(0, 0, 1100, 760);
+        // The edges of the room looked for: 700 - 92 = 608 rows below the
+        // button; 1023 - 169 = 854 columns right of it.
+        QTest::newRow("exactly the room below") << kSmall << QRect(0, 0, 842, 608) << QSize(842, 608) << stop
+                                                << QRect(182, 92, 842, 608);
+        QTest::newRow("a row more than below: beside") << kSmall << QRect(0, 0, 842, 609) << QSize(842, 609) << stop
+                                                       << QRect(182, 0, 842, 609);
+        QTest::newRow("exactly the room beside") << kSmall << QRect(0, 0, 854, 609) << QSize(854, 609) << stop
+                                                 << QRect(170, 0, 854, 609);
+        QTest::newRow("a column more than beside: lowest") << kSmall << QRect(0, 0, 855, 609) << QSize(855, 609)
+                                                            << stop << QRect(169, 91, 855, 609);
+        // Shortened to the room below, to the last row of the screen.
+        QTest::newRow("shortened to the room below") << kSmall << QRect(0, 0, 842, 650) << QSize(842, 500) << stop
+                                                     << QRect(182, 92, 842, 608);
+        // As wide as the screen: from its left edge.
+        QTest::newRow("as wide as the screen") << kSmall << QRect(0, 0, 1024, 300) << QSize(1024, 300) << stop
+                                               << QRect(0, 92, 1024, 300);
+        // Nothing to keep clear, moved back to the last row and column.
+        QTest::newRow("one past the corner") << kSmall << QRect(725, 501, 300, 200) << QSize(100, 100) << QRect()
+                                             << QRect(724, 500, 300, 200);
+        QTest::newRow("at the corner stays") << kSmall << QRect(724, 500, 300, 200) << QSize(100, 100) << QRect()
+                                             << QRect(724, 500, 300, 200);
         // The second screen, right of the first.
         QTest::newRow("second screen") << kLarge << QRect(0, 0, 762, 585) << QSize(271, 212)
                                        << QRect(1114, 70, 80, 22) << QRect(2182, 92, 762, 585);
@@ -91,8 +115,10 @@ private slots:
         QFETCH(QRect, expected);
         const QRect placed = TWindowPlacement::Clear(area, frame, minimum, keep);
         QCOMPARE(placed, expected);
-        if (!keep.isEmpty() && QByteArray(QTest::currentDataTag()) != "too tall for the room below")
+        const QByteArray tag(QTest::currentDataTag());
+        if (!keep.isEmpty() && tag != "too tall for the room below" && tag != "a column more than beside: lowest")
             QVERIFY(!placed.intersects(keep));
+        QVERIFY(placed.width() > area.width() || placed.height() > area.height() || area.contains(placed));
     }
 
     void BesideItsOpener_data() {
@@ -108,6 +134,15 @@ private slots:
         QTest::newRow("no room beside") << kSmall << QRect(262, 93, 762, 585) << QRect(552, 155, 472, 545);
         // Level with the opener's top while the screen allows: 1080 - 545.
         QTest::newRow("opener low on the screen") << large << QRect(1158, 900, 762, 100) << QRect(686, 535, 472, 545);
+        QTest::newRow("opener at the lowest top") << large << QRect(1158, 535, 762, 100) << QRect(686, 535, 472, 545);
+        // The edges of the room beside the opener (472 wide): exactly 472
+        // left of it; 471, with 687 right of it; exactly 472 right of it
+        // (1919 - 1447); 471 on both sides: the corner.
+        QTest::newRow("exactly the room left") << large << QRect(472, 93, 762, 585) << QRect(0, 93, 472, 545);
+        QTest::newRow("a column short on the left") << large << QRect(471, 93, 762, 585) << QRect(1233, 93, 472, 545);
+        QTest::newRow("exactly the room right") << large << QRect(400, 93, 1048, 585) << QRect(1448, 93, 472, 545);
+        QTest::newRow("a column short on both sides") << large << QRect(471, 93, 978, 585)
+                                                      << QRect(1448, 535, 472, 545);
     }
     void BesideItsOpener() {
         QFETCH(QRect, area);
@@ -172,6 +207,68 @@ private slots:
         player.show();
         QTRY_VERIFY(screen.contains(Frame(&player)));
         if (screen.width() > 1900) QCOMPARE(player.pos(), screen.topLeft() + QPoint(726, 322));  // room enough: stays
+    }
+
+    // A window is placed the first time it opens; a window the user has
+    // moved opens again where the user left it, placed by the helper or by
+    // the program's windows that use it.
+    void AMovedWindowStaysWhereTheUserLeftIt() {
+        const QRect bars(0, 19, 1024, 48);
+        QWidget w(nullptr, Qt::Tool);
+        w.resize(300, 200);
+        w.move(10, 10);
+        TWindowPlacement::PlaceOnce(&w, bars);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Below the bars, right-aligned, once its frame (2 pixels each side
+        // offscreen) is known.
+        QTRY_COMPARE(w.frameGeometry(), QRect(720, 67, 304, 204));
+        w.move(40, 300);  // the user moves it
+        w.hide();
+        TWindowPlacement::PlaceOnce(&w, bars);
+        w.show();
+        QTest::qWait(250);  // past the placement's second look
+        QCOMPARE(w.pos(), QPoint(40, 300));
+    }
+
+    void MovedToolWindowsOpenWhereTheUserLeftThem() {
+        TTempDir dir;
+        TManualClock clock(EncodeDate(2026, 12, 12) + EncodeTime(9, 0, 0));
+        TMainForm main;
+        main.MessagePrompt().Script();
+        main.RecordContext().Clock = &clock;
+        main.setGeometry(kSmall);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.RecordClick();
+        main.setGeometry(kSmall);
+        QCoreApplication::processEvents();
+        TDaqForm* daq = main.RecordWindow();
+        daq->ExperimentPage()->SetFolder(QString::fromStdString(dir.Path()));
+        struct TOpen {
+            QWidget* Window;
+            std::function<void()> Open;
+        };
+        const std::vector<TOpen> windows = {
+            {main.FilterForm(), [&] { main.FilterClick(); }},
+            {main.OriginalDataListForm(), [&] { main.OriginalDataClick(); }},
+            {main.ChannelOperationForm(), [&] { main.Action("ChannelOperationAction")->trigger(); }},
+            {main.CalibrationForm(), [&] { daq->CalButton()->click(); }},
+        };
+        for (const TOpen& o : windows) {
+            o.Open();
+            QTRY_VERIFY(o.Window->isVisible());
+            const QPoint moved = o.Window->pos() + QPoint(-17, 23);
+            o.Window->move(moved);
+            o.Window->hide();
+            if (daq->Calibrating()) daq->StopButton()->click();
+            o.Open();
+            QTRY_VERIFY(o.Window->isVisible());
+            QTest::qWait(250);
+            QVERIFY2(o.Window->pos() == moved, qPrintable(o.Window->objectName()));
+            o.Window->hide();
+            if (daq->Calibrating()) daq->StopButton()->click();
+        }
     }
 
     void ScreensAreTheConfiguredOnes() {
@@ -253,6 +350,21 @@ private slots:
                      qPrintable(w->objectName()));
         }
         QCOMPARE(main.StimSumForm()->width(), 1000);
+
+        // The Channel Operation window stays on top: it opens clear of the
+        // Record window's Run, Stop and Cal (its whole button bar), and of
+        // the menu and tool bar.
+        main.Action("ChannelOperationAction")->trigger();
+        QWidget* operation = main.ChannelOperationForm();
+        QVERIFY(operation->isVisible());
+        QVERIFY(screen.contains(Frame(operation)));
+        for (QWidget* b : {static_cast<QWidget*>(daq->RunButton()), static_cast<QWidget*>(daq->StopButton()),
+                           static_cast<QWidget*>(daq->CalButton())})
+            QVERIFY2(!Frame(operation).intersects(TWindowPlacement::GlobalRect(b)),
+                     qPrintable("the Channel Operation window covers " + static_cast<QPushButton*>(b)->text()));
+        QVERIFY(!Frame(operation).intersects(bars));
+        QVERIFY(!Frame(operation).intersects(TWindowPlacement::GlobalRect(daq->ButtonBar())));
+        operation->hide();
     }
 };
 

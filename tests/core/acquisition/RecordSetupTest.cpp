@@ -607,14 +607,20 @@ TEST_F(RecordSetupTest, ScheduleLabelsFollowTheMode) {
     EXPECT_EQ(Image(Setup), before);
 }
 
-TEST_F(RecordSetupTest, TypedNamesBecomeSubjectAndFileNames) {
+TEST_F(RecordSetupTest, TypedNamesBecomeFileNamesOnly) {
     Setup.SetSubjects(3);
     ASSERT_TRUE(Setup.Timing.SetGridName(1, "Rat7").Ok);
     EXPECT_EQ(Setup.Subjects()[1].Info.FileName.Str(), "Rat7-20260307");
-    EXPECT_EQ(Setup.Subjects()[1].Info.SubjectName.Str(), "Rat7");
-    // A subject name holds 63 characters: a longer one is refused, the name stays.
-    EXPECT_FALSE(Setup.Timing.SetGridName(1, std::string(64, 'r')).Ok);
-    EXPECT_EQ(Setup.Subjects()[1].Info.SubjectName.Str(), "Rat7");
+    // The subject's own name stays: the grid's name column names files.
+    EXPECT_EQ(Setup.Subjects()[1].Info.SubjectName.Str(), "Subject2");
+    EXPECT_EQ(Setup.Timing.GridRows()[1].Name, "Rat7");
+    // A file name leaves 9 of its 255 characters for the date: 246 are
+    // taken, 247 refused and the name stays.
+    ASSERT_TRUE(Setup.Timing.SetGridName(2, std::string(246, 'r')).Ok);
+    EXPECT_EQ(Setup.Subjects()[2].Info.FileName.Str(), std::string(246, 'r') + "-20260307");
+    EXPECT_EQ(Setup.Subjects()[2].Info.SubjectName.Str(), "Subject3");
+    EXPECT_FALSE(Setup.Timing.SetGridName(1, std::string(247, 'r')).Ok);
+    EXPECT_EQ(Setup.Timing.GridRows()[1].Name, "Rat7");
     // A channel added later leaves the typed name in place.
     ASSERT_TRUE(Setup.AddChannel(ctTMP));
     EXPECT_EQ(Setup.Timing.GridRows()[1].Name, "Rat7");

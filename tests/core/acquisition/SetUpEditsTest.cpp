@@ -69,7 +69,7 @@ TEST_F(SetUpEdits, SetAndOpenAskBeforeTheyReplaceAnEditedSetUp) {
         const bool done = c.Open ? setup.LoadConfig(four, false).Ok : setup.SetSubjects(8);
         EXPECT_EQ(done, c.Replaced);
         EXPECT_EQ(setup.SubjectCount(), c.Replaced ? (c.Open ? 4 : 8) : 32);
-        EXPECT_EQ(setup.Subjects()[0].Info.SubjectName.Str(), c.Edit && !c.Replaced ? "Rat7" : "Subject1");
+        EXPECT_EQ(setup.Timing.GridRows()[0].Name, c.Edit && !c.Replaced ? "Rat7" : "Subject1");
         if (!c.Edit) {
             EXPECT_TRUE(prompt.Asked.empty());
             continue;
