@@ -141,6 +141,10 @@ std::vector<std::string> TTemporaryFile::StaleTemporaries(const std::string& fin
     return StaleOf(LinkTarget(finalPath), false);
 }
 
+std::vector<std::string> TTemporaryFile::RemoveStaleTemporaries(const std::string& finalPath) {
+    return StaleOf(LinkTarget(finalPath), true);
+}
+
 std::string TTemporaryFile::NameProblem(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     if (name.empty()) return "No file name";

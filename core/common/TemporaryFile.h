@@ -75,6 +75,9 @@ public:
     // that no live writer holds: left by a writer that was killed. Removed
     // by Create; given here for tests and reports.
     static std::vector<std::string> StaleTemporaries(const std::string& finalPath);
+    // Removes them (for writers that change the file in place, such as an
+    // append); the names removed.
+    static std::vector<std::string> RemoveStaleTemporaries(const std::string& finalPath);
     // The final file name a temporary name belongs to (shortened as it was
     // in the temporary name) and the process id of its writer; false when
     // the name is no temporary name of this writer.

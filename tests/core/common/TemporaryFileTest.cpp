@@ -191,6 +191,10 @@ TEST(TemporaryFile, StaleTemporariesAreRemovedAtTheNextWriteAndLiveOnesKept) {
     ASSERT_TRUE(WriteWhole(target, "newer"));
     left.erase(std::find(left.begin(), left.end(), heldName));
     EXPECT_EQ(Temporaries(dir.Path()), left);
+    // Writers that change the file in place (an append) remove them too.
+    Put(dir.File(deadName), "partial");
+    EXPECT_EQ(TTemporaryFile::RemoveStaleTemporaries(target), std::vector<std::string>{dir.File(deadName)});
+    EXPECT_EQ(Temporaries(dir.Path()), left);
 }
 
 TEST(TemporaryFile, AKilledWriterLeavesNoPileOfTemporaries) {
