@@ -141,11 +141,12 @@ TEST_F(CNumberFormatUnderAComma, TheLocaleComesBackAfterAGuardedWrite) {
     EXPECT_EQ(THourlySummary::FormatValue(2.5), "   2.50");
     EXPECT_EQ(FormatGeneral(2.5), "2.5");
     EXPECT_EQ(test::TCommaLocale::Printed(0.5), "0,5");
-    // A thread locale of the caller's own comes back too.
-    const locale_t comma = newlocale(LC_ALL_MASK, Comma.LocaleName(), static_cast<locale_t>(0));
+    // A thread locale of the caller's own comes back too (a copy of the
+    // comma locale in force, while the process's own is C).
+    const locale_t comma = duplocale(LC_GLOBAL_LOCALE);
     ASSERT_NE(comma, static_cast<locale_t>(0));
-    std::setlocale(LC_ALL, "C");
     const locale_t before = uselocale(comma);
+    std::setlocale(LC_ALL, "C");
     EXPECT_EQ(test::TCommaLocale::Printed(0.5), "0,5");
     EXPECT_EQ(FormatGeneral(0.5), "0.5");
     EXPECT_EQ(uselocale(static_cast<locale_t>(0)), comma);
