@@ -100,9 +100,15 @@ TResult TStimulationData::ReadEventFile(const std::string& path) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n * TStimulationEvent::Size));
     n = static_cast<std::int64_t>(file.Read(bytes.data(), bytes.size())) / TStimulationEvent::Size;
     bytes.resize(static_cast<std::size_t>(n * TStimulationEvent::Size));
-    if (file.Failed()) return TResult::Failure(FileMessage("Cannot read event file", path, file.Error()));
-    if (const std::string fault = EventLogFault(header, headerBytes, bytes); !fault.empty())
+    // Refused as a file that does not open is: FileOpen 0, the rest as it was.
+    if (file.Failed()) {
+        FileOpen = 0;
+        return TResult::Failure(FileMessage("Cannot read event file", path, file.Error()));
+    }
+    if (const std::string fault = EventLogFault(header, headerBytes, bytes); !fault.empty()) {
+        FileOpen = 0;
         return TResult::Failure("Damaged event file " + path + ": it cannot be an event log: " + fault + ".");
+    }
     std::vector<TStimulationEvent> events(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) DecodeRecord(bytes.data() + i * TStimulationEvent::Size, events[static_cast<std::size_t>(i)]);
     Header = header;
