@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "StandardOutput.h"
+
 namespace korvalin::cli {
 
 namespace {
@@ -105,8 +107,7 @@ int ParseCommandLine(const TCommandSyntax& syntax, const std::vector<std::string
     line.Syntax = &syntax;
     line.Arguments.clear();
     if (AsksForHelp(syntax, args)) {
-        std::fputs(syntax.HelpText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return PrintStandardOutput(syntax.HelpText());
     }
     bool operandsOnly = false;
     std::size_t operands = 0;

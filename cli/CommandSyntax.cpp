@@ -185,6 +185,14 @@ const TCommandSyntax kAppendSyntax{
                 {"--channels", "1,3", "the analog channels, numbered from 1 (default: all)"}},
     .Operands = {"REC.ODF"}};
 
+const TCommandSyntax kRepairSyntax{
+    .Name = "repair",
+    .Synopsis = "repair TARGET.ODF",
+    .About = "Cuts a recording that ends inside a data block (an append that was stopped) back to its last\n"
+             "whole block and says how many bytes it dropped; a recording that ends with a whole block is\n"
+             "left as it is. The next append does the same by itself.",
+    .Operands = {"TARGET.ODF"}};
+
 const TCommandSyntax kScoreListSyntax{
     .Name = "score-list",
     .Synopsis = "score-list FILE",
@@ -319,6 +327,7 @@ const std::vector<TCommand>& Commands() {
         {&kHourlySyntax, HourlyCommand},           {&kSpectraSyntax, SpectraCommand},
         {&kAutoscoreSyntax, AutoscoreCommand},     {&kProtocolSyntax, ProtocolCommand},
         {&kExtractSyntax, ExtractCommand},         {&kAppendSyntax, AppendCommand},
+        {&kRepairSyntax, RepairCommand},
         {&kScoreListSyntax, ScoreListCommand},     {&kSefListSyntax, SefListCommand},
         {&kStimSummarySyntax, StimSummaryCommand}, {&kFFTSummarySyntax, FFTSummaryCommand},
         {&kSleepSummarySyntax, SleepSummaryCommand}, {&kFirSyntax, FirCommand},
@@ -364,6 +373,7 @@ std::string ProgramUsageText() {
            "                                    write a range and channels of a recording out\n"
            "  append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]\n"
            "                                    add a range and channels of a recording to TARGET.ODF\n"
+           "  repair TARGET.ODF                 cut a stopped append back to the last whole block\n"
            "  score-list FILE                   the score list of a .slp or .SCR file\n"
            "  sef-list FILE                     the SEF list of a .PDD or .FFT file\n"
            "  stim-summary REC.ODF --block-minutes D\n"

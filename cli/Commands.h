@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "Numbers.h"
+#include "StandardOutput.h"
 #include "common/Prompt.h"
 
 namespace korvalin::cli {
@@ -31,6 +32,7 @@ int ProtocolCommand(const TCommandLine& line);
 int SleepSummaryCommand(const TCommandLine& line);
 int ExtractCommand(const TCommandLine& line);
 int AppendCommand(const TCommandLine& line);
+int RepairCommand(const TCommandLine& line);
 int FirCommand(const TCommandLine& line);
 int EmgMicrosegmentsCommand(const TCommandLine& line);
 int MeasureCommand(const TCommandLine& line);

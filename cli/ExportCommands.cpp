@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "common/BinaryFile.h"
 #include "exports/OriginalDataExport.h"
 
 namespace korvalin::cli {
@@ -58,7 +59,9 @@ std::string Named(const TExportArgs& a, const std::string& message) {
 }
 
 int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind) {
-    if (!r.Notice.empty()) std::fprintf(stderr, "korvalin-cli: %s\n", Named(a, r.Notice).c_str());
+    // (A failure that begins with the notice says it itself.)
+    if (!r.Notice.empty() && (r.Ok || r.Message.rfind(r.Notice, 0) != 0))
+        std::fprintf(stderr, "korvalin-cli: %s\n", Named(a, r.Notice).c_str());
     if (!r.Ok) return Fail(Named(a, r.Message));
     TJson j;
     j.BeginObject()
@@ -71,8 +74,13 @@ int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind
 }
 
 TResult OpenInput(const TExportArgs& a, TOriginalDataExport& data, std::vector<int>& channels, TExportTime& to) {
-    if (TResult r = data.Open(a.Input); !r)
-        return TResult::Failure(r.Message == "Cannot open original data file" ? r.Message + " " + a.Input : r.Message);
+    if (TResult r = data.Open(a.Input); !r) {
+        if (r.Message != "Cannot open original data file") return r;
+        // The window's bare message, with the file and the reason.
+        TBinaryFile probe;
+        probe.Open(a.Input, "rb");
+        return TResult::Failure(FileMessage(r.Message, a.Input, probe.Error()));
+    }
     channels = a.Channels;
     if (!a.HasChannels)
         for (std::int32_t i = 0; i < data.File().Info.ADCount; ++i) channels.push_back(i);
@@ -144,7 +152,22 @@ int AppendCommand(const TCommandLine& line) {
     std::vector<int> channels;
     TExportTime to;
     if (TResult r = OpenInput(a, data, channels, to); !r) return Fail(r.Message);
-    return Report(a, data.AppendToOdf(a.Target, a.From, to, channels), "append");
+    TExportResult r = data.AppendToOdf(a.Target, a.From, to, channels);
+    // A target whose unfinished block could not be cut off (it cannot be written now).
+    if (!r.Ok && r.Message.find(TOriginalDataExport::kCannotCutText) != std::string::npos)
+        r.Message += " Once it can be written, 'korvalin-cli repair " + a.Target + "' cuts it back (so does the next append).";
+    return Report(a, r, "append");
+}
+
+int RepairCommand(const TCommandLine& line) {
+    const std::string target = line.Operands().at(0);
+    std::int64_t dropped = 0;
+    std::string notice;
+    if (TResult r = TOriginalDataExport::CutTornTail(target, dropped, notice); !r) return Fail(r.Message);
+    std::fprintf(stderr, "korvalin-cli: %s\n", notice.c_str());
+    TJson j;
+    j.BeginObject().Field("output", target).Field("droppedBytes", dropped).EndObject();
+    return PrintJson(j);
 }
 
 }  // namespace korvalin::cli

@@ -176,6 +176,8 @@ int FFTSummaryCommand(const TCommandLine& line) {
             treatments.push_back({*v, {}, false});
             perGroup.push_back(0);
         } else if (a == "--out") {
+            // Given, it names a file: an empty name is no file (not standard output).
+            if (v->empty()) return line.Refuse("option '--out' needs a file name");
             out = *v;
         }
     }
@@ -216,8 +218,7 @@ int FFTSummaryCommand(const TCommandLine& line) {
         if (const TResult r = SaveTextFile(out, text, inputs); !r) return Fail(r.Message);
         return 0;
     }
-    std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Fail("cannot write the output");
+    return PrintStandardOutput(text);
 }
 
 }  // namespace korvalin::cli

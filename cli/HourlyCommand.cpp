@@ -17,8 +17,7 @@ int HourlyCommand(const TCommandLine& line) {
     if (const TResult r = file.Read(path); !r) return Fail(r.Message);
     THourlySummary summary;
     summary.Count(file.Epochs(), file.EpochsInFile(), static_cast<std::int32_t>(file.Header.RecordSeconds));
-    std::fputs(summary.GridText(percent).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return PrintStandardOutput(summary.GridText(percent));
 }
 
 }  // namespace korvalin::cli

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "StandardOutput.h"
+
 namespace korvalin::cli {
 
 class TJson {
@@ -147,11 +149,7 @@ private:
 };
 
 // Prints the document and a line end on standard output; 1 when the output
-// cannot be written (a full disk, a closed pipe), else 0.
-inline int PrintJson(const TJson& j) {
-    std::fputs(j.Text().c_str(), stdout);
-    std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-}
+// cannot be written (a full disk, a closed pipe: told on standard error), else 0.
+inline int PrintJson(const TJson& j) { return PrintStandardOutput(j.Text() + "\n"); }
 
 }  // namespace korvalin::cli

@@ -19,8 +19,7 @@ namespace korvalin::cli {
 namespace {
 
 int Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Fail("cannot write the output");
+    return PrintStandardOutput(text);
 }
 
 // One message on one line for standard error.

@@ -175,10 +175,7 @@ int ProtocolCommand(const TCommandLine& line) {
     if (TResult r = p.Update(config, subjects); !r) return Fail(r.Message);
     // Both files or neither: the protocol text beside, then the configuration.
     const std::string protocolPath = configPath + ".protocol";
-    TTemporaryFile staged;  // removed unless committed
-    if (TResult r = StageProtocolFile(protocolPath, protocol, n, staged); !r) return Fail(r.Message);
-    if (TResult r = SaveConfiguration(configPath, config, subjects); !r) return Fail(r.Message);
-    if (TResult r = staged.Commit("Cannot write"); !r) return Fail(r.Message);
+    if (TResult r = SaveConfigurationWithProtocol(configPath, config, subjects, protocol); !r) return Fail(r.Message);
     std::printf("%s: %s protocol applied; %s written\n", configPath.c_str(), ProtocolTypeName(p.Type).c_str(),
                 protocolPath.c_str());
     return 0;

@@ -111,7 +111,7 @@ int InfoRecording(const std::string& path) {
 
 int InfoEvents(const std::string& path) {
     TStimulationData data;
-    if (!data.LoadEventFile(path)) return Fail("Cannot open event file " + path);
+    if (TResult r = data.ReadEventFile(path); !r) return Fail(r.Message);
     const auto& h = data.Header;
     TJson j;
     j.BeginObject()

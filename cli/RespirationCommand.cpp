@@ -24,6 +24,7 @@
 #include "ScoringQuestions.h"
 #include "analyses/RespirationRun.h"
 #include "analyses/RespirationTables.h"
+#include "common/TemporaryFile.h"
 #include "recording/FileConfig.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
@@ -114,8 +115,11 @@ int RespirationCommand(const TCommandLine& line) {
         if (TAutoScorer::ScoredChannels(reader, type, notices).empty())
             return Fail(path + ": no " + typeName + " channel to score; nothing was changed.");
         if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+        // The table as the save will write it: a name it cannot take is
+        // refused before the score file is rescored.
         if (!save.empty())
-            if (TResult r = files.Inputs().Check(table); !r) return Fail(r.Message);
+            if (TResult r = TTemporaryFile::Check(table, "Cannot save text file", files.Inputs()); !r)
+                return Fail(r.Message);
     }
 
     TNewScoreFile created(path);  // removed again if the run is refused

@@ -145,6 +145,8 @@ int SleepSummaryCommand(const TCommandLine& line) {
             if (!ParseCluster(v, parameters.ClusterInterval))
                 return BadValue("--cluster-epochs needs three whole numbers of epochs, W,N,R", v);
         } else if (a == "--out") {
+            // Given, it names a file: an empty name is no file (not standard output).
+            if (v.empty()) return line.Refuse("option '--out' needs a file name");
             out = v;
         } else if (a == "--json") {
             json = true;
@@ -180,8 +182,7 @@ int SleepSummaryCommand(const TCommandLine& line) {
     if (!out.empty()) {
         if (const TResult r = SaveTextFile(out, text, inputs); !r) return Fail(r.Message);
     } else {
-        std::fputs(text.c_str(), stdout);
-        if (std::fflush(stdout) != 0) return Fail("cannot write to standard output");
+        if (PrintStandardOutput(text) != 0) return 1;
     }
     return summary.Problems.empty() ? 0 : 1;
 }

@@ -100,11 +100,23 @@ int SpectraCommand(const TCommandLine& line) {
         // The score takes the new epoch length, so that the Score window
         // pairs it with this spectral file: rewritten over exactly the
         // recording's epochs.
+        // The spectral file is already at the new length: a failure here
+        // says so, and how to bring the two together again.
+        const std::uint32_t before = score.Header.RecordSeconds;
+        const auto failed = [&](const std::string& message) {
+            return Fail(message + (message.empty() || message.back() == '.' ? "" : ".") + " " + out.Path +
+                        " was already written at the new epoch length of " + std::to_string(epochSeconds) +
+                        " s; the score file keeps its " + std::to_string(before) +
+                        "-s epochs, so the two do not pair: run spectra again with --epoch-seconds " +
+                        std::to_string(before) + ", or again with --yes once the score file can be written.");
+        };
         TStderrPrompt prompt;
         score.Reset();
-        if (TResult r = score.Open(files.Find(kScoreExtension), prompt); !r) return Fail(r.Message);
-        if (TResult r = score.ChangeEpochLength(epochSeconds, out.Epochs); !r) return Fail(r.Message);
-        if (!score.Close()) return Fail("Cannot save Score file " + files.Find(kScoreExtension));
+        if (TResult r = score.Open(files.Find(kScoreExtension), prompt); !r) return failed(r.Message);
+        if (TResult r = score.ChangeEpochLength(epochSeconds, out.Epochs); !r) return failed(r.Message);
+        if (!score.Close())
+            return failed("Cannot save Score file " + files.Find(kScoreExtension) +
+                          (prompt.LastError.empty() ? std::string() : ": " + prompt.LastError));
     }
 
     TJson j;

@@ -27,10 +27,7 @@ const TCommand* FindCommand(const std::string& name) {
     return nullptr;
 }
 
-int Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
+int Print(const std::string& text) { return PrintStandardOutput(text); }
 
 int UnknownCommand(const std::string& word) {
     std::fprintf(stderr,
@@ -75,5 +72,6 @@ int main(int argc, char** argv) {
     }
     TCommandLine line;
     if (const int code = ParseCommandLine(*command->Syntax, TArgs(argv + 2, argv + argc), line); code >= 0) return code;
-    return command->Run(line);
+    // Whatever a command printed by other means is on its way, or its failure told.
+    return FinishStandardOutput(command->Run(line));
 }

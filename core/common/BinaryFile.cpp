@@ -40,6 +40,8 @@ namespace {
 // The injected write fault: bytes still to be written (negative: none).
 std::atomic<std::int64_t> FaultBudget{-1};
 std::atomic<TBinaryFile::TWriteFault> FaultKind{TBinaryFile::TWriteFault::NoSpace};
+// The injected sync fault: the error every sync fails with (0: none).
+std::atomic<int> SyncFault{0};
 
 // What a file that is not a regular one is, for the message.
 std::string KindReason(mode_t mode) {
@@ -213,8 +215,15 @@ bool TBinaryFile::Flush() {
     return ok && !HadError;
 }
 
+void TBinaryFile::InjectSyncFault(int error) { SyncFault = error; }
+
 bool TBinaryFile::Sync() {
     if (!Flush()) return false;
+    if (const int fault = SyncFault.load(); fault != 0) {
+        HadError = true;
+        SetError(fault, {});
+        return false;
+    }
     // Devices (such as /dev/null) take no sync; only a file's failure counts.
     if (::fsync(fileno(File)) != 0 && errno != EINVAL && errno != EROFS) {
         HadError = true;

@@ -74,6 +74,10 @@ public:
     // negative count turns the fault off (the default).
     enum class TWriteFault { NoSpace, Kill };
     static void InjectWriteFault(std::int64_t bytes, TWriteFault fault = TWriteFault::NoSpace);
+    // For tests of what a failed sync leaves behind: while `error` is not
+    // 0, every Sync of this process fails with it (as fsync does on a disk
+    // that loses its writes: EIO). 0 turns the fault off (the default).
+    static void InjectSyncFault(int error);
 
 private:
     std::FILE* File = nullptr;

@@ -23,11 +23,16 @@ std::filesystem::path Resolved(const std::string& path) {
 
 }  // namespace
 
+bool SameIdentity(std::uint64_t deviceA, std::uint64_t inodeA, std::uint64_t deviceB, std::uint64_t inodeB) {
+    // An inode number is unique on its device only.
+    return deviceA == deviceB && inodeA == inodeB;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        return SameIdentity(sa.st_dev, sa.st_ino, sb.st_dev, sb.st_ino);
     return Resolved(a) == Resolved(b);
 }
 

@@ -11,6 +11,7 @@
 //                                  file name."
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ namespace korvalin {
 // them does not exist, the same absolute path once "..", "." and links of
 // its folders are resolved.
 bool SameFile(const std::string& a, const std::string& b);
+// The test SameFile makes of two existing files: the same inode on the same
+// device.
+bool SameIdentity(std::uint64_t deviceA, std::uint64_t inodeA, std::uint64_t deviceB, std::uint64_t inodeB);
 
 class TOutputGuard {
 public:

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "common/BinaryFile.h"
+#include "recording/ConfigurationFile.h"
 
 namespace korvalin {
 
@@ -102,6 +102,15 @@ TResult WriteProtocolFile(const std::string& path, const TProtocolFile& p, int n
     return part.Commit("Cannot write");
 }
 
+TResult SaveConfigurationWithProtocol(const std::string& configPath, const TRecordingConfig& config,
+                                      const std::vector<TFileConfig>& subjects, const TProtocolFile& protocol) {
+    const std::string protocolPath = configPath + ".protocol";
+    TTemporaryFile settings, configuration;  // removed unless committed
+    if (TResult r = StageProtocolFile(protocolPath, protocol, static_cast<int>(subjects.size()), settings); !r) return r;
+    if (TResult r = StageConfiguration(configPath, config, subjects, configuration); !r) return r;
+    return TTemporaryFile::CommitTogether(configuration, "Cannot write configuration file", settings, "Cannot write");
+}
+
 bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config) {
     std::error_code ec;
     return config.SDMode == 1 || config.SDMode == 2 ||
@@ -158,8 +167,20 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
     if (config.MotorRotationLength > 0) s.MotorLength = config.MotorRotationLength;
 
     const std::string path = configPath + ".protocol";
-    std::ifstream in(path);
-    if (in) {
+    // Read through the binary reader, which refuses what is no file (a named
+    // pipe would make a stream wait for a writer forever).
+    std::error_code ec;
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    std::string text;
+    if (present) {
+        TBinaryFile file;
+        if (!file.Open(path, "rb")) return TResult::Failure(FileMessage("Cannot open protocol file", path, file.Error()));
+        char buffer[4096];
+        for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+        if (file.Failed()) return TResult::Failure(FileMessage("Cannot read protocol file", path, file.Error()));
+    }
+    std::istringstream in(text);
+    if (present) {
         std::string line;
         int number = 0;
         while (std::getline(in, line)) {

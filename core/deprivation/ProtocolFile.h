@@ -35,6 +35,13 @@ TResult WriteProtocolFile(const std::string& path, const TProtocolFile& protocol
 TResult StageProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount,
                           TTemporaryFile& part);
 
+// The configuration and its CONFIG.cfg.protocol together, both or neither:
+// each is written and synced under a temporary name, then both take their
+// names; when the protocol file cannot take its name the configuration
+// keeps what it held.
+TResult SaveConfigurationWithProtocol(const std::string& configPath, const TRecordingConfig& config,
+                                      const std::vector<TFileConfig>& subjects, const TProtocolFile& protocol);
+
 // Whether a configuration holds a protocol: a CONFIG.cfg.protocol beside
 // it, or a deprivation mode set in it.
 bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config);

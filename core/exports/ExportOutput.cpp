@@ -46,6 +46,8 @@ TResult TExportOutput::OpenAppend(const std::string& path, const std::string& op
     }
     FilePath = path;
     StartLength = File.Tell();
+    // What a killed extraction to this name left beside it.
+    TTemporaryFile::RemoveStaleTemporaries(path);
     Buffer.clear();
     Buffer.reserve(kBufferBytes);
     return TResult::Success();

@@ -1,6 +1,7 @@
 #include "exports/OriginalDataExport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 
@@ -34,6 +35,30 @@ void AppendFixed(std::string& out, double v, int precision, std::size_t width) {
     const auto n = static_cast<std::size_t>(r.ptr - text);
     if (n < width) out.append(width - n, ' ');
     out.append(text, n);
+}
+
+// Where the last whole data block of a recording ends.
+std::int64_t WholeBlocksEnd(const TFileConfig& file) {
+    return static_cast<std::int64_t>(file.Info.LeadingBytes) + file.Info.HeaderSize +
+           file.Info.BlockCount * file.Info.BlockBytes;
+}
+
+// Cuts `path` to `length` bytes, on the disk before anything else is done.
+TResult CutTo(const std::string& path, std::int64_t length) {
+    TBinaryFile file;
+    if (!file.Open(path, "r+b") || !file.Truncate(length) || !file.Sync()) {
+        const std::string reason = file.Error().empty() ? SystemReason(errno) : file.Error();
+        return TResult::Failure(FileMessage(TOriginalDataExport::kCannotCutText, path, reason));
+    }
+    if (!file.Close()) return TResult::Failure(FileMessage(TOriginalDataExport::kCannotCutText, path, file.Error()));
+    return TResult::Success();
+}
+
+std::string TornTailNotice(const std::string& path, std::int64_t dropped, std::int64_t blocks) {
+    return path + " ended inside a data block (an append was stopped): the " + std::to_string(dropped) +
+           (dropped == 1 ? " byte after its last whole block was" : " bytes after its last whole block were") +
+           " dropped; it holds " +
+           std::to_string(blocks) + (blocks == 1 ? " whole block." : " whole blocks.");
 }
 
 std::string BlockText(std::int64_t done, std::int64_t total) {
@@ -257,6 +282,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     if (outBlock <= 0) return Refused(kNoChannelChecked);
 
     TExportOutput o;
+    std::string notice;
     std::error_code ec;
     const bool exists = std::filesystem::exists(target, ec);
     if (!exists) {
@@ -285,11 +311,16 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
         if (!same)
             return Refused(target + " holds other channels or another block length than the extraction "
                                     "(check the same channels it was made with). Nothing was appended.");
-        const std::int64_t expected = static_cast<std::int64_t>(tf.Info.LeadingBytes) + tf.Info.HeaderSize +
-                                      tf.Info.BlockCount * tf.Info.BlockBytes;
-        if (tf.Info.FileSize != expected)
-            return Refused(target + " ends inside a data block. Nothing was appended.");
+        const std::int64_t whole = WholeBlocksEnd(tf);
+        const std::int64_t torn = tf.Info.FileSize - whole;
         tf.CloseFile();
+        // An append that was stopped (killed) leaves part of a block: cut
+        // back to the last whole block before anything is added.
+        if (torn > 0) {
+            if (TResult c = CutTo(target, whole); !c)
+                return Refused(c.Message + ". Nothing was appended.");
+            notice = TornTailNotice(target, torn, tf.Info.BlockCount);
+        }
         if (TResult c = o.OpenAppend(target, kCannotOpenOdf); !c) return Refused(c.Message);
     }
     const std::int64_t trailing = TrailingBytes();
@@ -303,8 +334,34 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
         return !w.Failed();
     });
     if (r.Cancelled) r.Message = exists ? kAppendCancelled : kExtractionCancelled;
+    if (!notice.empty()) {
+        r.Notice = r.Notice.empty() ? notice : notice + " " + r.Notice;
+        // A failure after the cut says it too (the window shows only the failure).
+        if (!r.Ok) r.Message = notice + " " + r.Message;
+    }
     r.Channels = static_cast<std::int32_t>(sorted.size());
     return r;
+}
+
+TResult TOriginalDataExport::CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice) {
+    dropped = 0;
+    notice.clear();
+    TRecordingConfig config;
+    TFileConfig file;
+    if (TResult r = OpenRecording(path, config, file); !r) return r;
+    if (file.Info.BlockBytes <= 0)
+        return TResult::Failure(path + ": the data blocks hold no bytes (no channel is recorded). Nothing was cut.");
+    const std::int64_t whole = WholeBlocksEnd(file);
+    const std::int64_t torn = file.Info.FileSize - whole;
+    file.CloseFile();
+    if (torn <= 0) {
+        notice = path + " ends with a whole data block (" + std::to_string(file.Info.BlockCount) + " blocks): nothing to cut.";
+        return TResult::Success();
+    }
+    if (TResult c = CutTo(path, whole); !c) return TResult::Failure(c.Message + ". Nothing was cut.");
+    dropped = torn;
+    notice = TornTailNotice(path, torn, file.Info.BlockCount);
+    return TResult::Success();
 }
 
 // ---------------------------------------------------------- raw and text

@@ -15,7 +15,9 @@
 // output; reports progress through the callback, which can cancel; writes a
 // new file under a temporary name that takes the final name only when the
 // file is complete (a failure, a cancel or a kill leaves what stood there
-// before), and cuts an appended file back on any failure. Numbers in text
+// before), and cuts an appended file back on any failure. A target that
+// ends inside a data block (an append that was killed) is first cut back to
+// its last whole block, and the notice says how many bytes were dropped. Numbers in text
 // are written in the C locale's form whatever the program's locale.
 #pragma once
 
@@ -86,6 +88,13 @@ public:
                                const std::vector<int>& channels, const TProgressCallback& progress = {});
     TExportResult ExtractToEdf(const std::string& out, const TExportTime& from, const TExportTime& to,
                                const std::vector<int>& channels, const TProgressCallback& progress = {});
+
+    // Cuts a recording that ends inside a data block (an append that was
+    // stopped) back to its last whole block; `dropped` is the bytes cut off
+    // and `notice` says what was done (or that nothing needed cutting).
+    static TResult CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice);
+    // The beginning of the failure when that cut cannot be made.
+    static constexpr const char* kCannotCutText = "Cannot cut the unfinished data block off";
 
     // The ".dat" copy: the first 512 of every whole 1024 bytes of `in`.
     static TExportResult DropAlternateBlocks(const std::string& in, const std::string& out,

@@ -8,6 +8,12 @@ namespace korvalin {
 TResult SaveConfiguration(const std::string& path, const TRecordingConfig& config,
                           const std::vector<TFileConfig>& subjects) {
     TTemporaryFile part;
+    if (TResult r = StageConfiguration(path, config, subjects, part); !r) return r;
+    return part.Commit("Cannot write configuration file");
+}
+
+TResult StageConfiguration(const std::string& path, const TRecordingConfig& config,
+                           const std::vector<TFileConfig>& subjects, TTemporaryFile& part) {
     if (TResult r = part.Create(path, "Cannot create configuration file"); !r) return r;
     TBinaryFile& file = part.Stream();
     TRecordingConfig head = config;
@@ -15,8 +21,12 @@ TResult SaveConfiguration(const std::string& path, const TRecordingConfig& confi
     const auto bytes = EncodeRecord(head);
     bool ok = file.Write(bytes.data(), bytes.size());
     for (const auto& s : subjects) ok = ok && s.WriteHeader(file);
-    if (!ok) return TResult::Failure(FileMessage("Cannot write configuration file", path, file.Error()));
-    return part.Commit("Cannot write configuration file");
+    if (!ok) {
+        const std::string reason = file.Error();
+        part.Abort();
+        return TResult::Failure(FileMessage("Cannot write configuration file", path, reason));
+    }
+    return TResult::Success();
 }
 
 TResult LoadConfiguration(const std::string& path, TRecordingConfig& config, std::vector<TFileConfig>& subjects) {

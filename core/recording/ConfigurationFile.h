@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Result.h"
+#include "common/TemporaryFile.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 
@@ -15,6 +16,10 @@ namespace korvalin {
 // that a failed save leaves an existing file as it was.
 TResult SaveConfiguration(const std::string& path, const TRecordingConfig& config,
                           const std::vector<TFileConfig>& subjects);
+// Writes the configuration under a temporary name beside `path`; the caller
+// commits it (or lets it go, which removes it).
+TResult StageConfiguration(const std::string& path, const TRecordingConfig& config,
+                           const std::vector<TFileConfig>& subjects, TTemporaryFile& part);
 
 // Reads a whole configuration into fresh records and takes it over only when
 // it is complete and valid. The loaded set-up is brought to the current

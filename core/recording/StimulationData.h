@@ -9,6 +9,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/ByteImage.h"
+#include "common/Result.h"
 
 namespace korvalin {
 
@@ -98,8 +99,16 @@ public:
     // Appends CurrentEvent and flushes it; false when it could not be written.
     bool WriteEvent();
     // Loads a log. A file that will not open leaves everything as it was
-    // and FileOpen 0. A file shorter than its header gives no events.
+    // and FileOpen 0. A file shorter than its header gives no events. A
+    // file that cannot be an event log (another record kind, a stimulation
+    // type no protocol sets, an event that is no switch of the output:
+    // another state than 0 or 1, reserved bytes not zero) is refused the
+    // same way.
     bool LoadEventFile(const std::string& path);
+    // LoadEventFile with the reason of a refusal: the file and why it cannot
+    // be opened ("Cannot open event file f.EVE: Is a named pipe, ...") or
+    // cannot be an event log.
+    TResult ReadEventFile(const std::string& path);
     void CloseEventFile();
 };
 

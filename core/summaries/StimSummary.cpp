@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/Clock.h"
 #include "recording/FileConfig.h"
@@ -71,8 +72,12 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
         } else if (EpochSeconds != 10) {
             notices.push_back("The stimulation data need 10-second epochs; " + scorePath + " has " +
                               Num(EpochSeconds) + "-second epochs");
-        } else if (!data.LoadEventFile(EventName)) {
-            notices.push_back("Cannot open event file\n" + EventName);
+        } else if (TResult r = data.ReadEventFile(EventName); !r) {
+            // The message names the file: a missing one as before, one that is
+            // no event log with the reason.
+            std::error_code ec;
+            const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(EventName, ec));
+            notices.push_back(missing ? "Cannot open event file\n" + EventName : r.Message);
         } else {
             std::vector<TStimulationEvent> events(data.Events.begin(),
                                                   data.Events.begin() + data.Header.EventCount);

@@ -69,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     korvalin::TStimulationData events;
-    events.LoadEventFile(path);
+    // A log taken is one an output could have written: every event a switch
+    // on or off.
+    if (events.ReadEventFile(path))
+        for (const auto& e : events.Events)
+            if (e.State > 1) __builtin_trap();
 
     std::vector<korvalin::TFileConfig> criteria(2);
     (void)korvalin::TCriteriaFile::Load(path, criteria);

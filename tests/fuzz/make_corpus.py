@@ -166,6 +166,9 @@ def main():
         "valid-5-events.EVE": event_log([(12, 12040, 1), (22, 22040, 0), (95, 95100, 1),
                                          (105, 105100, 0), (300, 300020, 1)]),
         "valid-short-header.EVE": event_log([])[:300],
+        "kind-1.EVE": patched(event_log([(12, 12040, 1)]), 0, "i", 1),
+        "event-state-2.EVE": event_log([(12, 12040, 1), (22, 22040, 2)]),
+        "event-reserved-byte.EVE": patched(event_log([(12, 12040, 1)]), STIM_HEAD + 15, "B", 1),
 
         "cut-in-recording-config.cfg": cfg[:RECORDING_CONFIG - 1],
         "cut-in-subject-header.cfg": cfg[:subject + 600],

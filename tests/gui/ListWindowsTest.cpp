@@ -54,6 +54,7 @@ std::vector<std::uint8_t> ScoreBytes(const std::vector<std::uint8_t>& epochs) {
 
 std::vector<std::uint8_t> EventBytes(const std::vector<int>& seconds) {
     std::vector<std::uint8_t> b(512, 0);
+    b[0] = 2;  // the record kind of an event log
     for (std::size_t i = 0; i < seconds.size(); ++i) {
         std::uint8_t r[16] = {};
         for (int k = 0; k < 4; ++k) r[k] = static_cast<std::uint8_t>(seconds[i] >> (8 * k));

@@ -10,6 +10,7 @@
 
 #include "analyses/EcgCycles.h"
 #include "analyses/EpochSamplesText.h"
+#include "../common/CommaLocale.h"
 #include "recording/TypeNameTable.h"
 
 using namespace korvalin;
@@ -80,21 +81,20 @@ TEST(EpochSamplesText, ThePageFromItsFirstEpochWithSlowerChannelsRunningOn) {
 TEST(EpochSamplesText, NumbersInTheCFormatWhateverTheLocale) {
     const TFileConfig f = ThreeChannels();
     const std::string c = EpochSamplesText(f, 2, 10, 6);
-    // A locale that writes a decimal comma, where one is installed.
-    const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name)) {
-            found = name;
-            break;
-        }
-    const std::string other = EpochSamplesText(f, 2, 10, 6);
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_TRUE(other == c) << "the text differs under " << (found ? found : "C");
+    std::string other;
+    {
+        // A locale that writes a decimal comma: installed, or made here.
+        test::TCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma could be made (localedef, package locales)";
+        ASSERT_EQ(test::TCommaLocale::Printed(57.5), "57,5") << "the comma locale is in force";
+        other = EpochSamplesText(f, 2, 10, 6);
+        EXPECT_EQ(SampleFloatText(73.36f), "73.36");
+    }
+    EXPECT_TRUE(other == c) << "the text differs under a decimal comma";
     EXPECT_EQ(Lines(other)[2], "   2, 2561, 5121,57.5,");
     EXPECT_EQ(SampleFloatText(73.36f), "73.36");
     EXPECT_EQ(SampleFloatText(-0.0f), "0");
     EXPECT_EQ(SampleFloatText(1e-5f), "1e-05");
-    if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
 }
 
 TEST(EpochSamplesText, EcgTableHasItsHundredRowsAndGrows) {

@@ -92,6 +92,7 @@ const std::vector<TCommandCase>& Cases() {
         {"extract", {"--format", "--from", "--to", "--channels", "--out"},
          {"REC.ODF", "--format", "edf", "--out", "x.EDF"}, "--from"},
         {"append", {"--to", "--from", "--to-time", "--channels"}, {"REC.ODF", "--to", "T.ODF"}, "--to-time"},
+        {"repair", {}, {"T.ODF"}, ""},
         {"score-list", {}, {"REC.slp"}, ""},
         {"sef-list", {}, {"REC.PDD"}, ""},
         {"stim-summary", {"--block-minutes"}, {"REC.ODF", "--block-minutes", "60"}, "--block-minutes"},
@@ -287,6 +288,59 @@ TEST_F(CliCommandLine, OperandsAndEndOfOptions) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(Contains(r.Err, "-odd.cfg")) << r.Err;
     EXPECT_FALSE(Contains(r.Err, "unknown option")) << r.Err;
+}
+
+
+TEST_F(CliCommandLine, OptionNamesAreWholeAndHelpIsNoValue) {
+    // An option is named whole: a beginning of its name is unknown.
+    const struct {
+        std::vector<std::string> Words;
+        std::string Message;
+    } prefixes[] = {
+        {{"hourly", "X.slp", "--perc"}, "korvalin-cli hourly: unknown option '--perc'"},
+        {{"fir", "--rat", "128", "--taps", "11", "--low", "0", "--high", "10"}, "korvalin-cli fir: unknown option '--rat'"},
+        {{"spectra", "REC.ODF", "--epoch", "10"}, "korvalin-cli spectra: unknown option '--epoch'"},
+        {{"extract", "REC.ODF", "--form", "edf", "--out", "x.EDF"}, "korvalin-cli extract: unknown option '--form'"},
+    };
+    for (const auto& c : prefixes) {
+        const TRun r = Cli(Dir, c.Words);
+        EXPECT_EQ(r.Exit, 2) << c.Message;
+        EXPECT_TRUE(Contains(r.Err, c.Message)) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        ExpectUntouched(c.Message);
+    }
+    // "-h" or "--help" where a value belongs is that value, not a request for help.
+    const std::vector<std::vector<std::string>> values = {
+        {"fir", "--rate", "-h", "--taps", "11", "--low", "0", "--high", "10"},
+        {"fir", "--rate", "--help", "--taps", "11", "--low", "0", "--high", "10"},
+        {"fir", "--rate=-h", "--taps", "11", "--low", "0", "--high", "10"},
+        {"hrv", "REC.ODF", "--epoch", "-h"},
+    };
+    for (const auto& words : values) {
+        const TRun r = Cli(Dir, words);
+        EXPECT_NE(r.Exit, 0) << words[0] << " " << words[2];
+        EXPECT_FALSE(Contains(r.Out, "usage:")) << r.Out;
+        // Refused as a value that is no number, or as an option where a value belongs.
+        EXPECT_TRUE(Contains(r.Err, "not '-h'") || Contains(r.Err, "option '--rate' needs a value")) << r.Err;
+        ExpectUntouched(words[0]);
+    }
+}
+
+TEST_F(CliCommandLine, AnEmptyOutputNameIsRefused) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"sleep-summary", "--length-minutes", "60", "--block-minutes", "60", "--group", "a.slp", "--out", ""},
+        {"sleep-summary", "--length-minutes", "60", "--block-minutes", "60", "--group", "a.slp", "--out="},
+        {"fft-summary", "--hours", "1", "--block-minutes", "60", "--bands", "1-8", "--group", "G", "a.PDD", "--out", ""},
+        {"fft-summary", "--hours", "1", "--block-minutes", "60", "--bands", "1-8", "--group", "G", "a.PDD", "--out="},
+        {"extract", "REC.ODF", "--format", "edf", "--out", ""},
+    };
+    for (const auto& words : lines) {
+        const TRun r = Cli(Dir, words);
+        EXPECT_EQ(r.Exit, 2) << words[0] << " " << words.back();
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(Contains(r.Err, "korvalin-cli " + words[0] + ": option '--out' needs a file name")) << r.Err;
+        ExpectUntouched(words[0]);
+    }
 }
 
 }  // namespace

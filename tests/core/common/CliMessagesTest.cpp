@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "TempDir.h"
 
@@ -183,6 +185,130 @@ TEST(CliMessages, EveryRefusalNamesItsFileAndTheReason) {
         EXPECT_NE(message.find(c.Fragment), std::string::npos) << r.Err;
         if (!c.Never.empty()) EXPECT_EQ(message.find(c.Never), std::string::npos) << r.Err;
     }
+}
+
+
+// A recording with an ECG and a respiration channel and an event log, for
+// the commands that print: each one's standard output on a full device is
+// named with its reason.
+const TTempDir& EcgRecording() {
+    static const TTempDir dir;
+    static const bool made = [] {
+        const std::string cli = Quoted(KORVALIN_CLI), cfg = Quoted(dir.File("s.cfg"));
+        const std::string odf = Quoted(dir.File("Subject1.ODF"));
+        return std::system((cli + " new-config --subjects 1 --channels EEG,EMG,ECG,RSP " + cfg + " >/dev/null && " +
+                            cli + " protocol " + cfg + " --type wake-stim >/dev/null && " + cli + " record " + cfg +
+                            " --seconds 600 --out " + Quoted(dir.Path()) + " --seed 3 >/dev/null 2>&1 && " + cli +
+                            " spectra " + odf + " >/dev/null 2>&1 && " + cli + " autoscore " + odf + " >/dev/null 2>&1")
+                               .c_str()) == 0;
+    }();
+    EXPECT_TRUE(made);
+    return dir;
+}
+
+TEST(CliMessages, StandardOutputThatCannotBeWrittenIsNamedWithItsReason) {
+    const TTempDir& rec = EcgRecording();
+    const std::string odf = Quoted(rec.File("Subject1.ODF")), slp = Quoted(rec.File("Subject1.slp"));
+    const std::vector<std::string> commands = {
+        "hourly " + slp,
+        "info " + odf,
+        "emg-microsegments " + odf,
+        "measure " + odf + " --epoch 0",
+        "correlate " + odf + " --epoch 0",
+        "hrv " + odf + " --epoch 0",
+        "fir --rate 128 --taps 11 --low 0 --high 10",
+        "spectra " + odf,
+        "--version",
+        "--help",
+        "hourly --help",
+        "score-list " + slp,
+        "sef-list " + Quoted(rec.File("Subject1.PDD")),
+        "stim-summary " + odf + " --block-minutes 10",
+        "sleep-summary --length-minutes 10 --block-minutes 10 --group " + slp,
+        "protocol " + Quoted(rec.File("s.cfg")),
+    };
+    TTempDir dir;
+    for (const std::string& args : commands) {
+        SCOPED_TRACE(args);
+        const std::string command =
+            Quoted(KORVALIN_CLI) + " " + args + " >/dev/full 2>" + Quoted(dir.File("err.txt"));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(dir.File("err.txt"));
+        const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string told = "korvalin-cli: Cannot write standard output: No space left on device\n";
+        const std::size_t at = err.find(told);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(told, at + 1), std::string::npos) << "told once: " << err;
+    }
+}
+
+TEST(CliMessages, NamedPipesAndFilesThatAreNoEventLogAreRefusedByName) {
+    const TTempDir& rec = EcgRecording();
+    TTempDir dir;
+    const std::string eve = dir.File("f.EVE"), odf = dir.File("f.ODF"), cfg = dir.File("p.cfg");
+    ASSERT_EQ(mkfifo(eve.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(odf.c_str(), 0644), 0);
+    fs::copy_file(rec.File("s.cfg"), cfg);
+    ASSERT_EQ(mkfifo((cfg + ".protocol").c_str(), 0644), 0);
+    // A spectral file copied over a recording's event log.
+    fs::create_directory(dir.File("copy"));
+    for (const char* ext : {".ODF", ".slp", ".PDD"})
+        fs::copy_file(rec.File(std::string("Subject1") + ext), dir.File(std::string("copy/Subject1") + ext));
+    fs::copy_file(rec.File("Subject1.PDD"), dir.File("copy/Subject1.EVE"));
+    const std::string notLog =
+        "Damaged event file " + dir.File("copy/Subject1.EVE") + ": it cannot be an event log: its first field (the record kind) is ";
+    const struct {
+        std::string Args;
+        std::string Fragment;
+    } cases[] = {
+        {"info " + Quoted(eve), "korvalin-cli: Cannot open event file " + eve + ": Is a named pipe"},
+        {"extract " + Quoted(odf) + " --format edf --out " + Quoted(dir.File("x.edf")),
+         "korvalin-cli: Cannot open original data file " + odf + ": Is a named pipe"},
+        {"protocol " + Quoted(cfg) + " --type tsd", "korvalin-cli: Cannot open protocol file " + cfg + ".protocol: Is a named pipe"},
+        {"record " + Quoted(cfg) + " --seconds 10 --out " + Quoted(dir.Path()),
+         "korvalin-cli: Cannot open protocol file " + cfg + ".protocol: Is a named pipe"},
+        {"info " + Quoted(dir.File("copy/Subject1.EVE")), "korvalin-cli: " + notLog},
+        {"stim-summary " + Quoted(dir.File("copy/Subject1.ODF")) + " --block-minutes 10", "korvalin-cli: " + notLog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        // A command that waited for a writer would be stopped here (exit 124).
+        const std::string command = "timeout 30 " + Quoted(KORVALIN_CLI) + " " + c.Args + " >/dev/null 2>" +
+                                    Quoted(dir.File("err.txt"));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(dir.File("err.txt"));
+        const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(err.find(c.Fragment), std::string::npos) << err;
+    }
+    // The configuration was not changed, and the real event log still loads.
+    EXPECT_TRUE(fs::exists(cfg));
+    const TRun real = Cli(dir, "stim-summary " + Quoted(rec.File("Subject1.ODF")) + " --block-minutes 10");
+    EXPECT_EQ(real.Exit, 0) << real.Err;
+}
+
+TEST(CliMessages, ASpectraWhoseScoreCannotBeRewrittenSaysThePairDoesNotFit) {
+    const TTempDir& rec = Recording();
+    TTempDir dir;
+    const std::string ro = dir.File("ro");
+    TMount roMount(ro, 2048, true, false);
+    roMount.Finish([&](const std::string& f) { fs::copy_file(rec.File("Subject1.slp"), f + "/Subject1.slp"); });
+    if (!roMount.Ok()) GTEST_SKIP() << "a read-only tmpfs cannot be mounted here";
+    fs::copy_file(rec.File("Subject1.ODF"), dir.File("Subject1.ODF"));
+    fs::copy_file(rec.File("Subject1.PDD"), dir.File("Subject1.PDD"));
+    fs::create_symlink(ro + "/Subject1.slp", dir.File("Subject1.slp"));
+    const TRun r = Cli(dir, "spectra " + Quoted(dir.File("Subject1.ODF")) + " --epoch-seconds 5 --yes");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    const std::string last = r.Last();
+    EXPECT_NE(last.find("Cannot open Score file " + dir.File("Subject1.slp") + ": Read-only file system"), std::string::npos)
+        << r.Err;
+    EXPECT_NE(last.find(dir.File("Subject1.PDD") + " was already written at the new epoch length of 5 s; the score file "
+                                                   "keeps its 10-s epochs, so the two do not pair"),
+              std::string::npos)
+        << r.Err;
 }
 
 }  // namespace

@@ -275,12 +275,10 @@ TEST(OriginalDataExport, AppendChecksItsTargetAndWritesTheHeaderOfANewOne) {
     ASSERT_TRUE(OpenRecording(dir.Path("New.ODF"), c, f).Ok);
     EXPECT_EQ(f.Info.BlockCount, 6);
 
-    // Targets that do not fit are refused and left as they were.
+    // Targets that do not fit are refused and left as they were (one that
+    // ends inside a block is mended: TornAppendTest).
     TTempDir other;
     const std::string fiveSecond = WriteRecording(other, "Five.ODF", 2, false, 5);
-    TBytes partial = ReadAll(dir.Path("All.ODF"));
-    partial.resize(partial.size() - 100);
-    WriteAll(dir.Path("Partial.ODF"), partial);
     WriteAll(dir.Path("Junk.ODF"), TBytes(100, 7));
     struct TCase {
         std::string Target;
@@ -290,7 +288,6 @@ TEST(OriginalDataExport, AppendChecksItsTargetAndWritesTheHeaderOfANewOne) {
         {dir.Path("All.ODF"), {0}},          // another channel set
         {dir.Path("All.ODF"), {1, 0}},       // fine: the order is the channels' own
         {fiveSecond, {0, 1}},                // another block length
-        {dir.Path("Partial.ODF"), {0, 1}},   // ends inside a block
         {dir.Path("Junk.ODF"), {0, 1}},      // no recording
     };
     for (const auto& t : cases) {

@@ -1,5 +1,6 @@
 // Event logs (".EVE"): loading files of every length, writing events, the
 // 64-bit millisecond counter, and the stimulation summary.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -305,6 +306,65 @@ TEST(StimSummary, ArraysOfDifferentLengthsAreReadOnlyWhereBothHoldEpochs) {
     ASSERT_TRUE(sum.Summarize(0, 1, 10, 100));
     EXPECT_FLOAT_EQ(sum.Total.Time[2], 40);
     EXPECT_EQ(sum.TotalStim, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot be an event log is refused by name with the reason,
+// leaving the log in memory as it was: what a header and its events allow.
+TEST(EventLogRefusal, AFileThatCannotBeALogIsRefusedByName) {
+    struct TCase {
+        const char* Name;
+        void (*Spoil)(TBytes&);
+        const char* Reason;  // empty: loads
+    };
+    const TCase cases[] = {
+        {"a log", [](TBytes&) {}, ""},
+        {"another record kind", [](TBytes& b) { PutI32(b, 0, 1074580685); },
+         "its first field (the record kind) is 1074580685, an event log's is 2"},
+        {"a stimulation type no protocol sets", [](TBytes& b) { PutI32(b, 56, 4); }, "its stimulation type is 4"},
+        {"an output mode of 0", [](TBytes& b) { PutI32(b, 60, 0); }, ""},
+        {"an event that is no switch", [](TBytes& b) { b[512 + 16 * 2 + 8] = 2; },
+         "event 3 (at byte 544) switches the output to 2"},
+        {"an event before the recording (bounded by the readers)", [](TBytes& b) { PutI32(b, 512 + 16, -5); }, ""},
+        {"an event with reserved bytes", [](TBytes& b) { b[512 + 15] = 1; }, "event 1 (at byte 512) has bytes"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string path = dir.Path("Rat.EVE");
+        TBytes bytes = EventLogBytes(512, 4);
+        c.Spoil(bytes);
+        WriteAll(path, bytes);
+        TStimulationData d;
+        d.Header.PulseLength = 1234;  // kept on a refusal
+        const TResult r = d.ReadEventFile(path);
+        if (std::string(c.Reason).empty()) {
+            ASSERT_TRUE(r) << r.Message;
+            EXPECT_EQ(d.Header.EventCount, 4);
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.Message.rfind("Damaged event file " + path + ": it cannot be an event log: " + c.Reason, 0), 0u)
+            << r.Message;
+        EXPECT_FALSE(d.LoadEventFile(path));
+        EXPECT_EQ(d.FileOpen, 0);
+        EXPECT_EQ(d.Header.PulseLength, 1234);
+    }
+    // A spectral file's bytes under the name: refused.
+    TTempDir dir;
+    TBytes pdd(520 + 3 * 404, 0);
+    PutI32(pdd, 0, 520);
+    for (std::size_t i = 520; i < pdd.size(); i += 4) PutI32(pdd, i, 0x3f800000);  // 1.0f powers
+    WriteAll(dir.Path("Rat.EVE"), pdd);
+    TStimulationData d;
+    EXPECT_FALSE(d.ReadEventFile(dir.Path("Rat.EVE")));
+    // A named pipe is refused with its reason, without waiting for a writer.
+    ASSERT_EQ(::mkfifo(dir.Path("Pipe.EVE").c_str(), 0644), 0);
+    const TResult pipe = d.ReadEventFile(dir.Path("Pipe.EVE"));
+    EXPECT_EQ(pipe.Message, "Cannot open event file " + dir.Path("Pipe.EVE") + ": Is a named pipe, not a regular file");
 }
 
 }  // namespace

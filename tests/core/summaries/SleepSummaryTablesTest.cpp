@@ -16,6 +16,7 @@
 #include "summaries/SleepSummary.h"
 #include "summaries/SleepSummaryTables.h"
 #include "summaries/TableOutput.h"
+#include "../common/CommaLocale.h"
 #include "../common/TempDir.h"
 
 namespace korvalin {
@@ -269,47 +270,7 @@ TEST(SleepSummaryTables, SpreadsheetReadBackByOpenpyxl) {
     EXPECT_GT(numbers, 300);
 }
 
-// A locale whose decimal point is a comma, made with localedef in a
-// temporary folder (LOCPATH) when the system has none.
-class TCommaLocale {
-public:
-    TCommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-            if (Try(name)) return;
-        if (Dir.Path().empty() || std::system("command -v localedef >/dev/null 2>&1") != 0) return;
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + Dir.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(Dir.File("de_DE.UTF-8"))) return;
-        const char* old = std::getenv("LOCPATH");
-        OldLocPath = old ? old : "";
-        HadLocPath = old != nullptr;
-        setenv("LOCPATH", Dir.Path().c_str(), 1);
-        Try("de_DE.UTF-8");
-    }
-    ~TCommaLocale() {
-        std::setlocale(LC_ALL, "C");
-        if (HadLocPath) setenv("LOCPATH", OldLocPath.c_str(), 1);
-        else unsetenv("LOCPATH");
-    }
-    bool Active() const { return Name != nullptr; }
-    const char* LocaleName() const { return Name; }
-    const std::string& LocPath() const { return Dir.Path(); }
-
-private:
-    bool Try(const char* name) {
-        if (!std::setlocale(LC_ALL, name)) return false;
-        if (std::string(std::localeconv()->decimal_point) != ",") {
-            std::setlocale(LC_ALL, "C");
-            return false;
-        }
-        Name = name;
-        return true;
-    }
-    test::TTempDir Dir;
-    const char* Name = nullptr;
-    std::string OldLocPath;
-    bool HadLocPath = false;
-};
+using test::TCommaLocale;
 
 TEST(SleepSummaryTables, NumbersKeepTheDecimalPointUnderACommaLocale) {
     const TSummary summary = TSummary::Calculate(FixtureParameters());
