@@ -510,6 +510,10 @@ void TMainForm::RecordClick() {
     SD->SetOnlineControl(&form->OnlineControl());
     connect(form, &TDaqForm::SecondsDrawn, SD, &korvalin::gui::TSDForm::RefreshLive);
     connect(SD, &korvalin::gui::TSDForm::StimulationChanged, form, &TDaqForm::SetStimulationOn);
+    // A new subject set takes the protocol in force, the window shown or not;
+    // a panel's click shows that subject's SD history.
+    connect(form, &TDaqForm::SubjectSetChanged, SD, &korvalin::gui::TSDForm::SubjectsChanged);
+    connect(form, &TDaqForm::SDHistoryRequested, SD, &korvalin::gui::TSDForm::ShowStateHistory);
     connect(form, &TDaqForm::ConfigFileLoaded, this, [this, form](const std::string& path) {
         if (korvalin::TResult r = SD->ConfigLoaded(path); !r)
             form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);
