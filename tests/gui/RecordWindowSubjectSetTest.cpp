@@ -91,6 +91,22 @@ private slots:
         rig.Daq->StopButtonClick();
 
         rig.Daq->ConfigurationPage()->SetSubjects(8);  // "Set 8"
+        // The change of the subject set itself gives every subject the protocol.
+        for (int i = 0; i < 8; ++i) {
+            const TFileInfor& info = rig.Setup().Subjects()[static_cast<std::size_t>(i)].Info;
+            QCOMPARE(info.SDRole, i % 2 == 0 ? 1 : 0);
+            QCOMPARE(info.PairedSubject, i % 2 == 0 ? i + 1 : i - 1);
+            QCOMPARE(info.SDBlockSeconds, 3600);
+        }
+        QCOMPARE(rig.Setup().Config().SDMode, 1);
+        QCOMPARE(sd->ProtocolPage()->SubjectGrid()->rowCount(), 8);
+        // And the run applies it again, whatever the subjects hold: one of
+        // them as a subject no window has touched.
+        TFileInfor& untouched = rig.Setup().Subjects()[4].Info;
+        untouched.SDRole = 0;
+        untouched.PairedSubject = 0;
+        untouched.SDBlockSeconds = untouched.SDBlockSeconds2 = 7200;
+        untouched.SleepAllowance.fill(60.0f);
         NewFolder(rig, "second");
         rig.Prepare(60, TRecordRig::kInstant);
         rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
