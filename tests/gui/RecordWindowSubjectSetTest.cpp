@@ -47,6 +47,14 @@ void ChooseTsd(TSDForm* sd) {
     QVERIFY(sd->ChooseProtocol(TProtocolType::TSD));
 }
 
+// A minute's run, every subject taken as asleep in NREM ("N").
+void RunAsleep(TRecordRig& rig) {
+    rig.Prepare(60, TRecordRig::kInstant);
+    rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
+    rig.Daq->RunButtonClick();
+    QVERIFY(rig.Daq->Recording());
+}
+
 // A new folder for the files of the next run.
 void NewFolder(TRecordRig& rig, const std::string& name) {
     const QString folder = QString::fromStdString(rig.Dir.File(name));
@@ -196,10 +204,7 @@ private slots:
         TRecordRig rig(4);
         TSDForm* sd = rig.Main->SDForm();
         ChooseTsd(sd);
-        rig.Prepare(60, TRecordRig::kInstant);
-        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
-        rig.Daq->RunButtonClick();
-        QVERIFY(rig.Daq->Recording());
+        RunAsleep(rig);
         rig.Advance(5000);
         TSDProtocolPage* page = sd->ProtocolPage();
         for (int k = 0; k < 8; ++k)
@@ -262,10 +267,7 @@ private slots:
         QVERIFY(!page->PairNoteLabel()->isHidden());
         QCOMPARE(rig.Setup().Subjects()[2].Info.SDRole, role);
 
-        rig.Prepare(60, TRecordRig::kInstant);
-        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
-        rig.Daq->RunButtonClick();
-        QVERIFY(rig.Daq->Recording());
+        RunAsleep(rig);
         rig.Advance(21000);
         const auto& subjects = rig.Setup().Subjects();
         QVERIFY(subjects[0].RotationCount > 0);
@@ -285,9 +287,7 @@ private slots:
         TRecordRig rig(4);
         TSDForm* sd = rig.Main->SDForm();
         ChooseTsd(sd);
-        rig.Prepare(60, TRecordRig::kInstant);
-        rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
-        rig.Daq->RunButtonClick();
+        RunAsleep(rig);
         rig.Advance(11000);
         const auto& subjects = rig.Setup().Subjects();
         QVERIFY(subjects[2].RotationCount > 0);
