@@ -9,13 +9,16 @@
 #include <cmath>
 
 #include "../acquisition/PatternBoard.h"
+#include "../common/TempDir.h"
 #include "acquisition/SubjectSetup.h"
 #include "common/Clock.h"
 #include "deprivation/HistoryCondition.h"
 #include "deprivation/OnlineControl.h"
 #include "deprivation/ProtocolCommands.h"
+#include "deprivation/ProtocolFile.h"
 #include "deprivation/ProtocolSettings.h"
 #include "deprivation/RelayPanel.h"
+#include "recording/ConfigurationFile.h"
 
 namespace korvalin {
 namespace {
@@ -80,6 +83,31 @@ TEST(SubjectSetProtocol, AKeptPairWhoseSubjectWasDeletedHasNoPartner) {
     EXPECT_EQ(p.Pairs[1].Partner, 2);
     EXPECT_EQ(p.Pairs[2].Partner, 1);
     EXPECT_TRUE(p.Validate(3));
+}
+
+TEST(SubjectSetProtocol, ASavedConfigurationKeepsItsUnpairedSubject) {
+    // Subject 1 deprived alone, 2 deprived with 3 as its control.
+    TSet set(3);
+    set.Protocol.Type = TProtocolType::TSD;
+    set.Protocol.DefaultPairs = false;
+    set.Protocol.SizeSubjects(3);
+    set.Protocol.Pairs = {{1, kNoPartner}, {1, 2}, {0, 1}};
+    ASSERT_TRUE(set.Protocol.Update(set.Config, set.Subjects));
+    test::TTempDir dir;
+    const std::string path = dir.File("three.cfg");
+    ASSERT_TRUE(SaveConfiguration(path, set.Config, set.Subjects));
+    TRecordingConfig config;
+    std::vector<TFileConfig> subjects;
+    ASSERT_TRUE(LoadConfiguration(path, config, subjects));
+    EXPECT_EQ(subjects[0].Info.PairedSubject, kNoPartner);
+    TProtocolFile loaded;
+    ASSERT_TRUE(ReadProtocol(path, config, subjects, loaded));
+    EXPECT_FALSE(loaded.Settings.DefaultPairs);
+    const int roles[] = {1, 1, 0}, partners[] = {kNoPartner, 2, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(loaded.Settings.Pairs[i].Role, roles[i]) << i;
+        EXPECT_EQ(loaded.Settings.Pairs[i].Partner, partners[i]) << i;
+    }
 }
 
 TEST(SubjectSetProtocol, TheNoteSaysWhatBecomesOfAnUnpairedSubject) {
