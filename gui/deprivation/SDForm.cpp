@@ -235,7 +235,8 @@ void TSDForm::SubjectsChanged() {
     const TResult applied = Protocol_->ApplyToNewSubjects();
     if (n > 0) {
         Criteria.Subject = std::clamp(Criteria.Subject, 1, n);
-        const bool any = std::any_of(Subj->begin(), Subj->end(), [](const TFileConfig& s) { return TCriteriaEditor::HasCriteria(s); });
+        const bool any = std::any_of(Subj->begin(), Subj->end(),
+                                     [](const TFileConfig& s) { return TCriteriaEditor::HasCriteria(s); });
         if (!any) {
             // A new set-up gets the defaults in every subject, whatever "All" shows.
             const bool all = Criteria.All;
