@@ -77,6 +77,15 @@ void TCriteriaEditor::ApplyDefaults(TFileConfig& s) {
     }
 }
 
+bool TCriteriaEditor::HasCriteria(const TFileConfig& s) {
+    for (int i = 0; i < kParameterCount; ++i)
+        for (int state = 0; state < kOnlineStateCount; ++state) {
+            const auto& st = s.AutoScores[static_cast<std::size_t>(i)].States[static_cast<std::size_t>(state)];
+            if (st.Low < st.High) return true;
+        }
+    return false;
+}
+
 void TCriteriaEditor::UpdateParameterHistory(std::vector<TFileConfig>& subjects, std::int32_t secondsPerPoint) {
     for (auto& s : subjects)
         for (auto& column : s.AutoScores) {

@@ -58,6 +58,9 @@ public:
 
     // The defaults of one subject's records (columns, ranges, weights, axes).
     static void ApplyDefaults(TFileConfig& subject);
+    // Whether the subject's criteria were ever set: a new subject's columns
+    // hold only empty ranges, in which no state can ever be scored.
+    static bool HasCriteria(const TFileConfig& subject);
     // The monitor's seconds-per-point choice (1, 2, 3, 4, 5 or 10): every
     // subject's parameter histories restart empty at that step.
     static void UpdateParameterHistory(std::vector<TFileConfig>& subjects, std::int32_t secondsPerPoint);

@@ -221,10 +221,10 @@ void TOnlineControl::ShowSubjectStatus(int a) {
     if (Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD) {
         line += s.Info.SDRole == 1 ? "   SD Animal " : "   Control ";
         const std::int32_t partner = s.Info.PairedSubject;
-        const std::string name = partner >= 0 && partner < static_cast<std::int32_t>(Subjects.size())
-                                     ? Subjects[static_cast<std::size_t>(partner)].Info.SubjectName.Str()
-                                     : std::string();
-        line += "(Match with " + name + ")";
+        if (partner >= 0 && partner < static_cast<std::int32_t>(Subjects.size()) && partner != a)
+            line += "(Match with " + Subjects[static_cast<std::size_t>(partner)].Info.SubjectName.Str() + ")";
+        else
+            line += "(No partner)";
         line += s.MotorOn ? "  Motor On " : "  Motor Off ";
         line += std::to_string(s.RotationCount);
     }

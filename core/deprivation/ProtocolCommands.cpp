@@ -50,7 +50,17 @@ void TProtocolCommands::ClearOnlineState() {
     }
 }
 
+TResult TProtocolCommands::ApplyToNewSubjects() {
+    ResetSDState();
+    if (Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD)
+        for (auto& s : Subjects) s.Info.Reserved504 = kSDReserved;
+    SetStimulation(Protocol.StimulationOn());
+    return Protocol.Update(Config, Subjects);
+}
+
 TResult TProtocolCommands::Choose(TProtocolType type) {
+    if (Protocol.Recording)
+        return TResult::Failure("The protocol cannot change while recording.");
     const TProtocolType previous = Protocol.Type;
     Protocol.Type = type;
     TResult r = TResult::Success();

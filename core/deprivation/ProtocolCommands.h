@@ -22,8 +22,16 @@ public:
         : Protocol(protocol), Config(config), Subjects(subjects), Relay(relay), Stimulation(stimulation) {}
 
     // A click on one of the eight protocol radios; runs Update where the
-    // choice does (its result is returned; nothing half applied).
+    // choice does (its result is returned; nothing half applied). Refused
+    // while a recording runs: its headers and event files hold the protocol
+    // it was started with.
     TResult Choose(TProtocolType type);
+    // After the subject set changed (Set 8 ... 32, a subject added or
+    // deleted): the SD state reset with the default pairs, then the
+    // protocol in force (choice, block, control window, SD window,
+    // allowances, pairs, stimulation) written into every subject as "OK"
+    // would, whatever window was opened. The relay mode stays.
+    TResult ApplyToNewSubjects();
     // Refreshes the pairs; clears every subject's online state, motor time
     // and rotations since the turn; the motor direction becomes 1.
     void ResetSDState();

@@ -154,8 +154,9 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
         bool paired = config.SDMode == 1 || config.SDMode == 2;
         for (int i = 0; i < n && paired; ++i) {
             const TFileInfor& own = subjects[static_cast<std::size_t>(i)].Info;
-            paired = (own.SDRole == 0 || own.SDRole == 1) && own.PairedSubject >= 0 && own.PairedSubject < n &&
-                     own.PairedSubject != i;
+            paired = (own.SDRole == 0 || own.SDRole == 1) &&
+                     (own.PairedSubject == kNoPartner ||
+                      (own.PairedSubject >= 0 && own.PairedSubject < n && own.PairedSubject != i));
         }
         if (paired) {
             s.DefaultPairs = false;

@@ -66,7 +66,8 @@ void TProtocolSettings::RefreshPairs(int n) {
     Pairs.assign(static_cast<std::size_t>(std::max(n, 0)), TPairRow{});
     for (int i = 0; i < n; ++i) {
         Pairs[static_cast<std::size_t>(i)].Role = (i + 1) % 2;
-        Pairs[static_cast<std::size_t>(i)].Partner = i % 2 == 1 ? i - 1 : i + 1;
+        // Never a subject that does not exist: the last of an odd count has none.
+        Pairs[static_cast<std::size_t>(i)].Partner = i % 2 == 1 ? i - 1 : i + 1 < n ? i + 1 : kNoPartner;
     }
 }
 
@@ -76,7 +77,11 @@ void TProtocolSettings::SizeSubjects(int n) {
         std::vector<TPairRow> kept = Pairs;
         RefreshPairs(n);
         if (!DefaultPairs)
-            for (int i = 0; i < std::min(old, n); ++i) Pairs[static_cast<std::size_t>(i)] = kept[static_cast<std::size_t>(i)];
+            for (int i = 0; i < std::min(old, n); ++i) {
+                TPairRow row = kept[static_cast<std::size_t>(i)];
+                if (row.Partner >= n) row.Partner = kNoPartner;  // its partner was deleted
+                Pairs[static_cast<std::size_t>(i)] = row;
+            }
     }
     Override.resize(static_cast<std::size_t>(std::max(n, 0)), 0);
 }
@@ -115,11 +120,25 @@ TResult TProtocolSettings::Validate(int n) const {
         for (int i = 0; i < n; ++i) {
             const TPairRow& p = Pairs[static_cast<std::size_t>(i)];
             if (p.Role != 0 && p.Role != 1) return bad(Who(i) + ": SD(1)/C(0) must be 1 or 0.");
-            if (p.Partner < 0 || p.Partner >= n || p.Partner == i)
-                return bad(Who(i) + ": \"Pair with\" must name another subject, 1 to " + std::to_string(n) + ".");
+            if (p.Partner != kNoPartner && (p.Partner < 0 || p.Partner >= n || p.Partner == i))
+                return bad(Who(i) + ": \"Pair with\" must name another subject, 1 to " + std::to_string(n) +
+                           ", or \"none\".");
         }
     }
     return TResult::Success();
+}
+
+std::string TProtocolSettings::UnpairedNote(const std::vector<TFileConfig>& subjects) const {
+    if (Type != TProtocolType::TSD && Type != TProtocolType::RSD) return {};
+    std::string note;
+    for (std::size_t i = 0; i < subjects.size() && i < Pairs.size(); ++i) {
+        if (Pairs[i].Partner != kNoPartner) continue;
+        if (!note.empty()) note += "\n";
+        note += subjects[i].Info.SubjectName.Str() + " has no partner: " +
+                (Pairs[i].Role == 1 ? "it is deprived as an SD animal, and no control follows its rotations."
+                                    : "as a control with no SD animal to follow, it is never rotated.");
+    }
+    return note;
 }
 
 std::int32_t TProtocolSettings::RecordingDays(const TRecordingConfig& c) {
@@ -170,10 +189,19 @@ TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileCon
     const int n = static_cast<int>(subjects.size());
     if (TResult r = Validate(n); !r) return r;
     // The block arrays of a running recording are sized for its block length.
-    if (Recording)
+    if (Recording) {
         for (const auto& s : subjects)
             if (s.Info.SDBlockSeconds != BlockMinutes * 60)
                 return TResult::Failure("The SD block cannot change while recording.");
+        // The headers of the running recording say which protocol it runs.
+        const std::int32_t mode = Type == TProtocolType::TSD ? 1 : Type == TProtocolType::RSD ? 2
+                                  : Type == TProtocolType::Fragmentation ? config.SDMode : 0;
+        bool stimulationChanged = false;
+        for (std::size_t i = 0; i < subjects.size() && i < static_cast<std::size_t>(kStimulationSubjects); ++i)
+            stimulationChanged |= subjects[i].Info.StimulationFlag != (StimulationOn() ? 1 : 0);
+        if (mode != config.SDMode || stimulationChanged)
+            return TResult::Failure("The protocol cannot change while recording.");
+    }
 
     const bool sd = Type == TProtocolType::TSD || Type == TProtocolType::RSD;
     if (Type == TProtocolType::TSD) config.SDMode = 1;

@@ -30,9 +30,13 @@ bool IsBlockMinuteChoice(std::int32_t minutes);
 inline constexpr int kStimulationSubjects = 16;
 inline constexpr int kMotorSubjects = 8;
 
+// "Pair with" of a subject that has no partner (the last of an odd count
+// by default): deprived alone as an SD animal, never rotated as a control.
+inline constexpr std::int32_t kNoPartner = -1;
+
 struct TPairRow {
     std::int32_t Role = 0;     // 1 sleep-deprived, 0 control
-    std::int32_t Partner = 0;  // subject index (0-based)
+    std::int32_t Partner = 0;  // subject index (0-based), or kNoPartner
 };
 
 struct TAllowanceRow {
@@ -95,10 +99,15 @@ public:
     // and new rows take their new label's default. The control window's
     // maximum follows the block.
     TResult SetBlockMinutes(std::int32_t minutes);
-    // The default pairing for n subjects: 1 SD with 2, 3 SD with 4, ...
+    // The default pairing for n subjects: 1 SD with 2, 3 SD with 4, ...; the
+    // last of an odd count is an SD animal with no partner.
     void RefreshPairs(int subjectCount);
-    // Sizes the per-subject lists for n subjects (new rows: default pairs, no override).
+    // Sizes the per-subject lists for n subjects (new rows: default pairs, no
+    // override); a kept row whose partner is gone has no partner.
     void SizeSubjects(int subjectCount);
+    // What happens to each subject without a partner under TSD or RSD, one
+    // line each ("" when every subject has one or no deprivation is chosen).
+    std::string UnpairedNote(const std::vector<TFileConfig>& subjects) const;
 
     std::int32_t LatencySeconds() const { return LatencyDay * 86400 + LatencyHour * 3600 + LatencyMinute * 60; }
     std::int32_t DurationSeconds() const { return DurationDay * 86400 + DurationHour * 3600 + DurationMinute * 60; }

@@ -526,6 +526,10 @@ void TMainForm::RecordClick() {
     connect(SD, &korvalin::gui::TSDForm::StimulationChanged, form, &TDaqForm::SetStimulationOn);
     // The SD window lies inside the recording: its latency and duration days follow the length.
     connect(form, &TDaqForm::LengthDaysChanged, SD->ProtocolPage(), &korvalin::gui::TSDProtocolPage::SetDayMaxima);
+    // A new subject set takes the protocol in force, the window shown or not;
+    // a panel's click shows that subject's SD history.
+    connect(form, &TDaqForm::SubjectSetChanged, SD, &korvalin::gui::TSDForm::SubjectsChanged);
+    connect(form, &TDaqForm::SDHistoryRequested, SD, &korvalin::gui::TSDForm::ShowStateHistory);
     connect(form, &TDaqForm::ConfigFileLoaded, this, [this, form](const std::string& path) {
         if (korvalin::TResult r = SD->ConfigLoaded(path); !r)
             form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "common/Prompt.h"
@@ -240,18 +241,29 @@ void TSDForm::SubjectsChanged() {
     const int n = static_cast<int>(Subj->size());
     KnownSubjects = Subj->size();
     Model.SizeSubjects(n);
-    Protocol_->ResetSDState();
+    // The SD state reset with the default pairs, and the protocol in force
+    // written into every subject: what the window shows is what they run.
+    const TResult applied = Protocol_->ApplyToNewSubjects();
     if (n > 0) {
         Criteria.Subject = std::clamp(Criteria.Subject, 1, n);
-        // A new set-up gets the defaults in every subject, whatever "All" shows.
-        const bool all = Criteria.All;
-        Criteria.All = true;
-        if (TResult r = Criteria.SetDefaultCriteria(*Subj, Model, *Cfg); !r) Refuse(r.Message);
-        Criteria.All = all;
+        const bool any = std::any_of(Subj->begin(), Subj->end(),
+                                     [](const TFileConfig& s) { return TCriteriaEditor::HasCriteria(s); });
+        if (!any) {
+            // A new set-up gets the defaults in every subject, whatever "All" shows.
+            const bool all = Criteria.All;
+            Criteria.All = true;
+            if (TResult r = Criteria.SetDefaultCriteria(*Subj, Model, *Cfg); !r) Refuse(r.Message);
+            Criteria.All = all;
+        } else {
+            // A subject added to the set takes the defaults; the others keep theirs.
+            for (auto& s : *Subj)
+                if (!TCriteriaEditor::HasCriteria(s)) TCriteriaEditor::ApplyDefaults(s);
+        }
     }
     HistorySubject->setRange(1, std::max(1, n));
     OnlineTab->SubjectsChanged();
     ShowProtocol();
+    if (!applied) Refuse("The protocol cannot be applied to the subjects: " + applied.Message);
 }
 
 TResult TSDForm::ConfigLoaded(const std::string& configPath) {
@@ -297,8 +309,9 @@ TResult TSDForm::SaveProtocolBeside(const std::string& configPath) {
 void TSDForm::SetRecording(bool recording) {
     Model.Recording = recording;
     ProtocolTab->SetRecordingLock(recording);
-    // "Set" clears the event counters of the logs being written.
-    Set->setEnabled(!recording);
+    // "Set" clears the event counters of the logs being written; the output
+    // mode, pulse and time-out are in their headers.
+    for (QWidget* w : std::initializer_list<QWidget*>{Set, Mode1, Mode2, Pulse, TimeOut}) w->setEnabled(!recording);
 }
 
 void TSDForm::SetOnlineControl(const TOnlineControl* control) {
@@ -351,6 +364,7 @@ bool TSDForm::Update() {
         return false;
     }
     Model = candidate;
+    ProtocolTab->ShowPairNote(Model, *Subj);
     ShowStateHistory(HistorySubject->value() - 1);
     return true;
 }

@@ -149,6 +149,11 @@ TSDProtocolPage::TSDProtocolPage(QWidget* parent) : QWidget(parent) {
     pairRow->addWidget(DefaultPairs);
     pairRow->addStretch(1);
     right->addLayout(pairRow);
+    PairNote = new QLabel(this);
+    PairNote->setObjectName("PairNoteLabel");
+    PairNote->setWordWrap(true);
+    PairNote->setVisible(false);
+    right->addWidget(PairNote);
     SDTimeSG = Grid("SDTimeSG", {"Light-Dark", "Block", "% of Time to Sleep"}, this);
     SDTimeSG->setColumnWidth(0, 72);
     SDTimeSG->setColumnWidth(1, 50);
@@ -210,11 +215,20 @@ void TSDProtocolPage::ShowPairs(const TProtocolSettings& p, const std::vector<TF
         SubjectSG->setItem(i, 1, Fixed(QString::fromStdString(subjects[ui].Info.SubjectName.Str())));
         const bool has = ui < p.Pairs.size();
         SubjectSG->setItem(i, 2, new QTableWidgetItem(has ? QString::number(p.Pairs[ui].Role) : QString()));
-        SubjectSG->setItem(i, 3, new QTableWidgetItem(has ? QString::number(p.Pairs[ui].Partner + 1) : QString()));
+        QString partner;
+        if (has) partner = p.Pairs[ui].Partner == kNoPartner ? QString("none") : QString::number(p.Pairs[ui].Partner + 1);
+        SubjectSG->setItem(i, 3, new QTableWidgetItem(partner));
         SubjectSG->setItem(i, 4, new QTableWidgetItem(QString()));
     }
     // Each column as wide as its heading and cells: all five side by side.
     SubjectSG->resizeColumnsToContents();
+    ShowPairNote(p, subjects);
+}
+
+void TSDProtocolPage::ShowPairNote(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) {
+    const QString note = QString::fromStdString(p.UnpairedNote(subjects));
+    PairNote->setText(note);
+    PairNote->setVisible(!note.isEmpty());
 }
 
 void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) {
@@ -245,6 +259,8 @@ void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) 
 void TSDProtocolPage::SetRecordingLock(bool recording) {
     for (QWidget* w : std::initializer_list<QWidget*>{Block, ControlWindow, PercentOfTime, PercentOfBaseline, DefaultPairs})
         w->setEnabled(!recording);
+    // The choice is in the run's headers and decides its outputs.
+    for (QRadioButton* b : TypeButtons) b->setEnabled(!recording);
     for (auto* spins : {&Latency, &Duration})
         for (QSpinBox* s : *spins) s->setEnabled(!recording);
     for (QTableWidget* g : {SubjectSG, SDTimeSG})
@@ -271,12 +287,16 @@ bool TSDProtocolPage::Gather(TProtocolSettings& p, int n, QString& error) const 
     for (int i = 0; i < n && i < SubjectSG->rowCount(); ++i) {
         bool okRole = false, okPair = false;
         const int role = Cell(SubjectSG, i, 2).toInt(&okRole);
-        const int pair = Cell(SubjectSG, i, 3).toInt(&okPair);
-        if (!okRole || !okPair) {
-            error = QString("Subject %1: \"SD(1)/C(0)\" and \"Pair with\" must be whole numbers.").arg(i + 1);
+        const QString pairText = Cell(SubjectSG, i, 3);
+        // "none" (or 0): no partner.
+        const bool none = pairText.compare("none", Qt::CaseInsensitive) == 0;
+        const int pair = none ? 0 : pairText.toInt(&okPair);
+        if (!okRole || (!okPair && !none)) {
+            error = QString("Subject %1: \"SD(1)/C(0)\" must be a whole number and \"Pair with\" a whole number or \"none\".")
+                        .arg(i + 1);
             return false;
         }
-        p.Pairs[static_cast<std::size_t>(i)] = {role, pair - 1};
+        p.Pairs[static_cast<std::size_t>(i)] = {role, pair == 0 ? kNoPartner : pair - 1};
     }
     const int rows = SDTimeSG->rowCount();
     if (rows != static_cast<int>(p.Allowance.size())) {

@@ -16,6 +16,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -32,8 +33,10 @@ public:
 
     // Controls from the protocol (the grids from its pairs and allowances).
     void Show(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
-    // The pairing grid alone.
+    // The pairing grid alone ("none" for a subject without a partner), with
+    // the note on what happens to such subjects.
     void ShowPairs(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
+    void ShowPairNote(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects);
     // The allowance grid alone. With `keepTexts` (the block size changed)
     // rows already shown keep the texts entered; a row showing its old
     // label's default, and every new row, shows the protocol's value.
@@ -47,7 +50,7 @@ public:
     // control reads live every second stay open.
     void SetRecordingLock(bool recording);
     // Every control into `protocol`; false with the reason when a grid cell
-    // is not a whole number (pairs) or not a number (allowance).
+    // is not a whole number or "none" (pairs) or not a number (allowance).
     bool Gather(TProtocolSettings& protocol, int subjectCount, QString& error) const;
 
     // The checked protocol radio, and checking one without a click.
@@ -66,6 +69,7 @@ public:
     QTableWidget* SubjectGrid() const { return SubjectSG; }
     QTableWidget* AllowanceGrid() const { return SDTimeSG; }
     QCheckBox* DefaultPairBox() const { return DefaultPairs; }
+    QLabel* PairNoteLabel() const { return PairNote; }
     QPushButton* OKButton() const { return OK; }
 
 signals:
@@ -92,6 +96,7 @@ private:
     QTableWidget* SubjectSG = nullptr;
     QTableWidget* SDTimeSG = nullptr;
     QCheckBox* DefaultPairs = nullptr;
+    QLabel* PairNote = nullptr;
     QPushButton* OK = nullptr;
 };
 

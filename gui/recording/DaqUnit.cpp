@@ -136,7 +136,10 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     layout->addWidget(Bar);
     layout->addWidget(Pages, 1);
 
-    connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, &TDaqForm::SubjectsRebuilt);
+    connect(ConfigPage, &TDaqConfigurationPage::SubjectsChanged, this, [this] {
+        SubjectsRebuilt();
+        emit SubjectSetChanged();
+    });
     connect(ConfigPage, &TDaqConfigurationPage::SelectionChanged, this, &TDaqForm::SelectionChanged);
     connect(ConfigPage, &TDaqConfigurationPage::TestStateChanged, this,
             [this](int state) {
@@ -398,7 +401,10 @@ void TDaqForm::RunButtonClick() {
     settings.TickMs = AcquisitionTimer ? AcquisitionTimer->interval() : kTickMs;
     settings.ShowSEF = Live->ShowSEF();
     WireSimulatedBoard();
-    PrepareOnlineControl();
+    if (const TResult prepared = PrepareOnlineControl(); !prepared) {
+        Context.Prompt->Notify(kErrorTitle, prepared.Message);
+        return;
+    }
     settings.StimulationOn = Stimulation;
     Choice->SetNeeds(BoardNeedsOf(SetupModel->Subjects(), settings.StimulationOn, ProtocolModel->SDOn()));
     const TResult r = AcquisitionEngine->StartRecording(settings);
@@ -462,10 +468,17 @@ void TDaqForm::StepSubjectControl(int subject) {
 void TDaqForm::ShowSubjectStatus(int subject) { Control->ShowSubjectStatus(subject); }
 void TDaqForm::StopAllMotors() { Control->StopAllMotors(); }
 
-void TDaqForm::PrepareOnlineControl() {
+TResult TDaqForm::PrepareOnlineControl() {
     TProtocolSettings& p = *ProtocolModel;
     p.SizeSubjects(SetupModel->SubjectCount());
     p.SimulatedState = SetupModel->TestState();
+    // The subjects recorded are those the protocol is written into, whatever
+    // windows were opened: the headers say what runs.
+    if (TResult r = p.Update(SetupModel->Config(), SetupModel->Subjects()); !r)
+        return TResult::Failure("The protocol cannot be applied: " + r.Message);
+    // A subject without criteria would read "No Signal" the whole run.
+    for (auto& s : SetupModel->Subjects())
+        if (!TCriteriaEditor::HasCriteria(s)) TCriteriaEditor::ApplyDefaults(s);
     if (ProtocolModel == OwnProtocol.get()) {
         // Without the protocol window: the built-in criteria and the relay
         // board ready for the SD trigger.
@@ -481,6 +494,7 @@ void TDaqForm::PrepareOnlineControl() {
     // Stimulation as the protocol has it, whichever window set it.
     if (p.StimulationOn()) SetStimulationOn(true);
     TOnlineControl::ApplyStimulationHeaders(p, AcquisitionEngine->Stimulation(), SetupModel->Subjects().size());
+    return TResult::Success();
 }
 
 void TDaqForm::ShowStimulationIndications() {
@@ -593,6 +607,7 @@ void TDaqForm::OnButtonClick(int subject) {
     ConfigPage->ShowSelection();
     Live->RefreshStatus(subject);
     if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
+    ShowSDHistory(SetupModel->CurrentSubject());
 }
 
 void TDaqForm::OffButtonClick(int subject) {
@@ -601,6 +616,7 @@ void TDaqForm::OffButtonClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
     Live->RefreshStatus(subject);
+    ShowSDHistory(SetupModel->CurrentSubject());
 }
 
 void TDaqForm::StimBoxClick(int subject, bool checked) {
@@ -609,12 +625,20 @@ void TDaqForm::StimBoxClick(int subject, bool checked) {
     ShowStimulationIndications();
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
+    ShowSDHistory(SetupModel->CurrentSubject());
 }
 
 void TDaqForm::ImageClick(int subject) {
     SetupModel->SelectSubject(subject);
     ConfigPage->ShowSelection();
     if (Calibrating() && CalibrationForm) CalibrationForm->PrepareCalibration();
+    ShowSDHistory(SetupModel->CurrentSubject());
+}
+
+void TDaqForm::ShowSDHistory(int subject) {
+    const auto& subjects = SetupModel->Subjects();
+    if (subject < 0 || subject >= static_cast<int>(subjects.size())) return;
+    if (subjects[static_cast<std::size_t>(subject)].RecordingActive) emit SDHistoryRequested(subject);
 }
 
 void TDaqForm::ImageDoubleClick(int subject) {

@@ -89,6 +89,9 @@ public:
     void ImageDoubleClick(int subject);
     // "Stim": logs the output change of a subject in its event file.
     void ToggleStimulation(int subject, bool on);
+    // After a click on a subject's panel: a recording subject's deprivation
+    // history goes to the protocol window's State History.
+    void ShowSDHistory(int subject);
 
     // The calibration window "Cal" opens (it lives as long as the main window).
     void SetCalibrationForm(TCalibrationForm* form);
@@ -147,6 +150,11 @@ public:
 signals:
     // A configuration file was loaded: the protocol window takes its protocol.
     void ConfigFileLoaded(const std::string& path);
+    // The subject set changed ("Set 8" ... "Set 32", a subject added or
+    // deleted): the protocol in force goes to every subject.
+    void SubjectSetChanged();
+    // A recording subject's panel was clicked: its SD history is shown.
+    void SDHistoryRequested(int subject);
     // A configuration file was saved: the protocol window writes its own settings beside it.
     void ConfigFileSaved(const std::string& path);
     // The live chart window: reset at each scan start, asked to show a
@@ -183,7 +191,11 @@ private:
     void ShowSubjectStatus(int subject) override;
     void StopAllMotors() override;
     void ShowStimulationIndications();
-    void PrepareOnlineControl();
+    // The run's own set-up of the protocol and the online scoring: the
+    // protocol in force written into every subject, the built-in criteria
+    // given to subjects that have none. A protocol that cannot be applied
+    // is returned with its reason, and the run does not start.
+    korvalin::TResult PrepareOnlineControl();
 
     QWidget* BuildButtonBar();
     void SubjectsRebuilt();

@@ -117,21 +117,25 @@ private slots:
         button->click();
         QVERIFY(sd->isVisible());
         TSDProtocolPage* p = sd->ProtocolPage();
-        // Locked: what the run's blocks, windows, pairs and logs are built on.
+        // Locked: what the run's blocks, windows, pairs and logs are built
+        // on, and what its headers record (the protocol choice, the digital
+        // out mode).
         for (QWidget* w : std::initializer_list<QWidget*>{p->BlockSpinner(), p->ControlWindowSpinner(), p->LatencySpinner(0),
                                                           p->DurationSpinner(1), p->PercentOfTimeButton(),
-                                                          p->DefaultPairBox(), sd->SetButton()})
+                                                          p->DefaultPairBox(), sd->SetButton(),
+                                                          p->TypeButton(TProtocolType::NoSD), sd->Mode1Button()})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QCOMPARE(p->AllowanceGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(p->SubjectGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
         // Open: what the control reads every second.
-        for (QWidget* w : std::initializer_list<QWidget*>{p->MotorLengthSpinner(), p->DirectionBox(),
-                                                          p->TypeButton(TProtocolType::NoSD), sd->Mode1Button()})
+        for (QWidget* w : std::initializer_list<QWidget*>{p->MotorLengthSpinner(), p->DirectionBox()})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
         rig.Daq->StopButtonClick();
         QVERIFY(p->BlockSpinner()->isEnabled());
         QVERIFY(p->LatencySpinner(0)->isEnabled());
         QVERIFY(sd->SetButton()->isEnabled());
+        QVERIFY(p->TypeButton(TProtocolType::NoSD)->isEnabled());
+        QVERIFY(sd->Mode1Button()->isEnabled());
         QVERIFY(p->AllowanceGrid()->editTriggers() != QAbstractItemView::NoEditTriggers);
     }
 

@@ -88,7 +88,8 @@ TEST(ProtocolSettings, BadCellChangesNothing) {
     const TCase cases[] = {
         {"partner is itself", [](TProtocolSettings& p) { p.Pairs[2].Partner = 2; }},
         {"partner beyond the subjects", [](TProtocolSettings& p) { p.Pairs[3].Partner = 4; }},
-        {"partner -1", [](TProtocolSettings& p) { p.Pairs[0].Partner = -1; }},
+        // -1 is "none" (kNoPartner): any other negative partner is refused.
+        {"partner -2", [](TProtocolSettings& p) { p.Pairs[0].Partner = -2; }},
         {"role 2", [](TProtocolSettings& p) { p.Pairs[1].Role = 2; }},
         {"allowance 101", [](TProtocolSettings& p) { p.Allowance[11].Percent = 101.0f; }},
         {"block 70", [](TProtocolSettings& p) { p.BlockMinutes = 70; }},
