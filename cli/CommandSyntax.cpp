@@ -68,7 +68,10 @@ const TCommandSyntax kRecordSyntax{
                 {"--start", "YYYY-MM-DDTHH:MM:SS",
                  "the simulated clock's start, local time (default: now); every\n"
                  "recording's header carries it as its start"},
-                {"--yes", "", "replace earlier recordings of the same names in DIR"},
+                {"--yes", "",
+                 "replace earlier recordings of the same names in DIR (any file of\n"
+                 "those names, in any case); their other files are moved aside to\n"
+                 "NAME.replaced-YYYYMMDD-HHMMSS"},
                 {"--board", "/dev/comediN",
                  "record in real time from this Comedi device instead (no truth or\n"
                  "breathing files; --start is refused with it)"}},

@@ -23,7 +23,8 @@ std::string ScoreMisfitText(const std::string& scorePath, std::int64_t epochs, s
     const std::int64_t whole = WholeEpochs(recordingSeconds, epochSeconds);
     if (epochs <= whole) return {};
     return "The Score file " + scorePath + " holds " + EpochsText(epochs, epochSeconds) + ", more than the recording " +
-           recordingPath + " has (" + std::to_string(whole) + "): it was made from another recording.";
+           recordingPath + " has (" + std::to_string(whole) + "): it was made from another recording. Move it aside to score "
+           "this recording anew.";
 }
 
 std::string SpectraMisfitText(const std::string& spectraPath, std::int64_t epochs, std::int64_t epochSeconds,
