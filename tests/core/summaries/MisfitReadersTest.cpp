@@ -180,7 +180,8 @@ TEST_F(MisfitReaders, TheScoreWindowSaysSoAndRefusesTheSpectra) {
         TScoringSession session(prompt, 1024);
         ASSERT_TRUE(session.OpenRecording(folder + "/Subject1.ODF").Ok);
         const std::string told = "The Score file " + folder + "/Subject1.slp holds 180 epochs of 10 s, more than the recording " +
-                                 folder + "/Subject1.ODF has (60): it was made from another recording.";
+                                 folder + "/Subject1.ODF has (60): it was made from another recording. "
+                                 "Move it aside to score this recording anew.";
         EXPECT_EQ(prompt.WasAsked(told), c.ScoreTold);
         EXPECT_EQ(session.ScoreMisfit().empty(), !c.ScoreTold);
         TSpectralFile spectra;
