@@ -103,6 +103,21 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// One line per file moved, "FROM<words>TO"; past the first kListed the
+// rest in one line (a box of 32 subjects' files would not fit a screen).
+std::string MovedLines(const std::vector<TMovedFile>& moved, const std::string& words) {
+    constexpr std::size_t kListed = 20;
+    std::string text;
+    for (std::size_t i = 0; i < moved.size() && i < kListed; ++i) text += "\n" + moved[i].From + words + moved[i].To;
+    if (moved.size() > kListed) {
+        const std::string& last = moved.back().To;
+        const std::size_t at = last.rfind(".replaced-");
+        text += "\nand " + std::to_string(moved.size() - kListed) + " more, each under its name + " +
+                (at == std::string::npos ? std::string(".replaced-...") : last.substr(at, 25));
+    }
+    return text;
+}
+
 void SyncFolder(const std::string& folder) {
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -149,11 +164,10 @@ std::string TRecordingReplacement::Question() const {
                        : Recordings.size() == 1 ? "The recording " + names + " exists."
                                                  : "The recordings " + names + " exist.";
     text += " Overwrite?";
-    if (!Moved.empty()) {
+    if (!Moved.empty())
         text += "\nThese files of the earlier recording are kept under new names, so that nothing reads them with "
-                "the new one:";
-        for (const TMovedFile& m : Moved) text += "\n" + m.From + " becomes " + m.To;
-    }
+                "the new one:" +
+                MovedLines(Moved, " becomes ");
     return text;
 }
 
@@ -175,9 +189,8 @@ TResult TRecordingReplacement::MoveAside(const std::string& base, const std::vec
 }
 
 std::string TRecordingReplacement::MovedText(const std::vector<TMovedFile>& moved) {
-    std::string text = "Files of the earlier recording kept under new names, so that nothing reads them with the new one:";
-    for (const TMovedFile& m : moved) text += "\n" + m.From + " is now " + m.To;
-    return text;
+    return "Files of the earlier recording kept under new names, so that nothing reads them with the new one:" +
+           MovedLines(moved, " is now ");
 }
 
 }  // namespace korvalin

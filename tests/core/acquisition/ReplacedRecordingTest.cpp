@@ -5,6 +5,7 @@
 // where they went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -159,4 +160,22 @@ TEST(ReplacedRecording, ASubjectWhoseFilesCannotBeMovedDoesNotRecord) {
     const auto after = Contents(rig.Dir.Path());
     EXPECT_EQ(after.at("Subject1.ODF"), "earlier recording");
     EXPECT_EQ(after.at("Subject1" + suffix), "earlier side file");
+}
+
+TEST(ReplacedRecording, AQuestionAboutManyFilesListsTwentyAndSaysWhereTheRestGo) {
+    TTempDir dir;
+    std::vector<std::string> bases;
+    for (int s = 1; s <= 5; ++s) {
+        bases.push_back(dir.File("Rat" + std::to_string(s)));
+        for (const char* e : {".ODF", ".slp", ".PDD", ".EVE", ".Txt", ".VMK"}) Put(bases.back() + e, e);
+    }
+    // 2026-12-12 09:59:50 (days since 1899-12-30, as the rig's clock).
+    const double when = EncodeDate(2026, 12, 12) + EncodeTime(9, 59, 50);
+    const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, {}, when);
+    EXPECT_EQ(plan.ReplacedFiles().size(), 5u);
+    ASSERT_EQ(plan.MovedFiles().size(), 25u);
+    const std::string q = plan.Question();
+    EXPECT_EQ(q.find("The recordings " + dir.File("Rat1.ODF") + ", " + dir.File("Rat2.ODF") + ", "), 0u) << q;
+    EXPECT_EQ(std::count(q.begin(), q.end(), '\n'), 1 + 20 + 1) << q;
+    EXPECT_NE(q.find("\nand 5 more, each under its name + " + kAside), std::string::npos) << q;
 }
