@@ -59,20 +59,26 @@ bool RecordingBeside(const std::string& path, std::string& recordingPath, std::i
     return true;
 }
 
-TResult CheckScoreBeside(const std::string& scorePath, std::int64_t epochs, std::int64_t epochSeconds) {
+namespace {
+
+using TMisfitText = std::string (*)(const std::string&, std::int64_t, std::int64_t, const std::string&, std::int64_t);
+
+TResult CheckBeside(TMisfitText misfit, const std::string& path, std::int64_t epochs, std::int64_t epochSeconds) {
     std::string recording;
     std::int64_t seconds = 0;
-    if (!RecordingBeside(scorePath, recording, seconds)) return TResult::Success();
-    const std::string why = ScoreMisfitText(scorePath, epochs, epochSeconds, recording, seconds);
+    if (!RecordingBeside(path, recording, seconds)) return TResult::Success();
+    const std::string why = misfit(path, epochs, epochSeconds, recording, seconds);
     return why.empty() ? TResult::Success() : TResult::Failure(why);
 }
 
+}  // namespace
+
+TResult CheckScoreBeside(const std::string& scorePath, std::int64_t epochs, std::int64_t epochSeconds) {
+    return CheckBeside(ScoreMisfitText, scorePath, epochs, epochSeconds);
+}
+
 TResult CheckSpectraBeside(const std::string& spectraPath, std::int64_t epochs, std::int64_t epochSeconds) {
-    std::string recording;
-    std::int64_t seconds = 0;
-    if (!RecordingBeside(spectraPath, recording, seconds)) return TResult::Success();
-    const std::string why = SpectraMisfitText(spectraPath, epochs, epochSeconds, recording, seconds);
-    return why.empty() ? TResult::Success() : TResult::Failure(why);
+    return CheckBeside(SpectraMisfitText, spectraPath, epochs, epochSeconds);
 }
 
 }  // namespace korvalin

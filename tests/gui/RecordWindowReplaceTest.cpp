@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "../core/common/CliRun.h"
 #include "RecordWindowRig.h"
 
 using namespace korvalin;
@@ -15,14 +16,7 @@ using namespace korvalin::test;
 
 namespace {
 
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
+std::map<std::string, std::string> Contents(const std::string& folder) { return FolderFiles(folder); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 
+#include "../common/CliRun.h"
 #include "EngineRig.h"
 #include "recording/RecordingReplacement.h"
 #include "scoring/CompanionFiles.h"
@@ -30,14 +31,7 @@ public:
     std::vector<std::string> List;
 };
 
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
+std::map<std::string, std::string> Contents(const std::string& folder) { return FolderFiles(folder); }
 
 void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -2,47 +2,31 @@
 // the names it writes, in any case, stops it untouched; with --yes the
 // earlier scores and spectra are moved aside (kept byte for byte, named in
 // the question and the notice) and are no longer read with the new one.
-#include <sys/wait.h>
-
 #include <map>
 
+#include "../common/CliRun.h"
 #include "RecordingFileHelpers.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
+using korvalin::test::FolderFiles;
+using korvalin::test::RunProgram;
+using korvalin::test::ShellQuote;
+using korvalin::test::TCliRun;
 
 namespace {
 
 const std::string kCli = KORVALIN_CLI;
 
-struct TCliRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 TCliRun Cli(const TTempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(kCli);
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " >" + Quote(dir.Path("cli.out")) + " 2>" + Quote(dir.Path("cli.err"));
-    const int status = std::system(command.c_str());
-    TCliRun r;
-    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    const TBytes o = ReadAll(dir.Path("cli.out")), e = ReadAll(dir.Path("cli.err"));
-    r.Out.assign(o.begin(), o.end());
-    r.Err.assign(e.begin(), e.end());
-    return r;
+    std::string words;
+    for (const auto& a : args) words += " " + ShellQuote(a);
+    return RunProgram(kCli, words, dir.Path(""));
 }
 
 std::map<std::string, TBytes> Folder(const std::string& folder) {
     std::map<std::string, TBytes> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        files[e.path().filename().string()] = ReadAll(e.path().string());
+    for (const auto& [name, text] : FolderFiles(folder)) files[name] = TBytes(text.begin(), text.end());
     return files;
 }
 

@@ -6,10 +6,9 @@
 // beside the other (what a replaced recording used to leave behind).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <filesystem>
 
+#include "../common/CliRun.h"
 #include "../common/ScriptedPrompt.h"
 #include "../common/TempDir.h"
 #include "scoring/ScoringSession.h"
@@ -23,32 +22,9 @@ namespace {
 
 const std::string kCli = KORVALIN_CLI;
 
-struct TCliRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
+std::string Quote(const std::string& s) { return ShellQuote(s); }
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Slurp(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::string text;
-    if (!f) return text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-TCliRun Cli(const TTempDir& dir, const std::string& args) {
-    const std::string out = dir.File("cli.out"), err = dir.File("cli.err");
-    const int status = std::system((Quote(kCli) + " " + args + " >" + Quote(out) + " 2>" + Quote(err)).c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, Slurp(out), Slurp(err)};
-}
+TCliRun Cli(const TTempDir& dir, const std::string& args) { return RunProgram(kCli, args, dir.Path()); }
 
 // Folders A (600 s) and B (1800 s), each with Subject1.ODF, .slp, .PDD.
 class MisfitReaders : public ::testing::Test {
