@@ -196,6 +196,7 @@ int RecordCommand(const TCommandLine& line) {
     // The command's own files beside each recording: an earlier recording's
     // are moved aside with its other files.
     settings.OwnSuffixes = {".truth.txt", ".breathing.txt", ".online.txt", ".rotations.txt"};
+    settings.OwnFiles = {(out.empty() ? "" : out + "/") + "outputs.txt"};
     // Every name the run will write is checked before it starts: a name
     // longer than its folder allows, something other than a file in the
     // way (a named pipe would hold the run up), or a file the run reads.
@@ -218,7 +219,7 @@ int RecordCommand(const TCommandLine& line) {
     // Earlier recordings, or any file of one under these names in any case,
     // are replaced only with --yes, as the Record window asks before it
     // replaces them; the question names what is moved aside and where.
-    if (const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, settings.OwnSuffixes, clock.NowDateTime());
+    if (const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, settings.OwnSuffixes, clock.NowDateTime(), settings.OwnFiles);
         !plan.Empty() && !yes)
         return Fail(NotAnsweredText(plan.Question()));
     if (TResult r = engine.StartRecording(settings); !r) return Fail(r.Message.empty() ? "not started" : r.Message);

@@ -45,6 +45,8 @@ struct TAcquisitionSettings {
     // The caller's own files beside each recording (suffixes such as
     // ".truth.txt"): an earlier recording's are moved aside with its other files.
     std::vector<std::string> OwnSuffixes;
+    // And the caller's own files of the whole run (whole paths), likewise.
+    std::vector<std::string> OwnFiles;
 };
 
 // The online control of the deprivation and stimulation protocol, called by

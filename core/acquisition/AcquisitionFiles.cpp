@@ -27,7 +27,8 @@ TResult TAcquisitionEngine::ConfirmOverwrite() {
     // recording replaced, its companions moved aside (named in the question).
     std::vector<std::string> bases;
     for (std::size_t s = 0; s < Subjects.size(); ++s) bases.push_back(BaseOf(DataPath(static_cast<int>(s))));
-    const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, RunSettings.OwnSuffixes, RunDateTime);
+    const TRecordingReplacement plan =
+        TRecordingReplacement::Survey(bases, RunSettings.OwnSuffixes, RunDateTime, RunSettings.OwnFiles);
     if (plan.Empty()) return TResult::Success();
     if (Prompt.Ask(kMessageTitle, plan.Question(), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return TResult::Failure("");
@@ -40,6 +41,10 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
     // before any new file is made; a subject whose files cannot all be moved
     // does not record (its earlier recording stays as it was).
     std::vector<TMovedFile> moved;
+    if (TResult r = TRecordingReplacement::MoveFilesAside(RunSettings.OwnFiles, RunDateTime, moved); !r) {
+        if (!moved.empty() && Listener) Listener->Notice(kMessageTitle, TRecordingReplacement::MovedText(moved));
+        return TResult::Failure(r.Message + ". Nothing was started.");
+    }
     std::vector<char> blocked(Subjects.size(), 0);
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
         const std::string path = DataPath(static_cast<int>(i));

@@ -63,16 +63,9 @@ struct TFound {
     std::vector<std::string> Others;    // every other file of the base
 };
 
-// The files of `base` in its folder, in name order: those named base +
-// suffix in any case, whatever they are.
-TFound FilesOf(const std::string& base, const std::vector<std::string>& ownSuffixes) {
+// The names in `folder` that are in `wanted` (lower case), in name order.
+std::vector<std::string> NamesIn(const std::string& folder, const std::set<std::string>& wanted) {
     namespace fs = std::filesystem;
-    const std::string folder = FolderOf(base), name = NameOf(base);
-    std::vector<std::string> suffixes = RecordingFileSuffixes();
-    suffixes.insert(suffixes.end(), ownSuffixes.begin(), ownSuffixes.end());
-    std::set<std::string> wanted;
-    for (const std::string& s : suffixes) wanted.insert(Lower(name + s));
-    const std::string recording = name + RecordingFileSuffixes().front();
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
@@ -81,14 +74,33 @@ TFound FilesOf(const std::string& base, const std::vector<std::string>& ownSuffi
         if (wanted.count(Lower(candidate)) != 0) names.push_back(candidate);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The files of `base` in its folder, in name order: those named base +
+// suffix in any case, whatever they are.
+TFound FilesOf(const std::string& base, const std::vector<std::string>& ownSuffixes) {
+    const std::string folder = FolderOf(base), name = NameOf(base);
+    std::vector<std::string> suffixes = RecordingFileSuffixes();
+    suffixes.insert(suffixes.end(), ownSuffixes.begin(), ownSuffixes.end());
+    std::set<std::string> wanted;
+    for (const std::string& s : suffixes) wanted.insert(Lower(name + s));
+    const std::string recording = name + RecordingFileSuffixes().front();
     TFound found;
-    for (const std::string& n : names) {
+    for (const std::string& n : NamesIn(folder, wanted)) {
         if (n == recording)
             found.Replaced = folder + n;
         else
             found.Others.push_back(folder + n);
     }
     return found;
+}
+
+// The files named like `path` in any case.
+std::vector<std::string> FilesLike(const std::string& path) {
+    std::vector<std::string> files;
+    for (const std::string& n : NamesIn(FolderOf(path), {Lower(NameOf(path))})) files.push_back(FolderOf(path) + n);
+    return files;
 }
 
 // Renames without replacing anything that is there.
@@ -138,10 +150,17 @@ const std::vector<std::string>& RecordingFileSuffixes() {
 }
 
 TRecordingReplacement TRecordingReplacement::Survey(const std::vector<std::string>& bases,
-                                                    const std::vector<std::string>& ownSuffixes, double dateTime) {
+                                                    const std::vector<std::string>& ownSuffixes, double dateTime,
+                                                    const std::vector<std::string>& ownFiles) {
     TRecordingReplacement plan;
     const std::string stamp = Stamp(dateTime);
     std::set<std::string> planned;
+    for (const std::string& path : ownFiles)
+        for (const std::string& from : FilesLike(path)) {
+            const std::string to = AsideName(from, stamp, planned);
+            planned.insert(to);
+            plan.Moved.push_back({from, to});
+        }
     for (const std::string& base : bases) {
         TFound found = FilesOf(base, ownSuffixes);
         if (!found.Replaced.empty()) plan.Replaced.push_back(found.Replaced);
@@ -173,9 +192,20 @@ std::string TRecordingReplacement::Question() const {
 
 TResult TRecordingReplacement::MoveAside(const std::string& base, const std::vector<std::string>& ownSuffixes,
                                          double dateTime, std::vector<TMovedFile>& moved) {
+    return MoveEach(FilesOf(base, ownSuffixes).Others, FolderOf(base), dateTime, moved);
+}
+
+TResult TRecordingReplacement::MoveFilesAside(const std::vector<std::string>& paths, double dateTime,
+                                              std::vector<TMovedFile>& moved) {
+    for (const std::string& path : paths)
+        if (TResult r = MoveEach(FilesLike(path), FolderOf(path), dateTime, moved); !r) return r;
+    return TResult::Success();
+}
+
+TResult TRecordingReplacement::MoveEach(const std::vector<std::string>& files, const std::string& folder,
+                                        double dateTime, std::vector<TMovedFile>& moved) {
     const std::string stamp = Stamp(dateTime);
-    const TFound found = FilesOf(base, ownSuffixes);
-    for (const std::string& from : found.Others) {
+    for (const std::string& from : files) {
         std::string to = AsideName(from, stamp, {});
         for (int n = 2; !RenameNoReplace(from, to); ++n) {
             if (errno != EEXIST || n > 1000)
@@ -184,7 +214,7 @@ TResult TRecordingReplacement::MoveAside(const std::string& base, const std::vec
         }
         moved.push_back({from, to});
     }
-    if (!found.Others.empty()) SyncFolder(FolderOf(base));
+    if (!files.empty()) SyncFolder(folder);
     return TResult::Success();
 }
 

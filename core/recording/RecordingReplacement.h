@@ -33,9 +33,12 @@ class TRecordingReplacement {
 public:
     // Looks at the files of every base (folder/name without ".ODF") with
     // the system's suffixes and `ownSuffixes` (side files of the caller,
-    // such as ".truth.txt"). `dateTime` stamps the names files are moved to.
+    // such as ".truth.txt"), and at `ownFiles` (whole paths the caller
+    // writes once per run), in any case. `dateTime` stamps the names files
+    // are moved to.
     static TRecordingReplacement Survey(const std::vector<std::string>& bases,
-                                        const std::vector<std::string>& ownSuffixes, double dateTime);
+                                        const std::vector<std::string>& ownSuffixes, double dateTime,
+                                        const std::vector<std::string>& ownFiles = {});
 
     bool Empty() const { return Replaced.empty() && Moved.empty(); }
     // Recording files the run writes over, exactly as named.
@@ -50,10 +53,16 @@ public:
     // message names the file and the reason.
     static TResult MoveAside(const std::string& base, const std::vector<std::string>& ownSuffixes, double dateTime,
                              std::vector<TMovedFile>& moved);
+    // Moves aside the files named like `paths` in any case.
+    static TResult MoveFilesAside(const std::vector<std::string>& paths, double dateTime,
+                                  std::vector<TMovedFile>& moved);
     // The notice after the run started: which files were moved where.
     static std::string MovedText(const std::vector<TMovedFile>& moved);
 
 private:
+    static TResult MoveEach(const std::vector<std::string>& files, const std::string& folder, double dateTime,
+                            std::vector<TMovedFile>& moved);
+
     std::vector<std::string> Replaced;
     std::vector<std::string> Recordings;  // replaced or moved, in the order found
     std::vector<TMovedFile> Moved;

@@ -53,7 +53,8 @@ TEST(CliReplacedRecording, ANewRecordingIsNotReadWithTheEarlierScoresAndSpectra)
     const TCliRun r = Cli(dir, {"record", cfg, "--seconds", "300", "--out", out, "--seed", "11", "--yes"});
     ASSERT_EQ(r.Exit, 0) << r.Err;
     const auto after = Folder(out);
-    for (const std::string name : {"Subject1.slp", "Subject1.PDD", "Subject1.truth.txt", "Subject1.online.txt"}) {
+    for (const std::string name :
+         {"Subject1.slp", "Subject1.PDD", "Subject1.truth.txt", "Subject1.online.txt", "outputs.txt"}) {
         SCOPED_TRACE(name);
         const std::string aside = AsideOf(after, name);
         ASSERT_FALSE(aside.empty());
@@ -122,7 +123,7 @@ TEST(CliReplacedRecording, FilesOfTheNamesInAnyCaseStopTheRunWithoutYes) {
         EXPECT_EQ(after.count("Subject1.EVE"), 0u);  // no stimulation in this run: no event log
         EXPECT_EQ(after.at("Subject1.ODF").size(), 3744u + 30 * 512);
         for (const auto& [name, bytes] : before) {
-            if (name == "Subject1.ODF" || name == "outputs.txt") continue;
+            if (name == "Subject1.ODF") continue;
             EXPECT_FALSE(AsideOf(after, name).empty()) << name;  // every earlier file kept
         }
     }
