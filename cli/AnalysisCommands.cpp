@@ -20,6 +20,7 @@
 #include "scoring/AnalysisTexts.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/PageData.h"
+#include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoreLayout.h"
 
@@ -84,6 +85,11 @@ int LoadEpoch(TEpochRequest& q, TLoadedEpoch& e) {
         if (files.Exists(kScoreExtension)) {
             TScoreFile score;
             if (TResult r = score.Read(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+            // The epoch length of another recording's score means nothing here.
+            if (const std::string why = ScoreMisfitText(files.Find(kScoreExtension), score.EpochsInFile(), score.Header.RecordSeconds,
+                                                        q.Path, RecordedSeconds(reader));
+                !why.empty())
+                return Fail(why);
             q.Seconds = static_cast<long>(score.Header.RecordSeconds);
         }
     }

@@ -71,9 +71,11 @@ const TCommandSyntax kRecordSyntax{
                  "the simulated clock's start, local time (default: now); every\n"
                  "recording's header carries it as its start"},
                 {"--yes", "",
-                 "replace earlier recordings of the same names in DIR, and answer OK to\n"
-                 "the board's questions before the run (readings it cannot calibrate,\n"
-                 "a scan rate that drifts from the clock)"},
+                 "replace earlier recordings of the same names in DIR (any file of\n"
+                 "those names, in any case; their other files are moved aside to\n"
+                 "NAME.replaced-YYYYMMDD-HHMMSS), and answer OK to the board's\n"
+                 "questions before the run (readings it cannot calibrate, a scan\n"
+                 "rate that drifts from the clock)"},
                 {"--board", "/dev/comediN",
                  "record in real time from this Comedi device instead (no truth or\n"
                  "breathing files; --start is refused with it)"}},

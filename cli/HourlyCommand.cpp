@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "scoring/HourlySummary.h"
+#include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
 
 namespace korvalin::cli {
@@ -15,6 +16,9 @@ int HourlyCommand(const TCommandLine& line) {
     const bool percent = line.Has("--percent");
     TScoreFile file;
     if (const TResult r = file.Read(path); !r) return Fail(r.Message);
+    // A score beside a recording it does not fit was made from another one.
+    if (const TResult r = CheckScoreBeside(path, file.EpochsInFile(), file.Header.RecordSeconds); !r)
+        return Fail(r.Message);
     THourlySummary summary;
     summary.Count(file.Epochs(), file.EpochsInFile(), static_cast<std::int32_t>(file.Header.RecordSeconds));
     return PrintStandardOutput(summary.GridText(percent));

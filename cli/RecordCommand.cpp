@@ -4,8 +4,9 @@
 // its apneas and hypopneas ("start_second end_second apnea|hypopnea"). With
 // --board, a recording in real time from a Comedi device (no truth files),
 // which ends on the board's data, not on the clock. Earlier recordings of
-// the same names are replaced, and the board's questions before the run
-// answered OK, only with --yes.
+// the same names (any file of theirs, in any case) are replaced, and the
+// board's questions before the run answered OK, only with --yes; their other
+// files are moved aside.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "common/OutputGuard.h"
 #include "common/TemporaryFile.h"
 #include "recording/ConfigurationFile.h"
+#include "recording/RecordingReplacement.h"
 #include "scoring/AnalysisTexts.h"
 #include "simulation/SimulatedBoard.h"
 #include "summaries/TableOutput.h"
@@ -215,11 +217,15 @@ int RecordCommand(const TCommandLine& line) {
     settings.Timing = TTimingMode::Instant;
     settings.Folder = out;
     settings.StimulationOn = online.StimulationOn();
+    // The command's own files beside each recording: an earlier recording's
+    // are moved aside with its other files.
+    settings.OwnSuffixes = {".truth.txt", ".breathing.txt", ".online.txt", ".rotations.txt"};
+    settings.OwnFiles = {(out.empty() ? "" : out + "/") + "outputs.txt"};
     // Every name the run will write is checked before it starts: a name
     // longer than its folder allows, something other than a file in the
     // way (a named pipe would hold the run up), or a file the run reads.
     const TOutputGuard inputs{configPath, configPath + ".protocol"};
-    std::vector<std::string> existing;
+    std::vector<std::string> bases;
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string base = (out.empty() ? "" : out + "/") + subjects[s].Info.FileName.Str();
         std::vector<std::string> names = {base + ".ODF", base + ".EVE", base + ".online.txt", base + ".rotations.txt"};
@@ -230,20 +236,16 @@ int RecordCommand(const TCommandLine& line) {
             if (problem.empty()) problem = inputs.Reason(name);
             if (!problem.empty()) return Fail(FileMessage("Cannot create", name, problem));
         }
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(base + ".ODF", ec))) existing.push_back(base + ".ODF");
+        bases.push_back(base);
     }
     if (const std::string outputs = (out.empty() ? "" : out + "/") + "outputs.txt"; !inputs.Reason(outputs).empty())
         return Fail(FileMessage("Cannot create", outputs, inputs.Reason(outputs)));
-    // Earlier recordings are replaced only with --yes, as the Record window
-    // asks before it replaces them.
-    if (!existing.empty() && !yes) {
-        std::string names;
-        for (const std::string& e : existing) names += (names.empty() ? "" : ", ") + e;
-        return Fail(NotAnsweredText((existing.size() == 1 ? "The recording " + names + " exists."
-                                                          : "The recordings " + names + " exist.") +
-                                    " Overwrite?"));
-    }
+    // Earlier recordings, or any file of one under these names in any case,
+    // are replaced only with --yes, as the Record window asks before it
+    // replaces them; the question names what is moved aside and where.
+    if (const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, settings.OwnSuffixes, clock.NowDateTime(), settings.OwnFiles);
+        !plan.Empty() && !yes)
+        return Fail(NotAnsweredText(plan.Question()));
     if (TResult r = engine.StartRecording(settings); !r)
         return Fail(!prompt.Declined.empty() ? NotAnsweredText(prompt.Declined)
                                              : r.Message.empty() ? "not started" : r.Message);

@@ -84,6 +84,8 @@ int EmgMicrosegmentsCommand(const TCommandLine& line) {
     if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
     if (session.RecordingEpochs() < 1) return Fail("the recording holds no whole epoch (" + path + ")");
     if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
+    // The states are taken as they are: another recording's are refused.
+    if (const std::string why = session.ScoreMisfit(); !why.empty()) return Fail(why);
     if (TResult r = session.StartScoring(0, session.RecordingSeconds()); !r || !session.ScoringActive())
         return Fail((r.Message.empty() ? std::string("Cannot start scoring") : r.Message) + " (" + path + ")");
     TEmgMicrosegments analysis;

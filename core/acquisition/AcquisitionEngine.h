@@ -42,6 +42,11 @@ struct TAcquisitionSettings {
     std::int32_t HistoryBlockMinutes = 60;  // the protocol's history block size
     std::int32_t TickMs = 100;          // the acquisition timer's interval
     bool ShowSEF = false;               // the SEF line is computed (live display)
+    // The caller's own files beside each recording (suffixes such as
+    // ".truth.txt"): an earlier recording's are moved aside with its other files.
+    std::vector<std::string> OwnSuffixes;
+    // And the caller's own files of the whole run (whole paths), likewise.
+    std::vector<std::string> OwnFiles;
 };
 
 // The online control of the deprivation and stimulation protocol, called by

@@ -1,22 +1,19 @@
 // The engine's recording files: each subject's ".ODF" path, the question
-// before existing recordings are overwritten, the data, event and auto-score
+// before existing recordings are overwritten (and their other files moved
+// aside, see TRecordingReplacement), the data, event and auto-score
 // files opened at Run, one block written per save segment (a failed write
 // keeps every whole block before it and stops that subject alone), and the
 // files closed.
 #include "acquisition/AcquisitionEngine.h"
 
-#include <sys/stat.h>
-
 #include "common/BinaryFile.h"
+#include "recording/RecordingReplacement.h"
 
 namespace korvalin {
 
 namespace {
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
+std::string BaseOf(const std::string& dataPath) { return dataPath.substr(0, dataPath.size() - 4); }
 
 }  // namespace
 
@@ -26,28 +23,46 @@ std::string TAcquisitionEngine::DataPath(int subject) const {
 }
 
 TResult TAcquisitionEngine::ConfirmOverwrite() {
-    std::vector<std::string> existing;
-    for (std::size_t s = 0; s < Subjects.size(); ++s) {
-        const std::string path = DataPath(static_cast<int>(s));
-        if (Exists(path)) existing.push_back(path);
-    }
-    if (existing.empty()) return TResult::Success();
-    std::string text = existing.size() == 1 ? "The recording " + existing[0] + " exists."
-                                            : std::to_string(existing.size()) + " recordings exist, " + existing[0] +
-                                                  " among them.";
-    text += " Overwrite?";
-    if (Prompt.Ask(kMessageTitle, text, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+    // Every file of every subject's name, in any case, is asked about: the
+    // recording replaced, its companions moved aside (named in the question).
+    std::vector<std::string> bases;
+    for (std::size_t s = 0; s < Subjects.size(); ++s) bases.push_back(BaseOf(DataPath(static_cast<int>(s))));
+    const TRecordingReplacement plan =
+        TRecordingReplacement::Survey(bases, RunSettings.OwnSuffixes, RunDateTime, RunSettings.OwnFiles);
+    if (plan.Empty()) return TResult::Success();
+    if (Prompt.Ask(kMessageTitle, plan.Question(), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return TResult::Failure("");
     return TResult::Success();
 }
 
 TResult TAcquisitionEngine::OpenRecordingFiles() {
     std::vector<std::string> failures;
+    // The earlier recordings' other files go aside first, every subject's
+    // before any new file is made; a subject whose files cannot all be moved
+    // does not record (its earlier recording stays as it was).
+    std::vector<TMovedFile> moved;
+    if (TResult r = TRecordingReplacement::MoveFilesAside(RunSettings.OwnFiles, RunDateTime, moved); !r) {
+        if (!moved.empty() && Listener) Listener->Notice(kMessageTitle, TRecordingReplacement::MovedText(moved));
+        return TResult::Failure(r.Message + ". Nothing was started.");
+    }
+    std::vector<char> blocked(Subjects.size(), 0);
+    for (std::size_t i = 0; i < Subjects.size(); ++i) {
+        const std::string path = DataPath(static_cast<int>(i));
+        if (TResult r = TRecordingReplacement::MoveAside(BaseOf(path), RunSettings.OwnSuffixes, RunDateTime, moved); !r) {
+            blocked[i] = 1;
+            failures.push_back(r.Message + ". " + path + " was not replaced");
+        }
+    }
+    if (!moved.empty() && Listener) Listener->Notice(kMessageTitle, TRecordingReplacement::MovedText(moved));
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
         auto& s = Subjects[i];
         const std::string path = DataPath(static_cast<int>(i));
-        const std::string base = path.substr(0, path.size() - 4);
+        const std::string base = BaseOf(path);
         s.FileOpen = 0;
+        if (blocked[i]) {
+            s.CloseFile();
+            continue;
+        }
         if (TResult r = CreateRecordingFile(path, Config, s); !r) {
             s.CloseFile();
             // "Cannot open data file <path>: <reason>", the reason as the writer gave it.

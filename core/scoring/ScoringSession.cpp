@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "recording/TypeNameTable.h"
+#include "scoring/RecordingFit.h"
 #include "scoring/RecordingReader.h"
 #include "scoring/ScoreLayout.h"
 #include "scoring/ScoringTexts.h"
@@ -71,6 +72,7 @@ TResult TScoringSession::OpenRecording(const std::string& path) {
 
     ScoreFile.Reset();
     if (ScoreFile.Open(Files.Find(kScoreExtension), Prompt)) {
+        CheckScoreFit();
         PageBuffers.Configure(Segments, static_cast<std::int32_t>(RecordSeconds()));
         // The range of the configuration dialog's defaults: the whole recording.
         ReadScoreTimeRange(0, RecordingSeconds());
@@ -93,6 +95,20 @@ TResult TScoringSession::OpenRecording(const std::string& path) {
     if (replacing && Registry) Registry->RecordingChanged(*this);
     Tell([&](IScoringObserver& o) { o.RecordingOpened(*this); });
     return TResult::Success();
+}
+
+// A score holding epochs past the recording's end was made from another
+// recording (or a longer state of this one): the user is told, and the
+// window goes on with it (scoring and saving rewrite the recording's epochs
+// only); readers that take its states as they are refuse it.
+std::string TScoringSession::ScoreMisfit() const {
+    if (!RecordingOpen || !ScoreFile.IsOpen()) return {};
+    return ScoreMisfitText(ScoreFile.Path(), ScoreFile.EpochsInFile(), RecordSeconds(), RecordingPath(),
+                           RecordingSeconds());
+}
+
+void TScoringSession::CheckScoreFit() {
+    if (const std::string why = ScoreMisfit(); !why.empty()) Prompt.Notify(kErrorTitleLower, why);
 }
 
 TResult TScoringSession::SaveScoreFile() {

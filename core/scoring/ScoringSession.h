@@ -95,6 +95,9 @@ public:
     bool CanScore() const { return ScoreFile.IsOpen(); }
     const TCompanionFiles& Companions() const { return Files; }
     const std::string& RecordingPath() const { return Files.RecordingPath(); }
+    // Why the open score file does not fit the recording (epochs past its
+    // end, told at the open); empty when it fits.
+    std::string ScoreMisfit() const;
     const std::string& BasePath() const { return Files.BasePath(); }
     // "Score -- " + the recording's path.
     std::string Caption() const;
@@ -277,6 +280,7 @@ public:
     void RemoveObserver(IScoringObserver& observer);
 
 private:
+    void CheckScoreFit();
     template <class F>
     void Tell(F f);
     void CloseFiles();

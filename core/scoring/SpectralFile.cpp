@@ -6,6 +6,7 @@
 #include "common/ByteImage.h"
 #include "recording/SpectrumSettings.h"
 #include "scoring/AnalysisTexts.h"
+#include "scoring/RecordingFit.h"
 
 namespace korvalin {
 
@@ -83,6 +84,14 @@ TResult TSpectralFile::Load(const std::string& path, const TFileConfig* match, s
     const std::int64_t data = length - dataStart;
     if (length < 0 || data < 0) return damaged("the file ends inside its header");
     if (data % recordBytes != 0) return damaged("the file ends inside an epoch");
+    // Spectra are computed for every whole epoch of the recording: more or
+    // fewer were made from another recording (or another length of it).
+    if (match != nullptr) {
+        const std::int64_t whole = WholeEpochs(match->Info.BlockCount * match->Info.BlockSeconds, recordSeconds);
+        if (data / recordBytes != whole)
+            return TResult::Failure(FFTFileMismatchText("it holds " + std::to_string(data / recordBytes) +
+                                                        " epochs, the recording " + std::to_string(whole)));
+    }
 
     Stream = std::move(stream);
     FilePath = path;

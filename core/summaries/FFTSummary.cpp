@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/SpectralFile.h"
 #include "summaries/SummaryPaths.h"
@@ -167,6 +168,16 @@ void TFFTSummary::ReadSubject(TFFTSubject& subject, IPrompt* prompt) {
     if (spectra.EpochSeconds() != rs) {
         Report(prompt, std::string(kCannotOpenSpectraText) + "\n" + subject.SpectrumPath + ": its epochs are " +
                            Num(spectra.EpochSeconds()) + " s, those of " + subject.ScorePath + " " + Num(rs) + " s");
+        return;
+    }
+    // Scores and spectra of different recordings, or either beside a
+    // recording it does not fit, are left out, and said so.
+    std::string misfit = ScoreSpectraMisfitText(subject.ScorePath, score.EpochsInFile(), rs, subject.SpectrumPath,
+                                                spectra.EpochCount(), spectra.EpochSeconds());
+    if (misfit.empty()) misfit = CheckScoreBeside(subject.ScorePath, score.EpochsInFile(), rs).Message;
+    if (misfit.empty()) misfit = CheckSpectraBeside(subject.SpectrumPath, spectra.EpochCount(), rs).Message;
+    if (!misfit.empty()) {
+        Report(prompt, std::string(kCannotOpenSpectraText) + "\n" + misfit);
         return;
     }
 

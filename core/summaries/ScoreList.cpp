@@ -11,6 +11,7 @@
 #include "common/ByteImage.h"
 #include "recording/ChannelParts.h"
 #include "scoring/EpochSpectra.h"
+#include "scoring/RecordingFit.h"
 #include "scoring/SpectralFile.h"
 #include "summaries/SummaryPaths.h"
 
@@ -49,6 +50,8 @@ TResult TScoreList::ReadScoreData(const std::string& path, TScoreData& data) {
     if (!HasSuffix(path, ".slp")) return TResult::Failure(path + ": not a score file (.slp or .SCR)");
     TScoreFile file;
     if (TResult r = file.Read(path); !r) return TResult::Failure(path + ": " + ReasonAbout(path, r.Message));
+    // Beside a recording it does not fit, it was made from another one.
+    if (TResult r = CheckScoreBeside(path, file.EpochsInFile(), file.Header.RecordSeconds); !r) return r;
     data.Header = file.Header;
     data.Count = file.EpochsInFile();
     data.Seconds = static_cast<std::int32_t>(file.Header.RecordSeconds);
@@ -110,6 +113,8 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
         if (TResult r = file.Open(path); !r)
             return Failure(kCannotOpenFFTFileText, path + ": " + ReasonAbout(path, r.Message));
         epochSeconds = file.EpochSeconds();
+        if (TResult r = CheckSpectraBeside(path, file.EpochCount(), epochSeconds); !r)
+            return Failure(kCannotOpenFFTFileText, r.Message);
         const auto& channels = file.Channels();
         sefs.resize(static_cast<std::size_t>(file.EpochCount()));
         std::vector<float> values;
@@ -157,6 +162,12 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
         if (EpochSeconds != SEFEpochSeconds) {
             notice = std::string(kCannotOpenPartnerScoreText) + "\n" + partner + ": its epochs are " +
                      Num(EpochSeconds) + " s, the spectra's " + Num(SEFEpochSeconds) + " s";
+            HasScores = false;
+        } else if (pdd && Records > static_cast<std::int32_t>(SEFs.size())) {
+            // States past the spectra's last epoch: the two come from different recordings.
+            notice = std::string(kCannotOpenPartnerScoreText) + "\n" +
+                     ScoreSpectraMisfitText(partner, Records, EpochSeconds, path,
+                                            static_cast<std::int64_t>(SEFs.size()), SEFEpochSeconds);
             HasScores = false;
         }
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "scoring/CompanionFiles.h"
+#include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoringTexts.h"
 
@@ -48,6 +49,8 @@ TResult TSummary::AnalyseSubject(const TSubjectRecord& record, const TSleepSumma
         }
         return r;  // names the file and the reason
     }
+    // Beside a recording it does not fit, it was made from another one.
+    if (const TResult r = CheckScoreBeside(path, file.EpochsInFile(), file.Header.RecordSeconds); !r) return r;
     const std::uint32_t recordSeconds = file.Header.RecordSeconds;
     const std::int64_t fileEpochs = file.EpochsInFile();
     const auto epochs = file.Epochs();

@@ -8,6 +8,7 @@
 #include "common/Clock.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
+#include "scoring/RecordingFit.h"
 #include "summaries/SummaryPaths.h"
 
 namespace korvalin {
@@ -58,9 +59,14 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
     RecordingName = FindBeside(base, ".ODF");
     TRecordingConfig config;
     TFileConfig recording;
-    if (TResult r = korvalin::OpenRecording(RecordingName, config, recording); r)
+    if (TResult r = korvalin::OpenRecording(RecordingName, config, recording); r) {
         StartText = "Data Start Time: " + RecordingStartText(recording.Info);
-    else
+        // A score with epochs past the recording's end was made from another one: said so.
+        if (const std::string why = ScoreMisfitText(scorePath, file.EpochsInFile(), file.Header.RecordSeconds,
+                                                    RecordingName, recording.Info.BlockCount * recording.Info.BlockSeconds);
+            !why.empty())
+            notices.push_back(why);
+    } else
         notices.push_back("Cannot open data file\n" + RecordingName + ": " + r.Message);
 
     if (Mode == 2) {

@@ -1,0 +1,175 @@
+// A new recording under the name of an earlier one, as the Record window
+// runs it: every file of that name in any case is asked about before the
+// run, the earlier recording's companions are moved aside under names no
+// reader takes for a companion, byte for byte, and the notice after says
+// where they went.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "../common/CliRun.h"
+#include "EngineRig.h"
+#include "recording/RecordingReplacement.h"
+#include "scoring/CompanionFiles.h"
+
+using namespace korvalin;
+using namespace korvalin::test;
+
+namespace {
+
+// The rig's clock: 2026-12-12 09:59:50.
+const std::string kAside = ".replaced-20261212-095950";
+
+class TNotices : public IAcquisitionListener {
+public:
+    void Notice(const std::string&, const std::string& text) override { List.push_back(text); }
+    std::vector<std::string> List;
+};
+
+std::map<std::string, std::string> Contents(const std::string& folder) { return FolderFiles(folder); }
+
+void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+}  // namespace
+
+TEST(ReplacedRecording, EveryFileOfTheNameInAnyCaseIsAskedAboutAndMovedAside) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Files;  // earlier files in the folder
+        std::string Head;                // the question's first sentence ("" when nothing is asked)
+        std::vector<std::string> Moved;  // names moved aside
+    };
+    const TCase cases[] = {
+        {"nothing there", {}, "", {}},
+        {"a recording and what was made from it",
+         {"Subject1.ODF", "Subject1.slp", "Subject1.PDD", "Subject1.Txt", "Subject1.EVE", "Subject1.VMK"},
+         "The recording @/Subject1.ODF exists.",
+         {"Subject1.EVE", "Subject1.PDD", "Subject1.Txt", "Subject1.VMK", "Subject1.slp"}},
+        {"the recording in other case",
+         {"Subject1.odf", "SUBJECT1.SLP"},
+         "The recording @/Subject1.odf exists.",
+         {"SUBJECT1.SLP", "Subject1.odf"}},
+        {"only an event log and a side file",
+         {"subject1.eve", "Subject1.truth.txt"},
+         "Files of an earlier recording exist.",
+         {"Subject1.truth.txt", "subject1.eve"}},
+        {"another subject's files and look-alikes stay",
+         {"Subject2.slp", "Subject1.slp.bak", "Subject10.ODF"},
+         "", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool ok : {false, true}) {
+            TEngineRig rig(1, 20);
+            TNotices notices;
+            rig.Engine->SetListener(&notices);
+            rig.Settings.OwnSuffixes = {".truth.txt"};
+            for (const std::string& f : c.Files) Put(rig.Dir.File(f), "earlier " + f);
+            const auto before = Contents(rig.Dir.Path());
+            rig.Prompt.Answers = {ok ? TPromptAnswer::Ok : TPromptAnswer::Cancel};
+            const TResult r = rig.Engine->StartRecording(rig.Settings);
+            if (c.Head.empty()) {
+                EXPECT_TRUE(rig.Prompt.Asked.empty());
+                EXPECT_TRUE(r.Ok) << r.Message;
+                EXPECT_TRUE(notices.List.empty());
+                break;
+            }
+            ASSERT_EQ(rig.Prompt.Asked.size(), 1u);
+            const std::string& question = rig.Prompt.Asked[0].Text;
+            std::string head = c.Head;
+            if (head.find('@') != std::string::npos) head.replace(head.find('@'), 1, rig.Dir.Path());
+            EXPECT_EQ(question.find(head + " Overwrite?"), 0u) << question;
+            // Each file to be moved is named with the name it will have.
+            for (const std::string& m : c.Moved)
+                EXPECT_NE(question.find("\n" + rig.Dir.File(m) + " becomes " + rig.Dir.File(m + kAside)),
+                          std::string::npos)
+                    << question;
+            if (!ok) {
+                // Cancel: nothing runs, nothing is touched or made.
+                EXPECT_FALSE(r.Ok);
+                EXPECT_EQ(Contents(rig.Dir.Path()), before);
+                continue;
+            }
+            ASSERT_TRUE(r.Ok) << r.Message;
+            const auto after = Contents(rig.Dir.Path());
+            for (const std::string& m : c.Moved) {
+                EXPECT_EQ(after.count(m), 0u) << m;
+                ASSERT_EQ(after.count(m + kAside), 1u) << m;
+                EXPECT_EQ(after.at(m + kAside), before.at(m)) << m;  // byte for byte
+            }
+            // The notice after names them and where they went.
+            ASSERT_EQ(notices.List.size(), 1u);
+            for (const std::string& m : c.Moved)
+                EXPECT_NE(notices.List[0].find(rig.Dir.File(m) + " is now " + rig.Dir.File(m + kAside)),
+                          std::string::npos)
+                    << notices.List[0];
+            // No reader finds a companion of the new recording among them.
+            const TCompanionFiles files(rig.Engine->DataPath(0));
+            for (const std::string_view e : {kScoreExtension, kSpectraExtension, kEventExtension, kMarkerExtension})
+                EXPECT_FALSE(files.Exists(e)) << e;
+            EXPECT_EQ(TCompanionFiles::FindInFolder(rig.Dir.Path(), "Subject1.Txt"), "");
+            rig.Engine->Stop();
+        }
+    }
+}
+
+TEST(ReplacedRecording, AnEarlierMovedFileIsNeverOverwritten) {
+    TEngineRig rig(1, 20);
+    Put(rig.Dir.File("Subject1.ODF"), "second");
+    Put(rig.Dir.File("Subject1.slp"), "second score");
+    Put(rig.Dir.File("Subject1.slp" + kAside), "first score");
+    const TRecordingReplacement plan = TRecordingReplacement::Survey({rig.Dir.File("Subject1")}, {}, rig.Clock.NowDateTime());
+    ASSERT_EQ(plan.MovedFiles().size(), 1u);
+    EXPECT_EQ(plan.MovedFiles()[0].To, rig.Dir.File("Subject1.slp" + kAside + "-2"));
+    ASSERT_EQ(plan.ReplacedFiles().size(), 1u);
+    ASSERT_TRUE(rig.Engine->StartRecording(rig.Settings).Ok);
+    const auto after = Contents(rig.Dir.Path());
+    EXPECT_EQ(after.at("Subject1.slp" + kAside), "first score");
+    EXPECT_EQ(after.at("Subject1.slp" + kAside + "-2"), "second score");
+    rig.Engine->Stop();
+}
+
+TEST(ReplacedRecording, ASubjectWhoseFilesCannotBeMovedDoesNotRecord) {
+    // A side file whose name leaves no room for the stamp cannot be moved
+    // aside: the earlier recording is then kept as it is, and said so.
+    TEngineRig rig(1, 20);
+    const std::string suffix = "." + std::string(230, 't');
+    rig.Settings.OwnSuffixes = {suffix};
+    const std::string base = rig.Dir.File("Subject1");
+    Put(base + ".ODF", "earlier recording");
+    Put(base + ".slp", "earlier score");
+    Put(base + suffix, "earlier side file");
+    const TResult r = rig.Engine->StartRecording(rig.Settings);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("Cannot move " + base + suffix + " aside to " + base + suffix + kAside + ": " +
+                             std::strerror(ENAMETOOLONG)),
+              std::string::npos)
+        << r.Message;
+    EXPECT_NE(r.Message.find(base + ".ODF was not replaced"), std::string::npos) << r.Message;
+    const auto after = Contents(rig.Dir.Path());
+    EXPECT_EQ(after.at("Subject1.ODF"), "earlier recording");
+    EXPECT_EQ(after.at("Subject1" + suffix), "earlier side file");
+}
+
+TEST(ReplacedRecording, AQuestionAboutManyFilesListsTwentyAndSaysWhereTheRestGo) {
+    TTempDir dir;
+    std::vector<std::string> bases;
+    for (int s = 1; s <= 5; ++s) {
+        bases.push_back(dir.File("Rat" + std::to_string(s)));
+        for (const char* e : {".ODF", ".slp", ".PDD", ".EVE", ".Txt", ".VMK"}) Put(bases.back() + e, e);
+    }
+    // 2026-12-12 09:59:50 (days since 1899-12-30, as the rig's clock).
+    const double when = EncodeDate(2026, 12, 12) + EncodeTime(9, 59, 50);
+    const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, {}, when);
+    EXPECT_EQ(plan.ReplacedFiles().size(), 5u);
+    ASSERT_EQ(plan.MovedFiles().size(), 25u);
+    const std::string q = plan.Question();
+    EXPECT_EQ(q.find("The recordings " + dir.File("Rat1.ODF") + ", " + dir.File("Rat2.ODF") + ", "), 0u) << q;
+    EXPECT_EQ(std::count(q.begin(), q.end(), '\n'), 1 + 20 + 1) << q;
+    EXPECT_NE(q.find("\nand 5 more, each under its name + " + kAside), std::string::npos) << q;
+}
