@@ -432,6 +432,12 @@ TResult TRecordSetup::SaveConfig(const std::string& path) {
     return r;
 }
 
+TResult TRecordSetup::SaveConfig(const std::string& path, const TConfigWriter& writer) {
+    TResult r = Report(writer(path, Cfg, SubjectFiles));
+    if (r) EditedFlag = false;
+    return r;
+}
+
 // ---------------------------------------------------------------- replacing an edited set-up
 
 std::string TRecordSetup::ReplaceWithSubjectsQuestion(std::int32_t count) {

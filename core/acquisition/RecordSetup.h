@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,6 +167,11 @@ public:
     TResult LoadConfig(const std::string& path, bool busy);
     // Saves the set-up; a failure is shown titled "Error Message".
     TResult SaveConfig(const std::string& path);
+    // Saves the set-up through a writer that writes more beside it (the
+    // protocol file: both or neither); a failure is shown titled "Error Message".
+    using TConfigWriter = std::function<TResult(const std::string& path, const TRecordingConfig& config,
+                                                const std::vector<TFileConfig>& subjects)>;
+    TResult SaveConfig(const std::string& path, const TConfigWriter& writer);
 
 private:
     TResult CheckLoaded(const TRecordingConfig& config, const std::vector<TFileConfig>& subjects) const;

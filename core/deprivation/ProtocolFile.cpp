@@ -96,12 +96,6 @@ TResult StageProtocolFile(const std::string& path, const TProtocolFile& p, int n
     return TResult::Success();
 }
 
-TResult WriteProtocolFile(const std::string& path, const TProtocolFile& p, int n) {
-    TTemporaryFile part;
-    if (TResult r = StageProtocolFile(path, p, n, part); !r) return r;
-    return part.Commit("Cannot write");
-}
-
 TResult SaveConfigurationWithProtocol(const std::string& configPath, const TRecordingConfig& config,
                                       const std::vector<TFileConfig>& subjects, const TProtocolFile& protocol) {
     const std::string protocolPath = configPath + ".protocol";

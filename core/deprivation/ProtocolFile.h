@@ -28,8 +28,6 @@ bool ParseDirection(const std::string& text, TDirectionRule& rule);
 
 // The text of the window-only settings.
 std::string ProtocolText(const TProtocolFile& protocol, int subjectCount);
-// Writes the text atomically (beside the target, renamed into place).
-TResult WriteProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount);
 // Writes the protocol text under a temporary name beside `path`; the
 // caller commits it (or lets it go, which removes it).
 TResult StageProtocolFile(const std::string& path, const TProtocolFile& protocol, int subjectCount,

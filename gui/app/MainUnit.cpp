@@ -534,10 +534,9 @@ void TMainForm::RecordClick() {
         if (korvalin::TResult r = SD->ConfigLoaded(path); !r)
             form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);
     });
-    connect(form, &TDaqForm::ConfigFileSaved, this, [this, form](const std::string& path) {
-        if (korvalin::TResult r = SD->SaveProtocolBeside(path); !r)
-            form->Prompt().Ask("Error Message", r.Message, korvalin::TPromptButtons::Ok);
-    });
+    // File Save writes the configuration and the protocol window's settings
+    // beside it together, both or neither.
+    form->SetProtocolSource([this] { return SD->ProtocolToSave(); });
     QPushButton* sdButton = form->ConfigurationPage()->SDButton();
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {

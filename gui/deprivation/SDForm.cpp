@@ -299,11 +299,11 @@ TResult TSDForm::ConfigLoaded(const std::string& configPath) {
     return TResult::Success();
 }
 
-TResult TSDForm::SaveProtocolBeside(const std::string& configPath) {
+TProtocolFile TSDForm::ProtocolToSave() const {
     TProtocolFile file;
     file.Settings = Model;
     file.CriteriaFile = LoadedCriteriaFile;
-    return WriteProtocolFile(configPath + ".protocol", file, static_cast<int>(Subj->size()));
+    return file;
 }
 
 void TSDForm::SetRecording(bool recording) {

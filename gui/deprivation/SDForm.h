@@ -16,6 +16,7 @@
 #include "deprivation/CriteriaEditor.h"
 #include "deprivation/CriteriaHost.h"
 #include "deprivation/ProtocolCommands.h"
+#include "deprivation/ProtocolFile.h"
 #include "deprivation/ProtocolSettings.h"
 #include "deprivation/RandomSource.h"
 #include "deprivation/RelayPanel.h"
@@ -69,10 +70,10 @@ public:
     // cannot be read or applied is refused (the reason returned for the
     // Record window to show) and the window keeps a new set-up's defaults.
     TResult ConfigLoaded(const std::string& configPath);
-    // After the Record window saved the configuration at `configPath`: the
-    // window's own settings go beside it as CONFIG.cfg.protocol (the file a
-    // load reads back), naming the criteria file the last load named.
-    TResult SaveProtocolBeside(const std::string& configPath);
+    // The window's own settings as the Record window's Save writes them
+    // beside its configuration (CONFIG.cfg.protocol, the file a load reads
+    // back), naming the criteria file the last load named.
+    TProtocolFile ProtocolToSave() const;
     // While a recording runs the settings that shape it are locked (the
     // block, control window, allowances, latency, duration, pairs and the
     // Digital Out "Set"); those the control reads every second stay open.

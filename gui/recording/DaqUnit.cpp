@@ -345,9 +345,16 @@ bool TDaqForm::LoadConfigFile(const std::string& path) {
 }
 
 bool TDaqForm::SaveConfigFile(const std::string& path) {
-    if (!SetupModel->SaveConfig(path).Ok) return false;
-    emit ConfigFileSaved(path);
-    return true;
+    // With the protocol window's settings: both files or neither.
+    if (ProtocolSource) {
+        const TProtocolFile protocol = ProtocolSource();
+        const auto both = [&protocol](const std::string& p, const TRecordingConfig& config,
+                                      const std::vector<TFileConfig>& subjects) {
+            return SaveConfigurationWithProtocol(p, config, subjects, protocol);
+        };
+        return SetupModel->SaveConfig(path, both).Ok;
+    }
+    return SetupModel->SaveConfig(path).Ok;
 }
 
 // ------------------------------------------------------------------ run and stop

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "deprivation/OnlineControl.h"
+#include "deprivation/ProtocolFile.h"
 #include "recording/CalibrationHost.h"
 
 class QCheckBox;
@@ -71,6 +73,9 @@ public:
     void SaveConfig(TFileDialog& saveDialog);
     bool LoadConfigFile(const std::string& path);
     bool SaveConfigFile(const std::string& path);
+    // Where Save finds the protocol it writes beside the configuration
+    // (CONFIG.cfg.protocol, both files or neither); none: the configuration alone.
+    void SetProtocolSource(std::function<korvalin::TProtocolFile()> source) { ProtocolSource = std::move(source); }
 
     // ---- buttons and timer steps
     void RunButtonClick();
@@ -155,8 +160,6 @@ signals:
     void SubjectSetChanged();
     // A recording subject's panel was clicked: its SD history is shown.
     void SDHistoryRequested(int subject);
-    // A configuration file was saved: the protocol window writes its own settings beside it.
-    void ConfigFileSaved(const std::string& path);
     // The live chart window: reset at each scan start, asked to show a
     // subject (double click on its traces), redrawn after every drawing.
     void LiveChartReset();
@@ -215,6 +218,7 @@ private:
     korvalin::TBoardDriver* BoardDriver = nullptr;
     korvalin::TSimulatedBoard* Simulated = nullptr;
     std::unique_ptr<korvalin::TRecordSetup> SetupModel;
+    std::function<korvalin::TProtocolFile()> ProtocolSource;  // see SetProtocolSource
     std::unique_ptr<korvalin::TAcquisitionEngine> AcquisitionEngine;
     std::unique_ptr<korvalin::TSeededRandom> Random;
     std::unique_ptr<korvalin::TProtocolSettings> OwnProtocol;

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QWindow>
 #include <QtTest>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <qcustomplot.h>
@@ -164,6 +165,12 @@ std::vector<TRow> Rows() {
                     [](P& p) { p.Daq->LoadConfig(p.Main->OpenDialog()); }});
     rows.push_back({"Record window: File Save", TKind::SaveFile, "", main,
                     [](P& p) { p.Daq->SaveConfig(p.Main->SaveDialog()); }});
+    rows.push_back({"Record window: protocol file that cannot be written", TKind::Box, "night.cfg.protocol: Is a folder",
+                    main, [](P& p) {
+                        std::filesystem::create_directories(p.Dir.File("night.cfg.protocol"));
+                        p.Main->SaveDialog().ScriptNextPath(p.Missing("night.cfg"));
+                        p.Daq->SaveConfig(p.Main->SaveDialog());
+                    }});
     rows.push_back({"Record window: the recordings' folder", TKind::Other, "", main, [](P& p) {
                         for (QPushButton* b : p.Daq->ExperimentPage()->findChildren<QPushButton*>())
                             if (b->text() == "Browse...") b->click();

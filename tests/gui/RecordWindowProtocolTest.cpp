@@ -8,10 +8,15 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "RecordWindowRig.h"
+#include "common/BinaryFile.h"
 #include "deprivation/BlockSpinBox.h"
 #include "deprivation/RelayPanel.h"
 #include "deprivation/SDForm.h"
@@ -173,6 +178,59 @@ private slots:
         QCOMPARE(sd->Protocol().Type, TProtocolType::NoSD);
         QCOMPARE(rig.Setup().Config().SDMode, 0);
         QCOMPARE(sd->Relay().Mode, TRelayMode::ManualTest);
+    }
+
+    // File Save writes the configuration and its protocol file together: a
+    // protocol file that cannot be written (a folder or a named pipe in its
+    // place) leaves the configuration as it was, a disk that fills while
+    // they are synced leaves both, and the Record window says which file and why.
+    void SaveWritesBothFilesOrNeither_data() {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<QString>("message");  // after the folder's path
+        QTest::newRow("folder") << "folder" << "Cannot write %1/night.cfg.protocol: Is a folder";
+        QTest::newRow("named pipe") << "pipe" << "Cannot write %1/night.cfg.protocol: Is a named pipe, not a regular file";
+        QTest::newRow("full disk") << "full" << "Cannot write configuration file %1/night.cfg: No space left on device";
+    }
+    void SaveWritesBothFilesOrNeither() {
+        QFETCH(QString, blocker);
+        QFETCH(QString, message);
+        namespace fs = std::filesystem;
+        TRecordRig rig(4);
+        const std::string config = rig.Dir.File("night.cfg"), protocol = config + ".protocol";
+        QVERIFY(rig.Daq->SaveConfigFile(config));
+        const std::string before = Slurp(config), protocolBefore = Slurp(protocol);
+        QVERIFY(!before.empty() && !protocolBefore.empty());
+        if (blocker != "full") {
+            fs::remove(protocol);
+            if (blocker == "folder") fs::create_directory(protocol);
+            else QCOMPARE(::mkfifo(protocol.c_str(), 0644), 0);
+        }
+        // Another set-up and another protocol since.
+        rig.Daq->ConfigurationPage()->SetSubjects(2);
+        QVERIFY(rig.Main->SDForm()->ChooseProtocol(TProtocolType::NREMSStim));
+        const std::size_t asked = rig.Prompt.Asked.size();
+        if (blocker == "full") TBinaryFile::InjectSyncFault(ENOSPC);
+        const bool saved = rig.Daq->SaveConfigFile(config);
+        TBinaryFile::InjectSyncFault(0);
+        QVERIFY(!saved);
+        QCOMPARE(Slurp(config), before);
+        if (blocker == "full") QCOMPARE(Slurp(protocol), protocolBefore);  // neither
+        QCOMPARE(rig.Prompt.Asked.size(), asked + 1);
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error Message"));
+        QCOMPARE(QString::fromStdString(rig.Prompt.Asked.back().Text), message.arg(QString::fromStdString(rig.Dir.Path())));
+        for (const auto& e : fs::directory_iterator(rig.Dir.Path()))
+            QVERIFY2(e.path().filename().string().rfind(".kv-", 0) != 0, e.path().c_str());
+        // Once the protocol file can be written, both change.
+        if (blocker != "full") fs::remove(protocol);
+        QVERIFY(rig.Daq->SaveConfigFile(config));
+        QVERIFY(Slurp(config) != before);
+        QVERIFY2(Slurp(protocol).rfind("type = nrems-stim\n", 0) == 0, Slurp(protocol).c_str());
+    }
+
+private:
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
     }
 };
 
