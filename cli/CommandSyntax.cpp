@@ -150,8 +150,10 @@ const TCommandSyntax kProtocolSyntax{
                 {"--direction", "RULE", "random, semi-random, left or right (default semi-random)"},
                 {"--pairs", "PAIRS",
                  "default, or SUBJECT:sd|control:PARTNER,... (subjects from 1, each\n"
-                 "once; the others keep their pairs); default: default, each odd\n"
-                 "subject deprived, paired with the next as its control"},
+                 "once; the others keep their pairs; a PARTNER of 0 is none: that\n"
+                 "subject is unpaired, as for an odd subject count); default: default,\n"
+                 "each odd subject deprived, paired with the next as its control (the\n"
+                 "last of an odd count deprived with none)"},
                 {"--do-mode", "1|2", "the digital out mode (default 2)"},
                 {"--pulse-ms", "N", "the mode 1 pulse duration, 10 to 2000 ms (default 1000)"},
                 {"--timeout-s", "N", "the stimulation time out, 2 to 1000 s (default 2)"},
