@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/CNumberFormat.h"
+
 namespace korvalin {
 
 namespace {
@@ -33,6 +35,7 @@ int FindSubdevice(IComediDevice& device, TComediSubdeviceType type, int skip = -
 }
 
 std::string RateText(double rate) {
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", rate);
     return text;
@@ -45,12 +48,6 @@ std::string LinesText(int subdevice, int lines) {
                        (lines == 1 ? " line: " : " lines: ");
     if (lines <= 8) text += lines == 8 ? "port 11 is missing" : "port 10 is short of lines and port 11 is missing";
     else text += "port 11 has lines 8 to " + std::to_string(lines - 1) + " only";
-    return text;
-}
-
-std::string VoltsText(double volts) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", volts);
     return text;
 }
 
@@ -344,6 +341,7 @@ std::string TComediBoard::DriftFault(std::int32_t asked, double realRate) const 
     // Scans the board gains or loses on the clock by the end of the longest recording.
     const double scans = static_cast<double>(RecordSeconds) * std::fabs(realRate - asked);
     if (!(scans >= 1.0)) return {};
+    const TCNumberFormat cNumbers;  // "." whatever the locale
     char text[256];
     std::snprintf(text, sizeof text,
                   " scans at %.4f scans per second, not %d: over a recording of %lld s its times drift %.2f s "

@@ -6,19 +6,22 @@
 #include <map>
 #include <string>
 
+#include "common/CNumberFormat.h"
+
 namespace korvalin {
 
 namespace {
 
 constexpr double kRangeTolerance = 1e-9;  // relative: board ranges equal to a nominal one
 
+}  // namespace
+
 std::string VoltsText(double volts) {
+    const TCNumberFormat cNumbers;  // "0.5" whatever the locale
     char text[32];
     std::snprintf(text, sizeof text, "%g", volts);
     return text;
 }
-
-}  // namespace
 
 double GainRangeVolts(std::int16_t gain) {
     switch (gain) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "acquisition/BoardDriver.h"
@@ -16,6 +17,8 @@ namespace korvalin {
 // Half-width in volts of the input range a gain code names (±10 V ... ±0.1 V);
 // 0 for a code that names none.
 double GainRangeVolts(std::int16_t gain);
+// Volts as the board's messages write them ("0.5", "10"), "." whatever the locale.
+std::string VoltsText(double volts);
 
 // The narrowest range in volts (with a fixed reference) that covers ±volts;
 // -1 when none does.

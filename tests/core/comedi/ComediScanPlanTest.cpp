@@ -5,6 +5,7 @@
 // point = 32768 + volts x 32768 / nominal.
 #include <gtest/gtest.h>
 
+#include "../common/CommaLocale.h"
 #include "FakeComediDevice.h"
 #include "comedi/ComediScanPlan.h"
 
@@ -182,4 +183,19 @@ TEST(ComediScanPlan, WhatTheBoardCannotGiveIsRefusedWithTheReason) {
         EXPECT_FALSE(r.Ok);
         EXPECT_NE(r.Message.find(c.Reason), std::string::npos) << r.Message;
     }
+}
+
+TEST(ComediScanPlan, TheVoltsOfARefusalKeepTheirPointUnderADecimalComma) {
+    const TCommaLocale comma;
+    ASSERT_EQ(TCommaLocale::Printed(0.5), "0,5");
+    TManualClock clock;
+    TFakeComediDevice card(clock);
+    MakeMultifunction(card, 16);
+    card.Subdevices[0].Ranges = {{-0.2, 0.2}};
+    TLists lists;
+    lists.Gains[1] = 6;  // ±0.5 V
+    TComediScanPlan plan;
+    const TResult r = PlanScan(lists.Channels, lists.Types, lists.Gains, kScanEntries, Inputs({1}), card, 0, plan);
+    ASSERT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("no input range covering ±0.5 V on input 1"), std::string::npos) << r.Message;
 }

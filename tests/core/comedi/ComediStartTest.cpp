@@ -4,6 +4,7 @@
 // lack.
 #include <gtest/gtest.h>
 
+#include "../common/CommaLocale.h"
 #include "CardRun.h"
 #include "FakeComediDevice.h"
 #include "comedi/ComediDevices.h"
@@ -128,6 +129,8 @@ TEST(ComediStart, ARateThatDriftsByAScanOverTheRecordingIsToldAndRunsOnlyWhenAcc
 }
 
 TEST(ComediStart, TheEngineAsksAboutTheDriftOverItsRecordingsLength) {
+    const TCommaLocale comma;  // the rates and seconds keep their point under a decimal comma
+    ASSERT_EQ(TCommaLocale::Printed(0.5), "0,5");
     TRig rig;
     ASSERT_TRUE(rig.Board.Open({kCard, "", -1}).Ok);
     TCardRun run(rig.Board, rig.Clock, 86400);
