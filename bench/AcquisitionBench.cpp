@@ -89,14 +89,7 @@ void Run(benchmark::State& state, int subjects, std::int32_t base, std::int32_t 
     TBenchRun run(subjects, base, rate, spectra);
     run.Clock.Advance(1500);
     run.Recording->Tick();
-    for (auto _ : state) {
-        for (int t = 0; t < 10; ++t) {
-            run.Clock.Advance(100);
-            run.Recording->Tick();
-        }
-    }
-    state.counters["recorded_s_per_cpu_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    korvalin::bench::RecordSeconds(state, run.Clock, *run.Recording);
 }
 
 void BM_Acquisition_32Subjects_EEG_EMG_128Hz(benchmark::State& state) { Run(state, 32, 1024, 128, true); }

@@ -4,6 +4,8 @@
 // benchmarks of the acquisition step and of the simulated board share.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -51,5 +53,18 @@ private:
     std::filesystem::path Folder;
     std::unique_ptr<TAcquisitionEngine> Engine;
 };
+
+// One iteration = one second recorded, in the 100-ms ticks `record` runs;
+// reported as recorded seconds per processor second.
+inline void RecordSeconds(benchmark::State& state, TManualClock& clock, TInstantRecording& recording) {
+    for (auto _ : state) {
+        for (int t = 0; t < 10; ++t) {
+            clock.Advance(100);
+            recording.Tick();
+        }
+    }
+    state.counters["recorded_s_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
 
 }  // namespace korvalin::bench

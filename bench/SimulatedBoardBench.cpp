@@ -77,17 +77,9 @@ struct TSimulatedRecording {
     std::unique_ptr<korvalin::bench::TInstantRecording> Recording;
 };
 
-// One iteration = one second recorded, in the 100-ms ticks `record` runs.
 void Record(benchmark::State& state, int subjects) {
     TSimulatedRecording run(subjects);
-    for (auto _ : state) {
-        for (int t = 0; t < 10; ++t) {
-            run.Clock.Advance(100);
-            run.Recording->Tick();
-        }
-    }
-    state.counters["recorded_s_per_cpu_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    korvalin::bench::RecordSeconds(state, run.Clock, *run.Recording);
 }
 
 void BM_SimulatedRecording_2Subjects(benchmark::State& state) { Record(state, 2); }

@@ -4,16 +4,12 @@
 // digital lines of both boards.
 #include <gtest/gtest.h>
 
-#include "FakeComediDevice.h"
-#include "comedi/ComediBoard.h"
+#include "CardRig.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
 
 namespace {
-
-constexpr const char* kCard = "/dev/comedi0";
-constexpr const char* kRelays = "/dev/comedi1";
 
 std::uint64_t Inputs(std::initializer_list<int> inputs) {
     std::uint64_t mask = 0;
@@ -23,28 +19,12 @@ std::uint64_t Inputs(std::initializer_list<int> inputs) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A card at /dev/comedi0 (16 inputs, 24 lines) and a relay card at
-// /dev/comedi1 (one 16-line output subdevice), both on a manual clock.
-struct TRig {
-    TManualClock Clock;
-    TFakeComediDevice Card{Clock};
-    TFakeComediDevice RelayCard{Clock};
-    TFakeComediSystem System;
-    TComediBoard Board{System};
-    TScanList Channels{}, Types{}, Gains{};
-    std::uint16_t* Ring = nullptr;
+// The card and the relay card, the scan lists reading the ports too.
+struct TRig : TCardRig {
     std::int64_t Points = 0;
     std::int32_t Rate = 0;
 
     TRig() {
-        MakeMultifunction(Card);
-        MakeRelayCard(RelayCard);
-        System.Devices[kCard] = &Card;
-        System.Devices[kRelays] = &RelayCard;
-        for (int e = 0; e < 64; ++e) {
-            Channels[static_cast<std::size_t>(e)] = static_cast<std::int16_t>(e);
-            Gains[static_cast<std::size_t>(e)] = 1;  // ±10 V: the card's first range, read as it is
-        }
         Channels[64] = kPortA, Types[64] = 2, Gains[64] = -1;
         Channels[65] = kPortB, Types[65] = 1, Gains[65] = -1;
         // Each sample tells its input and scan.

@@ -7,15 +7,14 @@
 
 #include <fstream>
 
+#include "CardRig.h"
 #include "CardRun.h"
-#include "FakeComediDevice.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
 
 namespace {
 
-constexpr const char* kCard = "/dev/comedi0";
 constexpr const char* kFile = "/var/lib/comedi/calibrations/fake_pcimio_fake-6221_comedi0";
 
 // The played samples, one per input, and what they must become at ±10 V
@@ -27,27 +26,16 @@ const std::uint16_t kCalibrated[] = {0, 16366, 32809, 49199, 65535};
 // The same samples by the range alone (16 bits: as they are).
 const std::uint16_t kUncalibrated[] = {0, 16384, 32768, 49152, 65535};
 
-struct TRig {
-    TManualClock Clock;
-    TFakeComediDevice Card{Clock};
-    TFakeComediSystem System;
-    TComediBoard Board{System};
-    TScanList Channels{}, Types{}, Gains{};
-    std::uint16_t* Ring = nullptr;
+// The card soft-calibrated, playing the samples above.
+struct TRig : TCardRig {
     std::int64_t Points = 0;
 
     TRig() {
-        MakeMultifunction(Card);
         Card.Subdevices[0].Flags |= kComediSoftCalibrated;
         Card.Calibration.Coefficients = {0.0125, 10.0 / 32768 * 1.002, -3e-11, 0};
         Card.Calibration.Origin = 32768;
         Card.Calibration.Order = 2;
         Card.Wave = [](int input, std::int64_t) { return kSamples[input]; };
-        System.Devices[kCard] = &Card;
-        for (int e = 0; e < 64; ++e) {
-            Channels[static_cast<std::size_t>(e)] = static_cast<std::int16_t>(e);
-            Gains[static_cast<std::size_t>(e)] = 1;  // ±10 V
-        }
     }
     std::vector<std::string> Questions() {
         return Board.ScanQuestions(0, Channels, Types, Gains, kScanEntries, 100, 0);

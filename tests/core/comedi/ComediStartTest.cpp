@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/CommaLocale.h"
+#include "CardRig.h"
 #include "CardRun.h"
-#include "FakeComediDevice.h"
 #include "comedi/ComediDevices.h"
 
 using namespace korvalin;
@@ -14,28 +14,7 @@ using namespace korvalin::test;
 
 namespace {
 
-constexpr const char* kCard = "/dev/comedi0";
-constexpr const char* kRelays = "/dev/comedi1";
-
-struct TRig {
-    TManualClock Clock;
-    TFakeComediDevice Card{Clock};
-    TFakeComediDevice RelayCard{Clock};
-    TFakeComediSystem System;
-    TComediBoard Board{System};
-    TScanList Channels{}, Types{}, Gains{};
-    std::uint16_t* Ring = nullptr;
-
-    TRig() {
-        MakeMultifunction(Card);
-        MakeRelayCard(RelayCard);
-        System.Devices[kCard] = &Card;
-        System.Devices[kRelays] = &RelayCard;
-        for (int e = 0; e < 64; ++e) {
-            Channels[static_cast<std::size_t>(e)] = static_cast<std::int16_t>(e);
-            Gains[static_cast<std::size_t>(e)] = 1;
-        }
-    }
+struct TRig : TCardRig {
     std::vector<std::string> Questions(std::int32_t rate, std::int64_t seconds) {
         Board.SetNeeds({0xf, 0, 0});
         return Board.ScanQuestions(0, Channels, Types, Gains, kScanEntries, rate, seconds);
