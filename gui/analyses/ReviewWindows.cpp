@@ -84,7 +84,8 @@ void TReviewWindows::VideoOnClick() {
     // as far as the screen allows: its buttons stay on it.
     if (QWidget* info = Form.InfoPanel()) Forms.Player->move(info->mapToGlobal(QPoint(0, 95)));
     TWindowPlacement::KeepInside(Forms.Player);
-    Forms.Player->VideoOn();
+    // Shown, it has its laid-out size and, once framed, its frame: placed again.
+    if (Forms.Player->VideoOn()) TWindowPlacement::KeepInside(Forms.Player);
 }
 
 void TReviewWindows::ChannelButtonClick(int entry) {

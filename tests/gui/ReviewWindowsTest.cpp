@@ -360,11 +360,13 @@ private slots:
         QVERIFY(!rig.Form->VideoCursorDrawn());
         rig.Form->ChannelPage()->VideoOnBitBtn->click();
         // The player sits over the information panel, 95 pixels below its
-        // top, as far as the screen allows.
+        // top, as far as the screen allows: its whole frame on the screen.
         const QPoint at = rig.Form->InfoPanel()->mapToGlobal(QPoint(0, 95));
         const QRect area = rig.Player.screen()->availableGeometry();
-        QCOMPARE(rig.Player.pos(), QPoint(std::min(at.x(), area.right() + 1 - rig.Player.width()),
-                                          std::min(at.y(), area.bottom() + 1 - rig.Player.height())));
+        const QRect frame = rig.Player.frameGeometry();
+        QVERIFY(area.contains(frame));
+        QCOMPARE(rig.Player.pos(), QPoint(std::min(at.x(), area.right() + 1 - frame.width()),
+                                          std::min(at.y(), area.bottom() + 1 - frame.height())));
         QTest::qWait(100);  // the player's first positioning
         rig.Key(Qt::Key_Space, 400);
         QCOMPARE(rig.Fake->Position, std::int64_t{4000000});
