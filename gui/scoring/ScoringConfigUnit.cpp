@@ -651,6 +651,10 @@ void TScoringConfigForm::AutoFractalClick() {
     TScoringForm* form = Served();
     if (form == nullptr) return;
     form->Session().PrepareFractalValues();
+    // Nothing is drawn or written: the message line says what was done.
+    ShowMessage(QString("Auto Fractal: room made for the fractal values of %1 epochs; no fractal dimension is "
+                        "computed or saved here")
+                    .arg(static_cast<qulonglong>(form->Session().FractalValues.size())));
 }
 
 void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {
