@@ -401,6 +401,17 @@ private slots:
         a->ChannelPage()->VideoOnBitBtn->click();
         QVERIFY(rig.Player.VideoPlaying());
         QCOMPARE(QString::fromStdString(rig.Fake->Path), QString::fromStdString(rig.Dir.File("Rat1.avi")));
+        QVERIFY(rig.Player.isVisible());
+        // Another Score window opens (the newest): the player, kept on top,
+        // lets A's video go and hides rather than cover the new window.
+        QPointer<TScoringForm> c = rig.NewForm();
+        TReviewWindows::Connect(*c, {&rig.EMG, &rig.Stage, &rig.Events, &rig.Player});
+        c->OpenDialog().ScriptNextPath(QString::fromStdString(other));
+        QVERIFY(c->OpenRecordingDialog());
+        QVERIFY(!rig.Player.VideoPlaying());
+        QVERIFY(!rig.Fake->IsOpen());
+        QVERIFY(!rig.Player.isVisible());
+        delete c.data();
     }
 
     // The Score window's video cursor follows the player's position over
