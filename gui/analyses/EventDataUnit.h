@@ -22,6 +22,8 @@ public:
     TEventDataForm(QWidget* parent, korvalin::TSessionRegistry& registry);
 
     void Attach(TScoringForm& form) { Target.Attach(form); }
+    // The session this window works on (the newest Score window's), or null.
+    korvalin::TScoringSession* Followed() const { return Target.Session(); }
     // Fills the table from the followed session's event log.
     void ShowEvents();
     // Jumps to the event of table row `row` (1 .. events); other rows do nothing.

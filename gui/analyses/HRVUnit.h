@@ -41,6 +41,8 @@ public:
     ~THRVForm() override;
 
     void Attach(TScoringForm& form) { Target.Attach(form); }
+    // The session this window works on (the newest Score window's), or null.
+    korvalin::TScoringSession* Followed() const { return Target.Session(); }
     void SetPlotConfigForm(TPlotConfigForm* form);
     korvalin::TScoringSession* Session() const;
 

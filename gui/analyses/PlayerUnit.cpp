@@ -72,6 +72,9 @@ TPlayerForm::TPlayerForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& reg
     Target.OnReset = [this] {
         EndSynchronisation();
         Video->Close();
+        // Its video is gone: an empty window kept on top would only cover
+        // the next window's questions.
+        hide();
     };
     Poll = startTimer(200);
 }

@@ -30,6 +30,8 @@ public:
     ~TPlayerForm() override;
 
     void Attach(TScoringForm& form) { Target.Attach(form); }
+    // The session this window works on (the newest Score window's), or null.
+    korvalin::TScoringSession* Followed() const { return Target.Session(); }
     // The Score window's "Video On": opens the recording's video, shows the
     // window and synchronises it. False (after a message) when the video
     // cannot be played.

@@ -10,6 +10,7 @@
 #include "analyses/PlayerUnit.h"
 #include "analyses/RSPUnit.h"
 #include "analyses/StagePlotUnit.h"
+#include "common/Prompt.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoringUnit.h"
@@ -62,8 +63,16 @@ void TReviewWindows::ShowEventDataState(bool recording, bool loaded) {
                            : QString());
 }
 
+bool TReviewWindows::WorksHere(const TScoringSession* followed, const char* control) {
+    if (followed == &Form.Session()) return true;
+    const std::string newest = followed ? followed->Caption() : std::string("none is open");
+    Form.MessagePrompt().Notify(kMessageTitle, std::string(control) + " works on the newest Score window (" + newest + ").");
+    return false;
+}
+
 void TReviewWindows::StagePlotClick() {
     if (!Forms.StagePlot || !Form.Session().ScoringActive()) return;
+    if (!WorksHere(Forms.StagePlot->Followed(), "\"Stage Plot\"")) return;
     TWindowPlacement::OpenRoomy(Forms.StagePlot, &Form);
     Forms.StagePlot->show();
     Forms.StagePlot->raise();
@@ -73,6 +82,7 @@ void TReviewWindows::StagePlotClick() {
 void TReviewWindows::EventDataClick() {
     // Only with an event log loaded.
     if (!Forms.EventData || !Form.Session().Events.FileOpen) return;
+    if (!WorksHere(Forms.EventData->Followed(), "\"Event Data\"")) return;
     Forms.EventData->ShowEvents();
     Forms.EventData->show();
     Forms.EventData->raise();
@@ -80,11 +90,13 @@ void TReviewWindows::EventDataClick() {
 
 void TReviewWindows::VideoOnClick() {
     if (!Forms.Player) return;
+    if (!WorksHere(Forms.Player->Followed(), "\"Video On\"")) return;
     // The player sits at the left of the information panel, 95 pixels down,
     // as far as the screen allows: its buttons stay on it.
     if (QWidget* info = Form.InfoPanel()) Forms.Player->move(info->mapToGlobal(QPoint(0, 95)));
     TWindowPlacement::KeepInside(Forms.Player);
-    Forms.Player->VideoOn();
+    // Shown, it has its laid-out size and, once framed, its frame: placed again.
+    if (Forms.Player->VideoOn()) TWindowPlacement::KeepInside(Forms.Player);
 }
 
 void TReviewWindows::ChannelButtonClick(int entry) {
@@ -94,16 +106,25 @@ void TReviewWindows::ChannelButtonClick(int entry) {
     if (c.Kind != ckAD || c.Index < 0 || c.Index >= static_cast<int>(Form.Session().FileConfig.ADChannels.size())) return;
     const std::int32_t type = Form.Session().FileConfig.ADChannels[static_cast<std::size_t>(c.Index)].ChannelType;
     if (type == ctECG) {
-        if (Forms.HRV) Forms.HRV->OpenFromScoreWindow(c.Index);
+        if (Forms.HRV && WorksHere(Forms.HRV->Followed(), "The HRV window"))
+            Forms.HRV->OpenFromScoreWindow(c.Index);
         return;
     }
     QWidget* window = nullptr;
+    const TScoringSession* followed = nullptr;
     switch (type) {
-        case ctEMG: window = Forms.EMG; break;
-        case ctRSP: window = Forms.RSP; break;
+        case ctEMG:
+            window = Forms.EMG;
+            if (Forms.EMG) followed = Forms.EMG->Session();
+            break;
+        case ctRSP:
+            window = Forms.RSP;
+            if (Forms.RSP) followed = Forms.RSP->Session();
+            break;
         default: break;
     }
     if (!window) return;
+    if (!WorksHere(followed, type == ctEMG ? "The EMG window" : "The respiration window")) return;
     window->show();
     window->raise();
 }

@@ -43,6 +43,10 @@ private:
     // "Event Data" enabled with an event log loaded; disabled with a
     // recording open, it says why.
     void ShowEventDataState(bool recording, bool loaded);
+    // The review windows work on the newest Score window only: a click in
+    // an older one says so (naming `control`) instead of acting on another
+    // recording. True when `followed` is this window's session.
+    bool WorksHere(const korvalin::TScoringSession* followed, const char* control);
 
     TScoringForm& Form;
     TForms Forms;

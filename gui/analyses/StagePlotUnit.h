@@ -29,6 +29,8 @@ public:
     TStagePlotForm(QWidget* parent, korvalin::IPrompt& prompt, korvalin::TSessionRegistry& registry);
 
     void Attach(TScoringForm& form) { Target.Attach(form); }
+    // The session this window works on (the newest Score window's), or null.
+    korvalin::TScoringSession* Followed() const { return Target.Session(); }
     // "Stage Plot" of the Score window: channels, ranges, then Update.
     void Prepare();
     void SetupChannels();

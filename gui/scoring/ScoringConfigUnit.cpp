@@ -635,13 +635,26 @@ void TScoringConfigForm::AutoFFTClick() {
         WithProgress(*form, [&](const TProgressCallback& progress) { return form->ComputeSpectra(Spectra, progress); });
     ShowFileLengths(*form);
     ShowMessage(QString::fromStdString(out.MessageLine));
-    if (out.Complete() && OnSpectraComputed) OnSpectraComputed(out);
+    if (out.Complete()) {
+        if (OnSpectraComputed) OnSpectraComputed(out);
+        return;
+    }
+    // Declined, cancelled or failed: the score keeps its epoch length, and the
+    // combo box shows it again rather than the length that was not applied.
+    if (Spectra.EpochSeconds != static_cast<std::int32_t>(form->Session().RecordSeconds())) {
+        Spectra.SetEpochSeconds(static_cast<std::int32_t>(form->Session().RecordSeconds()));
+        ShowSettings();
+    }
 }
 
 void TScoringConfigForm::AutoFractalClick() {
     TScoringForm* form = Served();
     if (form == nullptr) return;
     form->Session().PrepareFractalValues();
+    // Nothing is drawn or written: the message line says what was done.
+    ShowMessage(QString("Auto Fractal: room made for the fractal values of %1 epochs; no fractal dimension is "
+                        "computed or saved here")
+                    .arg(static_cast<qulonglong>(form->Session().FractalValues.size())));
 }
 
 void TScoringConfigForm::AutoScoreClick(std::int32_t channelType) {

@@ -132,19 +132,25 @@ void ApplyInside(QWidget* window, const QMargins& m) {
     if (r.topLeft() != window->pos()) window->move(r.topLeft());
 }
 
+// Made exact once the window manager has framed the shown window; a busy
+// start (a video being opened) can frame it later than the first look.
+void KeepInsideWhenFramed(QWidget* window, int looks) {
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(200, window, [guard, looks] {
+        if (guard.isNull() || guard->isMaximized() || guard->isFullScreen()) return;
+        const QMargins m = guard->isVisible() ? TWindowPlacement::FrameMargins(guard.data(), nullptr) : QMargins();
+        if (!m.isNull()) ApplyInside(guard.data(), m);
+        else if (looks > 1) KeepInsideWhenFramed(guard.data(), looks - 1);
+    });
+}
+
 }  // namespace
 
 void TWindowPlacement::KeepInside(QWidget* window) {
     if (window == nullptr || window->isMaximized() || window->isFullScreen()) return;
     const QWidget* reference = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     ApplyInside(window, FrameMargins(window, reference));
-    // Made exact once the window manager has framed the shown window.
-    QPointer<QWidget> guard(window);
-    QTimer::singleShot(200, window, [guard] {
-        if (guard.isNull() || !guard->isVisible() || guard->isMaximized()) return;
-        const QMargins m = FrameMargins(guard.data(), nullptr);
-        if (!m.isNull()) ApplyInside(guard.data(), m);
-    });
+    KeepInsideWhenFramed(window, 5);
 }
 
 QSize TWindowPlacement::Roomy(const QRect& area, const QSize& designed) {

@@ -429,6 +429,10 @@ private slots:
         QVERIFY(dialog.FractalButton->isEnabled());
         dialog.FractalButton->click();
         QCOMPARE(rig.Form->Session().FractalValues.size(), std::size_t{720});  // 7200 s in 10-s epochs
+        // The click is not silent: the message line says what it did.
+        QCOMPARE(dialog.MessageStaticText->text(),
+                 QString("Auto Fractal: room made for the fractal values of 720 epochs; no fractal dimension is "
+                         "computed or saved here"));
     }
 
     // "Insert" sets the channel's count to 0 and keeps the shown entries;

@@ -351,6 +351,69 @@ private slots:
         QVERIFY(!rig.Fake->IsOpen());
     }
 
+    // The review windows work on the newest Score window: "Video On",
+    // "Stage Plot", "Event Data" and the EMG channel button clicked in an
+    // older one say so and act on neither recording; the newest one's work.
+    void AnOlderScoreWindowsReviewButtonsSaySo() {
+        TReviewRig rig(true);
+        QVERIFY(rig.Open());  // the recording with video and events: A
+        TScoringForm* a = rig.Form.data();
+        QVERIFY(a->ChannelPage()->VideoOnBitBtn->isEnabled());
+        QPointer<TScoringForm> b = rig.NewForm();
+        TReviewWindows::Connect(*b, {&rig.EMG, &rig.Stage, &rig.Events, &rig.Player});
+        const std::string other = rig.Dir.File("Rat2.ODF");
+        QVERIFY(WriteScoreRecording(other, 3600));
+        b->OpenDialog().ScriptNextPath(QString::fromStdString(other));
+        QVERIFY(b->OpenRecordingDialog());
+        const std::string said = " works on the newest Score window (" + b->Session().Caption() + ").";
+
+        rig.Prompt.Asked.clear();
+        a->ChannelPage()->VideoOnBitBtn->click();
+        QVERIFY(rig.Prompt.WasAsked("\"Video On\"" + said));
+        QVERIFY(!rig.Player.VideoPlaying() && !rig.Player.isVisible());
+        QVERIFY(rig.Fake->Path.empty());
+        a->ChannelPage()->StageBitBtn->click();
+        QVERIFY(rig.Prompt.WasAsked("\"Stage Plot\"" + said));
+        QVERIFY(!rig.Stage.isVisible());
+        a->ChannelPage()->EventDataButton->click();
+        QVERIFY(rig.Prompt.WasAsked("\"Event Data\"" + said));
+        QVERIFY(!rig.Events.isVisible());
+        int emg = -1;
+        const auto& list = a->Session().ChannelList();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].Kind == ckAD && a->Session().FileConfig.ADChannels[static_cast<std::size_t>(list[i].Index)].ChannelType == ctEMG)
+                emg = static_cast<int>(i);
+        QVERIFY(emg >= 0 && emg < TScoringForm::kChannelButtons);
+        a->ChannelButton(emg)->click();
+        QVERIFY(rig.Prompt.WasAsked("The EMG window" + said));
+        QVERIFY(!rig.EMG.isVisible());
+        // Only what was clicked was told, once each.
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(4));
+
+        // In the newest window the same buttons work, silently.
+        rig.Prompt.Asked.clear();
+        b->ChannelPage()->StageBitBtn->click();
+        QVERIFY(rig.Stage.isVisible());
+        QVERIFY(rig.Prompt.Asked.empty());
+        // B closes: A is the newest again and its video plays.
+        b->close();
+        delete b.data();
+        a->ChannelPage()->VideoOnBitBtn->click();
+        QVERIFY(rig.Player.VideoPlaying());
+        QCOMPARE(QString::fromStdString(rig.Fake->Path), QString::fromStdString(rig.Dir.File("Rat1.avi")));
+        QVERIFY(rig.Player.isVisible());
+        // Another Score window opens (the newest): the player, kept on top,
+        // lets A's video go and hides rather than cover the new window.
+        QPointer<TScoringForm> c = rig.NewForm();
+        TReviewWindows::Connect(*c, {&rig.EMG, &rig.Stage, &rig.Events, &rig.Player});
+        c->OpenDialog().ScriptNextPath(QString::fromStdString(other));
+        QVERIFY(c->OpenRecordingDialog());
+        QVERIFY(!rig.Player.VideoPlaying());
+        QVERIFY(!rig.Fake->IsOpen());
+        QVERIFY(!rig.Player.isVisible());
+        delete c.data();
+    }
+
     // The Score window's video cursor follows the player's position over
     // the previous, current and next epoch, and goes when the player closes
     // or the recording closes.
@@ -360,11 +423,13 @@ private slots:
         QVERIFY(!rig.Form->VideoCursorDrawn());
         rig.Form->ChannelPage()->VideoOnBitBtn->click();
         // The player sits over the information panel, 95 pixels below its
-        // top, as far as the screen allows.
+        // top, as far as the screen allows: its whole frame on the screen.
         const QPoint at = rig.Form->InfoPanel()->mapToGlobal(QPoint(0, 95));
         const QRect area = rig.Player.screen()->availableGeometry();
-        QCOMPARE(rig.Player.pos(), QPoint(std::min(at.x(), area.right() + 1 - rig.Player.width()),
-                                          std::min(at.y(), area.bottom() + 1 - rig.Player.height())));
+        const QRect frame = rig.Player.frameGeometry();
+        QVERIFY(area.contains(frame));
+        QCOMPARE(rig.Player.pos(), QPoint(std::min(at.x(), area.right() + 1 - frame.width()),
+                                          std::min(at.y(), area.bottom() + 1 - frame.height())));
         QTest::qWait(100);  // the player's first positioning
         rig.Key(Qt::Key_Space, 400);
         QCOMPARE(rig.Fake->Position, std::int64_t{4000000});

@@ -148,6 +148,8 @@ private slots:
         QCOMPARE(Front(form), static_cast<QWidget*>(formB));
         QCOMPARE(form.focusWidget(), static_cast<QWidget*>(formB));
         QCOMPARE(formB->Session().RecordSeconds(), change ? 12u : 30u);
+        // Score Config shows the epoch length B is scored at: Cancel leaves both at 30.
+        QCOMPARE(config->ScoreSegmentLengthComboBox->currentText(), QString(change ? "12" : "30"));
 
         QTest::mouseClick(config->ManualScoreButton, Qt::LeftButton);
         QVERIFY(formB->Session().ScoringActive());
