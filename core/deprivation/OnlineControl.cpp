@@ -51,7 +51,7 @@ void TOnlineControl::InitOnlineControl() {
     Protocol.Recording = true;
     const int n = static_cast<int>(Subjects.size());
     if ((Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD) && n > kMotorSubjects)
-        Notify("Motors exist for subjects 1 to 8 only: subjects 9 to " + std::to_string(n) + " are not rotated.");
+        Notify(TProtocolSettings::MotorlessNote(n));
     if (Protocol.StimulationOn() && n > kStimulationSubjects)
         Notify("Stimulation outputs exist for subjects 1 to 16 only: subjects 17 to " + std::to_string(n) +
                " are not stimulated.");

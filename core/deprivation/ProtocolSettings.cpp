@@ -134,11 +134,28 @@ std::string TProtocolSettings::UnpairedNote(const std::vector<TFileConfig>& subj
     for (std::size_t i = 0; i < subjects.size() && i < Pairs.size(); ++i) {
         if (Pairs[i].Partner != kNoPartner) continue;
         if (!note.empty()) note += "\n";
-        note += subjects[i].Info.SubjectName.Str() + " has no partner: " +
-                (Pairs[i].Role == 1 ? "it is deprived as an SD animal, and no control follows its rotations."
-                                    : "as a control with no SD animal to follow, it is never rotated.");
+        note += subjects[i].Info.SubjectName.Str() + " has no partner";
+        // A subject past the relay board's motors is rotated by nothing: the
+        // motor line below says so, and this one does not promise it.
+        if (i >= static_cast<std::size_t>(kMotorSubjects)) note += ".";
+        else
+            note += Pairs[i].Role == 1 ? ": it is deprived as an SD animal, and no control follows its rotations."
+                                       : ": as a control with no SD animal to follow, it is never rotated.";
+    }
+    if (const std::string motors = MotorlessNote(static_cast<int>(subjects.size())); !motors.empty()) {
+        if (!note.empty()) note += "\n";
+        note += motors;
     }
     return note;
+}
+
+std::string TProtocolSettings::MotorlessNote(int subjectCount) {
+    if (subjectCount <= kMotorSubjects) return {};
+    const std::string first = std::to_string(kMotorSubjects + 1);
+    return "Motors exist for subjects 1 to " + std::to_string(kMotorSubjects) + " only: " +
+           (subjectCount == kMotorSubjects + 1 ? "subject " + first + " is"
+                                                : "subjects " + first + " to " + std::to_string(subjectCount) + " are") +
+           " not rotated.";
 }
 
 std::int32_t TProtocolSettings::RecordingDays(const TRecordingConfig& c) {

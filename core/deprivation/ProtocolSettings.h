@@ -106,8 +106,11 @@ public:
     // override); a kept row whose partner is gone has no partner.
     void SizeSubjects(int subjectCount);
     // What happens to each subject without a partner under TSD or RSD, one
-    // line each ("" when every subject has one or no deprivation is chosen).
+    // line each, then which subjects have no motor to rotate them ("" when
+    // every subject has a partner and a motor, or no deprivation is chosen).
     std::string UnpairedNote(const std::vector<TFileConfig>& subjects) const;
+    // Which of n subjects have no motor on the relay board ("" when all have one).
+    static std::string MotorlessNote(int subjectCount);
 
     std::int32_t LatencySeconds() const { return LatencyDay * 86400 + LatencyHour * 3600 + LatencyMinute * 60; }
     std::int32_t DurationSeconds() const { return DurationDay * 86400 + DurationHour * 3600 + DurationMinute * 60; }

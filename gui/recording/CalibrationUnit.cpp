@@ -13,10 +13,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -492,15 +494,34 @@ void TCalibrationForm::DecreaseBitBtnClick() {
     Cal.Captured() ? DrawCursor() : DrawScan();
 }
 
+QSize TCalibrationForm::KeptSize() const {
+    const QSize designed(TCalibrator::FormWidth, TCalibrator::FormHeight);
+    // Framed by a window manager, the window with its frame stays within its
+    // screen: on a 1024 x 700 screen the title bar would otherwise be pushed
+    // above the top (the grid below scrolls a row less instead).
+    const QWidget* reference = parentWidget() ? parentWidget()->window() : nullptr;
+    const QMargins m = TWindowPlacement::FrameMargins(this, reference);  // another's until framed
+    if (m.isNull() || screen() == nullptr) return designed;
+    return designed.boundedTo(screen()->availableGeometry().size().shrunkBy(m));
+}
+
 void TCalibrationForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The window keeps its designed size.
-    if (size() != QSize(TCalibrator::FormWidth, TCalibrator::FormHeight))
-        resize(TCalibrator::FormWidth, TCalibrator::FormHeight);
+    // The window keeps its designed size (as much of it as its screen holds).
+    if (size() != KeptSize()) resize(KeptSize());
 }
 
 void TCalibrationForm::showEvent(QShowEvent* event) {
     TWindowPlacement::PlaceOnce(this, Daq() ? static_cast<QWidget*>(Daq()->StopButton()) : nullptr);
+    // Once framed, its title bar on the screen: placed with the thinner frame
+    // of the maximised main window, the window manager can push the title
+    // above the top of a 1024 x 700 screen.
+    QPointer<TCalibrationForm> guard(this);
+    QTimer::singleShot(250, this, [guard] {
+        if (guard.isNull() || !guard->isVisible() || guard->screen() == nullptr) return;
+        if (guard->frameGeometry().top() < guard->screen()->availableGeometry().top())
+            TWindowPlacement::KeepInside(guard.data());
+    });
     QWidget::showEvent(event);
 }
 

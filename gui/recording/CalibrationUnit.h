@@ -107,6 +107,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // 840 x 680, or as much of it as the screen holds with the window's frame.
+    QSize KeptSize() const;
     void BuildControls();
     void FillGrid();
     void FitGridColumns();

@@ -281,6 +281,26 @@ private slots:
         QVERIFY(page->PairNoteLabel()->isHidden());
     }
 
+    // Nine subjects under TSD: the window says, before the run, that the ninth
+    // has no motor (not that it is deprived), and the run rotates it never.
+    void ASubjectPastTheMotorsIsNotCalledDeprived() {
+        TRecordRig rig(8);
+        TSDForm* sd = rig.Main->SDForm();
+        ChooseTsd(sd);
+        rig.Daq->ConfigurationPage()->AddSubjectClick();
+        TSDProtocolPage* page = sd->ProtocolPage();
+        QCOMPARE(page->SubjectGrid()->rowCount(), 9);
+        QCOMPARE(page->PairNoteLabel()->text(),
+                 QString("Subject9 has no partner.\nMotors exist for subjects 1 to 8 only: subject 9 is not rotated."));
+        QVERIFY(!page->PairNoteLabel()->isHidden());
+        RunAsleep(rig);
+        rig.Advance(21000);
+        QVERIFY(rig.Notices.contains("Motors exist for subjects 1 to 8 only: subject 9 is not rotated."));
+        QVERIFY(rig.Setup().Subjects()[0].RotationCount > 0);
+        QCOMPARE(rig.Setup().Subjects()[8].RotationCount, 0);
+        rig.Daq->StopButtonClick();
+    }
+
     // A click on a subject's traces (or its buttons) during a run shows that
     // subject's SD history in the protocol window's State History.
     void APanelClickShowsThatSubjectsHistory() {

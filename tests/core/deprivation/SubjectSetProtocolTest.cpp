@@ -128,6 +128,34 @@ TEST(SubjectSetProtocol, TheNoteSaysWhatBecomesOfAnUnpairedSubject) {
     EXPECT_EQ(p.UnpairedNote(set.Subjects), "");
 }
 
+// The relay board drives eight motors: a window that shows nine or more
+// subjects under TSD or RSD says which are never rotated, and does not call
+// an unpaired subject past the eighth deprived.
+TEST(SubjectSetProtocol, TheNoteNamesTheSubjectsWithoutAMotor) {
+    struct TCase {
+        int N;
+        TProtocolType Type;
+        const char* Note;
+    };
+    const TCase cases[] = {
+        {8, TProtocolType::TSD, ""},
+        {9, TProtocolType::TSD,
+         "Subject9 has no partner.\nMotors exist for subjects 1 to 8 only: subject 9 is not rotated."},
+        {10, TProtocolType::RSD, "Motors exist for subjects 1 to 8 only: subjects 9 to 10 are not rotated."},
+        {32, TProtocolType::TSD, "Motors exist for subjects 1 to 8 only: subjects 9 to 32 are not rotated."},
+        {9, TProtocolType::NoSD, ""},
+        {16, TProtocolType::NREMSStim, ""},
+    };
+    for (const TCase& c : cases) {
+        TSet set(c.N);
+        set.Protocol.RefreshPairs(c.N);
+        set.Protocol.Type = c.Type;
+        EXPECT_EQ(set.Protocol.UnpairedNote(set.Subjects), c.Note) << c.N;
+    }
+    EXPECT_EQ(TProtocolSettings::MotorlessNote(8), "");
+    EXPECT_EQ(TProtocolSettings::MotorlessNote(9), "Motors exist for subjects 1 to 8 only: subject 9 is not rotated.");
+}
+
 TEST(SubjectSetProtocol, ANewSubjectSetTakesTheProtocolInForce) {
     TSet set(4);
     TProtocolSettings& p = set.Protocol;
