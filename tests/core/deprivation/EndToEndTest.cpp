@@ -153,8 +153,17 @@ TEST(EndToEnd, StimulationEventsMatchTheStateTransitions) {
             on = nrem;
         }
     }
+    // An output still on when the recording ends is switched off then, and
+    // the switch logged at the recording's last second.
+    if (on) {
+        TStimulationEvent e;
+        e.Second = static_cast<std::int32_t>(online.size());
+        e.State = 0;
+        expected.push_back(e);
+    }
     ASSERT_GT(expected.size(), 4u);
     ASSERT_EQ(log.Events.size(), expected.size());
+    EXPECT_EQ(log.Events.back().State, 0);
     for (std::size_t k = 0; k < expected.size(); ++k) {
         EXPECT_EQ(log.Events[k].Second, expected[k].Second) << k;
         EXPECT_EQ(log.Events[k].State, expected[k].State) << k;
