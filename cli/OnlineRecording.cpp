@@ -6,6 +6,7 @@
 
 #include "deprivation/CriteriaEditor.h"
 #include "deprivation/CriteriaFile.h"
+#include "summaries/TableOutput.h"
 
 namespace korvalin::cli {
 
@@ -95,12 +96,9 @@ TResult TOnlineRecording::Finish(const std::string& folder) {
         Rotations[s]->close();
         if (!*Rotations[s] && fault.empty()) fault = "Cannot write " + Paths[s] + ".rotations.txt: " + LastReason();
     }
+    // The output log is written whole or not at all, as every table is.
     const std::string path = folder + "/outputs.txt";
-    errno = 0;
-    std::ofstream out(path, std::ios::trunc);
-    out << Logging.Text();
-    out.close();
-    if (!out && fault.empty()) fault = "Cannot write " + path + ": " + LastReason();
+    if (TResult r = SaveTextFile(path, Logging.Text()); !r && fault.empty()) fault = r.Message;
     return fault.empty() ? TResult::Success() : TResult::Failure(fault);
 }
 
