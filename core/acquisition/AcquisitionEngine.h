@@ -182,6 +182,9 @@ private:
     void ActivateSubjects();
     void StopBoard();
     void ClearSubjectOutputs();
+    // Sets a subject's output on the board and logs the switch in its event
+    // file (when open) and its header counts.
+    void SwitchOutput(int subject, std::uint8_t state);
     void CheckScheduledStart();
     void BeginSubject(int subject);
     // New whole seconds since the last tick (0 when none); detects overruns.

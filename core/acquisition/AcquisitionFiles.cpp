@@ -137,18 +137,7 @@ void TAcquisitionEngine::CloseSubjectFiles(int a) {
         // off here, and the switch logged: the event file ends with the line
         // as the run leaves it.
         TStimulationData& log = StimData[static_cast<std::size_t>(a)];
-        if (log.FileOpen && log.Header.OutputStateCopy != 0 && a < 16) {
-            log.CurrentEvent.Second = s.SecondsRecorded;
-            log.CurrentEvent.Millisecond =
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
-            log.CurrentEvent.State = 0;
-            LastError = Board.SetBit(BoardNum, kPortA, a, 0);
-            log.Header.OutputState = log.Header.OutputStateCopy = 0;
-            if (!log.WriteEvent() && Listener)
-                Listener->Notice(kErrorTitle, "Cannot write the event file of " + s.Info.SubjectName.Str() + ".");
-            ++log.Header.OffEventCount;
-            ++log.Header.EventCount;
-        }
+        if (log.FileOpen && log.Header.OutputStateCopy != 0 && a < 16) SwitchOutput(a, 0);
         log.CloseEventFile();
     }
     if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;

@@ -29,6 +29,11 @@ void TAcquisitionEngine::ToggleStimulation(int a, bool on) {
     TStimulationData& log = StimData[static_cast<std::size_t>(a)];
     const std::uint8_t state = on ? 1 : 0;
     if (log.Header.OutputStateCopy == state) return;
+    SwitchOutput(a, state);
+}
+
+void TAcquisitionEngine::SwitchOutput(int a, std::uint8_t state) {
+    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
     log.CurrentEvent.Second = Subjects[static_cast<std::size_t>(a)].SecondsRecorded;
     log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
     log.CurrentEvent.State = state;
@@ -37,7 +42,7 @@ void TAcquisitionEngine::ToggleStimulation(int a, bool on) {
     if (log.FileOpen && !log.WriteEvent() && Listener)
         Listener->Notice(kErrorTitle, "Cannot write the event file of " +
                                           Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + ".");
-    ++(on ? log.Header.OnEventCount : log.Header.OffEventCount);
+    ++(state != 0 ? log.Header.OnEventCount : log.Header.OffEventCount);
     ++log.Header.EventCount;
 }
 
