@@ -34,6 +34,12 @@ bool IsPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// The recording's asked length in seconds.
+std::int64_t RecordLengthSeconds(const TRecordingConfig& c) {
+    return static_cast<std::int64_t>(c.LengthDays) * 86400 + static_cast<std::int64_t>(c.LengthHours) * 3600 +
+           static_cast<std::int64_t>(c.LengthMinutes) * 60 + c.LengthSeconds;
+}
+
 }  // namespace
 
 TAcquisitionEngine::TAcquisitionEngine(TRecordingConfig& config, std::vector<TFileConfig>& subjects,
@@ -99,9 +105,7 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
     EndedFlag = false;
     RunSettings = settings;
     if (TResult r = CheckSetUp(); !r) return r;
-    const std::int64_t total = static_cast<std::int64_t>(Config.LengthDays) * 86400 +
-                               static_cast<std::int64_t>(Config.LengthHours) * 3600 +
-                               static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
+    const std::int64_t total = RecordLengthSeconds(Config);
     if (total < Config.SaveSegSeconds)
         return TResult::Failure("The recording is shorter than one save segment.");
     RunDateTime = Clock.NowDateTime();
@@ -195,11 +199,7 @@ TResult TAcquisitionEngine::StartScan() {
     }
     // What the board would do that the user should weigh (uncalibrated
     // readings, a rate that drifts over the recording), asked before anything runs.
-    const std::int64_t recordSeconds =
-        EngineState != TEngineState::Recording
-            ? 0
-            : static_cast<std::int64_t>(Config.LengthDays) * 86400 + static_cast<std::int64_t>(Config.LengthHours) * 3600 +
-                  static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
+    const std::int64_t recordSeconds = EngineState != TEngineState::Recording ? 0 : RecordLengthSeconds(Config);
     for (const std::string& question :
          Board.ScanQuestions(BoardNum, channels, types, gains, kScanEntries, Rate, recordSeconds))
         if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) {
@@ -255,9 +255,7 @@ void TAcquisitionEngine::ClearSubjectOutputs() {
 }
 
 TResult TAcquisitionEngine::PrepareRecording() {
-    const std::int64_t total = static_cast<std::int64_t>(Config.LengthDays) * 86400 +
-                               static_cast<std::int64_t>(Config.LengthHours) * 3600 +
-                               static_cast<std::int64_t>(Config.LengthMinutes) * 60 + Config.LengthSeconds;
+    const std::int64_t total = RecordLengthSeconds(Config);
     Config.SaveSegCount = static_cast<std::int32_t>(total / SaveSeg);
     const std::int32_t historyBlocks = 1440 / std::max(RunSettings.HistoryBlockMinutes, 1);
     // Every second that can be recorded has its day and block.
