@@ -163,8 +163,10 @@ TRecordingReplacement TRecordingReplacement::Survey(const std::vector<std::strin
         }
     for (const std::string& base : bases) {
         TFound found = FilesOf(base, ownSuffixes);
-        if (!found.Replaced.empty()) plan.Replaced.push_back(found.Replaced);
-        if (!found.Replaced.empty()) plan.Recordings.push_back(found.Replaced);
+        if (!found.Replaced.empty()) {
+            plan.Replaced.push_back(found.Replaced);
+            plan.Recordings.push_back(found.Replaced);
+        }
         for (const std::string& from : found.Others) {
             if (Lower(from) == Lower(base + RecordingFileSuffixes().front())) plan.Recordings.push_back(from);
             const std::string to = AsideName(from, stamp, planned);
