@@ -241,19 +241,6 @@ TResult TTemporaryFile::Finish(std::string_view words) {
     return TResult::Success();
 }
 
-namespace {
-
-// The new name on the disk too, where the system can say so.
-void SyncFolderOf(const std::string& path) {
-    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
 TResult TTemporaryFile::Rename(std::string_view words) {
     if (std::rename(Temporary.c_str(), Target.c_str()) != 0) {
         const std::string reason = SystemReason(errno);
@@ -262,7 +249,7 @@ TResult TTemporaryFile::Rename(std::string_view words) {
     }
     Temporary.clear();
     Unlock();
-    SyncFolderOf(Target);
+    SyncFolder(FolderOf(Target));
     return TResult::Success();
 }
 
@@ -304,7 +291,7 @@ TResult TTemporaryFile::CommitTogether(TTemporaryFile& first, std::string_view f
         // Back as it was: the first file's earlier contents, or no file.
         if (!kept.empty()) ::rename(kept.c_str(), first.Target.c_str());
         else ::unlink(first.Target.c_str());
-        SyncFolderOf(first.Target);
+        SyncFolder(FolderOf(first.Target));
         return TResult::Failure(s.Message + " (" + first.Final + " was left as it was)");
     }
     if (!kept.empty()) ::unlink(kept.c_str());

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/Clock.h"
+#include "common/FolderAccess.h"
 
 namespace korvalin {
 
@@ -128,13 +129,6 @@ std::string MovedLines(const std::vector<TMovedFile>& moved, const std::string& 
                 (at == std::string::npos ? std::string(".replaced-...") : last.substr(at, 25));
     }
     return text;
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
 }
 
 }  // namespace
