@@ -83,10 +83,11 @@ int LoadEpoch(TEpochRequest& q, TLoadedEpoch& e) {
     if (q.Seconds == 0) {
         q.Seconds = 10;
         if (files.Exists(kScoreExtension)) {
+            const std::string scorePath = files.Find(kScoreExtension);
             TScoreFile score;
-            if (TResult r = score.Read(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+            if (TResult r = score.Read(scorePath); !r) return Fail(r.Message);
             // The epoch length of another recording's score means nothing here.
-            if (const std::string why = ScoreMisfitText(files.Find(kScoreExtension), score.EpochsInFile(), score.Header.RecordSeconds,
+            if (const std::string why = ScoreMisfitText(scorePath, score.EpochsInFile(), score.Header.RecordSeconds,
                                                         q.Path, RecordedSeconds(reader));
                 !why.empty())
                 return Fail(why);

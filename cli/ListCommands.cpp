@@ -18,10 +18,6 @@ namespace korvalin::cli {
 
 namespace {
 
-int Print(const std::string& text) {
-    return PrintStandardOutput(text);
-}
-
 // One message on one line for standard error.
 std::string OneLine(std::string text) {
     for (char& c : text)
@@ -37,7 +33,7 @@ int OneFileCommand(const TCommandLine& line, bool sef) {
     const TResult r = sef ? list.OpenSEFFile(path, notice) : list.OpenScoreFile(path);
     if (!r) return Fail(OneLine(r.Message));
     if (!notice.empty()) std::fprintf(stderr, "korvalin-cli: %s\n", OneLine(notice).c_str());
-    return Print(list.ListText());
+    return PrintStandardOutput(list.ListText());
 }
 
 }  // namespace
@@ -64,7 +60,7 @@ int StimSummaryCommand(const TCommandLine& line) {
     if (!summary.EventsLoaded()) return Fail("no stimulation events for " + summary.ScorePath());
     TTextGrid sum;
     if (const TResult r = summary.Summarize(sum); !r) return Fail(OneLine(r.Message));
-    return Print(ListCommaText(summary.ScoreList()) + "\n" + ListCommaText(summary.EventList()) + "\n" + ListCommaText(sum));
+    return PrintStandardOutput(ListCommaText(summary.ScoreList()) + "\n" + ListCommaText(summary.EventList()) + "\n" + ListCommaText(sum));
 }
 
 }  // namespace korvalin::cli

@@ -33,10 +33,7 @@ void Note(bool ok) {
 int PrintStandardOutput(const std::string& text) {
     errno = 0;
     Note(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
-    errno = 0;
-    Note(std::fflush(stdout) == 0);
-    if (std::ferror(stdout)) Note(false);
-    return FirstError != 0 ? Tell() : 0;
+    return FinishStandardOutput(0);
 }
 
 int FinishStandardOutput(int code) {

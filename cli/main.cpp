@@ -27,8 +27,6 @@ const TCommand* FindCommand(const std::string& name) {
     return nullptr;
 }
 
-int Print(const std::string& text) { return PrintStandardOutput(text); }
-
 int UnknownCommand(const std::string& word) {
     std::fprintf(stderr,
                  "korvalin-cli: unknown command '%s'\nusage: korvalin-cli COMMAND [ARGS]\n"
@@ -53,14 +51,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             const std::string word = argv[2];
-            if (word == "--help" || word == "-h") return Print(ProgramUsageText());
+            if (word == "--help" || word == "-h") return PrintStandardOutput(ProgramUsageText());
             const TCommand* command = FindCommand(word);
             if (!command) return UnknownCommand(argv[2]);
-            return Print(command->Syntax->HelpText());
+            return PrintStandardOutput(command->Syntax->HelpText());
         }
-        return Print(ProgramUsageText());
+        return PrintStandardOutput(ProgramUsageText());
     }
-    if (first == "--version") return Print(VersionText());
+    if (first == "--version") return PrintStandardOutput(VersionText());
     const TCommand* command = FindCommand(first);
     if (!command) {
         if (first.size() > 1 && first[0] == '-') {

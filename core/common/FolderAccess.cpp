@@ -10,6 +10,13 @@
 
 namespace korvalin {
 
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 std::string SystemReason(int error) {
     // A folder is called a folder.
     if (error == EISDIR) return "Is a folder";

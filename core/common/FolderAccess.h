@@ -15,6 +15,11 @@ TResult CheckFolderWritable(const std::string& folder);
 // within this process), so that it can be renamed onto `path` when complete.
 std::string TemporaryPathBeside(const std::string& path);
 
+// Puts the folder's entries (a file created, renamed or removed in it) on
+// the disk too, where the system can say so. An empty folder is the current
+// folder.
+void SyncFolder(const std::string& folder);
+
 // The system's text for an error number ("Permission denied"), with a
 // folder called a folder.
 std::string SystemReason(int error);

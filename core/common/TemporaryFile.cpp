@@ -81,7 +81,7 @@ bool RemoveUnlocked(const std::string& path, bool remove) {
     struct stat held {};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         struct stat named {};
-        free = ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        free = ::lstat(path.c_str(), &named) == 0 && SameIdentity(named.st_dev, named.st_ino, held.st_dev, held.st_ino);
         if (free && remove) free = ::unlink(path.c_str()) == 0;
     }
     ::close(fd);
@@ -100,7 +100,6 @@ std::vector<std::string> StaleOf(const std::string& target, bool remove) {
     std::filesystem::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(TTemporaryFile::kPrefix, 0) != 0) continue;
         std::string part;
         long pid = 0;
         if (!TTemporaryFile::ParseName(name, part, pid) || part.empty()) continue;
@@ -242,20 +241,6 @@ TResult TTemporaryFile::Finish(std::string_view words) {
     return TResult::Success();
 }
 
-namespace {
-
-// The new name on the disk too, where the system can say so.
-void SyncFolderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
 TResult TTemporaryFile::Rename(std::string_view words) {
     if (std::rename(Temporary.c_str(), Target.c_str()) != 0) {
         const std::string reason = SystemReason(errno);
@@ -264,7 +249,7 @@ TResult TTemporaryFile::Rename(std::string_view words) {
     }
     Temporary.clear();
     Unlock();
-    SyncFolderOf(Target);
+    SyncFolder(FolderOf(Target));
     return TResult::Success();
 }
 
@@ -306,7 +291,7 @@ TResult TTemporaryFile::CommitTogether(TTemporaryFile& first, std::string_view f
         // Back as it was: the first file's earlier contents, or no file.
         if (!kept.empty()) ::rename(kept.c_str(), first.Target.c_str());
         else ::unlink(first.Target.c_str());
-        SyncFolderOf(first.Target);
+        SyncFolder(FolderOf(first.Target));
         return TResult::Failure(s.Message + " (" + first.Final + " was left as it was)");
     }
     if (!kept.empty()) ::unlink(kept.c_str());

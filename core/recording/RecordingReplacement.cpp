@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/Clock.h"
+#include "common/FolderAccess.h"
 
 namespace korvalin {
 
@@ -130,13 +131,6 @@ std::string MovedLines(const std::vector<TMovedFile>& moved, const std::string& 
     return text;
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 }  // namespace
 
 const std::vector<std::string>& RecordingFileSuffixes() {
@@ -163,8 +157,10 @@ TRecordingReplacement TRecordingReplacement::Survey(const std::vector<std::strin
         }
     for (const std::string& base : bases) {
         TFound found = FilesOf(base, ownSuffixes);
-        if (!found.Replaced.empty()) plan.Replaced.push_back(found.Replaced);
-        if (!found.Replaced.empty()) plan.Recordings.push_back(found.Replaced);
+        if (!found.Replaced.empty()) {
+            plan.Replaced.push_back(found.Replaced);
+            plan.Recordings.push_back(found.Replaced);
+        }
         for (const std::string& from : found.Others) {
             if (Lower(from) == Lower(base + RecordingFileSuffixes().front())) plan.Recordings.push_back(from);
             const std::string to = AsideName(from, stamp, planned);

@@ -1,5 +1,7 @@
 #include "scoring/RecordingFit.h"
 
+#include <utility>
+
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "scoring/CompanionFiles.h"
@@ -43,12 +45,23 @@ std::string ScoreSpectraMisfitText(const std::string& scorePath, std::int64_t sc
            spectraPath + " (" + EpochsText(spectraEpochs, spectraSeconds) + "): they were made from different recordings.";
 }
 
-bool RecordingBeside(const std::string& path, std::string& recordingPath, std::int64_t& seconds) {
+namespace {
+
+// The folder and the recording's name a file beside it is paired with: its
+// name with ".ODF" in place of the extension.
+std::pair<std::string, std::string> RecordingNameBeside(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
     const std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
     const std::string folder = slash == std::string::npos ? std::string() : base.substr(0, slash);
     const std::string name = (slash == std::string::npos ? base : base.substr(slash + 1)) + std::string(kRecordingExtension);
+    return {folder, name};
+}
+
+}  // namespace
+
+bool RecordingBeside(const std::string& path, std::string& recordingPath, std::int64_t& seconds) {
+    const auto [folder, name] = RecordingNameBeside(path);
     const std::string found = TCompanionFiles::FindInFolder(folder, name);
     if (found.empty()) return false;
     TRecordingConfig config;
@@ -79,6 +92,21 @@ TResult CheckScoreBeside(const std::string& scorePath, std::int64_t epochs, std:
 
 TResult CheckSpectraBeside(const std::string& spectraPath, std::int64_t epochs, std::int64_t epochSeconds) {
     return CheckBeside(SpectraMisfitText, spectraPath, epochs, epochSeconds);
+}
+
+TResult CheckScoreAndSpectraBeside(const std::string& scorePath, std::int64_t scoreEpochs,
+                                   const std::string& spectraPath, std::int64_t spectraEpochs, std::int64_t epochSeconds) {
+    // Files of one base name pair with one recording: it is looked up and read once.
+    if (RecordingNameBeside(scorePath) != RecordingNameBeside(spectraPath)) {
+        if (TResult r = CheckScoreBeside(scorePath, scoreEpochs, epochSeconds); !r) return r;
+        return CheckSpectraBeside(spectraPath, spectraEpochs, epochSeconds);
+    }
+    std::string recording;
+    std::int64_t seconds = 0;
+    if (!RecordingBeside(scorePath, recording, seconds)) return TResult::Success();
+    std::string why = ScoreMisfitText(scorePath, scoreEpochs, epochSeconds, recording, seconds);
+    if (why.empty()) why = SpectraMisfitText(spectraPath, spectraEpochs, epochSeconds, recording, seconds);
+    return why.empty() ? TResult::Success() : TResult::Failure(why);
 }
 
 }  // namespace korvalin

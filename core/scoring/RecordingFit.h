@@ -41,5 +41,8 @@ bool RecordingBeside(const std::string& path, std::string& recordingPath, std::i
 // Checks a score (and spectra) against the recording beside it, if any.
 TResult CheckScoreBeside(const std::string& scorePath, std::int64_t epochs, std::int64_t epochSeconds);
 TResult CheckSpectraBeside(const std::string& spectraPath, std::int64_t epochs, std::int64_t epochSeconds);
+// Both checks, score first, for a score and spectra read together.
+TResult CheckScoreAndSpectraBeside(const std::string& scorePath, std::int64_t scoreEpochs,
+                                   const std::string& spectraPath, std::int64_t spectraEpochs, std::int64_t epochSeconds);
 
 }  // namespace korvalin

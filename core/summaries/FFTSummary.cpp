@@ -174,8 +174,10 @@ void TFFTSummary::ReadSubject(TFFTSubject& subject, IPrompt* prompt) {
     // recording it does not fit, are left out, and said so.
     std::string misfit = ScoreSpectraMisfitText(subject.ScorePath, score.EpochsInFile(), rs, subject.SpectrumPath,
                                                 spectra.EpochCount(), spectra.EpochSeconds());
-    if (misfit.empty()) misfit = CheckScoreBeside(subject.ScorePath, score.EpochsInFile(), rs).Message;
-    if (misfit.empty()) misfit = CheckSpectraBeside(subject.SpectrumPath, spectra.EpochCount(), rs).Message;
+    if (misfit.empty())
+        misfit = CheckScoreAndSpectraBeside(subject.ScorePath, score.EpochsInFile(), subject.SpectrumPath,
+                                            spectra.EpochCount(), rs)
+                     .Message;
     if (!misfit.empty()) {
         Report(prompt, std::string(kCannotOpenSpectraText) + "\n" + misfit);
         return;
