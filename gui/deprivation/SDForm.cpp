@@ -256,8 +256,7 @@ void TSDForm::SubjectsChanged() {
             Criteria.All = all;
         } else {
             // A subject added to the set takes the defaults; the others keep theirs.
-            for (auto& s : *Subj)
-                if (!TCriteriaEditor::HasCriteria(s)) TCriteriaEditor::ApplyDefaults(s);
+            TCriteriaEditor::ApplyDefaultsWhereMissing(*Subj);
         }
     }
     HistorySubject->setRange(1, std::max(1, n));
