@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace korvalin {
@@ -49,5 +50,10 @@ private:
     std::vector<TScoringSession*> Sessions;
     std::vector<ISessionRegistryObserver*> Observers;
 };
+
+// What a command of an older Score window says instead of acting on
+// another recording: "`control` works on the newest Score window (its
+// caption, or "none is open")."
+std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest);
 
 }  // namespace korvalin

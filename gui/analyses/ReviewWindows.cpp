@@ -14,6 +14,7 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoringUnit.h"
+#include "scoring/SessionRegistry.h"
 #include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
@@ -65,8 +66,7 @@ void TReviewWindows::ShowEventDataState(bool recording, bool loaded) {
 
 bool TReviewWindows::WorksHere(const TScoringSession* followed, const char* control) {
     if (followed == &Form.Session()) return true;
-    const std::string newest = followed ? followed->Caption() : std::string("none is open");
-    Form.MessagePrompt().Notify(kMessageTitle, std::string(control) + " works on the newest Score window (" + newest + ").");
+    Form.MessagePrompt().Notify(kMessageTitle, NewestWindowOnlyText(control, followed));
     return false;
 }
 
