@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "scoring/ScoringSession.h"
-
 namespace korvalin {
 
 template <class F>
@@ -45,11 +43,6 @@ void TSessionRegistry::AddObserver(ISessionRegistryObserver& observer) {
 
 void TSessionRegistry::RemoveObserver(ISessionRegistryObserver& observer) {
     Observers.erase(std::remove(Observers.begin(), Observers.end(), &observer), Observers.end());
-}
-
-std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest) {
-    const std::string caption = newest ? newest->Caption() : std::string("none is open");
-    return control + " works on the newest Score window (" + caption + ").";
 }
 
 }  // namespace korvalin

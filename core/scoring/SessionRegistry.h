@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 namespace korvalin {
@@ -50,10 +49,5 @@ private:
     std::vector<TScoringSession*> Sessions;
     std::vector<ISessionRegistryObserver*> Observers;
 };
-
-// What a command of an older Score window says instead of acting on
-// another recording: "`control` works on the newest Score window (its
-// caption, or "none is open")."
-std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest);
 
 }  // namespace korvalin

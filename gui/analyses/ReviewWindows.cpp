@@ -14,7 +14,6 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoringUnit.h"
-#include "scoring/SessionRegistry.h"
 #include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
