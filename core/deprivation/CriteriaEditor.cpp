@@ -77,6 +77,11 @@ void TCriteriaEditor::ApplyDefaults(TFileConfig& s) {
     }
 }
 
+void TCriteriaEditor::ApplyDefaultsWhereMissing(std::vector<TFileConfig>& subjects) {
+    for (auto& s : subjects)
+        if (!HasCriteria(s)) ApplyDefaults(s);
+}
+
 bool TCriteriaEditor::HasCriteria(const TFileConfig& s) {
     for (int i = 0; i < kParameterCount; ++i)
         for (int state = 0; state < kOnlineStateCount; ++state) {

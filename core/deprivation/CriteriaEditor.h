@@ -61,6 +61,9 @@ public:
     // Whether the subject's criteria were ever set: a new subject's columns
     // hold only empty ranges, in which no state can ever be scored.
     static bool HasCriteria(const TFileConfig& subject);
+    // Every subject whose criteria were never set takes the defaults; the
+    // others keep theirs (a subject without criteria reads "No Signal").
+    static void ApplyDefaultsWhereMissing(std::vector<TFileConfig>& subjects);
     // The monitor's seconds-per-point choice (1, 2, 3, 4, 5 or 10): every
     // subject's parameter histories restart empty at that step.
     static void UpdateParameterHistory(std::vector<TFileConfig>& subjects, std::int32_t secondsPerPoint);

@@ -506,4 +506,9 @@ std::array<std::int64_t, 3> TScoringSession::EpochNumbers(bool withinHour) const
     return {base, base + 1, base + 2};
 }
 
+std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest) {
+    const std::string caption = newest ? newest->Caption() : std::string("none is open");
+    return control + " works on the newest Score window (" + caption + ").";
+}
+
 }  // namespace korvalin

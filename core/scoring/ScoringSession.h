@@ -313,4 +313,9 @@ private:
     bool Closed = false;
 };
 
+// What a command of an older Score window says instead of acting on
+// another recording: "`control` works on the newest Score window (its
+// caption, or "none is open")."
+std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest);
+
 }  // namespace korvalin

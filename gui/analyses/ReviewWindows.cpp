@@ -65,8 +65,7 @@ void TReviewWindows::ShowEventDataState(bool recording, bool loaded) {
 
 bool TReviewWindows::WorksHere(const TScoringSession* followed, const char* control) {
     if (followed == &Form.Session()) return true;
-    const std::string newest = followed ? followed->Caption() : std::string("none is open");
-    Form.MessagePrompt().Notify(kMessageTitle, std::string(control) + " works on the newest Score window (" + newest + ").");
+    Form.MessagePrompt().Notify(kMessageTitle, NewestWindowOnlyText(control, followed));
     return false;
 }
 

@@ -256,8 +256,7 @@ void TSDForm::SubjectsChanged() {
             Criteria.All = all;
         } else {
             // A subject added to the set takes the defaults; the others keep theirs.
-            for (auto& s : *Subj)
-                if (!TCriteriaEditor::HasCriteria(s)) TCriteriaEditor::ApplyDefaults(s);
+            TCriteriaEditor::ApplyDefaultsWhereMissing(*Subj);
         }
     }
     HistorySubject->setRange(1, std::max(1, n));
@@ -463,6 +462,15 @@ void TSDForm::ShowStimulationGrid() {
 
 void TSDForm::ShowStimulationState(int subject) {
     if (subject < 0 || subject >= ConfigSG->rowCount() || subject >= static_cast<int>(Stim->size())) return;
+    WriteStimulationState(subject);
+    WidenStimulationColumns();
+}
+
+void TSDForm::WidenStimulationColumns() {
+    for (int c = 3; c <= 7; ++c) WidenToCells(ConfigSG, c);
+}
+
+void TSDForm::WriteStimulationState(int subject) {
     const TStimulationData& d = (*Stim)[static_cast<std::size_t>(subject)];
     const QSignalBlocker block(ConfigSG);
     static const char* const names[] = {"", "Wake", "NREMS", "REMS"};
@@ -477,7 +485,6 @@ void TSDForm::ShowStimulationState(int subject) {
         ConfigSG->setItem(subject, 4, new QTableWidgetItem(QString::number(d.Header.OnEventCount)));
         ConfigSG->setItem(subject, 5, new QTableWidgetItem(QString::number(d.Header.OffEventCount)));
     }
-    for (int c = 3; c <= 7; ++c) WidenToCells(ConfigSG, c);
 }
 
 void TSDForm::RefreshLive() {
@@ -485,8 +492,13 @@ void TSDForm::RefreshLive() {
     RelayTab->Refresh();
     OnlineTab->ShowScoreGrids();
     ShowStateHistory(HistorySubject->value() - 1);
-    if (Protocol_->StimulationOn)
-        for (int a = 0; a < ConfigSG->rowCount(); ++a) ShowStimulationState(a);
+    if (Protocol_->StimulationOn) {
+        // Every row written, then the columns widened once, not once per
+        // row each second (the texts written before already fit).
+        const int rows = std::min(ConfigSG->rowCount(), static_cast<int>(Stim->size()));
+        for (int a = 0; a < rows; ++a) WriteStimulationState(a);
+        if (rows > 0) WidenStimulationColumns();
+    }
 }
 
 void TSDForm::ShowStateHistory(int subject) {

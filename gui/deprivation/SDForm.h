@@ -139,6 +139,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // One stimulated subject's row written (ShowStimulationState without
+    // widening the columns to it).
+    void WriteStimulationState(int subject);
+    // The state columns widened to every row's texts.
+    void WidenStimulationColumns();
     // ICriteriaHost: the "Online Score" tab's cells, for its Parameter Monitor.
     QString ParameterText(int column) const override;
     void ShowThreshold(int row, int column, bool high, const QString& text) override;

@@ -484,8 +484,7 @@ TResult TDaqForm::PrepareOnlineControl() {
     if (TResult r = p.Update(SetupModel->Config(), SetupModel->Subjects()); !r)
         return TResult::Failure("The protocol cannot be applied: " + r.Message);
     // A subject without criteria would read "No Signal" the whole run.
-    for (auto& s : SetupModel->Subjects())
-        if (!TCriteriaEditor::HasCriteria(s)) TCriteriaEditor::ApplyDefaults(s);
+    TCriteriaEditor::ApplyDefaultsWhereMissing(SetupModel->Subjects());
     if (ProtocolModel == OwnProtocol.get()) {
         // Without the protocol window: the built-in criteria and the relay
         // board ready for the SD trigger.

@@ -446,8 +446,7 @@ void TScoringConfigForm::ShowFor(TScoringForm& form) {
 void TScoringConfigForm::ShowAgain(TScoringForm& form) {
     TScoringForm* target = Target();
     if (target != &form) {
-        const std::string newest = target ? target->Session().Caption() : std::string("none is open");
-        Prompt.Notify(kMessageTitle, "Score Config works on the newest Score window (" + newest + ").");
+        Prompt.Notify(kMessageTitle, NewestWindowOnlyText("Score Config", target ? &target->Session() : nullptr));
         return;
     }
     if (!Busy) {

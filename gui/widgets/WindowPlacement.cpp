@@ -22,15 +22,20 @@ QSize LeastSize(const QWidget* window, const QMargins& m) {
     return least.boundedTo(window->maximumSize()).grownBy(m);
 }
 
-// Moves and sizes `window` to the frame rectangle Clear gives.
-void Apply(QWidget* window, const QRect& keep, const QMargins& m) {
-    QScreen* screen = keep.isEmpty() ? nullptr : QGuiApplication::screenAt(keep.center());
-    if (screen == nullptr) screen = window->screen();
+// Moves and sizes `window` to the frame rectangle Clear gives on `screen`.
+void ApplyOn(QWidget* window, const QScreen* screen, const QRect& keep, const QMargins& m) {
     if (screen == nullptr) return;
     const QRect frame(window->pos(), window->size().grownBy(m));
     const QRect r = TWindowPlacement::Clear(screen->availableGeometry(), frame, LeastSize(window, m), keep);
     if (r.size() != frame.size()) window->resize(r.size().shrunkBy(m));
     if (r.topLeft() != window->pos()) window->move(r.topLeft());
+}
+
+// The same on the screen of `keep` (of the window without it).
+void Apply(QWidget* window, const QRect& keep, const QMargins& m) {
+    QScreen* screen = keep.isEmpty() ? nullptr : QGuiApplication::screenAt(keep.center());
+    if (screen == nullptr) screen = window->screen();
+    ApplyOn(window, screen, keep, m);
 }
 
 }  // namespace
@@ -126,10 +131,7 @@ void ApplyInside(QWidget* window, const QMargins& m) {
     QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
     if (screen == nullptr) screen = QGuiApplication::screenAt(frame.center());
     if (screen == nullptr) screen = window->screen();
-    if (screen == nullptr) return;
-    const QRect r = TWindowPlacement::Clear(screen->availableGeometry(), frame, LeastSize(window, m), QRect());
-    if (r.size() != frame.size()) window->resize(r.size().shrunkBy(m));
-    if (r.topLeft() != window->pos()) window->move(r.topLeft());
+    ApplyOn(window, screen, QRect(), m);
 }
 
 // Made exact once the window manager has framed the shown window; a busy
