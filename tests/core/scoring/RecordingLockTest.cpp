@@ -235,13 +235,13 @@ TEST(RecordingLock, EveryCliWriterRefusesARecordingOpenInAScoreWindow) {
             EXPECT_EQ(run.Exit, 1) << run.Err;
             EXPECT_NE(run.Err.find(TRecordingLock::RefusalText(recording)), std::string::npos) << run.Err;
             EXPECT_TRUE(run.Out.empty()) << run.Out;
-            EXPECT_EQ(test::FolderFiles(dir.Path("")), held) << "nothing was written";
+            EXPECT_TRUE(test::FolderFiles(dir.Path("")) == held) << "nothing was written";
         }
         // Once the window has closed the same command does its work.
         if (!c.WithScore) fs::remove(dir.Path("Subject2.slp"));
         EXPECT_EQ(test::FolderFiles(dir.Path("")).size(), before.size());
         const test::TCliRun run = test::RunProgram(KORVALIN_CLI, args, scratch.Path(""));
         EXPECT_EQ(run.Exit, 0) << run.Err;
-        EXPECT_NE(test::FolderFiles(dir.Path("")), before);
+        EXPECT_TRUE(test::FolderFiles(dir.Path("")) != before);
     }
 }

@@ -167,6 +167,30 @@ TEST_F(ScoreSave, UnsavedScoresAreGivenUpOnlyWithTheUsersOK) {
     }
 }
 
+// A recording made again under the same name moves its companions aside:
+// the window's scores belong to the file it opened, not to the new one.
+TEST_F(ScoreSave, AScoreFileMovedAsideIsNotSavedUnderItsOldName) {
+    const TBytes before = ScoreFileBytes(10, TBytes(360, 0x22));
+    WriteAll(ScorePath, before);
+    TScoringSession s(Prompt, kNarrowScreen);
+    ASSERT_TRUE(s.OpenRecording(Recording).Ok);
+    ASSERT_TRUE(s.StartScoring(0, 3600).Ok);
+    Press(s, '3');
+    const std::string aside = ScorePath + ".replaced-20260101-000000";
+    fs::rename(ScorePath, aside);
+    const TBytes other = ScoreFileBytes(10, TBytes(100, 0x11));
+    WriteAll(ScorePath, other);
+    Prompt.Asked.clear();
+    Press(s, keys::kPageDown);
+    ASSERT_EQ(Prompt.Asked.size(), 1u);
+    EXPECT_EQ(Prompt.Asked[0].Text,
+              "Cannot save Score file " + ScorePath + ": it was moved, replaced or removed after it was opened");
+    EXPECT_EQ(ReadAll(ScorePath), other);
+    EXPECT_EQ(ReadAll(aside), before);
+    EXPECT_TRUE(s.ScoresUnsaved());
+    s.ForgetUnsavedScores();
+}
+
 // The 12-hour recording on a nearly full disk: a new score file, "Auto EMG",
 // and a save that finds no room.
 TEST(ScoreSaveOnAFullDisk, AutoScoringLeavesTheNewScoreFileWholeAndSavesOnceThereIsRoom) {
