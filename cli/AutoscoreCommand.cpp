@@ -7,7 +7,9 @@
 // that holds states, epochs scored by hand about to be replaced) are
 // answered OK only with --yes; without it the command refuses and changes
 // nothing. A recording without a channel of the type is refused before
-// anything is touched, and a refused run leaves no new score file.
+// anything is touched, and a refused run leaves no new score file. A
+// recording open in a Score window (or in another command that writes its
+// score) is refused, naming it; nothing is written.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "scoring/AnalysisTexts.h"
 #include "scoring/AutoScorer.h"
 #include "scoring/CompanionFiles.h"
+#include "scoring/RecordingLock.h"
 #include "scoring/ScoringSession.h"
 
 namespace korvalin::cli {
@@ -71,6 +74,8 @@ int AutoscoreCommand(const TCommandLine& line) {
         }
         const TCompanionFiles files(path);
         if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+        // Its score has one writer: not while a Score window or another command has it.
+        if (TResult r = TRecordingLock::Check(path); !r) return Fail(r.Message);
     }
 
     TNewScoreFile created(path);  // removed again if the run is refused
@@ -82,7 +87,10 @@ int AutoscoreCommand(const TCommandLine& line) {
 
     TAutoScorer scorer;
     const TAutoScoreOutcome out = scorer.Start(session, type, 0, session.RecordingSeconds(), prompt);
-    if (!out.Complete()) return Fail(out.Result.Message);
+    if (!out.Complete()) {
+        session.ForgetUnsavedScores();  // the file keeps what it held
+        return Fail(out.Result.Message);
+    }
     const std::string scorePath = session.ScoreFile.Path();
     const std::uint32_t epochSeconds = session.RecordSeconds();
     session.Close();

@@ -30,6 +30,7 @@
 #include "scoring/AnalysisTexts.h"
 #include "scoring/AutoScorer.h"
 #include "scoring/CompanionFiles.h"
+#include "scoring/RecordingLock.h"
 #include "scoring/RecordingRespirationPages.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoringSession.h"
@@ -115,6 +116,8 @@ int RespirationCommand(const TCommandLine& line) {
         if (TAutoScorer::ScoredChannels(reader, type, notices).empty())
             return Fail(path + ": no " + typeName + " channel to score; nothing was changed.");
         if (TResult r = files.Inputs(kScoreExtension).Check(files.Find(kScoreExtension)); !r) return Fail(r.Message);
+        // Its score has one writer: not while a Score window or another command has it.
+        if (TResult r = TRecordingLock::Check(path); !r) return Fail(r.Message);
         // The table as the save will write it: a name it cannot take is
         // refused before the score file is rescored.
         if (!save.empty())
@@ -142,7 +145,10 @@ int RespirationCommand(const TCommandLine& line) {
     TRespirationResults results;
     const TRespirationOutcome out =
         TRespirationRun::Start(session, type, 0, session.RecordingSeconds(), thresholds, prompt, results);
-    if (!out.Complete()) return Fail(out.Result.Message + " (" + path + ")");
+    if (!out.Complete()) {
+        session.ForgetUnsavedScores();  // the file keeps what it held
+        return Fail(out.Result.Message + " (" + path + ")");
+    }
     const std::int64_t epochSeconds = session.RecordSeconds();
     session.Close();
     created.Keep();

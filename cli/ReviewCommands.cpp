@@ -18,6 +18,7 @@
 #include "analyses/EmgMicrosegmentRun.h"
 #include "analyses/EmgMicrosegments.h"
 #include "analyses/FirDesign.h"
+#include "scoring/RecordingLock.h"
 #include "scoring/ScoringSession.h"
 
 namespace korvalin::cli {
@@ -78,6 +79,9 @@ int EmgMicrosegmentsCommand(const TCommandLine& line) {
     for (std::int32_t k : TEmgMicrosegments::kCounts) known = known || k == ms;
     if (!known) return BadValue("--microsegments must be 2, 5, 10, 20 or 40", std::to_string(ms));
 
+    // The score it may create has one writer: not while a Score window or
+    // another command has the recording.
+    if (TResult r = TRecordingLock::Check(path); !r) return Fail(r.Message);
     TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
     TScoringSession session(prompt, kWideScreen);

@@ -19,6 +19,7 @@
 #include "scoring/AnalysisTexts.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/EpochSpectra.h"
+#include "scoring/RecordingLock.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/SpectraRun.h"
 #include "scoring/SpectraSettings.h"
@@ -52,6 +53,10 @@ int SpectraCommand(const TCommandLine& line) {
     TRecordingConfig config;
     TFileConfig reader;
     if (TResult r = OpenRecording(path, config, reader); !r) return Fail(r.Message);
+    // Its spectra and score have one writer: held for the run, and refused
+    // while a Score window or another command has the recording.
+    TRecordingLock lock;
+    if (TResult r = lock.Acquire(path); !r) return Fail(r.Message);
 
     // The epoch length is the score file's unless another is asked for; a
     // score that holds states keeps its epoch length.

@@ -328,7 +328,9 @@ TAutoScoreOutcome TAutoScorer::Run(TScoringSession& session, std::int32_t channe
         if (c.ChannelType == channelType) SetOperationList(c);
     session.ScoresChanged(0, end);
     session.ShowHourlySummary();
-    session.SaveScoreFile();
+    // A save that fails (reported there) leaves the states shown but not
+    // saved: the run has not done its work.
+    if (TResult saved = session.SaveScoreFile(); !saved) out.Result = saved;
     session.GoToSegment(0);
     session.LoadPageData();
     return out;

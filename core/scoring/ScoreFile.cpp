@@ -1,11 +1,14 @@
 #include "scoring/ScoreFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include "common/OutputGuard.h"
 #include "common/TemporaryFile.h"
 #include "scoring/ScoringTexts.h"
 
@@ -86,6 +89,8 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
     Header = header;
     Score = std::move(score);
     FileEpochs = epochs;
+    Stored.resize(Score.size());
+    for (std::size_t i = 0; i < Score.size(); ++i) Stored[i] = Score[i].Byte;
     return TResult::Success();
 }
 
@@ -122,6 +127,71 @@ TResult TScoreFile::Open(const std::string& path, IPrompt& prompt) {
     if (!Stream.Open(path, "r+b")) return fail(FileMessage(kCannotOpenScoreFileText, path, Stream.Error()));
     if (const TResult r = Load(Stream, path); !r) return fail(r.Message);
     FilePath = path;
+    NoteIdentity();
+    return TResult::Success();
+}
+
+void TScoreFile::NoteIdentity() {
+    struct stat s {};
+    const bool known = ::stat(FilePath.c_str(), &s) == 0;
+    Device = known ? s.st_dev : 0;
+    Inode = known ? s.st_ino : 0;
+}
+
+TResult TScoreFile::ReadHeld(std::vector<std::uint8_t>& epochs, std::string_view words) {
+    epochs.clear();
+    // Written only under the name of the file opened: a file moved aside
+    // (a recording made again under the same name moves its companions
+    // aside), replaced or removed since then is no longer this score.
+    struct stat s {};
+    if (::stat(FilePath.c_str(), &s) != 0 || !SameIdentity(s.st_dev, s.st_ino, Device, Inode))
+        return TResult::Failure(FileMessage(words, FilePath, "it was moved, replaced or removed after it was opened"));
+    const std::int64_t length = Stream.Length();
+    if (length < 0) return TResult::Failure(FileMessage(words, FilePath, "its length cannot be found"));
+    if (length <= kHeaderBytes) return TResult::Success();
+    epochs.resize(static_cast<std::size_t>(length - kHeaderBytes));
+    if (!Stream.Seek(kHeaderBytes) || !Stream.ReadExact(epochs.data(), epochs.size())) {
+        epochs.clear();
+        return TResult::Failure(FileMessage(words, FilePath, ReadReason(Stream)));
+    }
+    return TResult::Success();
+}
+
+std::vector<std::uint8_t> TScoreFile::Merged(const std::vector<std::uint8_t>& held, std::int64_t extent) const {
+    const std::size_t end = static_cast<std::size_t>(std::clamp<std::int64_t>(extent, 0, static_cast<std::int64_t>(Score.size())));
+    std::vector<std::uint8_t> epochs = held;
+    if (epochs.size() < end) epochs.resize(end);
+    for (std::size_t e = 0; e < end; ++e) {
+        const std::uint8_t now = Score[e].Byte;
+        // Changed here: differs from the byte last read or saved (an epoch
+        // past those was unscored).
+        const bool changed = e < Stored.size() ? now != Stored[e] : now != 0;
+        if (changed || e >= held.size()) epochs[e] = now;
+    }
+    return epochs;
+}
+
+TResult TScoreFile::Replace(const TFileHeader& header, const std::vector<std::uint8_t>& epochs, std::string_view words,
+                            bool& written) {
+    written = false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kHeaderBytes) + epochs.size());
+    EncodeRecord(header, bytes.data());
+    std::copy(epochs.begin(), epochs.end(), bytes.begin() + kHeaderBytes);
+    // A full disk or a kill leaves the old file as it was.
+    TTemporaryFile part;
+    if (TResult r = part.Create(FilePath, words); !r) return r;
+    if (!part.Stream().Write(bytes.data(), bytes.size()))
+        return TResult::Failure(FileMessage(words, FilePath, part.Stream().Error()));
+    if (TResult r = part.Commit(words); !r) return r;
+    written = true;
+    // The stream follows the file to its new contents.
+    Stream.Close();
+    if (!Stream.Open(FilePath, "r+b")) {
+        const std::string reason = Stream.Error();
+        Stream.Close();
+        return TResult::Failure(FileMessage(kCannotOpenScoreFileText, FilePath, reason));
+    }
+    NoteIdentity();
     return TResult::Success();
 }
 
@@ -132,13 +202,18 @@ void TScoreFile::EnsureEpochs(std::int64_t n) {
 TResult TScoreFile::Save(std::int64_t extent) {
     if (!Stream.IsOpen()) return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, "it is not open"));
     extent = std::clamp<std::int64_t>(extent, 0, static_cast<std::int64_t>(Score.size()));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kHeaderBytes + extent));
-    EncodeRecord(Header, bytes.data());
-    for (std::int64_t i = 0; i < extent; ++i) bytes[static_cast<std::size_t>(kHeaderBytes + i)] = Score[i].Byte;
-    if (!Stream.Seek(0) || !Stream.Write(bytes.data(), bytes.size()) || !Stream.Flush())
-        return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, Stream.Error()));
-    FileEpochs = std::max<std::int32_t>(FileEpochs, static_cast<std::int32_t>(extent));
-    return TResult::Success();
+    std::vector<std::uint8_t> held;
+    if (TResult r = ReadHeld(held, kCannotSaveScoreFileText); !r) return r;
+    const std::vector<std::uint8_t> epochs = Merged(held, extent);
+    bool written = false;
+    const TResult r = Replace(Header, epochs, kCannotSaveScoreFileText, written);
+    if (!written) return r;  // the file as it was; the changes stay unsaved
+    // What the file holds now is what was last saved, and what is shown.
+    for (std::size_t e = 0; e < std::min(epochs.size(), Score.size()); ++e) Score[e].Byte = epochs[e];
+    Stored = epochs;
+    if (Stored.size() < Score.size()) Stored.resize(Score.size());  // unscored past the file's end
+    FileEpochs = static_cast<std::int32_t>(epochs.size());
+    return r;
 }
 
 std::string TScoreFile::HeldLengthText() const {
@@ -164,10 +239,20 @@ TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs
                                std::numeric_limits<std::uint32_t>::max() / seconds);
     epochs = std::clamp<std::int64_t>(epochs, 0, most);
 
-    std::vector<TScoreSegment> score(static_cast<std::size_t>(epochs));
+    // The epochs as they stand: the file's, with the changes made here.
+    std::vector<std::uint8_t> current;
+    if (Stream.IsOpen()) {
+        std::vector<std::uint8_t> held;
+        if (TResult r = ReadHeld(held, kCannotSaveScoreFileText); !r) return r;
+        current = Merged(held, static_cast<std::int64_t>(Score.size()));
+    } else {
+        for (const TScoreSegment& s : Score) current.push_back(s.Byte);
+    }
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(epochs), 0);
     for (std::int64_t e = 0; e < epochs; ++e) {
         const std::int64_t old = e * seconds / stored;  // the old epoch this one begins in
-        if (old < static_cast<std::int64_t>(Score.size())) score[static_cast<std::size_t>(e)] = Score[static_cast<std::size_t>(old)];
+        if (old < static_cast<std::int64_t>(current.size()))
+            converted[static_cast<std::size_t>(e)] = current[static_cast<std::size_t>(old)];
     }
     TFileHeader header = Header;
     header.RecordSeconds = seconds;
@@ -178,34 +263,16 @@ TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs
     header.TotalSeconds = static_cast<std::uint32_t>(epochs) * seconds;
     header.SplitTotalSeconds();
 
-    if (Stream.IsOpen()) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kHeaderBytes + epochs));
-        EncodeRecord(header, bytes.data());
-        for (std::int64_t i = 0; i < epochs; ++i)
-            bytes[static_cast<std::size_t>(kHeaderBytes + i)] = score[static_cast<std::size_t>(i)].Byte;
-        // The new file is written whole under a temporary name beside the
-        // old one, synced and renamed over it: a full disk or a kill leaves
-        // the old score as it was.
-        TTemporaryFile part;
-        if (TResult r = part.Create(FilePath, kCannotSaveScoreFileText); !r) return r;
-        if (!part.Stream().Write(bytes.data(), bytes.size()))
-            return TResult::Failure(FileMessage(kCannotSaveScoreFileText, FilePath, part.Stream().Error()));
-        if (TResult r = part.Commit(kCannotSaveScoreFileText); !r) return r;
-        // The stream follows the file to its new contents.
-        Stream.Close();
-        if (!Stream.Open(FilePath, "r+b")) {
-            const std::string reason = Stream.Error();
-            Stream.Close();
-            Header = header;
-            Score = std::move(score);
-            FileEpochs = static_cast<std::int32_t>(epochs);
-            return TResult::Failure(FileMessage(kCannotOpenScoreFileText, FilePath, reason));
-        }
-    }
+    bool written = false;
+    TResult r = TResult::Success();
+    if (Stream.IsOpen()) r = Replace(header, converted, kCannotSaveScoreFileText, written);
+    if (!r && !written) return r;  // the file and this object as they were
     Header = header;
-    Score = std::move(score);
+    Score.assign(converted.size(), TScoreSegment{});
+    for (std::size_t e = 0; e < converted.size(); ++e) Score[e].Byte = converted[e];
+    Stored = std::move(converted);
     FileEpochs = static_cast<std::int32_t>(epochs);
-    return TResult::Success();
+    return r;
 }
 
 bool TScoreFile::Close() { return Stream.Close(); }
@@ -214,8 +281,10 @@ void TScoreFile::Reset() {
     Stream.Close();
     Header = TFileHeader{};
     Score.clear();
+    Stored.clear();
     FilePath.clear();
     FileEpochs = 0;
+    Device = Inode = 0;
 }
 
 }  // namespace korvalin

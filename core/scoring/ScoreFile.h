@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/BinaryFile.h"
@@ -116,8 +117,14 @@ public:
     // message") and leaves no stream open, so nothing can be saved into it.
     TResult Open(const std::string& path, IPrompt& prompt);
 
-    // Writes the header and the first `extent` epoch bytes in place and
-    // flushes them. Bytes beyond 520 + extent keep what they held.
+    // Writes the header and the first `extent` epoch bytes; bytes beyond
+    // 520 + extent keep what they held. Only the epochs changed here since
+    // the file was read or last saved are written: every other epoch keeps
+    // what the file holds now, and the array takes it. The file is written
+    // whole under a temporary name beside it, synced and renamed over it,
+    // and opened again: a save that fails (a full disk) leaves the file as
+    // it was, and the changes stay unsaved here. A file that was moved,
+    // replaced or removed since it was opened is not written.
     TResult Save(std::int64_t extent);
     bool Close();
     // Closes the file and forgets it: a fresh header and no epochs.
@@ -150,10 +157,27 @@ private:
     // Takes over the header and epochs of an open stream; on failure
     // nothing of this object changes.
     TResult Load(TBinaryFile& stream, const std::string& path);
+    // The epoch bytes the open file holds now; refused when its name no
+    // longer leads to the file opened.
+    TResult ReadHeld(std::vector<std::uint8_t>& epochs, std::string_view words);
+    // `held` with the epochs of [0, extent) changed here since the last
+    // read or save put over it: the epochs a save writes.
+    std::vector<std::uint8_t> Merged(const std::vector<std::uint8_t>& held, std::int64_t extent) const;
+    // Writes the header and epochs whole under a temporary name, renames
+    // it over the file and opens it again for update. `written`: the file
+    // holds them (even when it could not be opened again).
+    TResult Replace(const TFileHeader& header, const std::vector<std::uint8_t>& epochs, std::string_view words,
+                    bool& written);
+    // Notes which file the open stream has (its name may later lead elsewhere).
+    void NoteIdentity();
 
     TBinaryFile Stream;
     std::string FilePath;
     std::int32_t FileEpochs = 0;
+    // The epoch bytes as last read or saved: an epoch of Score that differs
+    // from its byte here was changed since.
+    std::vector<std::uint8_t> Stored;
+    std::uint64_t Device = 0, Inode = 0;
 };
 
 }  // namespace korvalin

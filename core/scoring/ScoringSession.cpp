@@ -40,7 +40,9 @@ void TScoringSession::RemoveObserver(IScoringObserver& observer) {
 
 // ------------------------------------------------------------------ files
 
-std::string TScoringSession::Caption() const { return kScoreCaptionPrefix + RecordingPath(); }
+std::string TScoringSession::Caption() const {
+    return kScoreCaptionPrefix + RecordingPath() + (SaveFailed && Dirty ? kScoresNotSavedCaption : "");
+}
 
 std::int64_t TScoringSession::RecordingSeconds() const {
     const auto& i = FileConfig.Info;
@@ -55,8 +57,22 @@ TResult TScoringSession::OpenRecording(const std::string& path) {
         Prompt.Notify(kErrorTitleLower, r.Message);
         return r;
     }
+    // Its score and spectra are written here only: refused while another
+    // session or a command has them (the lock of a recording open here is kept).
+    TRecordingLock lock;
+    if (!HoldsRecording(path)) {
+        if (const TResult r = lock.Acquire(path); !r) {
+            Prompt.Notify(kErrorTitleLower, r.Message);
+            return r;
+        }
+    }
     const bool replacing = RecordingOpen;
-    if (replacing) CloseFiles();  // the old scores are saved first
+    if (replacing) {
+        // The old scores are saved first, or left unsaved with the user's OK.
+        if (!LeaveRecording()) return TResult::Failure(kLeaveUnsavedText);
+        CloseFiles();
+    }
+    if (!lock.Path().empty()) Lock = std::move(lock);  // the old recording's lock is released
 
     RecordingConfig = config;
     FileConfig = std::move(file);
@@ -64,6 +80,7 @@ TResult TScoringSession::OpenRecording(const std::string& path) {
     RecordingOpen = true;
     Started = false;
     Dirty = false;
+    SaveFailed = false;
     AutoRun = false;
     Channels.clear();
     Current = Extent = Start = 0;
@@ -111,16 +128,36 @@ void TScoringSession::CheckScoreFit() {
     if (const std::string why = ScoreMisfit(); !why.empty()) Prompt.Notify(kErrorTitleLower, why);
 }
 
-TResult TScoringSession::SaveScoreFile() {
+TResult TScoringSession::SaveQuietly() {
     // Nothing past the recording's last epoch is ever written.
     const TResult r = ScoreFile.Save(std::min(Extent, EpochLimit()));
     if (!r) {
-        Prompt.Notify(kErrorTitleLower, r.Message);
+        // The file is as it was; the scores stay unsaved for the next chance.
+        SaveFailed = true;
+        Tell([&](IScoringObserver& o) { o.ScoreNotSaved(*this); });
         return r;
     }
     Dirty = false;
+    SaveFailed = false;
     Tell([&](IScoringObserver& o) { o.ScoreSaved(*this); });
     return r;
+}
+
+TResult TScoringSession::SaveScoreFile() {
+    const TResult r = SaveQuietly();
+    if (!r) Prompt.Notify(kErrorTitleLower, r.Message);
+    return r;
+}
+
+bool TScoringSession::LeaveRecording() {
+    if (!RecordingOpen || !Dirty || !ScoreFile.IsOpen()) return true;
+    const TResult r = SaveQuietly();
+    if (r) return true;
+    if (Prompt.Ask(kMessageTitle, r.Message + ". " + kLeaveUnsavedText, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return false;
+    ForgetUnsavedScores();
+    Tell([&](IScoringObserver& o) { o.ScoreSaved(*this); });  // the caption no longer says so
+    return true;
 }
 
 std::int64_t TScoringSession::RecordingEpochs() const {
@@ -147,6 +184,7 @@ TResult TScoringSession::ChangeEpochLength(std::uint32_t seconds) {
         return r;
     }
     Dirty = false;  // the rewrite holds every state
+    SaveFailed = false;
     if (Started) {
         StartScoring(startSecond, endSecond);
     } else {
@@ -173,6 +211,7 @@ void TScoringSession::Close() {
     if (Closed) return;
     Closed = true;
     CloseFiles();
+    Lock.Release();
     if (Registry) Registry->Remove(*this);
 }
 
@@ -504,6 +543,12 @@ std::array<std::int64_t, 3> TScoringSession::EpochNumbers(bool withinHour) const
     const std::int64_t perHour = RecordSeconds() > 0 ? 3600 / RecordSeconds() : 0;
     if (withinHour && perHour > 0) base = Current % perHour;
     return {base, base + 1, base + 2};
+}
+
+TScoringSession* SessionHolding(const TSessionRegistry& registry, const std::string& path) {
+    for (TScoringSession* s : registry.OpenSessions())
+        if (s->HoldsRecording(path)) return s;
+    return nullptr;
 }
 
 std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest) {

@@ -8,8 +8,16 @@
 //
 // Scores are never lost: the score file is saved at every page start the
 // keys reach, at the end of the range, before another recording or range
-// replaces the current one and when the session closes (saves only ever
-// write in place; the file is never shortened).
+// replaces the current one and when the session closes (a save writes the
+// epochs changed here and keeps every other epoch the file holds; the
+// file is never shortened). A save that fails leaves the file as it was
+// and the scores unsaved: the caption says so, and the next chance saves
+// again.
+//
+// A session has its recording's score and spectra to itself: it holds the
+// recording's lock (TRecordingLock) for as long as it has it open, so no
+// other session, in this process or another, and no command writes them
+// meanwhile.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +36,7 @@
 #include "scoring/CompanionFiles.h"
 #include "scoring/HourlySummary.h"
 #include "scoring/PageData.h"
+#include "scoring/RecordingLock.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoreKeys.h"
 
@@ -61,6 +70,8 @@ public:
     // The hourly summary was recounted.
     virtual void SummaryChanged(TScoringSession& /*session*/) {}
     virtual void ScoreSaved(TScoringSession& /*session*/) {}
+    // A save failed (and was reported): the scores stay unsaved.
+    virtual void ScoreNotSaved(TScoringSession& /*session*/) {}
     // The last epoch of the range was scored (after the message).
     virtual void ScoringFinished(TScoringSession& /*session*/) {}
     // The session saves and closes its files now.
@@ -81,10 +92,22 @@ public:
     // ------------------------------------------------------------ files
 
     // Opens a recording with its score file (created when missing), event
-    // log and video marker. A recording that cannot be opened is reported
-    // ("Error message") and changes nothing. Otherwise an open recording is
-    // saved and closed first, then replaced.
+    // log and video marker. A recording that cannot be opened, or whose
+    // lock another session or command holds, is reported ("Error message")
+    // and changes nothing. Otherwise an open recording is saved and closed
+    // first (LeaveRecording), then replaced, and its lock released.
     TResult OpenRecording(const std::string& path);
+    // `path` is the recording open here (by any of its names).
+    bool HoldsRecording(const std::string& path) const { return RecordingOpen && Lock.Holds(path); }
+    // Saves unsaved scores before the recording is left; when that fails,
+    // asks whether to leave them unsaved (the save's message and
+    // UnsavedScoresQuestion): false on Cancel, and the recording stays.
+    bool LeaveRecording();
+    // Scores changed here that are not in the score file yet.
+    bool ScoresUnsaved() const { return Dirty; }
+    // Gives up the unsaved scores: nothing more is saved of them (a run
+    // refused after a failed save).
+    void ForgetUnsavedScores() { Dirty = false; SaveFailed = false; }
     // Saves unsaved scores, closes every file and leaves the registry.
     // Called when the window closes; the session keeps nothing open and
     // opens nothing afterwards (the destructor closes too).
@@ -99,13 +122,14 @@ public:
     // end, told at the open); empty when it fits.
     std::string ScoreMisfit() const;
     const std::string& BasePath() const { return Files.BasePath(); }
-    // "Score -- " + the recording's path.
+    // "Score -- " + the recording's path, + " (scores not saved)" after a
+    // save failed until one succeeds.
     std::string Caption() const;
     // Recorded seconds (days, hours, minutes, seconds of the header): the
     // default end of the scoring range.
     std::int64_t RecordingSeconds() const;
     // Saves the score file (header and the scored extent) now; a failure
-    // is reported once per save.
+    // is reported once per save and leaves the scores unsaved.
     TResult SaveScoreFile();
     // A new epoch length (asked about by the caller): the score, with what
     // was scored since the last save, is rewritten at `seconds` over
@@ -294,8 +318,11 @@ private:
     // The epochs a range or a save may reach: the recording's whole epochs.
     std::int64_t EpochLimit() const;
 
+    TResult SaveQuietly();
+
     IPrompt& Prompt;
     TSessionRegistry* Registry;
+    TRecordingLock Lock;
     std::vector<IScoringObserver*> Observers;
     TCompanionFiles Files;
     TPageData PageBuffers;
@@ -310,6 +337,7 @@ private:
     bool RecordingOpen = false;
     bool Started = false;
     bool Dirty = false;
+    bool SaveFailed = false;
     bool Closed = false;
 };
 
@@ -317,5 +345,9 @@ private:
 // another recording: "`control` works on the newest Score window (its
 // caption, or "none is open")."
 std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest);
+
+// The session of the registry that has the recording at `path` open (by
+// any of its names); null when none has.
+TScoringSession* SessionHolding(const TSessionRegistry& registry, const std::string& path);
 
 }  // namespace korvalin

@@ -21,8 +21,15 @@ inline constexpr const char* kRangeTooLongText = "The scoring range is longer th
 inline constexpr const char* kScoreFinishedText = "Congratulations! Score has finished!";
 inline constexpr const char* kSummaryCopiedText = "Summary data have been copied to the clipboard";
 
-// Window caption: this prefix and the recording's path.
+// Window caption: this prefix and the recording's path, and the note while
+// a save has failed and scores are not in the file.
 inline constexpr const char* kScoreCaptionPrefix = "Score -- ";
+inline constexpr const char* kScoresNotSavedCaption = " (scores not saved)";
+// Asked after the save's own message when a recording with unsaved scores
+// is closed or replaced and the save fails (OK leaves them, Cancel keeps
+// the recording open).
+inline constexpr const char* kLeaveUnsavedText =
+    "The scores changed since the last save are not in the Score file. Close the recording without them?";
 // The recording open dialog (names are case-sensitive here: recordings
 // are written with ".ODF").
 inline constexpr const char* kRecordingDefaultExtension = "*.odf";

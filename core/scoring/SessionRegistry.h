@@ -37,6 +37,8 @@ public:
     // The newest session still open; null when none is.
     TScoringSession* Newest() const { return Sessions.empty() ? nullptr : Sessions.back(); }
     std::size_t Count() const { return Sessions.size(); }
+    // The open sessions, oldest first.
+    const std::vector<TScoringSession*>& OpenSessions() const { return Sessions; }
     bool Contains(const TScoringSession* session) const;
 
     void AddObserver(ISessionRegistryObserver& observer);

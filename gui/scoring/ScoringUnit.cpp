@@ -49,6 +49,7 @@ QPushButton* PanelButton(const QString& caption, QWidget* parent) {
 TScoringForm::TScoringForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry, int screenWidth)
     : QWidget(parent),
       Prompt(prompt),
+      Registry(registry),
       Screen(screenWidth > 0 ? screenWidth : PrimaryScreenWidth()),
       Scoring(std::make_unique<TScoringSession>(prompt, Screen, &registry)),
       Painter(*Scoring, Options, Screen) {

@@ -59,6 +59,8 @@ public:
     // "&Score" and File > Open: asks for a recording; a cancelled dialog
     // closes the window. True when a recording was opened.
     bool OpenRecordingDialog();
+    // A recording open in another Score window is not opened again: that
+    // window comes in front (and this one closes when it has none open).
     bool OpenRecording(const QString& path);
     // The main window's shared dialogs (otherwise the window's own).
     void SetFileDialogs(TFileDialog* open, TFileDialog* save);
@@ -189,6 +191,10 @@ private:
     void EpochsChanged(korvalin::TScoringSession& session, std::int64_t first, std::int64_t end) override;
     void CurrentSegmentChanged(korvalin::TScoringSession& session, std::int64_t previous) override;
     void SummaryChanged(korvalin::TScoringSession& session) override;
+    void ScoreSaved(korvalin::TScoringSession& session) override;
+    void ScoreNotSaved(korvalin::TScoringSession& session) override;
+    // The session's caption on the window and its MDI frame.
+    void ShowCaption();
 
     void BuildScorePanel();
     void BuildTracePanel();
@@ -213,6 +219,7 @@ private:
     void ShowFFTBins();
 
     korvalin::IPrompt& Prompt;
+    korvalin::TSessionRegistry& Registry;
     int Screen;
     std::unique_ptr<korvalin::TScoringSession> Scoring;
     TScoreViewOptions Options;

@@ -4,6 +4,7 @@
 // closed, and the hourly summary copied or saved.
 #include "scoring/ScoringUnit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -42,7 +43,29 @@ bool TScoringForm::OpenRecordingDialog() {
     return OpenRecording(dialog.FileName);
 }
 
+namespace {
+
+// The Score window of a session, wherever it is shown.
+TScoringForm* WindowOf(const TScoringSession* session) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<TScoringForm*>(top); form && &form->Session() == session) return form;
+        for (TScoringForm* form : top->findChildren<TScoringForm*>())
+            if (&form->Session() == session) return form;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool TScoringForm::OpenRecording(const QString& path) {
+    // One window scores a recording: the one that has it open comes in front.
+    if (TScoringSession* holder = SessionHolding(Registry, path.toStdString()); holder && holder != Scoring.get()) {
+        if (TScoringForm* other = WindowOf(holder)) {
+            other->BringToFront();
+            if (!Scoring->HasRecording()) CloseWindow();
+            return false;
+        }
+    }
     const bool opened = Scoring->OpenRecording(path.toStdString()).Ok;
     if (opened) {
         if (Configure)
@@ -81,6 +104,11 @@ void TScoringForm::CloseWindow() {
 void TScoringForm::closeEvent(QCloseEvent* event) {
     // An analysis running on this window finishes or is cancelled first.
     if (Busy) {
+        event->ignore();
+        return;
+    }
+    // Scores a failed save left unsaved are given up only with the user's OK.
+    if (!Scoring->LeaveRecording()) {
         event->ignore();
         return;
     }

@@ -36,10 +36,19 @@ QString LabelStyle(const TColour& background, const TColour& text) {
 
 // ---------------------------------------------------------------- observers
 
-void TScoringForm::RecordingOpened(TScoringSession& session) {
-    setWindowTitle(QString::fromStdString(session.Caption()));
-    ShowConfigButton();
+void TScoringForm::ShowCaption() {
+    setWindowTitle(QString::fromStdString(Scoring->Caption()));
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(windowTitle());
+}
+
+// A failed save is said in the caption until a save succeeds.
+void TScoringForm::ScoreSaved(TScoringSession&) { ShowCaption(); }
+
+void TScoringForm::ScoreNotSaved(TScoringSession&) { ShowCaption(); }
+
+void TScoringForm::RecordingOpened(TScoringSession&) {
+    ShowCaption();
+    ShowConfigButton();
     // Edge frequencies belong to the recording they were computed on.
     Spectra.Reset();
     OpenSpectraFile();

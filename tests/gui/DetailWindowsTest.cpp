@@ -407,7 +407,7 @@ private slots:
         // Another Score window becomes the newest: followed from now on.
         TScoringForm* second = rig.NewForm();
         QVERIFY(!corr.HasResults());  // reset: nothing of the other recording
-        QVERIFY(rig.Open(second));
+        QVERIFY(rig.OpenCopy(second));
         QVERIFY(corr.HasResults());
         delete second;
         QVERIFY(!corr.HasResults());

@@ -365,7 +365,10 @@ std::vector<TRow> Rows() {
     rows.push_back({"Score configuration: not the newest Score window", TKind::Box, "works on the newest Score window",
                     [](P& p) -> QWidget* { return p.Main->ScoringConfigForm(); }, [](P& p) {
                         TScoringForm* first = p.EnsureScore();
-                        p.Main->OpenDialog().ScriptNextPath(p.Path());
+                        // A second recording: one Score window has a recording at a time.
+                        const std::string other = p.Dir.File("Rat2.ODF");
+                        if (!WriteScoreRecording(other, 600)) qFatal("the second recording could not be written");
+                        p.Main->OpenDialog().ScriptNextPath(QString::fromStdString(other));
                         p.Main->ScoreClick();
                         p.Main->ScoringConfigForm()->ShowAgain(*first);
                     }});

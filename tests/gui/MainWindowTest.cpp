@@ -284,14 +284,17 @@ private slots:
         TScoringForm* first = form.NewestScoreWindow();
         QVERIFY(first != nullptr);
         QVERIFY(first->Session().CanScore());
-        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        // A second recording in a second window (one window has a recording at a time).
+        const std::string path2 = dir.File("Rat2.ODF");
+        QVERIFY(WriteScoreRecording(path2, 600));
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path2));
         form.ScoreClick();
         TScoringForm* second = form.NewestScoreWindow();
         QVERIFY(second != nullptr && second != first);
         QCOMPARE(form.MdiArea()->subWindowList().size(), 2);
         // File Open goes to the newest window when it is the active one.
         const int before = form.OpenDialog().ExecuteCount();
-        form.OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(path2));
         form.FileOpen();
         QCOMPARE(form.OpenDialog().ExecuteCount(), before + 1);
         // Closing the newest leaves the first as the newest: nothing stale.

@@ -522,7 +522,7 @@ private slots:
         QCOMPARE(rig.Dialog.Target(), first);
         QPointer<TScoringForm> second = rig.NewForm();
         rig.Dialog.Attach(*second);
-        QVERIFY(rig.Open(second));
+        QVERIFY(rig.OpenCopy(second));
         QCOMPARE(rig.Dialog.Target(), second.data());
         // The older window's "Score Config" says which window it works on.
         rig.Dialog.hide();

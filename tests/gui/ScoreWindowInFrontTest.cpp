@@ -2,7 +2,8 @@
 // windows open, the window "Score Config" works on comes in front for its
 // commands and stays there through every question it asks (real message
 // boxes, answered as a user would), and after "Manual Score" the keys typed
-// into the main window score that window's recording and no other.
+// into the main window score that window's recording and no other. Score >
+// a recording open already brings its window in front.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -167,6 +168,67 @@ private slots:
         QCOMPARE(formA->Session().CurrentSegment(), std::int64_t(1));
         QCOMPARE(int(formA->Session().EpochScore(1).State()), 0);
         QCOMPARE(int(formA->Session().EpochScore(0).State()), 1);
+    }
+
+    // Score > a recording that a Score window has open brings that window in
+    // front, with no second window and no question: the keys then score it,
+    // and the file holds what that one window scored.
+    void ScoreOfAnOpenRecordingBringsItsWindowInFront() {
+        TTempDir dir;
+        const std::string a = dir.File("Subject1.ODF"), b = dir.File("Subject2.ODF");
+        QVERIFY(WriteScoreRecording(a, 3600));
+        QVERIFY(WriteScoreRecording(b, 3600));
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TBoxAnswers boxes(*form.MdiArea());
+        TScoringConfigForm* config = form.ScoringConfigForm();
+        auto scoreWindows = [&] {
+            int n = 0;
+            for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) n += qobject_cast<TScoringForm*>(sub->widget()) != nullptr;
+            return n;
+        };
+        auto type = [&](Qt::Key key, int times = 1) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            for (int i = 0; i < times; ++i) QTest::keyClick(form.windowHandle(), key);
+        };
+
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(a));
+        form.ScoreClick();
+        QPointer<TScoringForm> formA = form.NewestScoreWindow();
+        QVERIFY(formA != nullptr);
+        config->ManualScoreButton->click();
+        type(Qt::Key_3, 3);
+        type(Qt::Key_PageDown);
+        const std::int64_t at = formA->Session().CurrentSegment();  // the next page's first epoch
+        QCOMPARE(at, std::int64_t(formA->Session().PageSegments()));
+        TScoreFile file;
+        QVERIFY(file.Read(dir.File("Subject1.slp")).Ok);
+        QCOMPARE(file.EpochsInFile(), 3);
+
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(b));
+        form.ScoreClick();
+        QPointer<TScoringForm> formB = form.NewestScoreWindow();
+        QVERIFY(formB != formA);
+        config->ManualScoreButton->click();
+        QCOMPARE(Front(form), static_cast<QWidget*>(formB));
+
+        boxes.Seen.clear();
+        form.OpenDialog().ScriptNextPath(QString::fromStdString(a));
+        form.ScoreClick();
+        QTRY_COMPARE(scoreWindows(), 2);
+        QCOMPARE(Front(form), static_cast<QWidget*>(formA));
+        QVERIFY(boxes.Seen.empty());
+        QVERIFY(!formB.isNull() && formB->Session().ScoringActive());
+        // The keys score A where it was left.
+        type(Qt::Key_4, 3);
+        type(Qt::Key_PageUp);
+        QCOMPARE(formA->Session().CurrentSegment(), at - 1);
+        QVERIFY(file.Read(dir.File("Subject1.slp")).Ok);
+        for (int e = 0; e < 3; ++e) QCOMPARE(int(file.Score[e].State()), 3);
+        for (std::int64_t e = at; e < at + 3; ++e) QCOMPARE(int(file.Score[e].State()), 4);
+        QCOMPARE(int(formB->Session().EpochScore(at).State()), 0);
     }
 };
 

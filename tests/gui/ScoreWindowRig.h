@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QtTest>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -123,6 +124,17 @@ struct TScoreRig {
     }
 
     std::string ScorePath() const { return Dir.File("Rat1.slp"); }
+
+    // Opens a copy of the recording under another name (a recording has one
+    // Score window at a time).
+    bool OpenCopy(TScoringForm* form) {
+        const std::string copy = Dir.File("Copy-" + std::filesystem::path(Recording).filename().string());
+        std::error_code ec;
+        std::filesystem::copy_file(Recording, copy, std::filesystem::copy_options::skip_existing, ec);
+        if (ec) return false;
+        form->OpenDialog().ScriptNextPath(QString::fromStdString(copy));
+        return form->OpenRecordingDialog();
+    }
 
     // Key clicks on the window: digits, Space, arrows; `pad` for the numeric pad.
     void Key(Qt::Key key, int times = 1, bool pad = false, QWidget* target = nullptr) {

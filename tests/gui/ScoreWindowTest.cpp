@@ -1,8 +1,8 @@
 // The Score window, offscreen: opening a recording, keyboard scoring across
 // page boundaries with the score file checked by the core reader after a
 // reopen, the overview and traces drawn, the layout rules, the colour
-// schemes, the channel list, the time label, and the hourly summary with
-// Copy and Save.
+// schemes, the channel list, the time label, the hourly summary with Copy
+// and Save, and the one writer of a score file.
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "../core/common/XlsxReader.h"
+#include "common/BinaryFile.h"
 #include "ScoreWindowRig.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoreColourPage.h"
@@ -640,6 +641,74 @@ private slots:
         QVERIFY(!rig.Form->Session().HasRecording());
         rig.Key(Qt::Key_1);  // nothing to score: nothing happens
         QVERIFY(!rig.Form->SegmentTrackBar()->isEnabled());
+    }
+
+    // A second window asked to open the recording the first has open brings
+    // the first in front and closes; the first keeps its recording alone.
+    void ASecondWindowOnTheSameRecordingBringsTheFirstInFront() {
+        TScoreRig rig;
+        QVERIFY(rig.Open());
+        const std::size_t asked = rig.Prompt.Asked.size();
+        QPointer<TScoringForm> second = rig.NewForm();
+        QVERIFY(!rig.Open(second.data()));
+        QTRY_VERIFY(second.isNull());
+        QCOMPARE(rig.Registry.Count(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked.size(), asked);  // no question, no error
+        QVERIFY(rig.Form->Session().HasRecording());
+    }
+
+    // The window writes back the epochs it scored; what another writer put
+    // in the file elsewhere stays, and the window shows it.
+    void OnlyTheEpochsScoredInTheWindowAreWrittenBack() {
+        TScoreRig rig;
+        QVERIFY(rig.Open());
+        rig.Key(Qt::Key_3, 3);
+        rig.Key(Qt::Key_PageDown);
+        {
+            QFile f(QString::fromStdString(rig.ScorePath()));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(520));
+            QCOMPARE(f.write(QByteArray(3, 4)), qint64(3));
+        }
+        rig.Key(Qt::Key_2);
+        rig.Key(Qt::Key_PageUp);
+        TScoreFile back;
+        QVERIFY(back.Read(rig.ScorePath()).Ok);
+        QVERIFY(back.EpochsInFile() >= 181);
+        for (int e = 0; e < 3; ++e) QCOMPARE(int(back.Score[e].Byte), 4);
+        QCOMPARE(int(back.Score[180].State()), 2);
+        QCOMPARE(int(rig.Form->Session().EpochScore(0).State()), 4);
+    }
+
+    // A save that fails leaves the file, says so in the caption until a save
+    // succeeds, and the window closes without its scores only after OK.
+    void AFailedSaveIsShownUntilASaveSucceeds() {
+        TScoreRig rig;
+        QVERIFY(rig.Open());
+        const QString caption = rig.Form->windowTitle();
+        rig.Key(Qt::Key_3, 3);
+        TBinaryFile::InjectWriteFault(0);
+        rig.Key(Qt::Key_PageDown);
+        QCOMPARE(rig.Form->windowTitle(), caption + " (scores not saved)");
+        QCOMPARE(rig.Prompt.Asked.back().Text,
+                 "Cannot save Score file " + rig.ScorePath() + ": No space left on device");
+        TScoreFile back;
+        QVERIFY(back.Read(rig.ScorePath()).Ok);
+        QCOMPARE(back.EpochsInFile(), 0);
+        // Cancel to the question keeps the window and its scores.
+        rig.Prompt.Answers = {TPromptAnswer::Cancel};
+        rig.Form->close();
+        TBinaryFile::InjectWriteFault(-1);
+        QVERIFY(!rig.Form.isNull());
+        QVERIFY(rig.Form->isVisible());
+        QVERIFY(rig.Prompt.Asked.back().Text.rfind("Cannot save Score file", 0) == 0);
+        QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Message"));
+        // The next page change saves them.
+        rig.Key(Qt::Key_PageUp);
+        QCOMPARE(rig.Form->windowTitle(), caption);
+        QVERIFY(back.Read(rig.ScorePath()).Ok);
+        QCOMPARE(back.EpochsInFile(), 3);
+        for (int e = 0; e < 3; ++e) QCOMPARE(int(back.Score[e].State()), 3);
     }
 };
 

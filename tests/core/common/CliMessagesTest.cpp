@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 namespace korvalin::test {
@@ -49,33 +50,6 @@ TRun Cli(const TTempDir& dir, const std::string& args) {
     r.Err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return r;
 }
-
-// A tmpfs of `kilobytes` at `folder`, filled to the last byte when asked;
-// Finish puts files in and makes it read-only when asked. Unmounted at the end.
-class TMount {
-public:
-    TMount(const std::string& folder, int kilobytes, bool readOnly, bool full) : Folder(folder), ReadOnly(readOnly) {
-        fs::create_directories(folder);
-        const std::string mount =
-            "mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs " + Quoted(folder) + " 2>/dev/null";
-        Mounted = std::system(mount.c_str()) == 0;
-        if (Mounted && full) Mounted = std::system(("dd if=/dev/zero of=" + Quoted(folder + "/fill") + " bs=1k 2>/dev/null").c_str()) != -1;
-    }
-    void Finish(const std::function<void(const std::string&)>& put) {
-        if (!Mounted) return;
-        put(Folder);
-        if (ReadOnly) Mounted = std::system(("mount -o remount,ro " + Quoted(Folder) + " 2>/dev/null").c_str()) == 0;
-    }
-    ~TMount() {
-        if (std::system(("umount " + Quoted(Folder) + " 2>/dev/null").c_str()) != 0) return;  // nothing was mounted
-    }
-    bool Ok() const { return Mounted; }
-
-private:
-    std::string Folder;
-    bool ReadOnly = false;
-    bool Mounted = false;
-};
 
 void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

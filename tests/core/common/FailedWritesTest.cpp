@@ -1,6 +1,6 @@
 // A write that fails, is cancelled or is killed half-way never costs the
-// file that stood under the output's name before: the score file rewritten
-// at a new epoch length and every new export file (ODF, header, DAT, TXT,
+// file that stood under the output's name before: the score file saved or
+// rewritten at a new epoch length and every new export file (ODF, header, DAT, TXT,
 // RSP, EDF, the ".dat" copy) and text table are written under a temporary
 // name and renamed at the end. The failures are injected: a full disk after
 // 600 bytes (a header and a little more), and a kill -9 of a child process
@@ -58,6 +58,14 @@ std::vector<TWriter> Writers() {
              TScoreFile score;
              test::TScriptedPrompt prompt;
              return score.Open(out, prompt).Ok && score.ChangeEpochLength(4, 3600).Ok;
+         }},
+        {"score file saved", "Rat7.slp", false,
+         [](const std::string&, const std::string& out, const TProgressCallback&) {
+             TScoreFile score;
+             test::TScriptedPrompt prompt;
+             if (!score.Open(out, prompt).Ok) return false;
+             for (TScoreSegment& e : score.Score) e.SetState(vsREMS);
+             return score.Save(static_cast<std::int64_t>(score.Score.size())).Ok;
          }},
         {"ODF", "x.ODF", true,
          [=](const std::string& in, const std::string& out, const TProgressCallback& p) {

@@ -1,0 +1,89 @@
+#include "scoring/RecordingLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "common/BinaryFile.h"
+#include "common/OutputGuard.h"
+#include "scoring/CompanionFiles.h"
+#include "scoring/ScoringTexts.h"
+
+namespace korvalin {
+
+TRecordingLock::TRecordingLock(TRecordingLock&& other) noexcept
+    : Descriptor(std::exchange(other.Descriptor, -1)),
+      Locked(std::exchange(other.Locked, false)),
+      Device(other.Device),
+      Inode(other.Inode),
+      Recording(std::move(other.Recording)) {}
+
+TRecordingLock& TRecordingLock::operator=(TRecordingLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        Descriptor = std::exchange(other.Descriptor, -1);
+        Locked = std::exchange(other.Locked, false);
+        Device = other.Device;
+        Inode = other.Inode;
+        Recording = std::move(other.Recording);
+    }
+    return *this;
+}
+
+std::string TRecordingLock::RefusalText(const std::string& recordingPath) {
+    const TCompanionFiles files(recordingPath);
+    return recordingPath + " is open in another Score window or command, the one writer of its Score file " +
+           files.Find(kScoreExtension) + " and FFT file " + files.Find(kSpectraExtension) +
+           ". Close it there first; nothing was changed.";
+}
+
+TResult TRecordingLock::Acquire(const std::string& recordingPath) {
+    if (Holds(recordingPath)) return TResult::Success();  // kept
+    TRecordingLock next;
+    // Not blocking on a named pipe; the readers refuse anything but a file.
+    next.Descriptor = ::open(recordingPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (next.Descriptor < 0) return TResult::Failure(FileMessage(kCannotOpenDataFileText, recordingPath, SystemReason(errno)));
+    struct stat s {};
+    if (::fstat(next.Descriptor, &s) != 0)
+        return TResult::Failure(FileMessage(kCannotOpenDataFileText, recordingPath, SystemReason(errno)));
+    next.Device = s.st_dev;
+    next.Inode = s.st_ino;
+    next.Recording = recordingPath;
+    int r;
+    while ((r = ::flock(next.Descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+        if (errno == EWOULDBLOCK) return TResult::Failure(RefusalText(recordingPath));
+        // The file system keeps no such locks (an exclusive flock on a file
+        // opened for reading is refused on NFS, for one): the recording is
+        // opened as before, without the lock.
+    }
+    next.Locked = r == 0;
+    *this = std::move(next);
+    return TResult::Success();
+}
+
+void TRecordingLock::Release() {
+    if (Descriptor >= 0) ::close(Descriptor);  // closing the only descriptor releases the lock
+    Descriptor = -1;
+    Locked = false;
+    Device = Inode = 0;
+    Recording.clear();
+}
+
+bool TRecordingLock::Holds(const std::string& path) const {
+    if (Descriptor < 0) return false;
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 && SameIdentity(s.st_dev, s.st_ino, Device, Inode);
+}
+
+TResult TRecordingLock::Check(const std::string& recordingPath) {
+    TRecordingLock probe;
+    return probe.Acquire(recordingPath);
+}
+
+}  // namespace korvalin
