@@ -187,9 +187,12 @@ TEST(ProtocolPairCli, APairCutBetweenItsRenamesIsRefusedByRecordAndProtocol) {
         WriteText(cfg + ".protocol", pairs.OldText);
         std::vector<std::string> args = {"protocol", cfg};
         args.insert(args.end(), kChange.begin(), kChange.end());
+        // (The leak checker of a sanitized build cannot run under strace.)
         const TCliRun killed = test::RunProgram(
-            "strace", "-f -o /dev/null -e inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(when) + " " +
-                          ShellQuote(KORVALIN_CLI) + Words(args),
+            "env",
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -o /dev/null -e "
+            "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(when) + " " + ShellQuote(KORVALIN_CLI) +
+                Words(args),
             dir.Path());
         std::string message;
         const TPair pair = pairs.Read(cfg, &message);
