@@ -34,7 +34,8 @@ TResult TOnlineRecording::Prepare(const std::string& configPath) {
     if (!Subjects.empty())
         if (TResult r = editor.SetDefaultCriteria(Subjects, p, scratch); !r) return r;
     if (!Protocol.CriteriaFile.empty()) {
-        if (TResult r = TCriteriaFile::Load(Protocol.CriteriaFile, Subjects); !r) return r;
+        if (TResult r = TCriteriaFile::Load(Protocol.CriteriaFile, Subjects); !r)
+            return TResult::Failure(CriteriaFileFault(configPath, r.Message));
         for (int i = 0; i < kParameterCount; ++i) {
             p.Use[static_cast<std::size_t>(i)] = Subjects.empty() ? 1 : Subjects[0].AutoScores[static_cast<std::size_t>(i)].Use;
             if (!Subjects.empty()) p.ParameterKind[static_cast<std::size_t>(i)] = Subjects[0].AutoScores[static_cast<std::size_t>(i)].ParameterIndex;

@@ -67,7 +67,7 @@ int ProtocolCommand(const TCommandLine& line) {
     std::string allowance, pairs;
     bool allowanceGiven = false, pairsGiven = false;
     std::int32_t blockMinutes = 0, controlWindow = 0;
-    bool blockGiven = false, controlGiven = false;
+    bool blockGiven = false, controlGiven = false, criteriaGiven = false;
     for (const TArgument& arg : line.Arguments) {
         if (arg.IsOperand()) continue;
         const std::string& a = arg.Option;
@@ -119,6 +119,7 @@ int ProtocolCommand(const TCommandLine& line) {
             std::vector<TFileConfig> copy(static_cast<std::size_t>(n));
             if (TResult r = TCriteriaFile::Load(v, copy); !r) return Fail(r.Message);
             protocol.CriteriaFile = std::filesystem::absolute(v).string();
+            criteriaGiven = true;
         } else if (a == "--scoring") {
             if (v == "eeg") p.EEGScoring = true;
             else if (v == "activity") p.EEGScoring = false;
@@ -173,6 +174,14 @@ int ProtocolCommand(const TCommandLine& line) {
         }
     }
     if (TResult r = p.Update(config, subjects); !r) return Fail(r.Message);
+    // A criteria file kept from the configuration that is gone or damaged:
+    // `record` will refuse the configuration; said now.
+    if (!criteriaGiven && !protocol.CriteriaFile.empty()) {
+        std::vector<TFileConfig> copy(static_cast<std::size_t>(n));
+        if (TResult r = TCriteriaFile::Load(protocol.CriteriaFile, copy); !r)
+            std::fprintf(stderr, "korvalin-cli protocol: %s `record` refuses the configuration until --criteria names one that can.\n",
+                         CriteriaFileFault(configPath, r.Message).c_str());
+    }
     // Both files or neither: the protocol text beside, then the configuration.
     const std::string protocolPath = configPath + ".protocol";
     if (TResult r = SaveConfigurationWithProtocol(configPath, config, subjects, protocol); !r) return Fail(r.Message);

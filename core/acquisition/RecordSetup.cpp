@@ -29,8 +29,14 @@ TRecordSetup::TRecordSetup(IPrompt& prompt, IClock& clock) : Timing(*this), Prom
 bool TRecordSetup::SetSubjects(std::int32_t count) {
     if (count < 1 || count > kMaxSubjects) return false;
     if (!AgreeToReplace(ReplaceWithSubjectsQuestion(count))) return false;
+    // The online scoring criteria belong to the protocol, not to the set-up:
+    // the subjects that stay keep theirs (the new ones have none yet).
+    std::vector<std::array<TAutoScore, 8>> criteria;
+    for (const auto& s : SubjectFiles) criteria.push_back(s.AutoScores);
     ToBuild = count;
     InitSubjects();
+    for (std::size_t i = 0; i < criteria.size() && i < SubjectFiles.size(); ++i)
+        SubjectFiles[i].AutoScores = std::move(criteria[i]);
     return true;
 }
 

@@ -78,7 +78,9 @@ public:
     // ---- building the subject list
     std::int32_t SubjectsToBuild() const { return ToBuild; }
     // "Set 8", "Set 16", "Set 24", "Set 32" (any count 1-32): rebuilds every
-    // subject. An edited set-up is replaced only when the user agrees.
+    // subject. An edited set-up is replaced only when the user agrees. The
+    // online scoring criteria (the protocol's) stay with the subjects that
+    // remain.
     bool SetSubjects(std::int32_t count);
     // The user changed the set-up (subjects, channels, calibration, names,
     // length, schedule) since it was last built, loaded or saved: replacing

@@ -40,6 +40,11 @@ long NameLimit(const std::string& folder) {
 
 constexpr std::size_t kRandomLetters = 6;
 
+// InjectRenameKill: the rename that ends the process (0: none), and the
+// renames of finished files so far.
+int KillAtRename = 0;
+int Renames = 0;
+
 bool IsLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -241,7 +246,13 @@ TResult TTemporaryFile::Finish(std::string_view words) {
     return TResult::Success();
 }
 
+void TTemporaryFile::InjectRenameKill(int rename) {
+    KillAtRename = rename;
+    Renames = 0;
+}
+
 TResult TTemporaryFile::Rename(std::string_view words) {
+    if (KillAtRename > 0 && ++Renames == KillAtRename) std::raise(SIGKILL);
     if (std::rename(Temporary.c_str(), Target.c_str()) != 0) {
         const std::string reason = SystemReason(errno);
         Abort();

@@ -85,6 +85,11 @@ public:
     // Closes and removes the temporary file; the final name is untouched.
     void Abort();
 
+    // For tests of what a kill between renames leaves behind: the process
+    // ends at once, as kill -9 ends it, just before the `rename`-th rename
+    // of a finished file from now on (1: the next). 0 turns it off (the default).
+    static void InjectRenameKill(int rename);
+
 private:
     // Renames the finished file; removes it on a failure.
     TResult Rename(std::string_view words);

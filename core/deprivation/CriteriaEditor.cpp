@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/CNumberFormat.h"
+#include "deprivation/CriteriaFile.h"
 #include "signal/FloatText.h"
 
 namespace korvalin {
@@ -124,6 +125,7 @@ TResult TCriteriaEditor::SetDefaultCriteria(std::vector<TFileConfig>& subjects, 
     }
     for (std::size_t a = 0; a < subjects.size(); ++a)
         if (All || static_cast<std::int32_t>(a) == Subject - 1) ApplyDefaults(subjects[a]);
+    if (All) FileInForce.clear();
     // The editor now holds the defaults. They are stored whatever channels a
     // subject has: a column on a channel the subject lacks (the EMG of a
     // subject with one channel) stays there and the scorer skips it.
@@ -224,6 +226,120 @@ bool TCriteriaEditor::ShowLoadedCriteria(const std::vector<TFileConfig>& subject
         }
     }
     return true;
+}
+
+bool TCriteriaEditor::ShowsUnapplied(const std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol) const {
+    if (Subject < 1 || Subject > static_cast<std::int32_t>(subjects.size())) return false;
+    const TFileConfig& s = subjects[static_cast<std::size_t>(Subject - 1)];
+    for (int i = 0; i < kParameterCount; ++i) {
+        const TAutoScore& c = s.AutoScores[static_cast<std::size_t>(i)];
+        const TCriteriaColumn& col = Columns[static_cast<std::size_t>(i)];
+        if ((!col.KeepChannel && col.Channel != c.ChannelIndex) || static_cast<float>(col.Weight) != c.Weight ||
+            protocol.ParameterKind[static_cast<std::size_t>(i)] != c.ParameterIndex)
+            return true;
+        for (int k = 0; k < kEditorRows; ++k) {
+            const auto& st = c.States[static_cast<std::size_t>(EditorRowState(k))];
+            float low = 0, high = 0;
+            if (!ParseFloat(col.Low[static_cast<std::size_t>(k)], low) || !ParseFloat(col.High[static_cast<std::size_t>(k)], high) ||
+                low != st.Low || high != st.High)
+                return true;
+        }
+    }
+    return false;
+}
+
+TResult TCriteriaEditor::SaveFile(const std::string& path, std::vector<TFileConfig>& subjects, TProtocolSettings& protocol,
+                                  TRecordingConfig& config) {
+    if (ShowsUnapplied(subjects, protocol))
+        if (TResult r = StoreCriteria(subjects, protocol, config); !r)
+            return TResult::Failure("The criteria shown cannot be saved: " + r.Message);
+    // The Use boxes are shared by every subject; a file read back sets them.
+    for (auto& s : subjects)
+        for (int i = 0; i < kParameterCount; ++i)
+            s.AutoScores[static_cast<std::size_t>(i)].Use = protocol.Use[static_cast<std::size_t>(i)] ? 1 : 0;
+    if (TResult r = TCriteriaFile::Save(path, subjects); !r) return r;
+    FileInForce = path;
+    return TResult::Success();
+}
+
+TResult TCriteriaEditor::ReadFile(const std::string& path, std::vector<TFileConfig>& subjects, TProtocolSettings& protocol,
+                                  bool open) {
+    const TResult r = TCriteriaFile::Load(path, subjects);
+    if (r) FileInForce = path;
+    ShowLoadedCriteria(subjects, protocol, open);
+    return r;
+}
+
+TResult TCriteriaEditor::GiveJoiningSubjects(std::vector<TFileConfig>& subjects) const {
+    std::vector<std::size_t> joining;
+    for (std::size_t a = 0; a < subjects.size(); ++a)
+        if (!HasCriteria(subjects[a])) {
+            ApplyDefaults(subjects[a]);
+            joining.push_back(a);
+        }
+    if (joining.empty() || FileInForce.empty()) return TResult::Success();
+    std::vector<TFileConfig> read(joining.back() + 1);
+    if (TResult r = TCriteriaFile::Load(FileInForce, read); !r) return r;
+    for (const std::size_t a : joining)
+        if (HasCriteria(read[a])) {
+            for (int i = 0; i < kParameterCount; ++i) {
+                TAutoScore& c = subjects[a].AutoScores[static_cast<std::size_t>(i)];
+                const TAutoScore& from = read[a].AutoScores[static_cast<std::size_t>(i)];
+                c.Use = from.Use;
+                c.ChannelIndex = from.ChannelIndex;
+                c.ParameterIndex = from.ParameterIndex;
+                c.Weight = from.Weight;
+                c.AxisMin = from.AxisMin;
+                c.AxisMax = from.AxisMax;
+                c.AxisStep = from.AxisStep;
+                for (int state = 0; state < kOnlineStateCount; ++state) {
+                    c.States[static_cast<std::size_t>(state)].Low = from.States[static_cast<std::size_t>(state)].Low;
+                    c.States[static_cast<std::size_t>(state)].High = from.States[static_cast<std::size_t>(state)].High;
+                }
+                c.ChannelType = c.ChannelIndex >= 0 && c.ChannelIndex < static_cast<std::int32_t>(subjects[a].ADChannels.size())
+                                    ? subjects[a].ADChannels[static_cast<std::size_t>(c.ChannelIndex)].ChannelType
+                                    : 0;
+            }
+        }
+    return TResult::Success();
+}
+
+std::string TCriteriaEditor::NotKeptBy(const std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol) const {
+    if (subjects.empty()) return {};
+    // What a configuration naming the file comes back with.
+    std::vector<TFileConfig> back(subjects.size());
+    for (auto& s : back) ApplyDefaults(s);
+    const std::string source = FileInForce.empty() ? "the built-in criteria" : FileInForce;
+    if (!FileInForce.empty())
+        if (TResult r = TCriteriaFile::Load(FileInForce, back); !r) return r.Message;
+    const auto number = [](float v) { return PlainFloatText(v); };
+    for (int i = 0; i < kParameterCount; ++i) {
+        const TAutoScore& first = back[0].AutoScores[static_cast<std::size_t>(i)];
+        const std::string column = "column " + std::to_string(i + 1);
+        if ((protocol.Use[static_cast<std::size_t>(i)] != 0) != (first.Use != 0))
+            return column + ": \"Use\" " + (first.Use ? "off" : "on") + " here, " + (first.Use ? "on" : "off") + " in " + source;
+        if (protocol.ParameterKind[static_cast<std::size_t>(i)] != first.ParameterIndex)
+            return column + ": another parameter here than in " + source;
+    }
+    for (std::size_t a = 0; a < subjects.size(); ++a)
+        for (int i = 0; i < kParameterCount; ++i) {
+            const TAutoScore& now = subjects[a].AutoScores[static_cast<std::size_t>(i)];
+            const TAutoScore& then = back[a].AutoScores[static_cast<std::size_t>(i)];
+            const std::string where = "Subject " + std::to_string(a + 1) + ", column " + std::to_string(i + 1);
+            if (now.ChannelIndex != then.ChannelIndex)
+                return where + ": channel " + std::to_string(now.ChannelIndex + 1) + " here, " +
+                       std::to_string(then.ChannelIndex + 1) + " in " + source;
+            if (now.Weight != then.Weight)
+                return where + ": weight " + number(now.Weight) + " here, " + number(then.Weight) + " in " + source;
+            for (int state = 0; state < kOnlineStateCount; ++state) {
+                const auto& x = now.States[static_cast<std::size_t>(state)];
+                const auto& y = then.States[static_cast<std::size_t>(state)];
+                const std::string at = where + ", " + kOnlineStateNames[static_cast<std::size_t>(state)];
+                if (x.Low != y.Low) return at + " Low: " + number(x.Low) + " here, " + number(y.Low) + " in " + source;
+                if (x.High != y.High) return at + " High: " + number(x.High) + " here, " + number(y.High) + " in " + source;
+            }
+        }
+    return {};
 }
 
 }  // namespace korvalin

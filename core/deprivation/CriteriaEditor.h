@@ -38,9 +38,13 @@ public:
     std::array<TCriteriaColumn, kParameterCount> Columns;
     bool All = true;          // "All"
     std::int32_t Subject = 1; // the subject selector, 1 to the subject count
+    // The criteria file the criteria in force were last read from or saved
+    // to; empty: the built-in criteria. A configuration saved now names it.
+    std::string FileInForce;
 
     // The built-in defaults into the editor and into every subject ("All")
     // or the selected one, with the default monitor axes; Store follows.
+    // With "All" the built-in criteria are in force (no file).
     // A default column on a channel a subject lacks is kept (the scorer
     // skips it), so subjects of one channel take the defaults too.
     TResult SetDefaultCriteria(std::vector<TFileConfig>& subjects, TProtocolSettings& protocol, TRecordingConfig& config);
@@ -55,6 +59,28 @@ public:
     bool ShowLoadedCriteria(const std::vector<TFileConfig>& subjects, TProtocolSettings& protocol, bool open);
     // Selecting a subject: 1 to the subject count.
     bool SelectSubject(std::int32_t subject, std::int32_t subjectCount);
+
+    // Whether the editor shows other criteria than those stored in the
+    // subject it shows (a cell, channel, weight or parameter choice changed
+    // without "OK", or a cell that is no number).
+    bool ShowsUnapplied(const std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol) const;
+    // "Save" and "Save As": the file holds what the editor shows. Edits not
+    // applied are applied first as "OK" applies them (nothing is written
+    // when they cannot be); every subject's Use is the shared Use box's.
+    // The file is then the file in force.
+    TResult SaveFile(const std::string& path, std::vector<TFileConfig>& subjects, TProtocolSettings& protocol,
+                     TRecordingConfig& config);
+    // "Load" and "Open": the file read into the subjects, and then the file
+    // in force; whether or not it was read, the editor shows the subject.
+    TResult ReadFile(const std::string& path, std::vector<TFileConfig>& subjects, TProtocolSettings& protocol, bool open);
+    // Subjects that joined the set without criteria take the built-in
+    // criteria, then what the file in force holds for them; when that file
+    // cannot be read they keep the built-in ones and the reason is returned.
+    TResult GiveJoiningSubjects(std::vector<TFileConfig>& subjects) const;
+    // Where the criteria in force differ from those a configuration naming
+    // the file in force comes back with (the built-in criteria, then the
+    // file's); empty when they are the same.
+    std::string NotKeptBy(const std::vector<TFileConfig>& subjects, const TProtocolSettings& protocol) const;
 
     // The defaults of one subject's records (columns, ranges, weights, axes).
     static void ApplyDefaults(TFileConfig& subject);

@@ -1,5 +1,7 @@
 #include "ProtocolFile.h"
 
+#include <zlib.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +42,85 @@ bool ParseInt(const std::string& text, std::int32_t& v, std::int32_t low, std::i
     return true;
 }
 
+constexpr const char* kStampKey = "configuration-crc32";
+
+// A protocol file is text: a byte below a space other than a tab or a line
+// end (a NUL above all) says the file is something else.
+bool LooksLikeText(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f) return false;
+    }
+    return true;
+}
+
+// A line quoted in a message, cut when long.
+std::string Quoted(const std::string& line) {
+    constexpr std::size_t kMost = 60;
+    return "\"" + (line.size() <= kMost ? line : line.substr(0, kMost) + "...") + "\"";
+}
+
+namespace fs = std::filesystem;
+
+fs::path FolderOfConfiguration(const std::string& configPath) {
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(configPath), ec);
+    if (ec) full = fs::path(configPath);
+    return full.lexically_normal().parent_path();
+}
+
+// The criteria file as the protocol file names it: relative to the
+// configuration's folder when it lies there or below (the folder can move
+// with its files), else the full path.
+std::string CriteriaPathFor(const std::string& configPath, const std::string& criteria) {
+    if (criteria.empty()) return criteria;
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(criteria), ec);
+    if (ec) return criteria;
+    full = full.lexically_normal();
+    const fs::path relative = full.lexically_relative(FolderOfConfiguration(configPath));
+    if (relative.empty() || *relative.begin() == "..") return full.string();
+    return relative.string();
+}
+
+// The criteria file a protocol file names, as a full path.
+std::string CriteriaPathOf(const std::string& configPath, const std::string& named) {
+    if (named.empty()) return named;
+    const fs::path p(named);
+    if (p.is_absolute()) return p.lexically_normal().string();
+    return (FolderOfConfiguration(configPath) / p).lexically_normal().string();
+}
+
 }  // namespace
+
+std::string ConfigurationStamp(const std::vector<std::uint8_t>& bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // In pieces: the length argument is 32 bits wide.
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1u << 30);
+        crc = crc32(crc, bytes.data() + at, static_cast<uInt>(piece));
+        at += piece;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc & 0xffffffffUL));
+    return text;
+}
+
+std::string CriteriaFileFault(const std::string& configPath, const std::string& reason) {
+    std::string why = reason;
+    while (!why.empty() && why.back() == '.') why.pop_back();
+    return configPath + ".protocol names a criteria file that cannot be used: " + why + ".";
+}
+
+std::string CriteriaNotKeptQuestion(const TProtocolFile& p) {
+    if (p.CriteriaNotKept.empty()) return {};
+    const std::string comes = p.CriteriaFile.empty()
+                                  ? "Opened again, the configuration scores with the built-in criteria"
+                                  : "The configuration names " + p.CriteriaFile +
+                                        ", and opened again it scores with that file's criteria";
+    return "The online scoring criteria in force would not come back with the configuration: " + p.CriteriaNotKept +
+           ". " + comes + ". To keep them, save them first (\"Online Score\", \"Save As\"). Save the configuration anyway?";
+}
 
 std::string ProtocolTypeName(TProtocolType type) {
     for (const auto& t : kTypes)
@@ -68,7 +148,7 @@ bool ParseDirection(const std::string& text, TDirectionRule& rule) {
     return false;
 }
 
-std::string ProtocolText(const TProtocolFile& p, int n) {
+std::string ProtocolText(const TProtocolFile& p, int n, const std::string& stamp) {
     const TProtocolSettings& s = p.Settings;
     std::string overrides;
     for (int i = 0; i < n && i < static_cast<int>(s.Override.size()); ++i)
@@ -82,12 +162,14 @@ std::string ProtocolText(const TProtocolFile& p, int n) {
         << "override = " << overrides << "\n"
         << "scoring = " << (s.EEGScoring ? "eeg" : "activity") << "\n"
         << "criteria = " << p.CriteriaFile << "\n";
+    if (!stamp.empty()) out << kStampKey << " = " << stamp << "\n";
     return out.str();
 }
 
-TResult StageProtocolFile(const std::string& path, const TProtocolFile& p, int n, TTemporaryFile& part) {
+TResult StageProtocolFile(const std::string& path, const TProtocolFile& p, int n, const std::string& stamp,
+                          TTemporaryFile& part) {
     if (TResult r = part.Create(path, "Cannot write"); !r) return r;
-    const std::string text = ProtocolText(p, n);
+    const std::string text = ProtocolText(p, n, stamp);
     if (!part.Stream().Write(text.data(), text.size())) {
         const std::string reason = part.Stream().Error();
         part.Abort();
@@ -99,10 +181,19 @@ TResult StageProtocolFile(const std::string& path, const TProtocolFile& p, int n
 TResult SaveConfigurationWithProtocol(const std::string& configPath, const TRecordingConfig& config,
                                       const std::vector<TFileConfig>& subjects, const TProtocolFile& protocol) {
     const std::string protocolPath = configPath + ".protocol";
+    const std::vector<std::uint8_t> image = ConfigurationImage(config, subjects);
+    TProtocolFile written = protocol;
+    written.CriteriaFile = CriteriaPathFor(configPath, protocol.CriteriaFile);
     TTemporaryFile settings, configuration;  // removed unless committed
-    if (TResult r = StageProtocolFile(protocolPath, protocol, static_cast<int>(subjects.size()), settings); !r) return r;
-    if (TResult r = StageConfiguration(configPath, config, subjects, configuration); !r) return r;
-    return TTemporaryFile::CommitTogether(configuration, "Cannot write configuration file", settings, "Cannot write");
+    if (TResult r = StageProtocolFile(protocolPath, written, static_cast<int>(subjects.size()), ConfigurationStamp(image),
+                                      settings);
+        !r)
+        return r;
+    if (TResult r = StageConfiguration(configPath, image, configuration); !r) return r;
+    // The protocol file first: whenever the run is cut off, the pair on disk
+    // is the old one, the new one, or the new protocol file beside the old
+    // configuration, which its stamp gives away.
+    return TTemporaryFile::CommitTogether(settings, "Cannot write", configuration, "Cannot write configuration file");
 }
 
 bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config) {
@@ -174,7 +265,10 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
         for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
         if (file.Failed()) return TResult::Failure(FileMessage("Cannot read protocol file", path, file.Error()));
     }
+    if (present && !LooksLikeText(text))
+        return TResult::Failure(path + " is not a protocol file: it holds binary data, not \"key = value\" lines.");
     std::istringstream in(text);
+    std::string stamp;
     if (present) {
         std::string line;
         int number = 0;
@@ -184,7 +278,7 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
             if (t.empty() || t[0] == '#') continue;
             const auto eq = t.find('=');
             const std::string where = path + ", line " + std::to_string(number) + ": ";
-            if (eq == std::string::npos) return TResult::Failure(where + "\"" + t + "\" is not key = value");
+            if (eq == std::string::npos) return TResult::Failure(where + Quoted(t) + " is not key = value");
             const std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1));
             bool ok = true;
             if (key == "type") ok = ParseProtocolType(value, s.Type);
@@ -195,7 +289,11 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
             else if (key == "scoring") {
                 ok = value == "eeg" || value == "activity";
                 s.EEGScoring = value == "eeg";
-            } else if (key == "criteria") p.CriteriaFile = value;
+            } else if (key == "criteria") p.CriteriaFile = CriteriaPathOf(configPath, value);
+            else if (key == kStampKey) {
+                ok = value.size() == 8 && value.find_first_not_of("0123456789abcdef") == std::string::npos;
+                stamp = value;
+            }
             else if (key == "override") {
                 std::fill(s.Override.begin(), s.Override.end(), 0);
                 std::stringstream list(value);
@@ -206,9 +304,24 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
                     if (ok) s.Override[static_cast<std::size_t>(k - 1)] = 1;
                 }
             } else
-                return TResult::Failure(where + "unknown setting \"" + key + "\"");
-            if (!ok) return TResult::Failure(where + "bad value \"" + value + "\" for " + key);
+                return TResult::Failure(where + "unknown setting " + Quoted(key));
+            if (!ok) return TResult::Failure(where + "bad value " + Quoted(value) + " for " + key);
         }
+    }
+    if (!stamp.empty()) {
+        // The configuration as it is on disk now, byte for byte.
+        TBinaryFile file;
+        if (!file.Open(configPath, "rb"))
+            return TResult::Failure(FileMessage("Cannot open configuration file", configPath, file.Error()));
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t buffer[65536];
+        for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+        if (file.Failed()) return TResult::Failure(FileMessage("Cannot read configuration file", configPath, file.Error()));
+        if (ConfigurationStamp(bytes) != stamp)
+            return TResult::Failure(configPath + " and " + path +
+                                    " were not saved together (a save was cut off, or one of them was replaced on its "
+                                    "own): which protocol they hold is unknown, and neither is used. Set the protocol "
+                                    "again and save the configuration, or remove " + path + ".");
     }
     protocol = std::move(p);
     return TResult::Success();

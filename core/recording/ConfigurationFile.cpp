@@ -12,17 +12,27 @@ TResult SaveConfiguration(const std::string& path, const TRecordingConfig& confi
     return part.Commit("Cannot write configuration file");
 }
 
-TResult StageConfiguration(const std::string& path, const TRecordingConfig& config,
-                           const std::vector<TFileConfig>& subjects, TTemporaryFile& part) {
-    if (TResult r = part.Create(path, "Cannot create configuration file"); !r) return r;
-    TBinaryFile& file = part.Stream();
+std::vector<std::uint8_t> ConfigurationImage(const TRecordingConfig& config, const std::vector<TFileConfig>& subjects) {
     TRecordingConfig head = config;
     head.SubjectCount = static_cast<std::int32_t>(subjects.size());
     const auto bytes = EncodeRecord(head);
-    bool ok = file.Write(bytes.data(), bytes.size());
-    for (const auto& s : subjects) ok = ok && s.WriteHeader(file);
-    if (!ok) {
-        const std::string reason = file.Error();
+    std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+    for (const auto& s : subjects) {
+        const auto own = s.HeaderImage();
+        image.insert(image.end(), own.begin(), own.end());
+    }
+    return image;
+}
+
+TResult StageConfiguration(const std::string& path, const TRecordingConfig& config,
+                           const std::vector<TFileConfig>& subjects, TTemporaryFile& part) {
+    return StageConfiguration(path, ConfigurationImage(config, subjects), part);
+}
+
+TResult StageConfiguration(const std::string& path, const std::vector<std::uint8_t>& image, TTemporaryFile& part) {
+    if (TResult r = part.Create(path, "Cannot create configuration file"); !r) return r;
+    if (!part.Stream().Write(image.data(), image.size())) {
+        const std::string reason = part.Stream().Error();
         part.Abort();
         return TResult::Failure(FileMessage("Cannot write configuration file", path, reason));
     }

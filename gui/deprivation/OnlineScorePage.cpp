@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -56,6 +58,26 @@ void Fill(QTableWidget* g, const std::vector<std::vector<std::string>>& cells) {
     for (std::size_t r = 1; r < cells.size() && static_cast<int>(r) - 1 < g->rowCount(); ++r)
         for (std::size_t c = 0; c < cells[r].size() && static_cast<int>(c) < g->columnCount(); ++c)
             g->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(cells[r][c])));
+}
+
+// The room a line edit leaves its text: inside its frame and margins, less
+// the 2 pixels each side the edit keeps.
+int TextRoom(const QLineEdit* e) {
+    QStyleOptionFrame option;
+    option.initFrom(e);
+    option.rect = e->contentsRect();
+    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+    return e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e).marginsRemoved(e->textMargins()).width() - 4;
+}
+
+// The font of the criteria cells: the window's, made smaller when a cell
+// would cut its widest number ("1000.00", the formats' seven characters).
+QFont CellFont(const QLineEdit* cell) {
+    QFont font = cell->font();
+    const int room = TextRoom(cell);
+    while (QFontMetrics(font).horizontalAdvance(QStringLiteral("0000.00")) > room && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
 }
 
 }  // namespace
@@ -150,6 +172,9 @@ void TOnlineScorePage::CreateCriteriaPanels() {
         l->setGeometry(2, top + 2, kStatePanelWidth - 2, 20);
     }
     const int width = (kPanelWidth - kStatePanelWidth) / kParameterCount;
+    // Low and High side by side across the column, each as wide as it can be.
+    const int cellWidth = (width - 10) / 2;
+    QFont cellFont;
     for (int i = 0; i < kParameterCount; ++i) {
         TColumnControls& c = Columns[static_cast<std::size_t>(i)];
         c.Panel = new QWidget(AutoScorePanel);
@@ -164,10 +189,13 @@ void TOnlineScorePage::CreateCriteriaPanels() {
         auto* label = new QLabel("Low        High", c.Panel);
         label->setGeometry(8, 98, width - 8, 20);
         for (int k = 0; k < kEditorRows; ++k) {
-            c.Low[static_cast<std::size_t>(k)] = new QLineEdit(c.Panel);
-            c.Low[static_cast<std::size_t>(k)]->setGeometry(8, 130 + 32 * k, 40, 24);
-            c.High[static_cast<std::size_t>(k)] = new QLineEdit(c.Panel);
-            c.High[static_cast<std::size_t>(k)]->setGeometry(50, 130 + 32 * k, 40, 24);
+            auto* low = c.Low[static_cast<std::size_t>(k)] = new QLineEdit(c.Panel);
+            low->setGeometry(4, 130 + 32 * k, cellWidth, 24);
+            auto* high = c.High[static_cast<std::size_t>(k)] = new QLineEdit(c.Panel);
+            high->setGeometry(6 + cellWidth, 130 + 32 * k, cellWidth, 24);
+            if (i == 0 && k == 0) cellFont = CellFont(low);
+            low->setFont(cellFont);
+            high->setFont(cellFont);
         }
         c.Weight = new QSpinBox(c.Panel);
         c.Weight->setGeometry(8, 300, 60, 24);
@@ -371,29 +399,37 @@ void TOnlineScorePage::ShowSubject(int subject) {
 bool TOnlineScorePage::ReadFile(const std::string& path, bool open, bool quietWhenMissing) {
     bool ok = true;
     if (!(quietWhenMissing && !QFileInfo::exists(QString::fromStdString(path)))) {
-        if (TResult r = TCriteriaFile::Load(path, Form.Subjects()); !r) {
+        if (TResult r = Form.Editor().ReadFile(path, Form.Subjects(), Form.Protocol(), open); !r) {
             Form.Refuse(r.Message);
             ok = false;
         }
+    } else {
+        // Whether or not a file was read, the editor shows the selected subject.
+        Form.Editor().ShowLoadedCriteria(Form.Subjects(), Form.Protocol(), open);
     }
-    // Whether or not a file was read, the editor shows the selected subject.
-    Form.Editor().ShowLoadedCriteria(Form.Subjects(), Form.Protocol(), open);
     ShowEditor();
     return ok;
+}
+
+TResult TOnlineScorePage::OpenCriteriaFile(const std::string& path) {
+    const TResult r = Form.Editor().ReadFile(path, Form.Subjects(), Form.Protocol(), true);
+    ShowEditor();
+    return r;
+}
+
+bool TOnlineScorePage::WriteFile(const std::string& path) {
+    GatherEditor();
+    const TResult r = Form.Editor().SaveFile(path, Form.Subjects(), Form.Protocol(), Form.Config());
+    if (!r) Form.Refuse(r.Message);
+    MonitorPage->ShowMonitor();
+    return r.Ok;
 }
 
 bool TOnlineScorePage::LoadCriteria() {
     return ReadFile(QDir::current().filePath(kCriteriaFileName).toStdString(), false, true);
 }
 
-bool TOnlineScorePage::SaveCriteria() {
-    const std::string path = QDir::current().filePath(kCriteriaFileName).toStdString();
-    if (TResult r = TCriteriaFile::Save(path, Form.Subjects()); !r) {
-        Form.Refuse(r.Message);
-        return false;
-    }
-    return true;
-}
+bool TOnlineScorePage::SaveCriteria() { return WriteFile(QDir::current().filePath(kCriteriaFileName).toStdString()); }
 
 bool TOnlineScorePage::SaveCriteriaAs() {
     TFileDialog* dialog = Form.Ctx().SaveDialog;
@@ -403,11 +439,7 @@ bool TOnlineScorePage::SaveCriteriaAs() {
     dialog->Filter = kCriteriaFilter;
     dialog->FilterIndex = 1;
     if (!dialog->Execute(this)) return false;
-    if (TResult r = TCriteriaFile::Save(dialog->FileName.toStdString(), Form.Subjects()); !r) {
-        Form.Refuse(r.Message);
-        return false;
-    }
-    return true;
+    return WriteFile(dialog->FileName.toStdString());
 }
 
 bool TOnlineScorePage::OpenCriteria() {

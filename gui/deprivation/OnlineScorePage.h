@@ -51,11 +51,16 @@ public:
     void SetDefaultCriteria();     // "Default "
     void ShowSubject(int subject); // the subject selector (1-based)
     bool LoadCriteria();           // "Load": "Score Criteria.ASC" in the current folder
-    bool SaveCriteria();           // "Save"
-    bool SaveCriteriaAs();         // "Save As" through the shell's save dialog
+    // "Save" and "Save As" (through the shell's save dialog) write what the
+    // editor shows: edits not applied with "OK" are applied first, or
+    // refused with nothing written.
+    bool SaveCriteria();
+    bool SaveCriteriaAs();
     bool OpenCriteria();           // "Open" through the shell's open dialog
-    // The criteria file a loaded configuration's protocol names, read as "Open" reads it.
-    bool OpenCriteriaFile(const std::string& path) { return ReadFile(path, true, false); }
+    // The criteria file a loaded configuration's protocol names, read as
+    // "Open" reads it; a file that cannot be read is not shown here but
+    // returned (the editor shows the criteria in force either way).
+    korvalin::TResult OpenCriteriaFile(const std::string& path);
 
     // ---- controls, for tests
     QCheckBox* UseBox(int i) const { return Columns[static_cast<std::size_t>(i)].Use; }
@@ -97,6 +102,7 @@ private:
     void FillChannels();
     void FillParameters(int column);
     bool ReadFile(const std::string& path, bool open, bool quietWhenMissing);
+    bool WriteFile(const std::string& path);
     void RatioEdited(QLineEdit* edit, float& value, const char* defaultText);
 
     ICriteriaHost& Form;

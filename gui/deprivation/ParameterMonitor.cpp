@@ -169,6 +169,9 @@ TParameterMonitor::TParameterMonitor(ICriteriaHost& form, QWidget* parent) : QWi
     connect(YScrollBar, &QScrollBar::valueChanged, this, &TParameterMonitor::YScrolled);
     connect(XStartScrollBar, &QScrollBar::valueChanged, this, &TParameterMonitor::XScrolled);
     connect(XEndScrollBar, &QScrollBar::valueChanged, this, &TParameterMonitor::XScrolled);
+    // A proposal typed in: its line follows.
+    for (const bool high : {false, true})
+        connect(high ? NewMaxEdit : NewMinEdit, &QLineEdit::editingFinished, this, [this, high] { NewTyped(high); });
     connect(SecPerPoint, &QComboBox::currentIndexChanged, this,
             [this](int) { SecPerPointChosen(SecPerPoint->currentText().toInt()); });
 }
@@ -295,15 +298,26 @@ bool TParameterMonitor::UseNewThreshold(bool high) {
     (high ? st.High : st.Low) = v;
     const QString text = QString::fromStdString(PlainFloatText(v));
     (high ? MaxEdit : MinEdit)->setText(text);
+    (high ? NewMaxEdit : NewMinEdit)->setText(text);
     // The editor cell of that state and column, in the editor model and on screen.
     const int row = state == 0 ? 4 : state - 1;
     auto& col = Form.Editor().Columns[static_cast<std::size_t>(c)];
     (high ? col.High : col.Low)[static_cast<std::size_t>(row)] = text.toStdString();
     Form.ShowThreshold(row, c, high, text);
+    // The threshold in force, and the proposal taken over: both lines on it.
     LineValues[high ? 1 : 0] = v;
+    LineValues[high ? 3 : 2] = v;
     PlaceBars();
     DrawLines();
     return true;
+}
+
+void TParameterMonitor::NewTyped(bool high) {
+    bool ok = false;
+    const float v = (high ? NewMaxEdit : NewMinEdit)->text().trimmed().toFloat(&ok);
+    if (!ok || !std::isfinite(v)) return;  // "Use New ... Th" says what is wrong
+    LineValues[high ? 3 : 2] = v;
+    DrawLines();
 }
 
 void TParameterMonitor::YScrolled(int position) {

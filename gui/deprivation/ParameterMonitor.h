@@ -36,7 +36,9 @@ public:
     // Shows the chosen column and state of the selected subject.
     void ShowMonitor();
     void DrawHistory();
-    // "Use New Low Th" / "Use New High Th"; false when the new text is not a number.
+    // "Use New Low Th" / "Use New High Th"; false when the new text is not
+    // a number. The current and the new line then both show the threshold
+    // in force.
     bool UseNewThreshold(bool high);
     void SecPerPointChosen(int secondsPerPoint);
 
@@ -64,6 +66,7 @@ private:
     void PlaceBars();
     void DrawLines();
     void BarMoved(bool high, int position);
+    void NewTyped(bool high);
     void YScrolled(int position);
     void XScrolled();
     void Print();

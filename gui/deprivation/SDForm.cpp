@@ -254,9 +254,12 @@ void TSDForm::SubjectsChanged() {
             Criteria.All = true;
             if (TResult r = Criteria.SetDefaultCriteria(*Subj, Model, *Cfg); !r) Refuse(r.Message);
             Criteria.All = all;
-        } else {
-            // A subject added to the set takes the defaults; the others keep theirs.
-            TCriteriaEditor::ApplyDefaultsWhereMissing(*Subj);
+        } else if (TResult r = Criteria.GiveJoiningSubjects(*Subj); !r) {
+            // A subject added to the set takes the criteria file's (the
+            // built-in ones when the file has none for it); the others keep theirs.
+            std::string why = r.Message;
+            if (!why.empty() && why.back() == '.') why.pop_back();
+            Refuse(why + ": the subjects added take the built-in criteria.");
         }
     }
     HistorySubject->setRange(1, std::max(1, n));
@@ -266,7 +269,6 @@ void TSDForm::SubjectsChanged() {
 }
 
 TResult TSDForm::ConfigLoaded(const std::string& configPath) {
-    LoadedCriteriaFile.clear();
     const bool stimulationBefore = Protocol_->StimulationOn;
     // Read before the criteria defaults write the window's present protocol
     // (its SD mode and rotation length) into the configuration.
@@ -286,31 +288,57 @@ TResult TSDForm::ConfigLoaded(const std::string& configPath) {
         return TResult::Failure("The protocol of " + configPath + " cannot be used: " + r.Message);
     }
     Model = loaded.Settings;
-    LoadedCriteriaFile = loaded.CriteriaFile;
     Protocol_->ApplyLoaded();
+    TResult criteria;
     if (OnlineTab) {
         (Model.EEGScoring ? OnlineTab->EEGButton() : OnlineTab->ActivityButton())->setChecked(true);
-        // A criteria file that cannot be read is refused by the editor itself.
-        if (!loaded.CriteriaFile.empty()) OnlineTab->OpenCriteriaFile(loaded.CriteriaFile);
+        // A criteria file that cannot be read leaves the built-in criteria
+        // in force (the file is no longer named), and says so.
+        if (!loaded.CriteriaFile.empty())
+            if (TResult c = OnlineTab->OpenCriteriaFile(loaded.CriteriaFile); !c)
+                criteria = TResult::Failure(CriteriaFileFault(configPath, c.Message) +
+                                            " The online scoring uses the built-in criteria until a criteria file is "
+                                            "opened (\"Online Score\", \"Open\").");
     }
     ShowProtocol();
     AfterChoice(stimulationBefore);
-    return TResult::Success();
+    return criteria;
 }
 
-TProtocolFile TSDForm::ProtocolToSave() const {
+TProtocolFile TSDForm::ProtocolToSave() {
     TProtocolFile file;
     file.Settings = Model;
-    file.CriteriaFile = LoadedCriteriaFile;
+    file.CriteriaFile = Criteria.FileInForce;
+    if (OnlineTab) OnlineTab->GatherEditor();
+    if (Criteria.ShowsUnapplied(*Subj, Model))
+        file.CriteriaNotKept = "the criteria editor shows changes not applied with \"OK\"";
+    else
+        file.CriteriaNotKept = Criteria.NotKeptBy(*Subj, Model);
     return file;
 }
 
 void TSDForm::SetRecording(bool recording) {
+    if (recording && !RunLocked) ApplyShownCriteria();
+    RunLocked = recording;
     Model.Recording = recording;
     ProtocolTab->SetRecordingLock(recording);
     // "Set" clears the event counters of the logs being written; the output
     // mode, pulse and time-out are in their headers.
     for (QWidget* w : std::initializer_list<QWidget*>{Set, Mode1, Mode2, Pulse, TimeOut}) w->setEnabled(!recording);
+}
+
+void TSDForm::ApplyShownCriteria() {
+    if (!OnlineTab || Subj->empty()) return;
+    OnlineTab->GatherEditor();
+    if (!Criteria.ShowsUnapplied(*Subj, Model)) return;
+    if (TResult r = Criteria.StoreCriteria(*Subj, Model, *Cfg); !r) {
+        Criteria.ShowSubjectCriteria(*Subj);
+        OnlineTab->ShowEditor();
+        Refuse("The criteria edits not applied with \"OK\" were dropped (" + r.Message +
+               "): the recording scores with the criteria shown now.");
+        return;
+    }
+    OnlineTab->ShowEditor();
 }
 
 void TSDForm::SetOnlineControl(const TOnlineControl* control) {

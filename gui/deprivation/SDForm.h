@@ -69,14 +69,20 @@ public:
     // run deprives or stimulates as the configuration says. A protocol that
     // cannot be read or applied is refused (the reason returned for the
     // Record window to show) and the window keeps a new set-up's defaults.
+    // A criteria file that cannot be read leaves the built-in criteria in
+    // force with the protocol applied; the reason is returned all the same.
     TResult ConfigLoaded(const std::string& configPath);
     // The window's own settings as the Record window's Save writes them
     // beside its configuration (CONFIG.cfg.protocol, the file a load reads
-    // back), naming the criteria file the last load named.
-    TProtocolFile ProtocolToSave() const;
+    // back), naming the criteria file in force, and saying so when the
+    // criteria shown would not come back from it.
+    TProtocolFile ProtocolToSave();
     // While a recording runs the settings that shape it are locked (the
     // block, control window, allowances, latency, duration, pairs and the
     // Digital Out "Set"); those the control reads every second stay open.
+    // At the start, criteria edits the editor shows without "OK" are
+    // applied (or, when they cannot be, dropped with the reason shown), so
+    // that the run scores with what the editor shows.
     void SetRecording(bool recording);
     bool Recording() const { return Model.Recording; }
     // The running control whose status and history rows the window shows.
@@ -158,6 +164,8 @@ private:
     // The protocol window's controls gathered into a copy of the model and
     // checked; false (with the message shown) when a cell or value is bad.
     bool GatherChecked(TProtocolSettings& candidate);
+    // The criteria editor's edits not applied with "OK" applied now.
+    void ApplyShownCriteria();
 
     TSDContext Context;
     std::unique_ptr<TSeededRandom> OwnRandom;
@@ -174,9 +182,9 @@ private:
     std::vector<TStimulationData>* Stim = &OwnStimulation;
     std::unique_ptr<TProtocolCommands> Protocol_;
     const TOnlineControl* Control = nullptr;
-    std::string LoadedCriteriaFile;  // named by the last loaded configuration's protocol
     std::size_t KnownSubjects = 0;  // subjects at the last SubjectsChanged
     bool Placed = false;            // moved to its first place on the screen
+    bool RunLocked = false;         // SetRecording(true) seen, not yet (false)
 
     QTabWidget* Pages = nullptr;
     TSDProtocolPage* ProtocolTab = nullptr;

@@ -348,6 +348,10 @@ bool TDaqForm::SaveConfigFile(const std::string& path) {
     // With the protocol window's settings: both files or neither.
     if (ProtocolSource) {
         const TProtocolFile protocol = ProtocolSource();
+        // Criteria that would not come back with the configuration: asked first.
+        if (const std::string question = CriteriaNotKeptQuestion(protocol);
+            !question.empty() && Context.Prompt->Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+            return false;
         const auto both = [&protocol](const std::string& p, const TRecordingConfig& config,
                                       const std::vector<TFileConfig>& subjects) {
             return SaveConfigurationWithProtocol(p, config, subjects, protocol);

@@ -189,7 +189,8 @@ private slots:
         QTest::addColumn<QString>("message");  // after the folder's path
         QTest::newRow("folder") << "folder" << "Cannot write %1/night.cfg.protocol: Is a folder";
         QTest::newRow("named pipe") << "pipe" << "Cannot write %1/night.cfg.protocol: Is a named pipe, not a regular file";
-        QTest::newRow("full disk") << "full" << "Cannot write configuration file %1/night.cfg: No space left on device";
+        // The protocol file is synced (and renamed) first.
+        QTest::newRow("full disk") << "full" << "Cannot write %1/night.cfg.protocol: No space left on device";
     }
     void SaveWritesBothFilesOrNeither() {
         QFETCH(QString, blocker);

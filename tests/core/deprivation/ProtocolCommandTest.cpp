@@ -1,6 +1,7 @@
 // korvalin-cli protocol and the online outputs of record, run as a separate program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <functional>
@@ -38,6 +39,19 @@ TRun Cli(const test::TTempDir& dir, const std::vector<std::string>& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, Slurp(dir.File("cli.err"))};
 }
 
+// The protocol text beside a configuration without its last line, which
+// must be the CRC-32 (zlib's) of the configuration's bytes.
+std::string TextWithoutStamp(const std::string& cfg) {
+    const std::string text = Slurp(cfg + ".protocol"), bytes = Slurp(cfg);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    char line[64];
+    std::snprintf(line, sizeof line, "configuration-crc32 = %08lx\n", static_cast<unsigned long>(crc));
+    const std::string stamp = line;
+    EXPECT_TRUE(text.size() >= stamp.size() && text.compare(text.size() - stamp.size(), stamp.size(), stamp) == 0)
+        << text << "\nwanted " << stamp;
+    return text.size() >= stamp.size() ? text.substr(0, text.size() - stamp.size()) : text;
+}
+
 std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -70,7 +84,7 @@ TEST(ProtocolCommand, WritesTheConfigurationAndTheWindowSettings) {
     EXPECT_EQ(subjects[2].Info.SDRole, 0);
     EXPECT_EQ(subjects[2].Info.PairedSubject, 0);
     EXPECT_EQ(subjects[1].Info.PairedSubject, 0);  // left at the default pairing
-    EXPECT_EQ(Slurp(cfg + ".protocol"),
+    EXPECT_EQ(TextWithoutStamp(cfg),
               "type = rsd\ndirection = left\ndo-mode = 1\npulse-ms = 500\ntimeout-s = 5\noverride = 2,4\n"
               "scoring = activity\ncriteria = \n");
 }
@@ -144,7 +158,7 @@ TProtocolState StateOf(const std::string& cfg) {
         for (float a : i.SleepAllowance) row.push_back(a);
         s.Subjects.push_back(row);
     }
-    s.Text = Slurp(cfg + ".protocol");
+    s.Text = TextWithoutStamp(cfg);
     return s;
 }
 
