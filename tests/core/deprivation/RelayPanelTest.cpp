@@ -296,6 +296,17 @@ TEST(RelayPanel, ClaimedMotorsAreTheDeprivationsAlone) {
     EXPECT_TRUE(r.Panel.SetMode(TRelayMode::ManualTest));
     EXPECT_TRUE(r.Panel.ManualMotor(1, 0));
     EXPECT_EQ(r.Lines()[2], 0);
+
+    // Motors switched on by hand: the claimed ones stop, the others stay the user's.
+    TPanelRig hand;
+    hand.Panel.Construct();
+    ASSERT_TRUE(hand.Panel.ManualMotor(1, -1));  // line 3
+    ASSERT_TRUE(hand.Panel.ManualMotor(3, 1));   // line 6
+    hand.Panel.ClaimMotors(2);
+    EXPECT_EQ(hand.Lines()[3], 0);
+    EXPECT_EQ(hand.Panel.MotorLit[1], 0);
+    EXPECT_EQ(hand.Lines()[6], 1);
+    EXPECT_EQ(hand.Panel.MotorLit[3], 1);
 }
 
 // A schedule whose line does not switch stops the run, its lines tried
