@@ -405,6 +405,9 @@ void TRelayFrame::ModeClicked(TRelayMode mode) {
 }
 
 void TRelayFrame::Refresh() {
+    // A schedule stopped by the panel itself (a deprivation claiming its
+    // motors, its end, a failure) steps no more.
+    if (!Panel.TimerRunning() && Timer && Timer->isActive()) Timer->stop();
     const QSignalBlocker b1(ManualMode), b2(AutoMode), b3(SDMode);
     (Panel.Mode == TRelayMode::ManualTest ? ManualMode : Panel.Mode == TRelayMode::AutoRun ? AutoMode : SDMode)->setChecked(true);
     ManualTab->setEnabled(Panel.Mode != TRelayMode::AutoRun);

@@ -96,8 +96,8 @@ private slots:
                  qPrintable(box17->toolTip()));
         QVERIFY(live->Panel(15)->StimBox()->isEnabled());
         QVERIFY(live->Panel(15)->StimBox()->isChecked());  // switched on by the control
-        live->DisplayTab(0)->parentWidget()->setFocus();
         Shot(rig.Main.get(), "outputs_stim_boxes_32");
+        Shot(live->Panel(16), "outputs_stim_box_17");
         box17->click();
         rig.Daq->StimBoxClick(16, true);  // as a click that got through would
         QVERIFY(!box17->isChecked());
@@ -154,8 +154,16 @@ private slots:
         Choose(rig, TProtocolType::TSD);
         TSDForm* sd = rig.Main->SDForm();
         TRelayFrame* relay = sd->RelayFrame();
+        // An Auto Run schedule turning every motor when the recording starts:
+        // it is stopped, its lines off, and the deprivation has the motors.
+        relay->AutoModeButton()->click();
+        relay->RunClick();
+        QVERIFY(relay->AutoRunTimer()->isActive());
+        QCOMPARE(int(sd->Relay().MotorLit[7]), 1);
         rig.Daq->ConfigurationPage()->TestStateButton(2)->click();  // "N"
         rig.Daq->RunButtonClick();
+        QVERIFY(!relay->AutoRunTimer()->isActive());
+        QCOMPARE(int(sd->Relay().MotorLit[7]), 0);
         rig.Advance(3000);
         sd->show();
         QVERIFY(relay->SDModeButton()->isChecked());
