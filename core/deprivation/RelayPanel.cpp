@@ -157,10 +157,12 @@ TResult TRelayPanel::SetMode(TRelayMode mode) {
     if (Claimed > 0 && mode != TRelayMode::SDTrigger) return TResult::Failure(ClaimedReason());
     if (Mode == TRelayMode::AutoRun && mode != TRelayMode::AutoRun && Timer) Stop();
     Mode = mode;
-    if (mode == TRelayMode::ManualTest) StatusLabel = "Manual Control";
-    else if (mode == TRelayMode::AutoRun) StatusLabel = "Idle";
-    else StatusLabel = "SD Trigger";
+    StatusLabel = ModeCaption();
     return TResult::Success();
+}
+
+std::string TRelayPanel::ModeCaption() const {
+    return Mode == TRelayMode::ManualTest ? "Manual Control" : Mode == TRelayMode::AutoRun ? "Idle" : "SD Trigger";
 }
 
 void TRelayPanel::ClaimMotors(int count) {
@@ -195,6 +197,8 @@ TResult TRelayPanel::Run(double now) {
     Timer = Mode == TRelayMode::AutoRun;
     FailureNotice.clear();
     AutoRunStep(now);
+    // Outside "Auto Run Mode" that one step was all: nothing runs on.
+    if (!Timer && Mode != TRelayMode::AutoRun) StatusLabel = ModeCaption();
     return TResult::Success();
 }
 

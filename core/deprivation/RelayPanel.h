@@ -98,7 +98,8 @@ public:
     // every relay or every motor by the Relay/Motor choice. Checked first.
     TResult ApplySettings(const TScheduleControls& controls, int index);
     // "Run" at date-time `now`: resets the chosen schedules; in Auto Run
-    // mode the timer runs; one step at once. Refused while a deprivation
+    // mode the timer runs; one step at once (in another mode that step is
+    // all, and the status keeps the mode's caption). Refused while a deprivation
     // holds the motors (no schedule may drive their lines, and no timer
     // would switch off what a single step switched on).
     TResult Run(double now);
@@ -136,6 +137,8 @@ private:
     void Lit(std::uint8_t& indicator, std::uint8_t value);
     // The shown schedule's label while it waits for its start.
     void ShowWaiting(int number, const TRelaySchedule& s);
+    // The status caption of the mode ("Manual Control", "Idle", "SD Trigger").
+    std::string ModeCaption() const;
     // The shown schedule's labels once every schedule has ended.
     void ShowEnded(int number, const TRelaySchedule& s);
     // A schedule's switch: its failure (the first of the step) is kept.

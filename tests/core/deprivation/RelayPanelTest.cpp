@@ -358,6 +358,23 @@ TEST(RelaySchedule, AnEndedRunIsShownEnded) {
     }
 }
 
+// Outside "Auto Run Mode", "Run" makes one step and nothing runs on: the
+// status does not claim an "Auto Run" that no timer steps.
+TEST(RelaySchedule, OutsideAutoRunModeRunIsOneStep) {
+    TPanelRig r;
+    r.Panel.Construct();
+    ASSERT_TRUE(r.Panel.ApplySettings(Pulses(), -1));
+    ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));
+    EXPECT_FALSE(r.Panel.TimerRunning());
+    EXPECT_EQ(r.Panel.StatusLabel, "Manual Control");
+    EXPECT_EQ(r.Lines()[0], 1);  // the step switched motor 1 on; the hand switches it off
+    EXPECT_EQ(r.Panel.AutoRunTimeLabel, "Motor 1 -- Elapse time: 0 Day 0:0:0  Window Block: 1");
+    r.Panel.Mode = TRelayMode::AutoRun;
+    ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));
+    EXPECT_TRUE(r.Panel.TimerRunning());
+    EXPECT_EQ(r.Panel.StatusLabel, "Auto Run");
+}
+
 TEST(RelaySchedule, SettingsAreChecked) {
     TPanelRig r;
     TScheduleControls c;
