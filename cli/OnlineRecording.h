@@ -39,6 +39,8 @@ public:
     TResult OpenFiles(const TAcquisitionEngine& engine, const std::string& folder);
     // Writes outputs.txt and closes every file; false with the reason on a write error.
     TResult Finish(const std::string& folder);
+    // Where and why the subject's motor could not be driven ("" when it could).
+    std::string MotorFault(int subject) const { return Control ? Control->MotorFault(subject) : std::string(); }
 
     void OnlineSecond(int subject, std::int32_t second, std::int32_t state) override;
     void RotationStarted(int subject, std::int32_t second, int direction) override;

@@ -1,6 +1,7 @@
 // A board driver that passes every call to the real one and writes one
 // line per change of an output line, "second millisecond board port bit
-// value", stamped by the recording's clock.
+// value", stamped by the recording's clock. A write the board refuses
+// changed nothing and is not written.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +28,15 @@ public:
         return Inner.ConfigurePort(board, port, direction);
     }
     std::int32_t SetBit(int board, int port, int bit, int value) override {
-        Change(board, port, bit, value != 0 ? 1 : 0);
-        return Inner.SetBit(board, port, bit, value);
+        const std::int32_t code = Inner.SetBit(board, port, bit, value);
+        if (code == kBoardNoError) Change(board, port, bit, value != 0 ? 1 : 0);
+        return code;
     }
     std::int32_t WritePort(int board, int port, int value) override {
-        for (int bit = 0; bit < 8; ++bit) Change(board, port, bit, value != 0 ? 1 : 0);
-        return Inner.WritePort(board, port, value);
+        const std::int32_t code = Inner.WritePort(board, port, value);
+        if (code == kBoardNoError)
+            for (int bit = 0; bit < 8; ++bit) Change(board, port, bit, value != 0 ? 1 : 0);
+        return code;
     }
     std::int32_t SetupCounter(int board) override { return Inner.SetupCounter(board); }
     std::uint16_t* AllocateScanBuffer(std::int64_t points) override { return Inner.AllocateScanBuffer(points); }

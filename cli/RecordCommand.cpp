@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "BoardFaults.h"
 #include "Commands.h"
 #include "OnlineRecording.h"
 #include "acquisition/AcquisitionEngine.h"
@@ -198,6 +199,7 @@ int RecordCommand(const TCommandLine& line) {
         simulated = std::make_unique<TSimulatedBoard>(manualClock, static_cast<std::uint64_t>(seed));
         for (std::size_t s = 0; s < subjects.size(); ++s)
             for (const auto& ch : subjects[s].ADChannels) simulated->ConnectChannel(static_cast<int>(s), ch);
+        SetSimulatedBoardFaults(*simulated);
     } else {
         comedi = std::make_unique<TComediBoard>(library);
         if (TResult r = comedi->Open(DefaultChoice(FindComediDevices(library), device)); !r) return Fail(r.Message);
@@ -293,6 +295,13 @@ int RecordCommand(const TCommandLine& line) {
 
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         const std::string path = engine.DataPath(static_cast<int>(s));
+        // A motor or an output that could not be switched: the run did not
+        // do what its protocol asked (the files hold what was done).
+        for (const std::string& fault : {online.MotorFault(static_cast<int>(s)), engine.OutputFault(static_cast<int>(s))})
+            if (!fault.empty()) {
+                std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
+                ++failures;
+            }
         // A subject stopped by a failure (a full disk) keeps its whole blocks, but the run failed.
         if (engine.StoppedByFailure(static_cast<int>(s))) {
             std::fprintf(stderr, "%s: the recording was stopped by a failure\n", path.c_str());

@@ -123,6 +123,7 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
     FinishedShownFlag = false;
     Phases.assign(Subjects.size(), TSubjectPhase::Waiting);
     WriteFailed.assign(Subjects.size(), 0);
+    OutputFaults.assign(Subjects.size(), std::string());
     if (StimData.size() != Subjects.size()) StimData = std::vector<TStimulationData>(Subjects.size());
     SEFLabels.assign(Subjects.size(), std::string());
     if (TResult r = StartScan(); !r) {
@@ -248,7 +249,7 @@ TResult TAcquisitionEngine::StartScan() {
 
 void TAcquisitionEngine::ClearSubjectOutputs() {
     // Output bits exist for the first 16 subjects only.
-    for (std::size_t s = 0; s < Subjects.size() && s < 16; ++s)
+    for (std::size_t s = 0; s < Subjects.size() && s < static_cast<std::size_t>(kSubjectOutputs); ++s)
         LastError = Board.SetBit(BoardNum, kPortA, static_cast<int>(s), 0);
     for (int bit = 0; bit < 16; ++bit) LastError = Board.SetBit(BoardNum, kPortB, bit, 0);
     for (auto& d : StimData) d.Header.OutputState = d.Header.OutputStateCopy = 0;

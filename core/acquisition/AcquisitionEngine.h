@@ -115,8 +115,23 @@ public:
     void CloseSubjectFiles(int subject);
     void DeactivateSubjects();
     // The live panel's "Stim" button: switches the subject's output bit and
-    // logs the change in its event file, while a recording with stimulation runs.
-    void ToggleStimulation(int subject, bool on);
+    // logs the change in its event file, while a recording with stimulation
+    // runs and the subject records into an open event file; asking for the
+    // state the output has changes nothing. Refused (nothing written) with
+    // StimulationRefusal's reason, or with where and why the board refused
+    // the write.
+    TResult ToggleStimulation(int subject, bool on);
+    // Why the subject's "Stim" button cannot switch its output now (a
+    // subject without an output line, not recording, its event file not
+    // open, its output failed); "" when it can.
+    std::string StimulationRefusal(int subject) const;
+    // Sets the subject's output line and logs the switch in its event file
+    // (when open) and its header counts. A write the board refuses changes
+    // nothing of the log or the counts: false, and OutputFault says why.
+    bool SwitchOutput(int subject, std::uint8_t state);
+    // Where and why a write to the subject's output line failed in this run
+    // (the first failure; "" when none).
+    const std::string& OutputFault(int subject) const;
 
     // Reads the board's name (when the subject list is built).
     std::string ReadBoardName();
@@ -182,9 +197,6 @@ private:
     void ActivateSubjects();
     void StopBoard();
     void ClearSubjectOutputs();
-    // Sets a subject's output on the board and logs the switch in its event
-    // file (when open) and its header counts.
-    void SwitchOutput(int subject, std::uint8_t state);
     void CheckScheduledStart();
     void BeginSubject(int subject);
     // New whole seconds since the last tick (0 when none); detects overruns.
@@ -221,6 +233,7 @@ private:
     std::vector<double> Schedule;       // each subject's scheduled start, taken at Run
     std::vector<std::array<double, 2>> PlannedStart;  // StartDate and StartTime as set up
     std::vector<TStimulationData> StimData;
+    std::vector<std::string> OutputFaults;  // per subject, see OutputFault
 
     int BoardNum = 0;
     std::int32_t LastError = kBoardNoError;

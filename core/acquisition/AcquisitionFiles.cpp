@@ -137,7 +137,9 @@ void TAcquisitionEngine::CloseSubjectFiles(int a) {
         // off here, and the switch logged: the event file ends with the line
         // as the run leaves it.
         TStimulationData& log = StimData[static_cast<std::size_t>(a)];
-        if (log.FileOpen && log.Header.OutputStateCopy != 0 && a < 16) SwitchOutput(a, 0);
+        if (log.FileOpen && log.Header.OutputStateCopy != 0 && a < kSubjectOutputs && !SwitchOutput(a, 0) && Listener)
+            Listener->Notice(kErrorTitle, OutputFault(a) + " The output may still be on; the event file of " +
+                                              s.Info.SubjectName.Str() + " ends with it on.");
         log.CloseEventFile();
     }
     if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;

@@ -23,27 +23,63 @@ void TAcquisitionEngine::StartSubject(int a) {
         BeginSubject(a);
 }
 
-void TAcquisitionEngine::ToggleStimulation(int a, bool on) {
-    if (EngineState != TEngineState::Recording || !RunSettings.StimulationOn) return;
-    if (a < 0 || a >= static_cast<int>(Subjects.size()) || a >= static_cast<int>(StimData.size())) return;
-    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
-    const std::uint8_t state = on ? 1 : 0;
-    if (log.Header.OutputStateCopy == state) return;
-    SwitchOutput(a, state);
+std::string TAcquisitionEngine::StimulationRefusal(int a) const {
+    if (EngineState != TEngineState::Recording || !RunSettings.StimulationOn)
+        return "The \"Stim\" box switches a subject's output while a recording with stimulation runs.";
+    if (a < 0 || a >= static_cast<int>(Subjects.size()) || a >= static_cast<int>(StimData.size()) ||
+        a >= static_cast<int>(Phases.size()))
+        return "There is no such subject.";
+    const auto i = static_cast<std::size_t>(a);
+    const std::string name = Subjects[i].Info.SubjectName.Str();
+    if (a >= kSubjectOutputs)
+        return name + " has no stimulation output: outputs exist for subjects 1 to " + std::to_string(kSubjectOutputs) +
+               " only.";
+    if (!OutputFaults[i].empty()) return OutputFaults[i] + " It is not switched again in this run.";
+    if (Phases[i] != TSubjectPhase::Recording)
+        return name + " is not recording: its output is not switched, so that every switch is in its event file.";
+    if (!StimData[i].FileOpen)
+        return name + " has no event file open to log a switch in: its output is not switched.";
+    return {};
 }
 
-void TAcquisitionEngine::SwitchOutput(int a, std::uint8_t state) {
+TResult TAcquisitionEngine::ToggleStimulation(int a, bool on) {
+    if (std::string refusal = StimulationRefusal(a); !refusal.empty()) return TResult::Failure(refusal);
     TStimulationData& log = StimData[static_cast<std::size_t>(a)];
-    log.CurrentEvent.Second = Subjects[static_cast<std::size_t>(a)].SecondsRecorded;
+    const std::uint8_t state = on ? 1 : 0;
+    if (log.Header.OutputStateCopy == state) return TResult::Success();
+    if (!SwitchOutput(a, state)) return TResult::Failure(OutputFault(a));
+    return TResult::Success();
+}
+
+const std::string& TAcquisitionEngine::OutputFault(int a) const {
+    static const std::string none;
+    return a >= 0 && static_cast<std::size_t>(a) < OutputFaults.size() ? OutputFaults[static_cast<std::size_t>(a)] : none;
+}
+
+bool TAcquisitionEngine::SwitchOutput(int a, std::uint8_t state) {
+    if (a < 0 || static_cast<std::size_t>(a) >= StimData.size() || static_cast<std::size_t>(a) >= Subjects.size())
+        return false;
+    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
+    const auto& s = Subjects[static_cast<std::size_t>(a)];
+    LastError = Board.SetBit(BoardNum, kPortA, a, state);
+    if (LastError != kBoardNoError) {
+        // The line did not switch: nothing is logged or counted.
+        if (static_cast<std::size_t>(a) < OutputFaults.size() && OutputFaults[static_cast<std::size_t>(a)].empty())
+            OutputFaults[static_cast<std::size_t>(a)] =
+                "The stimulation output of " + s.Info.SubjectName.Str() + " could not be switched " +
+                (state ? "on" : "off") + " at second " + std::to_string(s.SecondsRecorded) + " (" +
+                LineFailureText(Board, BoardNum, kPortA, a, LastError) + ").";
+        return false;
+    }
+    log.CurrentEvent.Second = s.SecondsRecorded;
     log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
     log.CurrentEvent.State = state;
-    LastError = Board.SetBit(BoardNum, kPortA, a, state);
     log.Header.OutputState = log.Header.OutputStateCopy = state;
     if (log.FileOpen && !log.WriteEvent() && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the event file of " +
-                                          Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + ".");
+        Listener->Notice(kErrorTitle, "Cannot write the event file of " + s.Info.SubjectName.Str() + ".");
     ++(state != 0 ? log.Header.OnEventCount : log.Header.OffEventCount);
     ++log.Header.EventCount;
+    return true;
 }
 
 const std::string& TAcquisitionEngine::SEFLabel(int subject) const {

@@ -19,6 +19,7 @@ inline constexpr int kPortOutput = 1;         // port directions
 inline constexpr int kPortInput = 2;
 inline constexpr std::int16_t kScanRunning = 1;
 inline constexpr std::uint16_t kZeroVoltCount = 32768;  // offset binary: 32768 = 0 V
+inline constexpr int kSubjectOutputs = 16;    // subjects 0-15 have an output bit on board 0
 
 using TScanList = std::array<std::int16_t, kScanEntries>;
 
@@ -63,6 +64,17 @@ public:
     }
     virtual void AcceptScan(int /*board*/) {}
 };
+
+// Where and why a write to an output line (bit < 0: the whole port) failed,
+// for the user: "board 1, port 10, bit 3: " and the driver's reason (its
+// ErrorText, or the result code when it tells no more).
+inline std::string LineFailureText(const TBoardDriver& driver, int board, int port, int bit, std::int32_t code) {
+    std::string why = driver.ErrorText(board);
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    if (why.empty()) why = "the driver returned error " + std::to_string(code);
+    return "board " + std::to_string(board) + ", port " + std::to_string(port) +
+           (bit >= 0 ? ", bit " + std::to_string(bit) : std::string()) + ": " + why;
+}
 
 // Gain code of the scan list for an input range in ±µV (0 for an unknown range).
 constexpr std::int16_t GainCode(std::int32_t range) {

@@ -44,12 +44,16 @@ void TOnlineControl::InitOnlineControl() {
     for (auto& sc : Scores)
         if (static_cast<int>(sc.Scores.size()) < kOnlineStateCount) sc.SetStateCount(kOnlineStateCount);
     StatusLines.assign(Subjects.size(), std::string());
+    MotorFaults.assign(Subjects.size(), std::string());
+    MotorFailureTold = OutputFailureTold = false;
     for (auto& s : Subjects) s.MotorOn = 0;
     // The seconds-per-point choice restarts every parameter history.
     TCriteriaEditor::UpdateParameterHistory(Subjects, Protocol.SecPerPoint);
     TProtocolSettings::ApplyDayConditions(Config, Subjects);
     Protocol.Recording = true;
     const int n = static_cast<int>(Subjects.size());
+    // The motors the control may turn are its own until the run ends.
+    if (Protocol.SDOn()) Relay.ClaimMotors(std::min(n, kMotorSubjects));
     if ((Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD) && n > kMotorSubjects)
         Notify(TProtocolSettings::MotorlessNote(n));
     if (Protocol.StimulationOn() && n > kStimulationSubjects)
@@ -69,8 +73,10 @@ void TOnlineControl::StepMotors() {
         TFileConfig& s = Subjects[a];
         if (s.MotorOn) s.MotorOnMs += tick;
         if (s.MotorOnMs >= length) {
-            s.MotorOn = 0;
-            Relay.MotorOff(static_cast<int>(a));
+            // A motor whose lines did not go off may still turn: it is tried
+            // again every tick.
+            if (const TResult off = Relay.MotorOff(static_cast<int>(a)); off) s.MotorOn = 0;
+            else MotorFailure(static_cast<int>(a), off.Message);
         }
     }
 }
@@ -102,17 +108,19 @@ void TOnlineControl::StepSubjectControl(int a) {
     const std::int32_t second = s.SecondsRecorded;
     const bool inWindow = s.SDTimeFlag != 0;
     const bool stimulation = Protocol.StimulationOn();
+    const bool outputFailed = HasOutput(a) && !Engine.OutputFault(a).empty();
     if (inWindow) {
         if (Protocol.SDOn() && second % 2 == 0) DecideRotation(a);
-        if (stimulation && HasOutput(a)) {
+        if (stimulation && HasOutput(a) && !outputFailed) {
             if (Protocol.DOMode == 2) StepStateStimulation(a);
             else if (Engine.Stimulation().size() > static_cast<std::size_t>(a) &&
                      Engine.Stimulation()[static_cast<std::size_t>(a)].Header.OutputStateCopy)
                 SwitchOutput(a, 0, 0);  // mode 1 drives nothing: an output left on goes off, logged
         }
     }
-    if (HasOutput(a) && (!inWindow || !stimulation)) {
-        // Leaving the window or switching stimulation off while on: a normal, logged switch-off.
+    if (HasOutput(a) && (!inWindow || !stimulation || outputFailed)) {
+        // Leaving the window or switching stimulation off while on: a normal,
+        // logged switch-off (after a failure, tried again every second).
         auto& data = Engine.Stimulation();
         if (static_cast<std::size_t>(a) < data.size() && data[static_cast<std::size_t>(a)].Header.OutputStateCopy)
             SwitchOutput(a, 0, 0);
@@ -124,7 +132,7 @@ void TOnlineControl::StepSubjectControl(int a) {
 
 void TOnlineControl::DecideRotation(int a) {
     TFileConfig& s = Subjects[static_cast<std::size_t>(a)];
-    if (!s.SDDayFlag || !s.SDTimeFlag || !HasMotor(a)) return;
+    if (!s.SDDayFlag || !s.SDTimeFlag || !HasMotor(a) || !MotorFault(a).empty()) return;
     int d = 1;
     const int r = Rng.Random(10) % 2;
     switch (Protocol.Direction) {
@@ -158,7 +166,14 @@ void TOnlineControl::DecideRotation(int a) {
         if (s.RotationCount >= Subjects[static_cast<std::size_t>(partner)].RotationCount) return;
     }
     s.MotorOnMs = 0;
-    Relay.MotorOn(a, d);
+    if (const TResult on = Relay.MotorOn(a, d); !on) {
+        // Not turned: not counted. A motor that may still turn (its lines
+        // did not all go off) is switched off by the motor timing.
+        MotorFailure(a, on.Message);
+        s.MotorOn = Relay.MotorLit[static_cast<std::size_t>(a)];
+        s.MotorOnMs = Protocol.MotorLength * 100;
+        return;
+    }
     s.MotorOn = 1;
     ++s.RotationCount;
     ++block->Rotations;
@@ -166,23 +181,43 @@ void TOnlineControl::DecideRotation(int a) {
     if (Listener) Listener->RotationStarted(a, s.SecondsRecorded, d);
 }
 
-void TOnlineControl::SwitchOutput(int a, std::uint8_t value, std::int32_t v) {
+bool TOnlineControl::SwitchOutput(int a, std::uint8_t value, std::int32_t v) {
     auto& data = Engine.Stimulation();
-    if (!HasOutput(a) || static_cast<std::size_t>(a) >= data.size()) return;
-    TStimulationData& log = data[static_cast<std::size_t>(a)];
-    TFileConfig& s = Subjects[static_cast<std::size_t>(a)];
-    log.CurrentEvent.Second = s.SecondsRecorded;
-    log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
-    Board.SetBit(kStimBoard, kPortA, a, value);
-    log.Header.OutputState = log.Header.OutputStateCopy = value;
-    log.CurrentEvent.State = value;
-    if (log.FileOpen && !log.WriteEvent() && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the event file of " + s.Info.SubjectName.Str() + ".");
-    log.Header.AppliedState = v;
-    ++log.Header.EventCount;
-    ++(value ? log.Header.OnEventCount : log.Header.OffEventCount);
-    for (auto& ch : s.DOChannels)
+    if (!HasOutput(a) || static_cast<std::size_t>(a) >= data.size()) return false;
+    if (!Engine.SwitchOutput(a, value)) {
+        OutputFailure(a);
+        return false;
+    }
+    data[static_cast<std::size_t>(a)].Header.AppliedState = v;
+    for (auto& ch : Subjects[static_cast<std::size_t>(a)].DOChannels)
         if (!ch.History.empty()) ch.History.back() = value ? kStimHigh : 0;
+    return true;
+}
+
+const std::string& TOnlineControl::MotorFault(int a) const {
+    static const std::string none;
+    return a >= 0 && static_cast<std::size_t>(a) < MotorFaults.size() ? MotorFaults[static_cast<std::size_t>(a)] : none;
+}
+
+void TOnlineControl::MotorFailure(int a, const std::string& text) {
+    if (a < 0 || static_cast<std::size_t>(a) >= MotorFaults.size() || !MotorFaults[static_cast<std::size_t>(a)].empty())
+        return;
+    MotorFaults[static_cast<std::size_t>(a)] = text;
+    if (MotorFailureTold || !Listener) return;
+    MotorFailureTold = true;
+    const std::string name = Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str();
+    Listener->Notice(kErrorTitle, "The relay board failed for " + name + ": " + text + ". " + name +
+                                      " is rotated no more in this run; its recording goes on. Any other motor "
+                                      "that fails is shown in its subject's status line.");
+}
+
+void TOnlineControl::OutputFailure(int a) {
+    if (OutputFailureTold || !Listener) return;
+    OutputFailureTold = true;
+    const std::string name = Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str();
+    Listener->Notice(kErrorTitle, Engine.OutputFault(a) + " " + name +
+                                      " is stimulated no more in this run; its recording goes on. Any other output "
+                                      "that fails is shown in its subject's status line.");
 }
 
 void TOnlineControl::StepStateStimulation(int a) {
@@ -227,7 +262,9 @@ void TOnlineControl::ShowSubjectStatus(int a) {
             line += "(No partner)";
         line += s.MotorOn ? "  Motor On " : "  Motor Off ";
         line += std::to_string(s.RotationCount);
+        if (!MotorFault(a).empty()) line += "  Motor failed: not rotated";
     }
+    if (HasOutput(a) && !Engine.OutputFault(a).empty()) line += "   Stim output failed";
     StatusLines[static_cast<std::size_t>(a)] = std::move(line);
 }
 
@@ -238,9 +275,10 @@ const std::string& TOnlineControl::Status(int a) const {
 
 void TOnlineControl::StopAllMotors() {
     for (int m = 0; m < static_cast<int>(Subjects.size()) && m < kMotorSubjects; ++m) {
-        Relay.MotorOff(m);
-        Subjects[static_cast<std::size_t>(m)].MotorOn = 0;
+        if (const TResult off = Relay.MotorOff(m); off) Subjects[static_cast<std::size_t>(m)].MotorOn = 0;
+        else MotorFailure(m, off.Message);
     }
+    Relay.ReleaseMotors();
     Protocol.Recording = false;
 }
 

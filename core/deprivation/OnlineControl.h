@@ -6,6 +6,13 @@
 // the status line and the SD state history rows.
 //
 // It reads the protocol settings live every second (no copy is kept).
+//
+// A deprivation claims the motors of its subjects on the relay panel for
+// the run. A board write that fails is not counted or logged as done: a
+// motor that cannot be driven ends that subject's rotations, an output that
+// cannot be switched ends that subject's stimulation (the recording goes
+// on); the first failure of each kind is told with the line and the
+// driver's reason, and every subject's status line shows its own.
 #pragma once
 
 #include <array>
@@ -52,8 +59,11 @@ public:
     // ---- parts of the step (public for the tests)
     void DecideRotation(int subject);
     void StepStateStimulation(int subject);
-    // A logged switch of the subject's output (1 on, 0 off); v the state that switched it.
-    void SwitchOutput(int subject, std::uint8_t value, std::int32_t v);
+    // A logged switch of the subject's output (1 on, 0 off); v the state
+    // that switched it. False when the board refused it (nothing logged).
+    bool SwitchOutput(int subject, std::uint8_t value, std::int32_t v);
+    // Where and why the subject's motor could not be driven in this run ("" when it could).
+    const std::string& MotorFault(int subject) const;
 
     // The texts the Record window shows.
     const std::string& Status(int subject) const;
@@ -80,6 +90,11 @@ private:
     bool HasOutput(int subject) const { return subject >= 0 && subject < kStimulationSubjects; }
     bool HasMotor(int subject) const { return subject >= 0 && subject < kMotorSubjects; }
     void Notify(const std::string& text);
+    // A motor write the board refused: the subject is rotated no more.
+    void MotorFailure(int subject, const std::string& text);
+    // An output write the board refused (the engine keeps why): the subject
+    // is stimulated no more.
+    void OutputFailure(int subject);
 
     TProtocolSettings& Protocol;
     TRecordingConfig& Config;
@@ -96,6 +111,9 @@ private:
     std::vector<TSubjectScore> Scores;
     std::vector<std::string> StatusLines;
     TOnlineScorer::TGrid Grid;
+    std::vector<std::string> MotorFaults;  // per subject, see MotorFault
+    bool MotorFailureTold = false;
+    bool OutputFailureTold = false;
     std::int32_t Second = 0;
     std::int64_t Millisecond = 0;
     std::int64_t StartMs = 0;

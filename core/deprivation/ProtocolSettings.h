@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/BoardDriver.h"
 #include "common/Result.h"
 #include "deprivation/OnlineStates.h"
 #include "recording/FileConfig.h"
@@ -27,7 +28,7 @@ inline constexpr std::array<std::int32_t, 11> kBlockMinuteChoices = {60, 80, 90,
 bool IsBlockMinuteChoice(std::int32_t minutes);
 
 // Subjects with a stimulation output, and with a motor on the relay board.
-inline constexpr int kStimulationSubjects = 16;
+inline constexpr int kStimulationSubjects = kSubjectOutputs;
 inline constexpr int kMotorSubjects = 8;
 
 // "Pair with" of a subject that has no partner (the last of an odd count

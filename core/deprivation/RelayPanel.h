@@ -5,6 +5,12 @@
 // stopped). Hand switching, the SD control's motors, and the timed
 // schedules of the Auto Run tab, stepped by the owner's 992 ms timer with
 // the time of an injected clock.
+//
+// A write the board refuses switches nothing: the indicator keeps what the
+// line last did, and the call fails with where and why. While a recording
+// deprives its subjects, the control claims their motors: the mode stays
+// "SD Trigger", and neither the hand switches nor the schedules touch the
+// claimed lines until the recording ends.
 #pragma once
 
 #include <array>
@@ -48,33 +54,66 @@ public:
     std::array<TRelaySchedule, kRelays> RelaySchedules;
     std::array<TRelaySchedule, kMotors> MotorSchedules;
 
-    // ---- lines (numbers outside the panel are refused: false, nothing written)
-    bool RelayOn(int n);
-    bool RelayOff(int n);
-    bool MotorOn(int m, int direction);
-    bool MotorOff(int m);
-    void AllRelaysOff();
-    void AllMotorsOff();
-    // "Manual Test" radios: relay on/off (no drawing), port-wide "All".
-    bool SetRelayLine(int n, bool on);
-    void SetRelayPort(int port, bool on);
-    void StartFromBoard0() { BoardNumber = 0; }
+    // ---- lines (numbers outside the panel are refused, nothing written). A
+    // write the board refuses fails with the line and the driver's reason;
+    // the indicator then keeps its colour (a motor that could not be started
+    // is tried off and shown off).
+    TResult RelayOn(int n);
+    TResult RelayOff(int n);
+    TResult MotorOn(int m, int direction);
+    TResult MotorOff(int m);
+    // Every line off but those claimed by a running deprivation; the first
+    // write refused, if any, is told after all were tried.
+    TResult AllRelaysOff();
+    TResult AllMotorsOff();
+    // "Manual Test" radios: relay on/off (no drawing), port-wide "All", and
+    // motor "L" (+1), "R" (-1) and "Off" (0). Refused on claimed lines.
+    TResult SetRelayLine(int n, bool on);
+    TResult SetRelayPort(int port, bool on);
+    TResult ManualMotor(int m, int direction);
+    // "Start from Board 0": later writes go to board 0 (not while motors are claimed).
+    void StartFromBoard0() {
+        if (Claimed == 0) BoardNumber = 0;
+    }
 
-    // ---- modes: leaving "Auto Run Mode" stops the schedule.
-    void SetMode(TRelayMode mode);
+    // ---- modes: leaving "Auto Run Mode" stops the schedule. Refused while a
+    // deprivation holds the motors.
+    TResult SetMode(TRelayMode mode);
+
+    // ---- the motors of a running deprivation. ClaimMotors (at its start):
+    // "SD Trigger Mode" (a running schedule stops, its lines off) and the
+    // first `count` motors switched off, theirs until ReleaseMotors (at its end).
+    void ClaimMotors(int count);
+    void ReleaseMotors() { Claimed = 0; }
+    int ClaimedMotors() const { return Claimed; }
+    bool RelayClaimed(int n) const { return n >= 0 && n < 2 * Claimed; }
+    bool MotorClaimed(int m) const { return m >= 0 && m < Claimed; }
+    // Port 10 (lines 1-8) or 11 (lines 9-16) holds a claimed line.
+    bool PortClaimed(int port) const { return port == kPortA ? Claimed > 0 : port == kPortB && Claimed > 4; }
+    // Why the claimed lines and the mode cannot be switched ("" when none is claimed).
+    std::string ClaimedReason() const;
 
     // ---- schedules
     // "OK": the controls into one schedule (index from 0) or, with index -1,
     // every relay or every motor by the Relay/Motor choice. Checked first.
     TResult ApplySettings(const TScheduleControls& controls, int index);
     // "Run" at date-time `now`: resets the chosen schedules; in Auto Run
-    // mode the timer runs; one step at once.
-    void Run(double now);
-    // "Stop": timer off, all relays or motors off, "Idle".
-    void Stop();
+    // mode the timer runs; one step at once (in another mode that step is
+    // all, and the status keeps the mode's caption). Refused while a deprivation
+    // holds the motors (no schedule may drive their lines, and no timer
+    // would switch off what a single step switched on).
+    TResult Run(double now);
+    // "Stop": timer off, all relays or motors off (claimed ones excepted),
+    // "Idle" (the mode's caption while a deprivation holds the motors).
+    TResult Stop();
     bool TimerRunning() const { return Timer; }
-    // One timer step at date-time `now`.
+    // One timer step at date-time `now`. When every schedule in use has run
+    // its duration (its lines held off), the run has ended: the timer stops,
+    // "Idle", and the shown schedule's labels say so. A write the board
+    // refuses stops the run as "Stop" does, with FailureNotice telling why.
     void AutoRunStep(double now);
+    // The failure that stopped the last run, once ("" when none).
+    std::string TakeFailureNotice();
     // The start rule, at a step at `nowSecond` (whole seconds of the
     // date-time) of a run pressed at RunSecond: "Instant" starts at once;
     // "Synchronized" and "Cascade" wait for the schedule's start date and
@@ -92,15 +131,26 @@ private:
     void RunMotorSchedule(int m);
     int Direction(TRelaySchedule& s);
     void ShowElapsed(int number, std::int32_t e, const std::string& text);
-    void SetLine(int bit, int value);
+    // Writes one line of `what` being switched on or off; the failure names
+    // the line and the driver's reason.
+    TResult SetLine(int bit, int value, const std::string& what, bool on);
     void Lit(std::uint8_t& indicator, std::uint8_t value);
     // The shown schedule's label while it waits for its start.
     void ShowWaiting(int number, const TRelaySchedule& s);
+    // The status caption of the mode ("Manual Control", "Idle", "SD Trigger").
+    std::string ModeCaption() const;
+    // The shown schedule's labels once every schedule has ended.
+    void ShowEnded(int number, const TRelaySchedule& s);
+    // A schedule's switch: its failure (the first of the step) is kept.
+    void Scheduled(const TResult& switched);
 
     TBoardDriver& Board;
     IRandomSource& Rng;
     bool Timer = false;
     double RunSecond = 0;  // whole seconds of the Run press
+    int Claimed = 0;       // motors held by a running deprivation
+    std::string StepFailure;    // the first write refused in the current step
+    std::string FailureNotice;  // what stopped the last run
 };
 
 }  // namespace korvalin

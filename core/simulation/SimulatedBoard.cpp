@@ -127,6 +127,13 @@ void TSimulatedBoard::ClearFaults() {
     AdjustedPoints = 0;
     StopAfterMs = -1;
     if (!Running) Stalls.clear();
+    FailingLines.clear();
+}
+
+void TSimulatedBoard::FailLine(int board, int line) { FailingLines.emplace_back(board, line); }
+
+std::string TSimulatedBoard::ErrorText(int board) const {
+    return board == 0 || board == 1 ? LastFault[static_cast<std::size_t>(board)] : std::string();
 }
 
 // ---- Logs and state ----
@@ -204,6 +211,18 @@ std::int32_t TSimulatedBoard::Output(int board, int port, int bit, int value) {
     record.Value = value;
     record.Ms = Clock.MonotonicMs();
     record.Output = slot >= 0 && Directions[static_cast<std::size_t>(slot)] == kPortOutput;
+    // A failing line (FailLine) refuses the write whole.
+    const int first = (port - kPortA) * 8 + (bit < 0 ? 0 : bit);
+    const int last = bit < 0 ? first + 7 : first;
+    for (const auto& [b, line] : FailingLines)
+        if (slot >= 0 && b == board && line >= first && line <= last) {
+            record.Refused = true;
+            OutputLog.Push(record);
+            LastFault[static_cast<std::size_t>(board)] =
+                std::string(board == kRelayBoard ? kRelayBoardName : kBoardName) + ": line " + std::to_string(line) +
+                " takes no writes (a fault set for the test)";
+            return kLineFault;
+        }
     OutputLog.Push(record);
     if (slot < 0) return board < 0 || board > 1 ? kBadBoard : kBadPort;
     // Everything scanned before this moment carries the old bits.

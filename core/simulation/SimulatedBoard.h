@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Clock.h"
@@ -45,6 +46,7 @@ struct TDigitalOutput {
     int Value = 0;
     std::int64_t Ms = 0;     // clock time of the call
     bool Output = false;     // the port was configured as an output at the time
+    bool Refused = false;    // the write was refused (FailLine): nothing changed
     bool operator==(const TDigitalOutput&) const = default;
 };
 
@@ -56,6 +58,7 @@ public:
     static constexpr std::int32_t kBadArgument = 3;
     static constexpr std::int32_t kBusy = 4;        // a scan already runs
     static constexpr std::int32_t kBadBuffer = 5;   // not a buffer of this board, or too small
+    static constexpr std::int32_t kLineFault = 6;   // an output line that takes no writes (FailLine)
     static constexpr const char* kBoardName = "Simulated board";
     static constexpr const char* kRelayBoardName = "Simulated relay board";
     static constexpr int kRelayBoard = 1;  // motors of subjects 0 to 7 on its lines
@@ -124,6 +127,10 @@ public:
     // board counts the points of an overrun: count jumps by them and their
     // buffer positions keep what they held. At most 16 stalls.
     bool AddStall(std::int64_t startMs, std::int64_t lengthMs);
+    // Writes to this output line (bit n counted from port 10, as the relay
+    // panel counts; a port write covers its 8 lines) are refused with
+    // kLineFault and change nothing; ErrorText tells which line.
+    void FailLine(int board, int line);
     void ClearFaults();
 
     // ---- Logs ----
@@ -167,6 +174,7 @@ public:
                                      std::uint16_t* buffer, int options) override;
     std::int32_t ScanStatus(int board, std::int16_t& status, std::int64_t& count, std::int64_t& index) override;
     std::int32_t StopBackground(int board) override;
+    std::string ErrorText(int board) const override;
 
 private:
     // A log that keeps its newest Limit entries.
@@ -232,6 +240,8 @@ private:
     std::int64_t AdjustedPoints = 0;
     std::int64_t StopAfterMs = -1;
     std::vector<TStall> Stalls;
+    std::vector<std::pair<int, int>> FailingLines;  // (board, line)
+    std::array<std::string, 2> LastFault;           // per board: the last write refused
 
     TLog<const char*> CallLog;
     TLog<TDigitalOutput> OutputLog;

@@ -46,6 +46,9 @@ public:
         return Target ? Target->ScanStatus(board, status, count, index) : kNoBoard;
     }
     std::int32_t StopBackground(int board) override { return Target ? Target->StopBackground(board) : kNoBoard; }
+    std::string ErrorText(int board) const override {
+        return Target ? Target->ErrorText(board) : "no Record window is open to lend its board";
+    }
 
 private:
     TBoardDriver* Target = nullptr;

@@ -139,8 +139,10 @@ QWidget* TRelayFrame::BuildManualTab() {
         h->addWidget(RelayOnButtons[static_cast<std::size_t>(n)]);
         h->addWidget(RelayOffButtons[static_cast<std::size_t>(n)]);
         grid->addWidget(box, n / 6, n % 6);
-        connect(RelayOnButtons[static_cast<std::size_t>(n)], &QRadioButton::clicked, this, [this, n] { Panel.SetRelayLine(n, true); });
-        connect(RelayOffButtons[static_cast<std::size_t>(n)], &QRadioButton::clicked, this, [this, n] { Panel.SetRelayLine(n, false); });
+        connect(RelayOnButtons[static_cast<std::size_t>(n)], &QRadioButton::clicked, this,
+                [this, n] { Switched(Panel.SetRelayLine(n, true), RelayOffButtons[static_cast<std::size_t>(n)]); });
+        connect(RelayOffButtons[static_cast<std::size_t>(n)], &QRadioButton::clicked, this,
+                [this, n] { Switched(Panel.SetRelayLine(n, false), RelayOnButtons[static_cast<std::size_t>(n)]); });
     }
     for (int k = 0; k < 2; ++k) {
         auto* box = new QGroupBox(k == 0 ? "All (1-8)" : "All (9-16)", page);
@@ -153,8 +155,10 @@ QWidget* TRelayFrame::BuildManualTab() {
         h->addWidget(PortButtons[static_cast<std::size_t>(2 * k)]);
         h->addWidget(PortButtons[static_cast<std::size_t>(2 * k + 1)]);
         grid->addWidget(box, 2, 4 + k);
-        connect(PortButtons[static_cast<std::size_t>(2 * k)], &QRadioButton::clicked, this, [this, port] { Panel.SetRelayPort(port, true); });
-        connect(PortButtons[static_cast<std::size_t>(2 * k + 1)], &QRadioButton::clicked, this, [this, port] { Panel.SetRelayPort(port, false); });
+        connect(PortButtons[static_cast<std::size_t>(2 * k)], &QRadioButton::clicked, this,
+                [this, port, k] { Switched(Panel.SetRelayPort(port, true), PortButtons[static_cast<std::size_t>(2 * k + 1)]); });
+        connect(PortButtons[static_cast<std::size_t>(2 * k + 1)], &QRadioButton::clicked, this,
+                [this, port, k] { Switched(Panel.SetRelayPort(port, false), PortButtons[static_cast<std::size_t>(2 * k)]); });
     }
     auto* motors = new QGridLayout;
     motors->setVerticalSpacing(1);
@@ -172,11 +176,11 @@ QWidget* TRelayFrame::BuildManualTab() {
         motors->addWidget(box, m / 5, m % 5);
         auto act = [this, m](int which) {
             const int first = m < 8 ? m : 0, last = m < 8 ? m : 7;
-            for (int k = first; k <= last; ++k) {
-                if (which == 0) Panel.MotorOn(k, 1);
-                else if (which == 1) Panel.MotorOn(k, -1);
-                else Panel.MotorOff(k);
-            }
+            TResult r = TResult::Success();
+            for (int k = first; k <= last; ++k)
+                if (TResult one = Panel.ManualMotor(k, which == 0 ? 1 : which == 1 ? -1 : 0); !one && r) r = one;
+            // A motor that did not start is off.
+            Switched(r, which == 2 ? nullptr : MotorButtons[static_cast<std::size_t>(m)][2]);
             DrawIndicators();
         };
         for (int which = 0; which < 3; ++which) connect(b[static_cast<std::size_t>(which)], &QRadioButton::clicked, this, [act, which] { act(which); });
@@ -378,15 +382,32 @@ QRadioButton* TRelayFrame::MotorButton(int m, int which) const {
     return MotorButtons[static_cast<std::size_t>(m)][static_cast<std::size_t>(which)];
 }
 
+void TRelayFrame::Switched(const TResult& r, QRadioButton* back) {
+    if (r) return;
+    if (back) {
+        const QSignalBlocker block(back);
+        back->setChecked(true);
+    }
+    Refresh();
+    Prompt.Ask("Error Message", r.Message, TPromptButtons::Ok);
+}
+
 void TRelayFrame::ModeClicked(TRelayMode mode) {
-    Panel.SetMode(mode);
+    const TResult r = Panel.SetMode(mode);
     if (!Panel.TimerRunning()) Timer->stop();
     Refresh();
+    if (!r) {
+        Prompt.Ask("Error Message", r.Message, TPromptButtons::Ok);
+        return;
+    }
     if (mode == TRelayMode::ManualTest) Tabs->setCurrentWidget(ManualTab);
     if (mode == TRelayMode::AutoRun) Tabs->setCurrentWidget(AutoTab);
 }
 
 void TRelayFrame::Refresh() {
+    // A schedule stopped by the panel itself (a deprivation claiming its
+    // motors, its end, a failure) steps no more.
+    if (!Panel.TimerRunning() && Timer && Timer->isActive()) Timer->stop();
     const QSignalBlocker b1(ManualMode), b2(AutoMode), b3(SDMode);
     (Panel.Mode == TRelayMode::ManualTest ? ManualMode : Panel.Mode == TRelayMode::AutoRun ? AutoMode : SDMode)->setChecked(true);
     ManualTab->setEnabled(Panel.Mode != TRelayMode::AutoRun);
@@ -397,7 +418,34 @@ void TRelayFrame::Refresh() {
     Dir->setText(QString::fromStdString(Panel.DirLabel));
     AutoRunTime->setText(QString::fromStdString(Panel.AutoRunTimeLabel));
     RelayMotor->setText(Panel.MotorControl ? "Motor" : "Relay");
+    ShowClaimedLines();
     DrawIndicators();
+}
+
+void TRelayFrame::ShowClaimedLines() {
+    // While a recording deprives, the lines of its motors are its own: the
+    // controls that would switch them, or change the mode, are disabled
+    // with the reason.
+    const QString reason = QString::fromStdString(Panel.ClaimedReason());
+    auto hold = [&reason](QWidget* w, bool claimed) {
+        if (w->testAttribute(Qt::WA_ForceDisabled) != claimed) w->setEnabled(!claimed);
+        const QString tip = claimed ? reason : QString();
+        if (w->toolTip() != tip) w->setToolTip(tip);
+    };
+    const bool any = Panel.ClaimedMotors() > 0;
+    for (QRadioButton* r : {ManualMode, AutoMode, SDMode, Board0}) hold(r, any);
+    hold(RunBtn, any);
+    hold(StopBtn, any);
+    for (int n = 0; n < TRelayPanel::kRelays; ++n) {
+        hold(RelayOnButtons[static_cast<std::size_t>(n)], Panel.RelayClaimed(n));
+        hold(RelayOffButtons[static_cast<std::size_t>(n)], Panel.RelayClaimed(n));
+    }
+    for (int k = 0; k < 2; ++k)
+        for (int b = 0; b < 2; ++b)
+            hold(PortButtons[static_cast<std::size_t>(2 * k + b)], Panel.PortClaimed(k == 0 ? kPortA : kPortB));
+    for (int m = 0; m <= TRelayPanel::kMotors; ++m)
+        for (QRadioButton* r : MotorButtons[static_cast<std::size_t>(m)])
+            hold(r, m < TRelayPanel::kMotors ? Panel.MotorClaimed(m) : any);
 }
 
 void TRelayFrame::DrawIndicators() {
@@ -539,15 +587,18 @@ void TRelayFrame::TakeStartChoice() {
 
 void TRelayFrame::RunClick() {
     TakeStartChoice();
-    Panel.Run(Clock.NowDateTime());
+    const TResult r = Panel.Run(Clock.NowDateTime());
     if (Panel.TimerRunning()) Timer->start();
     Refresh();
+    if (!r) Prompt.Ask("Error Message", r.Message, TPromptButtons::Ok);
+    ShowFailure();
 }
 
 void TRelayFrame::StopClick() {
     Timer->stop();
-    Panel.Stop();
+    const TResult r = Panel.Stop();
     Refresh();
+    if (!r) Prompt.Ask("Error Message", r.Message, TPromptButtons::Ok);
 }
 
 void TRelayFrame::TimerStep() {
@@ -557,7 +608,16 @@ void TRelayFrame::TimerStep() {
     }
     TakeStartChoice();
     Panel.AutoRunStep(Clock.NowDateTime());
+    // An ended (or failed) run steps no more.
+    if (!Panel.TimerRunning()) Timer->stop();
     Refresh();
+    ShowFailure();
+}
+
+void TRelayFrame::ShowFailure() {
+    // Told once the timer has stopped, so that no step runs under the box.
+    if (const std::string notice = Panel.TakeFailureNotice(); !notice.empty())
+        Prompt.Ask("Error Message", notice, TPromptButtons::Ok);
 }
 
 }  // namespace korvalin::gui

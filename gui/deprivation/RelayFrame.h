@@ -1,7 +1,8 @@
 // The "Relay and Motor Controls" tab: 16 relays or 8 motors on the relay
 // board switched by hand ("Manual Test"), run on timed schedules ("Auto
 // Run", stepped by a 992 ms timer only in Auto Run mode) or by the SD
-// control ("SD Trigger"), with the painted line indicators.
+// control ("SD Trigger"), with the painted line indicators. While a
+// recording deprives, the controls of the lines it holds are disabled.
 #pragma once
 
 #include <QPointer>
@@ -69,6 +70,7 @@ public:
     QTableWidget* WindowGrid() const { return WindowSG; }
     QSpinBox* BlocksSpinner() const { return Blocks; }
     QSpinBox* ShowSpinner() const { return ShowNumber; }
+    QSpinBox* DurationSpinner(int k) const { return DurationSpins[static_cast<std::size_t>(k)]; }  // day, hour, minute, second
     QSpinBox* OnSecondsSpinner() const { return OnSec; }
     QSpinBox* OffSecondsSpinner() const { return OffSec; }
     QRadioButton* SteadyButton() const { return Steady; }
@@ -89,6 +91,12 @@ private:
     QWidget* BuildManualTab();
     QWidget* BuildAutoRunTab();
     void ModeClicked(TRelayMode mode);
+    // A hand switch done, or refused (told, and the radio `back` checked again).
+    void Switched(const TResult& r, QRadioButton* back);
+    // The controls of lines a running deprivation holds, disabled with the reason.
+    void ShowClaimedLines();
+    // The failure that stopped the Auto Run, told once.
+    void ShowFailure();
     void ControlKindClicked();
     // The checked start radio into the panel: it decides how the run starts.
     void TakeStartChoice();

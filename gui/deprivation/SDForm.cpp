@@ -325,6 +325,8 @@ void TSDForm::SetRecording(bool recording) {
     // "Set" clears the event counters of the logs being written; the output
     // mode, pulse and time-out are in their headers.
     for (QWidget* w : std::initializer_list<QWidget*>{Set, Mode1, Mode2, Pulse, TimeOut}) w->setEnabled(!recording);
+    // The relay tab shows which lines the run holds from its first moment.
+    RelayTab->Refresh();
 }
 
 void TSDForm::ApplyShownCriteria() {

@@ -169,6 +169,7 @@ TDaqForm::TDaqForm(const TRecordContext& context, QWidget* parent) : QWidget(par
     Live->CreateDisplayPanels();
     ShowPageCount(Live->PageCount());
     Live->RefreshAllStatus();
+    ShowStimulationIndications();
 }
 
 TDaqForm::~TDaqForm() {
@@ -298,6 +299,7 @@ void TDaqForm::SubjectsRebuilt() {
     BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName()));
     Live->CreateDisplayPanels();
     Live->RefreshAllStatus();
+    ShowStimulationIndications();
     ExpPage->Refresh();
 }
 
@@ -510,13 +512,18 @@ TResult TDaqForm::PrepareOnlineControl() {
 void TDaqForm::ShowStimulationIndications() {
     // The "Stim" boxes show the output lines as they are: switched by the
     // control or the box itself during a run, off once the run has ended
-    // (the lines are switched off with it) and off for a subject without a line.
+    // (the lines are switched off with it) and off for a subject without a
+    // line. A box whose click would switch nothing, or nothing its event
+    // file would hold, is disabled with the reason.
     const auto& data = AcquisitionEngine->Stimulation();
     const bool lines = AcquisitionEngine->Recording();
     for (int i = 0; i < Live->PanelCount(); ++i) {
         const bool on = lines && i < kStimulationSubjects && i < static_cast<int>(data.size()) &&
                         data[static_cast<std::size_t>(i)].Header.OutputStateCopy != 0;
         Live->Panel(i)->SetStimChecked(on);
+        if (!Live->StimulationShown()) continue;
+        const std::string refusal = AcquisitionEngine->StimulationRefusal(i);
+        Live->Panel(i)->SetStimEnabled(refusal.empty(), QString::fromStdString(refusal));
     }
 }
 
@@ -604,7 +611,11 @@ void TDaqForm::Notice(const std::string& title, const std::string& text) {
     if (NoticeHandler) NoticeHandler(QString::fromStdString(title), QString::fromStdString(text));
 }
 
-void TDaqForm::SubjectChanged(int subject) { Live->RefreshStatus(subject); }
+void TDaqForm::SubjectChanged(int subject) {
+    Live->RefreshStatus(subject);
+    // A subject that starts or stops: its "Stim" box with it.
+    ShowStimulationIndications();
+}
 
 // Every subject has finished: the window is idle again, ready for the next Run.
 void TDaqForm::RecordingEnded() { ScanStopped(); }
@@ -630,7 +641,7 @@ void TDaqForm::OffButtonClick(int subject) {
 }
 
 void TDaqForm::StimBoxClick(int subject, bool checked) {
-    ToggleStimulation(subject, checked);
+    if (const TResult r = ToggleStimulation(subject, checked); !r) Context.Prompt->Notify(kErrorTitle, r.Message);
     // The box shows what the line did, not only what was clicked.
     ShowStimulationIndications();
     SetupModel->SelectSubject(subject);
@@ -661,6 +672,7 @@ void TDaqForm::ImageDoubleClick(int subject) {
 void TDaqForm::SetStimulationOn(bool on) {
     Stimulation = on;
     Live->SetStimulationShown(on);
+    ShowStimulationIndications();
 }
 
-void TDaqForm::ToggleStimulation(int subject, bool on) { AcquisitionEngine->ToggleStimulation(subject, on); }
+TResult TDaqForm::ToggleStimulation(int subject, bool on) { return AcquisitionEngine->ToggleStimulation(subject, on); }

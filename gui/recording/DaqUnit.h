@@ -92,8 +92,10 @@ public:
     void StimBoxClick(int subject, bool checked);
     void ImageClick(int subject);
     void ImageDoubleClick(int subject);
-    // "Stim": logs the output change of a subject in its event file.
-    void ToggleStimulation(int subject, bool on);
+    // "Stim": switches the output of a subject and logs the change in its
+    // event file; refused with the reason when it cannot (see
+    // TAcquisitionEngine::StimulationRefusal) or the board refuses the write.
+    korvalin::TResult ToggleStimulation(int subject, bool on);
     // After a click on a subject's panel: a recording subject's deprivation
     // history goes to the protocol window's State History.
     void ShowSDHistory(int subject);

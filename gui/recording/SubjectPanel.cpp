@@ -224,6 +224,12 @@ void TSubjectPanel::SetStimChecked(bool checked) {
     if (Stim->isChecked() != checked) Stim->setChecked(checked);
 }
 
+void TSubjectPanel::SetStimEnabled(bool enabled, const QString& reason) {
+    if (Stim->isEnabled() != enabled) Stim->setEnabled(enabled);
+    const QString tip = enabled ? QString() : reason;
+    if (Stim->toolTip() != tip) Stim->setToolTip(tip);
+}
+
 void TSubjectPanel::DrawTraces(const TFileConfig& subject, const TTraceOptions& options) {
     QImage& canvas = TraceImage->Canvas();
     if (canvas.isNull()) return;

@@ -66,6 +66,9 @@ public:
     void SetSEFText(const QString& text);
     void SetSEFShown(bool shown);
     void SetStimChecked(bool checked);
+    // The "Stim" box can be clicked only when its click switches the output
+    // and logs it; otherwise it is disabled, with the reason as its tip.
+    void SetStimEnabled(bool enabled, const QString& reason);
 
     TTraceImage* Image() const { return TraceImage; }
     QLabel* StatusLabel() const { return Status; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Clock.h"
@@ -29,6 +30,9 @@ public:
     std::int32_t StartError = 0;
     std::int32_t AdjustRateTo = 0;
     std::int64_t StopAfterScans = -1;  // the scan stops after this many scans
+    // Output lines (board, bit counted from port 10) whose writes are refused
+    // and change nothing; ErrorText names the last one.
+    std::vector<std::pair<int, int>> FailingLines;
 
     std::vector<std::string> Calls;
     std::vector<TBitWrite> Bits;
@@ -49,13 +53,17 @@ public:
         return 0;
     }
     std::int32_t SetBit(int board, int port, int bit, int value) override {
+        if (Refused(board, (port - kPortA) * 8 + bit, (port - kPortA) * 8 + bit)) return kLineRefused;
         Bits.push_back({board, port, bit, value});
         return 0;
     }
     std::int32_t WritePort(int board, int port, int value) override {
+        if (Refused(board, (port - kPortA) * 8, (port - kPortA) * 8 + 7)) return kLineRefused;
         Bits.push_back({board, port, -1, value});
         return 0;
     }
+    std::string ErrorText(int board) const override { return board == FaultBoard ? Fault : std::string(); }
+    static constexpr std::int32_t kLineRefused = 77;
     std::int32_t SetupCounter(int) override {
         Calls.push_back("SetupCounter");
         return 0;
@@ -105,6 +113,15 @@ public:
     std::int64_t Points = 0;
 
 private:
+    bool Refused(int board, int first, int last) {
+        for (const auto& [b, line] : FailingLines)
+            if (b == board && line >= first && line <= last) {
+                FaultBoard = board;
+                Fault = "pattern line " + std::to_string(line) + " is broken.";
+                return true;
+            }
+        return false;
+    }
     void Fill() {
         if (!Running || !Ring) return;
         std::int64_t scans = (Clock.MonotonicMs() - StartMs) * Rate / 1000;
@@ -127,6 +144,8 @@ private:
     std::int64_t StartMs = 0;
     std::int64_t Written = 0;
     bool Running = false;
+    int FaultBoard = -1;
+    std::string Fault;
 };
 
 }  // namespace korvalin::test

@@ -440,6 +440,60 @@ TEST(RecordingRun, StimButtonSwitchesTheOutputAndLogsEachChange) {
     plain.Engine->Stop();
 }
 
+// The "Stim" button of a subject whose click could not be held in its
+// event file switches nothing and logs nothing: a subject without an output
+// line, one stopped by its "Off" (its event file closed), one waiting for
+// its start; and a write the board refuses is not logged as done.
+TEST(RecordingRun, StimButtonSwitchesOnlyWhatItsEventFileHolds) {
+    TRun run(17, 600, 10);
+    run.Settings.StimulationOn = true;
+    run.Board.FailingLines = {{0, 2}};
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(5000);
+    run.Engine->CloseSubjectFiles(1);  // "2 Off"
+    run.RunFor(1000);
+    run.Board.Bits.clear();
+    struct TCase {
+        int Subject;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {16, "Subject17 has no stimulation output: outputs exist for subjects 1 to 16 only."},
+        {1, "Subject2 is not recording"},
+        {2, "The stimulation output of Subject3 could not be switched on at second "},
+        {2, "(board 0, port 10, bit 2: pattern line 2 is broken)."},
+    };
+    for (const TCase& c : cases) {
+        const TResult r = run.Engine->ToggleStimulation(c.Subject, true);
+        EXPECT_FALSE(r) << c.Subject;
+        EXPECT_NE(r.Message.find(c.Reason), std::string::npos) << r.Message;
+        EXPECT_EQ(run.Engine->Stimulation()[static_cast<std::size_t>(c.Subject)].Header.EventCount, 0) << c.Subject;
+        EXPECT_EQ(run.Engine->Stimulation()[static_cast<std::size_t>(c.Subject)].Header.OutputStateCopy, 0) << c.Subject;
+        EXPECT_NE(run.Engine->StimulationRefusal(c.Subject), "") << c.Subject;
+    }
+    EXPECT_TRUE(run.Board.Bits.empty());
+    EXPECT_EQ(run.Engine->StimulationRefusal(0), "");
+    ASSERT_TRUE(run.Engine->ToggleStimulation(0, true));
+    run.Engine->Stop();
+    for (const int subject : {16, 1, 2, 0}) {
+        TStimulationData log;
+        ASSERT_TRUE(log.LoadEventFile(run.Dir.File("Subject" + std::to_string(subject + 1) + ".EVE")));
+        // Subject 1: on by the button, off when the recording stopped.
+        EXPECT_EQ(log.Events.size(), subject == 0 ? 2u : 0u) << subject;
+    }
+
+    // Before its scheduled start, a subject records nothing its button could be logged against.
+    TRun waiting(1, 600, 10);
+    waiting.Settings.StimulationOn = true;
+    waiting.Settings.Timing = TTimingMode::NoTiming;
+    ASSERT_TRUE(waiting.Engine->StartRecording(waiting.Settings).Ok);
+    waiting.RunFor(2000);
+    waiting.Board.Bits.clear();
+    EXPECT_FALSE(waiting.Engine->ToggleStimulation(0, true));
+    EXPECT_TRUE(waiting.Board.Bits.empty());
+    waiting.Engine->Stop();
+}
+
 TEST(RecordingRun, CalibrationRefusesInputsOutsideTheScan) {
     TRun run(1, 60, 2);
     run.Subjects[0].ADChannels[1].ADPort = 70;

@@ -268,6 +268,154 @@ TEST(OnlineControl, OutputsOnlyForTheFirstSixteenAndMotorsForTheFirstEight) {
         if (b.Board == 1) EXPECT_LT(b.Bit, 16);
 }
 
+// Motors 1 and 3 take no writes: their subjects' rotations did not happen,
+// so they are not counted, logged or shown as turning; the deprivation of
+// those subjects stops (the recording goes on) with one notice naming the
+// line and the reason, while subject 5 is deprived as before.
+TEST(OnlineControl, AMotorThatCannotBeDrivenIsNotCounted) {
+    TControlRig t(6, 600);
+    t.Protocol.Type = TProtocolType::TSD;
+    t.Protocol.Direction = TDirectionRule::Right;  // line 2m + 1 cleared, then line 2m set
+    for (auto& row : t.Protocol.Allowance) row.Percent = 0.0f;
+    t.Protocol.SimulatedState = kOnlineNREMS;
+    t.Rig.Board.FailingLines = {{1, 0}, {1, 1}, {1, 4}, {1, 5}};
+    t.Start();
+    t.RunTo(120);
+    for (const int a : {0, 2}) {
+        const TFileConfig& s = t.Rig.Subjects[static_cast<std::size_t>(a)];
+        EXPECT_EQ(s.RotationCount, 0) << a;
+        EXPECT_EQ(s.Days[0].Blocks[0].Rotations, 0) << a;
+        EXPECT_EQ(s.MotorOn, 0) << a;
+        EXPECT_TRUE(t.Recorder.Of(a).empty()) << a;
+        EXPECT_EQ(t.Relay.MotorLit[static_cast<std::size_t>(a)], 0) << a;
+        EXPECT_NE(t.Control.Status(a).find("Motor Off 0  Motor failed: not rotated"), std::string::npos)
+            << t.Control.Status(a);
+        EXPECT_NE(t.Control.MotorFault(a).find("could not be switched on (board 1, port 10, bit "), std::string::npos)
+            << t.Control.MotorFault(a);
+        EXPECT_EQ(t.Rig.Engine->Phase(a), TSubjectPhase::Recording) << a;  // the recording goes on
+    }
+    // Deprived at every even NREM second from second 2.
+    EXPECT_EQ(t.Recorder.Of(4).size(), 60u);
+    EXPECT_EQ(t.Rig.Subjects[4].RotationCount, 60);
+    EXPECT_EQ(t.Control.MotorFault(4), "");
+    ASSERT_EQ(t.Recorder.Notices.size(), 1u);
+    EXPECT_NE(t.Recorder.Notices[0].find("The relay board failed for Subject1: Motor 1 could not be switched on "
+                                         "(board 1, port 10, bit 1: pattern line 1 is broken). Subject1 is rotated "
+                                         "no more in this run; its recording goes on."),
+              std::string::npos)
+        << t.Recorder.Notices[0];
+    for (const auto& b : t.Rig.Board.Bits)
+        if (b.Board == 1 && b.Port == 10) EXPECT_FALSE((b.Bit <= 1 || b.Bit == 4 || b.Bit == 5) && b.Value == 1);
+    t.Rig.Engine->Stop();
+}
+
+// A motor whose lines do not go off may still turn: it is shown on, tried
+// off every tick until the lines answer, and its subject is rotated no more.
+TEST(OnlineControl, AMotorThatDoesNotStopIsTriedAgain) {
+    TControlRig t(2, 600);
+    t.Protocol.Type = TProtocolType::TSD;
+    t.Protocol.Direction = TDirectionRule::Right;  // line 0
+    for (auto& row : t.Protocol.Allowance) row.Percent = 0.0f;
+    t.Protocol.SimulatedState = kOnlineNREMS;
+    t.Start();
+    t.RunTo(2);
+    ASSERT_EQ(t.Rig.Subjects[0].RotationCount, 1);
+    ASSERT_EQ(t.Rig.Subjects[0].MotorOn, 1);
+    t.Protocol.SimulatedState = kOnlineWake;  // no rotation is due
+    t.Rig.Board.FailingLines = {{1, 0}};
+    t.Rig.RunFor(3000);  // past the 2-s rotation
+    EXPECT_EQ(t.Rig.Subjects[0].MotorOn, 1);
+    EXPECT_EQ(t.Relay.MotorLit[0], 1);
+    EXPECT_EQ(t.Rig.Subjects[0].RotationCount, 1);  // no new rotation after the failure
+    EXPECT_NE(t.Control.Status(0).find("Motor On 1  Motor failed: not rotated"), std::string::npos) << t.Control.Status(0);
+    ASSERT_EQ(t.Recorder.Notices.size(), 1u);
+    EXPECT_NE(t.Recorder.Notices[0].find("could not be switched off (board 1, port 10, bit 0"), std::string::npos)
+        << t.Recorder.Notices[0];
+    t.Rig.Board.FailingLines.clear();
+    t.Rig.RunFor(100);
+    EXPECT_EQ(t.Rig.Subjects[0].MotorOn, 0);
+    EXPECT_EQ(t.Relay.MotorLit[0], 0);
+    t.Protocol.SimulatedState = kOnlineNREMS;
+    t.RunTo(30);
+    EXPECT_EQ(t.Rig.Subjects[0].RotationCount, 1);
+    EXPECT_EQ(t.Recorder.Notices.size(), 1u);
+    t.Rig.Engine->Stop();
+}
+
+// An output line that takes no writes: no event is logged for what did not
+// happen, the subject is stimulated no more, one notice tells it; an output
+// that did not go off is tried again every second, and its off is logged
+// when it answers.
+TEST(OnlineControl, AnOutputThatCannotSwitchIsNotLogged) {
+    TControlRig t(3, 300);
+    t.Protocol.Type = TProtocolType::NREMSStim;
+    t.Protocol.SimulatedState = kOnlineNREMS;
+    t.Rig.Board.FailingLines = {{0, 0}};
+    t.Start();
+    t.RunTo(10);
+    auto& stim = t.Rig.Engine->Stimulation();
+    EXPECT_EQ(stim[0].Header.EventCount, 0);
+    EXPECT_EQ(stim[0].Header.OutputStateCopy, 0);
+    EXPECT_EQ(stim[1].Header.EventCount, 1);
+    EXPECT_EQ(stim[1].Header.OutputStateCopy, 1);
+    ASSERT_EQ(t.Recorder.Notices.size(), 1u);
+    EXPECT_NE(t.Recorder.Notices[0].find("The stimulation output of Subject1 could not be switched on at second 1 "
+                                         "(board 0, port 10, bit 0: pattern line 0 is broken). Subject1 is "
+                                         "stimulated no more"),
+              std::string::npos)
+        << t.Recorder.Notices[0];
+    EXPECT_NE(t.Control.Status(0).find("Stim output failed"), std::string::npos) << t.Control.Status(0);
+    EXPECT_EQ(t.Control.Status(1).find("failed"), std::string::npos) << t.Control.Status(1);
+    // Subject 2's line stops answering while its output is on.
+    t.Rig.Board.FailingLines = {{0, 0}, {0, 1}};
+    t.Protocol.SimulatedState = kOnlineWake;
+    t.RunTo(20);
+    EXPECT_EQ(stim[1].Header.OutputStateCopy, 1);
+    EXPECT_EQ(stim[1].Header.EventCount, 1);
+    EXPECT_EQ(t.Recorder.Notices.size(), 1u);  // one notice per kind
+    t.Rig.Board.FailingLines = {{0, 0}};
+    t.RunTo(25);
+    EXPECT_EQ(stim[1].Header.OutputStateCopy, 0);
+    t.Protocol.SimulatedState = kOnlineNREMS;
+    t.RunTo(40);  // stimulated no more
+    t.Rig.Engine->Stop();
+    const auto base = [&t](int a) {
+        const std::string path = t.Rig.Engine->DataPath(a);
+        return path.substr(0, path.size() - 4) + ".EVE";
+    };
+    EXPECT_TRUE(Events(base(0)).empty());
+    const auto events = Events(base(1));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].State, 1);
+    EXPECT_EQ(events[0].Second, 1);
+    EXPECT_EQ(events[1].State, 0);
+    EXPECT_EQ(events[1].Second, 21);  // the first second after the line answered again
+    EXPECT_EQ(Events(base(2)).size(), 4u);  // on, off (wake), on, off when the recording stopped
+}
+
+// A deprivation holds its subjects' motors for the run: the relay panel's
+// mode and schedules cannot take them, and they are the user's again after it.
+TEST(OnlineControl, ARunHoldsItsMotorsUntilItEnds) {
+    TControlRig t(3, 120);
+    t.Protocol.Type = TProtocolType::TSD;
+    t.Relay.Mode = TRelayMode::ManualTest;
+    t.Start();
+    EXPECT_EQ(t.Relay.ClaimedMotors(), 3);
+    EXPECT_EQ(t.Relay.Mode, TRelayMode::SDTrigger);
+    EXPECT_FALSE(t.Relay.SetMode(TRelayMode::ManualTest));
+    EXPECT_FALSE(t.Relay.Run(t.Rig.Clock.NowDateTime()));
+    t.RunTo(20);
+    t.Rig.Engine->Stop();
+    EXPECT_EQ(t.Relay.ClaimedMotors(), 0);
+    EXPECT_TRUE(t.Relay.SetMode(TRelayMode::ManualTest));
+
+    TControlRig stim(2, 120);
+    stim.Protocol.Type = TProtocolType::WakeStim;
+    stim.Start();
+    EXPECT_EQ(stim.Relay.ClaimedMotors(), 0);  // nothing to hold without deprivation
+    stim.Rig.Engine->Stop();
+}
+
 TEST(OnlineControl, OnlineStatesAndStatusLine) {
     TControlRig t(1, 120);
     t.Protocol.SimulatedState = kOnlineREMS;

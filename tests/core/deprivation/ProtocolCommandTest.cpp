@@ -356,6 +356,49 @@ TEST(RecordOnline, DeprivationFilesBesideEachRecording) {
     EXPECT_TRUE(Lines(out + "/Subject2.rotations.txt").empty());
 }
 
+// record on a simulated board whose motor 1's line 0 takes no writes (the test build
+// of the command): the motor never turned, so no rotation of Subject1 is in
+// its rotation log and no change of its lines in outputs.txt; the notice
+// names the line and the reason, Subject2 and the recordings go on, and the
+// command fails.
+TEST(RecordOnline, AMotorThatTakesNoWritesIsNotLogged) {
+    test::TTempDir dir;
+    const std::string cfg = dir.File("f.cfg"), out = dir.File("out");
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(Cli(dir, {"new-config", "--subjects", "4", cfg}).Exit, 0);
+    ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "tsd", "--allowance", "0", "--latency", "0:0:0", "--duration",
+                        "1:0:0", "--direction", "right"})
+                  .Exit,
+              0);
+    // Motor 1 "R" (+1): line 1 cleared, then line 0 set, which is refused.
+    std::string command = "KORVALIN_FAILING_LINES=1:0 " + Quote(KORVALIN_CLI_FAULTS);
+    for (const std::string a : {"record", cfg.c_str(), "--seconds", "600", "--out", out.c_str(), "--seed", "4"})
+        command += " " + Quote(a);
+    command += " >" + Quote(dir.File("cli.out")) + " 2>" + Quote(dir.File("cli.err"));
+    const int status = std::system(command.c_str());
+    const std::string err = Slurp(dir.File("cli.err"));
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("The relay board failed for Subject1: Motor 1 could not be switched on (board 1, port 10, bit 0: "
+                       "Simulated relay board: line 0 takes no writes"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(out + "/Subject1.ODF: Motor 1 could not be switched on"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Subject3.ODF:"), std::string::npos) << err;
+    EXPECT_TRUE(Lines(out + "/Subject1.rotations.txt").empty());
+    EXPECT_FALSE(Lines(out + "/Subject3.rotations.txt").empty());
+    for (const auto& line : Lines(out + "/outputs.txt")) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9]+) ([0-9]+) ([01]) (1[01]) ([0-9]+) ([01])"))) << line;
+        EXPECT_FALSE(m[3] == "1" && m[4] == "10" && m[5] == "0") << line;
+    }
+    // Every recording is whole.
+    for (const char* name : {"Subject1", "Subject2", "Subject3", "Subject4"})
+        EXPECT_EQ(std::filesystem::file_size(out + "/" + name + ".ODF"),
+                  std::filesystem::file_size(out + "/Subject3.ODF"))
+            << name;
+}
+
 TEST(RecordOnline, MotorOffLinesCarryTheTimeOfTheChange) {
     // Motor 1 turns "R" on line 0 of the relay board; it stops after the
     // rotation length of 100 ms ticks, and the off line says when.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "../acquisition/PatternBoard.h"
 #include "common/Clock.h"
@@ -22,8 +24,12 @@ struct TPanelRig {
     // Line state of the relay board, bit n of port 10 counted on.
     std::array<int, 16> Lines() const {
         std::array<int, 16> l{};
-        for (const auto& b : Board.Bits)
-            if (b.Board == Panel.BoardNumber && b.Bit >= 0 && b.Bit < 16) l[static_cast<std::size_t>(b.Bit)] = b.Value;
+        for (const auto& b : Board.Bits) {
+            if (b.Board != Panel.BoardNumber) continue;
+            if (b.Bit >= 0 && b.Bit < 16) l[static_cast<std::size_t>(b.Bit)] = b.Value;
+            if (b.Bit < 0)  // a port write: its 8 lines
+                for (int k = 0; k < 8; ++k) l[static_cast<std::size_t>((b.Port - kPortA) * 8 + k)] = b.Value != 0;
+        }
         return l;
     }
     void Steps(int n) {
@@ -196,6 +202,177 @@ TEST(RelaySchedule, StartRuleOfEveryTimingChoice) {
                       std::string::npos)
                 << what << ": " << r.Panel.AutoRunTimeLabel;
     }
+}
+
+// A write the board refuses switches nothing: the call fails naming the
+// line and the driver's reason, and the indicator shows what the lines did.
+TEST(RelayPanel, RefusedWritesAreNotShownAsDone) {
+    struct TCase {
+        const char* Name;
+        int FailingLine;                      // relay board line refusing writes
+        std::function<TResult(TRelayPanel&)> Act;
+        int LitMotor;                         // motor whose indicator is checked (-1: relay 6)
+        int Lit;                              // its colour after the call
+        const char* Where;                    // the line the message names
+    };
+    const TCase cases[] = {
+        // Motor 4 "L": line 7 cleared first, then line 6 set.
+        {"start, other wire refused", 7, [](TRelayPanel& p) { return p.MotorOn(3, 1); }, 3, 0, "bit 7"},
+        {"start, own wire refused", 6, [](TRelayPanel& p) { return p.MotorOn(3, 1); }, 3, 0, "bit 6"},
+        {"reverse start refused", 7, [](TRelayPanel& p) { return p.MotorOn(3, -1); }, 3, 0, "bit 7"},
+        {"stop refused", 6, [](TRelayPanel& p) { return p.MotorOff(3); }, 3, 1, "bit 6"},
+        {"relay on refused", 5, [](TRelayPanel& p) { return p.RelayOn(5); }, -1, 0, "bit 5"},
+        {"hand relay refused", 5, [](TRelayPanel& p) { return p.SetRelayLine(5, true); }, -1, 0, "bit 5"},
+        {"port refused", 5, [](TRelayPanel& p) { return p.SetRelayPort(kPortA, true); }, -1, 0, "port"},
+        {"hand motor refused", 6, [](TRelayPanel& p) { return p.ManualMotor(3, 1); }, 3, 0, "bit 6"},
+    };
+    for (const TCase& c : cases) {
+        TPanelRig r;
+        r.Panel.Construct();
+        // "stop refused" starts from a turning motor.
+        if (std::string(c.Name) == "stop refused") ASSERT_TRUE(r.Panel.MotorOn(3, 1)) << c.Name;
+        r.Board.FailingLines = {{1, c.FailingLine}};
+        const std::size_t written = r.Board.Bits.size();
+        const TResult result = c.Act(r.Panel);
+        EXPECT_FALSE(result) << c.Name;
+        const std::string where = std::string("(board 1, port 10") + (c.Where[0] == 'b' ? ", " : "") +
+                                  (c.Where[0] == 'b' ? c.Where : "") + ": pattern line " +
+                                  std::to_string(c.FailingLine) + " is broken)";
+        EXPECT_NE(result.Message.find(where), std::string::npos) << c.Name << ": " << result.Message;
+        const int lit = c.LitMotor >= 0 ? r.Panel.MotorLit[static_cast<std::size_t>(c.LitMotor)] : r.Panel.RelayLit[5];
+        EXPECT_EQ(lit, c.Lit) << c.Name;
+        // The refused line never took a 1.
+        for (std::size_t k = written; k < r.Board.Bits.size(); ++k)
+            EXPECT_FALSE(r.Board.Bits[k].Bit == c.FailingLine && r.Board.Bits[k].Value == 1) << c.Name;
+        if (c.LitMotor >= 0 && c.Lit == 0) EXPECT_EQ(r.Lines()[6] + r.Lines()[7], 0) << c.Name;
+    }
+}
+
+// While a recording deprives, the motors it claims are its own: the mode,
+// the hand switches and the schedules cannot reach their lines, and what a
+// hand or a schedule left on is off when the deprivation starts.
+TEST(RelayPanel, ClaimedMotorsAreTheDeprivationsAlone) {
+    TPanelRig r;
+    r.Panel.Construct();
+    r.Panel.Mode = TRelayMode::AutoRun;
+    ASSERT_TRUE(r.Panel.ApplySettings(Pulses(), -1));
+    ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));
+    ASSERT_TRUE(r.Panel.TimerRunning());
+    ASSERT_EQ(r.Lines()[0], 1);  // every motor "L": lines 0, 2, ... 14
+    ASSERT_EQ(r.Lines()[14], 1);
+    r.Panel.ClaimMotors(2);
+    EXPECT_EQ(r.Panel.Mode, TRelayMode::SDTrigger);
+    EXPECT_EQ(r.Panel.StatusLabel, "SD Trigger");
+    EXPECT_FALSE(r.Panel.TimerRunning());
+    for (int line = 0; line < 16; ++line) EXPECT_EQ(r.Lines()[static_cast<std::size_t>(line)], 0) << line;
+    for (auto lit : r.Panel.MotorLit) EXPECT_EQ(lit, 0);
+
+    const std::size_t written = r.Board.Bits.size();
+    EXPECT_FALSE(r.Panel.SetMode(TRelayMode::ManualTest));
+    EXPECT_FALSE(r.Panel.SetMode(TRelayMode::AutoRun));
+    EXPECT_EQ(r.Panel.Mode, TRelayMode::SDTrigger);
+    const TResult run = r.Panel.Run(r.Clock.NowDateTime());
+    EXPECT_FALSE(run);
+    EXPECT_NE(run.Message.find("Motors 1 to 2 are driven by the deprivation protocol"), std::string::npos) << run.Message;
+    EXPECT_FALSE(r.Panel.TimerRunning());
+    EXPECT_FALSE(r.Panel.ManualMotor(1, 1));
+    EXPECT_FALSE(r.Panel.ManualMotor(0, 0));
+    EXPECT_FALSE(r.Panel.SetRelayLine(3, true));  // motor 2's second wire
+    EXPECT_FALSE(r.Panel.SetRelayPort(kPortA, false));
+    r.Panel.StartFromBoard0();
+    EXPECT_EQ(r.Panel.BoardNumber, 1);
+    EXPECT_EQ(r.Board.Bits.size(), written);  // nothing reached the board
+    // Lines of motors it does not claim stay the user's.
+    EXPECT_TRUE(r.Panel.ManualMotor(2, 1));
+    EXPECT_TRUE(r.Panel.SetRelayLine(15, true));
+    EXPECT_TRUE(r.Panel.SetRelayPort(kPortB, false));
+    // The deprivation's own calls go through; "Stop" leaves its motors alone.
+    EXPECT_TRUE(r.Panel.MotorOn(1, 1));
+    EXPECT_TRUE(r.Panel.Stop());
+    EXPECT_EQ(r.Lines()[2], 1);
+    EXPECT_EQ(r.Lines()[4], 0);  // motor 3 switched off
+    EXPECT_EQ(r.Panel.StatusLabel, "SD Trigger");
+    r.Panel.ReleaseMotors();
+    EXPECT_TRUE(r.Panel.SetMode(TRelayMode::ManualTest));
+    EXPECT_TRUE(r.Panel.ManualMotor(1, 0));
+    EXPECT_EQ(r.Lines()[2], 0);
+
+    // Motors switched on by hand: the claimed ones stop, the others stay the user's.
+    TPanelRig hand;
+    hand.Panel.Construct();
+    ASSERT_TRUE(hand.Panel.ManualMotor(1, -1));  // line 3
+    ASSERT_TRUE(hand.Panel.ManualMotor(3, 1));   // line 6
+    hand.Panel.ClaimMotors(2);
+    EXPECT_EQ(hand.Lines()[3], 0);
+    EXPECT_EQ(hand.Panel.MotorLit[1], 0);
+    EXPECT_EQ(hand.Lines()[6], 1);
+    EXPECT_EQ(hand.Panel.MotorLit[3], 1);
+}
+
+// A schedule whose line does not switch stops the run, its lines tried
+// off, and tells why once.
+TEST(RelaySchedule, ARefusedWriteStopsTheRun) {
+    TPanelRig r;
+    r.Panel.MotorControl = false;
+    r.Panel.Mode = TRelayMode::AutoRun;
+    ASSERT_TRUE(r.Panel.ApplySettings(Pulses(), -1));
+    r.Board.FailingLines = {{1, 9}};
+    ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));
+    EXPECT_FALSE(r.Panel.TimerRunning());
+    EXPECT_EQ(r.Panel.StatusLabel, "Idle");
+    const std::string notice = r.Panel.TakeFailureNotice();
+    EXPECT_NE(notice.find("Relay 10 could not be switched on (board 1, port 10, bit 9: pattern line 9 is broken)"),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(r.Panel.TakeFailureNotice(), "");
+    for (int line = 0; line < 16; ++line) EXPECT_EQ(r.Lines()[static_cast<std::size_t>(line)], 0) << line;
+}
+
+// When every schedule in use has run its duration, the run has ended: its
+// lines are off, the timer stops and the labels say so (not "Auto Run",
+// "Relay on" with the time standing still).
+TEST(RelaySchedule, AnEndedRunIsShownEnded) {
+    for (const bool motors : {false, true}) {
+        TPanelRig r;
+        r.Panel.MotorControl = motors;
+        r.Panel.Mode = TRelayMode::AutoRun;
+        TScheduleControls c = Pulses();
+        c.DurationDays = 0;
+        c.DurationSeconds = 5;
+        ASSERT_TRUE(r.Panel.ApplySettings(c, 0));
+        c.DurationSeconds = 3;
+        ASSERT_TRUE(r.Panel.ApplySettings(c, 1));
+        c.Use = false;
+        for (int k = 2; k < (motors ? 8 : 16); ++k) ASSERT_TRUE(r.Panel.ApplySettings(c, k));
+        ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));  // step with elapsed 0
+        r.Steps(4);                                       // elapsed 1 to 4: schedule 2 ended at 3
+        EXPECT_TRUE(r.Panel.TimerRunning());
+        EXPECT_EQ(r.Panel.StatusLabel, "Auto Run");
+        EXPECT_EQ(r.Lines()[0], 1);  // on again at elapsed 4 (2 on, 2 off)
+        r.Steps(1);  // elapsed 5: schedule 1 held off, the last one in use
+        EXPECT_FALSE(r.Panel.TimerRunning()) << motors;
+        EXPECT_EQ(r.Panel.StatusLabel, "Idle") << motors;
+        EXPECT_EQ(r.Panel.AutoRunTimeLabel, std::string(motors ? "Motor" : "Relay") + " 1 -- Ended after 0 Day 0:0:5");
+        EXPECT_EQ(r.Panel.DirLabel, motors ? "Dir: Stop" : "Relay Off");
+        for (int line = 0; line < 16; ++line) EXPECT_EQ(r.Lines()[static_cast<std::size_t>(line)], 0) << line;
+    }
+}
+
+// Outside "Auto Run Mode", "Run" makes one step and nothing runs on: the
+// status does not claim an "Auto Run" that no timer steps.
+TEST(RelaySchedule, OutsideAutoRunModeRunIsOneStep) {
+    TPanelRig r;
+    r.Panel.Construct();
+    ASSERT_TRUE(r.Panel.ApplySettings(Pulses(), -1));
+    ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));
+    EXPECT_FALSE(r.Panel.TimerRunning());
+    EXPECT_EQ(r.Panel.StatusLabel, "Manual Control");
+    EXPECT_EQ(r.Lines()[0], 1);  // the step switched motor 1 on; the hand switches it off
+    EXPECT_EQ(r.Panel.AutoRunTimeLabel, "Motor 1 -- Elapse time: 0 Day 0:0:0  Window Block: 1");
+    r.Panel.Mode = TRelayMode::AutoRun;
+    ASSERT_TRUE(r.Panel.Run(r.Clock.NowDateTime()));
+    EXPECT_TRUE(r.Panel.TimerRunning());
+    EXPECT_EQ(r.Panel.StatusLabel, "Auto Run");
 }
 
 TEST(RelaySchedule, SettingsAreChecked) {

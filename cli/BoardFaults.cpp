@@ -1,0 +1,7 @@
+#include "BoardFaults.h"
+
+namespace korvalin::cli {
+
+void SetSimulatedBoardFaults(TSimulatedBoard&) {}
+
+}  // namespace korvalin::cli
