@@ -14,6 +14,7 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoringUnit.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
@@ -83,8 +84,7 @@ void TReviewWindows::EventDataClick() {
     if (!Forms.EventData || !Form.Session().Events.FileOpen) return;
     if (!WorksHere(Forms.EventData->Followed(), "\"Event Data\"")) return;
     Forms.EventData->ShowEvents();
-    Forms.EventData->show();
-    Forms.EventData->raise();
+    TDialogOwner::ShowInFront(*Forms.EventData, false);
 }
 
 void TReviewWindows::VideoOnClick() {

@@ -43,6 +43,7 @@
 #include "summaries/SleepUnit.h"
 #include "summaries/StimulationSumUnit.h"
 #include "summaries/OriginalDataListUnit.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 #include "widgets/WindowPlacement.h"
@@ -159,8 +160,7 @@ void TMainForm::CreateHiddenForms() {
     RSP->SetRangeSource([this]() -> std::optional<std::pair<std::int64_t, std::int64_t>> {
         std::int64_t start = 0, end = 0;
         if (ScoringConfig->ReadRange(start, end)) return std::make_pair(start, end);
-        ScoringConfig->show();
-        ScoringConfig->raise();
+        TDialogOwner::ShowInFront(*ScoringConfig);
         return std::nullopt;
     });
     ScoringConfig->SetRespirationForm(RSP);
@@ -541,9 +541,8 @@ void TMainForm::RecordClick() {
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {
         // Also during a run, and from behind other windows or minimised.
-        SD->showNormal();
-        SD->raise();
-        SD->activateWindow();
+        if (SD->isMinimized()) SD->showNormal();
+        TDialogOwner::ShowInFront(*SD);
     });
     ConnectLiveChart(form);
     form->SetCalibrationForm(Calibration);
@@ -555,10 +554,7 @@ void TMainForm::RecordClick() {
     Mdi->setActiveSubWindow(sub);
 }
 
-void TMainForm::AboutClick() {
-    About->show();
-    About->raise();
-}
+void TMainForm::AboutClick() { TDialogOwner::ShowInFront(*About, false); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Every task window is asked first; one that stays keeps the program

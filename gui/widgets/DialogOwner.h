@@ -2,6 +2,11 @@
 // transient parent, the dialog is modal to it and opens in front of it, also
 // when the window stays on top of the others (the dialog then stays on top
 // too, so a window manager never puts it under its own window).
+//
+// No dialog and no window opened by a command is ever below a visible
+// window of the program: while any window that stays on top is shown (a
+// tool window, a list, the calibration window), a dialog or a window opened
+// then stays on top too, and, shown last, comes in front of them.
 #pragma once
 
 class QDialog;
@@ -15,7 +20,21 @@ public:
     static QWidget* WindowOf(QWidget* raiser);
 
     // Makes `dialog` a dialog of `raiser`'s window: parented to it (keeping
-    // the dialog's own flags), modal to it, and staying on top when it does.
-    // A dialog without a raiser stays modal to the whole program.
+    // the dialog's own flags), modal to it, and staying on top when it does
+    // or when another shown window of the program does. A dialog without a
+    // raiser stays modal to the whole program.
     static void Adopt(QDialog& dialog, QWidget* raiser);
+
+    // Shows `window` (a window of its own that a command opens) in front of
+    // every window of the program and activates it: while a window that
+    // stays on top is shown, `window` stays on top too; otherwise it keeps
+    // the flags it was made with. Without `activate` it leaves the keys where
+    // they are.
+    static void ShowInFront(QWidget& window, bool activate = true);
+
+    // A shown window of the program, other than `except`, that stays on top.
+    static bool OnTopWindowShown(const QWidget* except = nullptr);
+    // The one of them the user had in front last (the active one, else the
+    // one last focused or opened in front), or nullptr.
+    static QWidget* TopOnTopWindow(const QWidget* except = nullptr);
 };

@@ -74,6 +74,17 @@ bool TFileDialog::Execute(QWidget* raiser) {
     return true;
 }
 
+bool TFileDialog::ChooseFolder(QWidget* raiser, const QString& title, QString& folder) {
+    QWidget* owner = TDialogOwner::WindowOf(raiser);
+    QFileDialog dialog(owner, title, folder);
+    TDialogOwner::Adopt(dialog, owner);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().first();
+    return true;
+}
+
 bool TFileDialog::SaveAs(QWidget* raiser, const QString& title, const QString& name, const QString& defaultExt,
                          const QString& filter, korvalin::IPrompt& prompt,
                          const std::function<korvalin::TResult(const std::string&)>& write,

@@ -67,6 +67,10 @@ public:
     QString LastSuggestion() const { return Suggested; }
     bool LastConfirmedOverwrite() const { return Confirmed; }
 
+    // A folder chosen in a dialog of `raiser`'s window, starting at
+    // `folder`; false when the user cancels (`folder` then stays).
+    static bool ChooseFolder(QWidget* raiser, const QString& title, QString& folder);
+
     // The name a dialog with `filter` starts with: `name` itself, or only its
     // folder when its extension is none of the filter's (a name left from
     // another use of the shared dialog: "small.dat" in a ".PDD" dialog).
