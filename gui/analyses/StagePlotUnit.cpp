@@ -59,6 +59,7 @@ TStagePlotForm::TStagePlotForm(QWidget* parent, IPrompt& prompt, TSessionRegistr
     : QWidget(parent, Qt::Window), Prompt(prompt), Target(registry, nullptr) {
     setObjectName("StagePlotForm");
     setWindowTitle("Trace / Sleep Stage Plot");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Scales.fill(1000);
     resize(1000, 640);  // with its frame, within a 700-pixel screen

@@ -294,6 +294,8 @@ void TMainForm::BuildMenus() {
     tools->addSeparator();
     QAction* channelOperation = action("Channel Operation", "ChannelOperationAction", "Channel Operation");
     connect(channelOperation, &QAction::triggered, this, [this] {
+        // It works on the newest Score window: with an older one in front it says so.
+        if (!WorksOnScoreInFront(ChannelOperation->Followed(), "\"Channel Operation\"")) return;
         ChannelOperation->FillChannelLists();
         PlaceTool(ChannelOperation);
         ChannelOperation->show();
@@ -302,6 +304,7 @@ void TMainForm::BuildMenus() {
     tools->addAction(channelOperation);
     QAction* correlation = action("Correlation", "CorrelationAction", "Correlation");
     connect(correlation, &QAction::triggered, this, [this] {
+        if (!WorksOnScoreInFront(Correlation->Followed(), "\"Correlation\"")) return;
         Correlation->setEnabled(true);
         Correlation->show();
         Correlation->raise();
@@ -363,6 +366,11 @@ QWidget* TMainForm::ActiveTaskWindow() const {
     return active ? active->widget() : nullptr;
 }
 
+bool TMainForm::WorksOnScoreInFront(const korvalin::TScoringSession* followed, const char* control) {
+    auto* front = qobject_cast<TScoringForm*>(ActiveTaskWindow());
+    return front == nullptr || TReviewWindows::WorksOn(*front, followed, control);
+}
+
 void TMainForm::FileOpen() {
     if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) {
         RecordForm->LoadConfig(*OpenDlg);
@@ -388,8 +396,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
-    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP, HRV});
-    form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP, HRV, Focus});
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);

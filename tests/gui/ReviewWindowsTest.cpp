@@ -112,7 +112,8 @@ private slots:
         rig.Key(Qt::Key_3, 1);
         rig.Form->ChannelButton(1)->click();  // the EMG channel
         QVERIFY(rig.EMG.isVisible());
-        QCOMPARE(rig.EMG.windowTitle(), QString("EMG MicroSegment (MS) Analysis"));
+        // The caption names the recording the window shows.
+        QCOMPARE(rig.EMG.windowTitle(), QString::fromStdString("EMG MicroSegment (MS) Analysis -- " + rig.Recording));
         QCOMPARE(rig.EMG.MicroSegmentComboBox()->currentText(), QString("20"));
         // "Save" has nothing to do: disabled, and it says why.
         auto* save = rig.EMG.findChild<QPushButton*>("SaveBitBtn");
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(button->isEnabled());
         button->click();
         QVERIFY(rig.Stage.isVisible());
-        QCOMPARE(rig.Stage.windowTitle(), QString("Trace / Sleep Stage Plot"));
+        QCOMPARE(rig.Stage.windowTitle(), QString::fromStdString("Trace / Sleep Stage Plot -- " + rig.Recording));
         // 7200 s: 720 epochs, To at most 120 minutes.
         QCOMPARE(rig.Stage.ToUpDown()->maximum(), 120);
         QCOMPARE(rig.Stage.ToUpDown()->value(), 120);
