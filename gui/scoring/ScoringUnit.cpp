@@ -27,6 +27,7 @@
 #include "scoring/ScoreSummaryPage.h"
 #include "scoring/ScoringTexts.h"
 #include "widgets/FileDialog.h"
+#include "widgets/MessagePrompt.h"
 
 using namespace korvalin;
 
@@ -49,6 +50,7 @@ QPushButton* PanelButton(const QString& caption, QWidget* parent) {
 TScoringForm::TScoringForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry, int screenWidth)
     : QWidget(parent),
       Prompt(prompt),
+      InFrontPrompt(std::make_unique<TMessagePrompt>(prompt, this)),
       Screen(screenWidth > 0 ? screenWidth : PrimaryScreenWidth()),
       Scoring(std::make_unique<TScoringSession>(prompt, Screen, &registry)),
       Painter(*Scoring, Options, Screen) {
@@ -57,6 +59,7 @@ TScoringForm::TScoringForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& r
     setWindowTitle("Score");
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(700, 560);
+    InFrontPrompt->BeforeAsk = [this] { BringToFront(); };
     Scoring->AddObserver(*this);
     OwnOpen = std::make_unique<TFileDialog>(TFileDialog::TKind::Open, this);
     OwnSave = std::make_unique<TFileDialog>(TFileDialog::TKind::Save, this);
@@ -80,6 +83,8 @@ TScoringForm::~TScoringForm() {
     Scoring->RemoveObserver(*this);
     Scoring->Close();
 }
+
+IPrompt& TScoringForm::MessagePrompt() { return *InFrontPrompt; }
 
 // ------------------------------------------------------------ construction
 

@@ -2,9 +2,10 @@
 // windows open, the window "Score Config" works on comes in front for its
 // commands and stays there through every question it asks (real message
 // boxes, answered as a user would), and after "Manual Score" the keys typed
-// into the main window score that window's recording and no other; and
-// the review windows, opened from an older Score window, say that they
-// work on the newest one and name the recording they show.
+// into the main window score that window's recording and no other; an
+// automatic run brings its window back in front when another was clicked
+// meanwhile; and the review windows, opened from an older Score window,
+// say that they work on the newest one and name the recording they show.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -276,6 +277,60 @@ private slots:
         QTRY_VERIFY(first.isNull());
         QCOMPARE(form.FocusForm()->windowTitle(), QString("Sleep Segment"));
         QCOMPARE(form.HRVForm()->windowTitle(), QString("ECG - HRV"));
+    }
+
+    // Auto EMG and Auto Act on B with A scored by hand: the user clicks A
+    // while the run works. Every box the run shows comes with B in front
+    // (B's float channel of the type scored is told as left out once the
+    // run has gone through the recording), B is in front again when it
+    // ends, and the keys score B's recording.
+    void TheRunsWindowComesBackWhenAnotherIsClickedDuringTheRun_data() {
+        QTest::addColumn<bool>("activity");
+        QTest::newRow("Auto EMG") << false;
+        QTest::newRow("Auto Act") << true;
+    }
+    void TheRunsWindowComesBackWhenAnotherIsClickedDuringTheRun() {
+        QFETCH(bool, activity);
+        TTempDir dir;
+        const std::string a = dir.File("RatA.ODF"), b = dir.File("RatB.ODF");
+        const std::int32_t type = activity ? ctPZA : ctEMG;
+        QVERIFY(WriteScoreRecording(a, 3600));
+        QVERIFY(WriteScoreRecording(b, 3600, 64, type, type));
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TBoxAnswers boxes(*form.MdiArea());
+        TScoringConfigForm* config = form.ScoringConfigForm();
+        TScoringForm* formA = OpenScore(form, a, true);
+        QPointer<TScoringForm> formB = OpenScore(form, b, false);
+        QVERIFY(formB != formA);
+        auto* subA = qobject_cast<QMdiSubWindow*>(formA->parentWidget());
+        int clicks = 0;
+        config->OnProgress = [&](double) {
+            // The user brings A in front while B's run works.
+            if (clicks++ == 0) form.MdiArea()->setActiveSubWindow(subA);
+        };
+        boxes.Seen.clear();
+        QTest::mouseClick(activity ? config->AutoActButton : config->AutoEMGButton, Qt::LeftButton);
+        config->OnProgress = nullptr;
+        QVERIFY(clicks > 1);
+        QVERIFY2(formB->Session().EpochScore(0).AutoState() != 0, "the run scored B");
+        QCOMPARE(boxes.Seen.size(), std::size_t(1));
+        QVERIFY2(boxes.Seen[0].Text.startsWith("Channel 3 (") && boxes.Seen[0].Text.endsWith("leaves it out."),
+                 qPrintable(boxes.Seen[0].Text));
+        for (const auto& seen : boxes.Seen)
+            QVERIFY2(seen.Front == formB.data(), qPrintable(seen.Text));
+        QCOMPARE(Front(form), static_cast<QWidget*>(formB));
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(formB));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const std::int64_t at = formB->Session().CurrentSegment();
+        QTest::keyClick(form.windowHandle(), Qt::Key_4);
+        QCOMPARE(int(formB->Session().EpochScore(at).State()), 4);
+        QCOMPARE(formB->Session().CurrentSegment(), at + 1);
+        // A is as the user left it.
+        QCOMPARE(formA->Session().CurrentSegment(), std::int64_t(0));
+        QCOMPARE(int(formA->Session().EpochScore(0).State()), 0);
     }
 };
 
