@@ -174,13 +174,13 @@ void TScoreListForm::CopyButtonClick() {
 
 void TScoreListForm::ExtractButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), false);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, Prompt, StartGroup->Seconds(), EndGroup->Seconds(), false);
     if (!refused.empty()) ShowError(refused);
 }
 
 void TScoreListForm::AppendButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), true);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, Prompt, StartGroup->Seconds(), EndGroup->Seconds(), true);
     if (!refused.empty()) ShowError(refused);
 }
 

@@ -43,6 +43,7 @@ bool TFileDialog::Execute(QWidget* raiser) {
     QWidget* owner = TDialogOwner::WindowOf(raiser ? raiser : Parent);
     Owner = owner;
     Suggested = Suggestion(FileName, Filter);
+    ShownTitle = Title;
     Confirmed = Kind == TKind::Save && ConfirmOverwrite;
     QString chosen;
     if (!Scripted.empty()) {
