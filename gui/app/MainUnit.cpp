@@ -449,13 +449,11 @@ void TMainForm::FFTClick() {
 }
 
 void TMainForm::ScoreListClick() {
-    ScoreList->setWindowTitle("Score List");
     PlaceTool(ScoreList);
     ScoreList->ShowAs(false);
 }
 
 void TMainForm::SEFListClick() {
-    ScoreList->setWindowTitle("SEF List");
     PlaceTool(ScoreList);
     ScoreList->ShowAs(true);
 }

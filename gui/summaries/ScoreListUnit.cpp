@@ -100,6 +100,10 @@ TScoreListForm::~TScoreListForm() = default;
 
 void TScoreListForm::ShowAs(bool sef) {
     SEFCheckBox->setChecked(sef);
+    // The caption says what the grid shows and from which file: the menu's
+    // caption only while it shows nothing.
+    setWindowTitle(Lists.Source() == TScoreList::TSource::None ? QString(sef ? "SEF List" : "Score List")
+                                                               : QString::fromStdString(Lists.Caption()));
     show();
     raise();
 }

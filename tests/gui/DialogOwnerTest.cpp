@@ -313,8 +313,7 @@ std::vector<TRow> Rows() {
                         TOriginalDataListForm* f = p.Main->OriginalDataListForm();
                         p.Main->OpenDialog().ScriptNextPath(p.Path());
                         f->OpenOriginalData();
-                        p.Main->SaveDialog().ScriptNextPath(p.Missing("Rat1-out.EDF"));
-                        f->ExtractSelected();
+                        f->ExtractSelected();  // said before any file is asked for
                     }});
     rows.push_back({"Original data: Save As", TKind::SaveFile, "", original,
                     [](P& p) { p.Main->OriginalDataListForm()->WriteHeaderOnly(); }});

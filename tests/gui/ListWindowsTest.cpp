@@ -19,6 +19,7 @@
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
 #include "app/MainUnit.h"
+#include "scoring/EpochSpectra.h"
 #include "summaries/ListControls.h"
 #include "summaries/ListText.h"
 #include "summaries/ScoreListUnit.h"
@@ -161,6 +162,23 @@ private slots:
             isList ? list.AppendButtonClick() : stim.AppendButtonClick();
             QCOMPARE(prompt.Asked.size(), std::size_t(2));
             QCOMPARE(ReadAll(target), std::string(held.begin(), held.end()) + source.substr(520, 3));
+        }
+    }
+
+    // Utility > Score List while the list shows the SEF list an "Auto FFT"
+    // run filled: the caption says what it shows and from which file.
+    void UtilityItemsKeepTheCaptionOfWhatIsListed() {
+        TMainForm main;
+        main.Action("ScoreListAction")->trigger();
+        QCOMPARE(main.ScoreListForm()->windowTitle(), QString("Score List"));
+        TSpectraOutcome run;
+        run.Path = "/data/RAT1.PDD";
+        run.EpochSeconds = 10;
+        run.Epochs = 3;
+        main.ScoreListForm()->ShowComputedSEF(run);
+        for (const char* item : {"ScoreListAction", "SEFListAction"}) {
+            main.Action(item)->trigger();
+            QCOMPARE(main.ScoreListForm()->windowTitle(), QString("SEF List [/data/RAT1.PDD]"));
         }
     }
 
