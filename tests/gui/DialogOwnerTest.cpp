@@ -72,17 +72,38 @@ struct TSeen {
     QWindow* Transient = nullptr;
     Qt::WindowModality Modality = Qt::NonModal;
     bool OnTop = false;
-    bool OnTopShown = false;  // another shown window of the program stayed on top meanwhile
-    bool TransientOnTop = false;  // the transient parent is a shown window that stays on top
+    std::vector<QPointer<QWidget>> OnTopShown;  // the other shown windows that stayed on top meanwhile
 };
 
-// A shown window of the program, other than `except`, that stays on top.
-bool OtherOnTopShown(const QWidget* except) {
+// The shown windows of the program, other than `except`, that stay on top.
+std::vector<QPointer<QWidget>> OnTopWindowsBut(const QWidget* except) {
+    std::vector<QPointer<QWidget>> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != except && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
             w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            return true;
-    return false;
+            shown.emplace_back(w);
+    return shown;
+}
+
+// What is wrong with a dialog `raiser` raised (empty: nothing). It is owned
+// by the raiser's window. While another window stays on top, the dialog
+// stays on top above it: a transient of the program's window group (no one
+// window), modal to the whole program. Otherwise it is the raiser's window's
+// transient, modal, and stays on top when that window does.
+QString Wrong(const TSeen& s, QWidget* raiser) {
+    if (s.Owner != raiser) return "not owned by the raising window";
+    bool other = false;
+    for (const auto& w : s.OnTopShown) other = other || (w && w != raiser);
+    if (other) {
+        if (!s.OnTop) return "under another window that stays on top";
+        if (s.Transient != nullptr) return "a transient of one window, under the others";
+        if (s.Modality != Qt::ApplicationModal) return "not modal to the program";
+        return {};
+    }
+    if (raiser->windowHandle() == nullptr || s.Transient != raiser->windowHandle()) return "not the raiser's transient";
+    if (s.Modality == Qt::NonModal) return "not modal";
+    if (s.OnTop != raiser->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return "on top unlike its window";
+    return {};
 }
 
 // Watches for modal dialogs, remembers each and answers it: the next
@@ -111,11 +132,7 @@ private:
         s.Transient = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
         s.Modality = w->windowModality();
         s.OnTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        s.OnTopShown = OtherOnTopShown(w);
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (t != w && t->windowHandle() == s.Transient && t->isVisible() &&
-                t->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-                s.TransientOnTop = true;
+        s.OnTopShown = OnTopWindowsBut(w);
         Seen.push_back(s);
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             QAbstractButton* answer = nullptr;
@@ -433,15 +450,8 @@ private slots:
             for (const TSeen& s : watch.Seen) all << Describe(s) + " " + s.Text;
             QVERIFY2(seen != nullptr, qPrintable(QString("%1: seen %2").arg(row.Name, all.join("; "))));
             const QString what = QString("%1: %2").arg(row.Name, Describe(*seen));
-            QVERIFY2(seen->Owner == raiser, qPrintable(what));
-            const bool raiserOnTop = raiser->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            QVERIFY2(raiser->windowHandle() && (seen->Transient == raiser->windowHandle() ||
-                                                (!raiserOnTop && seen->OnTopShown && seen->TransientOnTop)),
-                     qPrintable(what));
-            if (!seen->OnTopShown || raiserOnTop) QVERIFY2(seen->Transient == raiser->windowHandle(), qPrintable(what));
-            QVERIFY2(seen->Modality != Qt::NonModal, qPrintable(what));
-            QVERIFY2(seen->OnTop == (raiser->windowFlags().testFlag(Qt::WindowStaysOnTopHint) || seen->OnTopShown),
-                     qPrintable(what));
+            const QString wrong = Wrong(*seen, raiser);
+            QVERIFY2(wrong.isEmpty(), qPrintable(what + ": " + wrong));
             QCoreApplication::processEvents();
         }
     }
@@ -479,9 +489,10 @@ private slots:
 
     // A dialog of a window that stays on top stays on top too; one of an
     // ordinary window does not, unless another shown window of the program
-    // stays on top (a tool window, hidden or minimised ones not counted); one
-    // of a hidden window goes to the shown window it belongs to; one without
-    // a raiser is modal to the program.
+    // stays on top (a tool window, hidden or minimised ones not counted:
+    // the dialog is then modal to the program and a transient of no one
+    // window); one of a hidden window goes to the shown window it belongs
+    // to; one without a raiser is modal to the program.
     void AdoptionFollowsTheRaisingWindow_data() {
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("shown");
@@ -494,6 +505,7 @@ private slots:
         QTest::newRow("no window") << false << true << false << 0 << false;
         QTest::newRow("ordinary window, a tool window shown") << false << true << true << 1 << true;
         QTest::newRow("no window, a tool window shown") << false << true << false << 1 << true;
+        QTest::newRow("stay-on-top window, a tool window shown") << true << true << true << 1 << true;
         QTest::newRow("ordinary window, a tool window hidden") << false << true << true << 2 << false;
         QTest::newRow("ordinary window, a tool window minimised") << false << true << true << 3 << false;
     }
@@ -516,13 +528,14 @@ private slots:
         TDialogOwner::Adopt(box, raised ? control : nullptr);
         QCOMPARE(box.parentWidget(), owner);
         QVERIFY(box.isWindow());
-        QCOMPARE(box.windowModality(), raised ? Qt::WindowModal : Qt::ApplicationModal);
+        QCOMPARE(box.windowModality(), raised && tool != 1 ? Qt::WindowModal : Qt::ApplicationModal);
         QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), expectOnTop);
         QCOMPARE(TDialogOwner::WindowOf(control), shown ? window : &main);
-        // Over a shown tool window the box is that window's transient.
+        // Over a shown tool window the box is a transient of no one window
+        // (of the program's window group), kept above every one of them.
         if (tool == 1) {
             QVERIFY(box.windowHandle() != nullptr);
-            QCOMPARE(box.windowHandle()->transientParent(), tools->windowHandle());
+            QVERIFY(box.windowHandle()->transientParent() == nullptr);
         }
     }
 
@@ -594,12 +607,9 @@ private slots:
             for (const TSeen& s : watch.Seen)
                 if (s.Text.contains("exists. Overwrite?")) question = &s;
             QVERIFY2(question != nullptr, withTool ? "with a tool window" : "with the calibration window");
-            QCOMPARE(question->Owner.data(), static_cast<QWidget*>(p.Main.get()));
-            QVERIFY(question->Modality != Qt::NonModal);
+            QCOMPARE(Wrong(*question, p.Main.get()), QString());
             QVERIFY(question->OnTop);
-            // A transient of a stay-on-top window: kept above it when clicked.
-            QVERIFY(question->TransientOnTop);
-            if (!withTool) QCOMPARE(question->Transient, cal->windowHandle());
+            QVERIFY(question->Transient == nullptr);
         }
         cal->close();
         p.Main->ChannelOperationForm()->close();
@@ -624,9 +634,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!watch.Seen.empty(), 3000);
         const TSeen& box = watch.Seen.back();
         QCOMPARE(box.Text, QString("The recording has no respiration channel."));
-        QVERIFY(box.Modality != Qt::NonModal);
+        QCOMPARE(box.Modality, Qt::ApplicationModal);
         QVERIFY(box.OnTop);
-        QVERIFY(box.TransientOnTop);
+        QVERIFY(box.Transient == nullptr);
         // With the list closed, the configuration opens as an ordinary window again.
         p.Main->ScoreListForm()->close();
         config->hide();
