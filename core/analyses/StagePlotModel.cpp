@@ -15,6 +15,13 @@ const std::array<std::string, 5>& TStagePlotModel::StageNames() {
     return names;
 }
 
+std::string TStagePlotModel::SavedPicturesText(const std::vector<TSavedPicture>& saved) {
+    if (saved.empty()) return "No picture was saved.";
+    std::string text = "Saved beside the recording:";
+    for (const TSavedPicture& p : saved) text += "\n" + p.Path + (p.Replaced ? " (replaced the earlier file)" : "");
+    return text;
+}
+
 double TStagePlotModel::DefaultScale(std::int32_t channelType) {
     switch (channelType) {
         case 1: return 500;

@@ -33,6 +33,13 @@ public:
     static constexpr int kMaxChannels = 10;
     static const std::array<std::string, 5>& StageNames();
     static const char* RangeErrorText() { return "Start Time must be less than End Time"; }
+    // What "Save" says it wrote beside the recording: every picture file by
+    // its path, those that replaced a file of that name marked so.
+    struct TSavedPicture {
+        std::string Path;
+        bool Replaced = false;
+    };
+    static std::string SavedPicturesText(const std::vector<TSavedPicture>& saved);
     // Default scale of a channel type: 500 EMG, 20000 RSP, 10000 PZA; 0
     // for the types that keep theirs.
     static double DefaultScale(std::int32_t channelType);

@@ -150,6 +150,41 @@ TResult TOriginalDataExport::Prepare(const std::string& out, const TExportTime* 
     if (!Opened) return TResult::Failure("No original data file is open.");
     if (out.empty()) return TResult::Failure("No output file was chosen.");
     if (TResult r = Inputs().Check(out); !r) return r;
+    return PrepareChoice(from, to, channels, sorted, range);
+}
+
+TResult TOriginalDataExport::CheckChoice(TExportKind kind, const TExportTime* from, const TExportTime* to,
+                                         const std::vector<int>& channels) const {
+    if (!Opened) return TResult::Failure("No original data file is open.");
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (TResult r = PrepareChoice(kind == TExportKind::Header ? nullptr : from,
+                                  kind == TExportKind::Header ? nullptr : to, channels, sorted, range);
+        !r)
+        return r;
+    if (const std::string why = ChannelRefusal(kind, sorted); !why.empty()) return TResult::Failure(why);
+    return TResult::Success();
+}
+
+std::string TOriginalDataExport::ChannelRefusal(TExportKind kind, const std::vector<int>& sorted) const {
+    switch (kind) {
+        case TExportKind::Header: return {};
+        case TExportKind::Odf:
+        case TExportKind::Append: return OutputBlockBytes(sorted) > 0 ? std::string() : kNoChannelChecked;
+        case TExportKind::Rsp:
+            if (sorted.empty()) return kNoChannelChecked;
+            if (sorted.size() != 1) return kRspOneChannel;
+            return Spans[static_cast<std::size_t>(sorted[0])].Float ? kRspIntegerOnly : std::string();
+        case TExportKind::Edf:
+        case TExportKind::Dat:
+        case TExportKind::Text: return sorted.empty() ? kNoChannelChecked : std::string();
+    }
+    return {};
+}
+
+TResult TOriginalDataExport::PrepareChoice(const TExportTime* from, const TExportTime* to,
+                                           const std::vector<int>& channels, std::vector<int>& sorted,
+                                           TBlockRange& range) const {
     sorted = channels;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -238,7 +273,7 @@ TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TE
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
-    if (OutputBlockBytes(sorted) <= 0) return Refused(kNoChannelChecked);
+    if (const std::string why = ChannelRefusal(TExportKind::Odf, sorted); !why.empty()) return Refused(why);
     TExportOutput o;
     if (TResult c = o.Create(out, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
     const auto header = OdfHeader(sorted, range.BlockCount);
@@ -278,8 +313,8 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(target, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
+    if (const std::string why = ChannelRefusal(TExportKind::Append, sorted); !why.empty()) return Refused(why);
     const std::int64_t outBlock = OutputBlockBytes(sorted);
-    if (outBlock <= 0) return Refused(kNoChannelChecked);
 
     TExportOutput o;
     std::string notice;
@@ -372,7 +407,7 @@ TExportResult TOriginalDataExport::ExtractToDat(const std::string& out, const TE
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
-    if (sorted.empty()) return Refused(kNoChannelChecked);
+    if (const std::string why = ChannelRefusal(TExportKind::Dat, sorted); !why.empty()) return Refused(why);
     TExportOutput o;
     if (TResult c = o.Create(out, kCannotOpenDat, Inputs()); !c) return Refused(c.Message);
     TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
@@ -393,7 +428,7 @@ TExportResult TOriginalDataExport::ExtractToText(const std::string& out, const T
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
-    if (sorted.empty()) return Refused(kNoChannelChecked);
+    if (const std::string why = ChannelRefusal(TExportKind::Text, sorted); !why.empty()) return Refused(why);
     std::int64_t lines = 0;
     for (int c : sorted) lines = std::max(lines, Spans[static_cast<std::size_t>(c)].Samples);
     TExportOutput o;
@@ -429,10 +464,8 @@ TExportResult TOriginalDataExport::ExtractToRsp(const std::string& out, const TE
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
-    if (sorted.empty()) return Refused(kNoChannelChecked);
-    if (sorted.size() != 1) return Refused(kRspOneChannel);
+    if (const std::string why = ChannelRefusal(TExportKind::Rsp, sorted); !why.empty()) return Refused(why);
     const TSpan& s = Spans[static_cast<std::size_t>(sorted[0])];
-    if (s.Float) return Refused(kRspIntegerOnly);
     TExportOutput o;
     if (TResult c = o.Create(out, kCannotOpenText, Inputs()); !c) return Refused(c.Message);
     std::string text;
@@ -465,7 +498,7 @@ TExportResult TOriginalDataExport::ExtractToEdf(const std::string& out, const TE
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
-    if (sorted.empty()) return Refused(kNoChannelChecked);
+    if (const std::string why = ChannelRefusal(TExportKind::Edf, sorted); !why.empty()) return Refused(why);
 
     std::vector<TEdfChannel> edfChannels;
     for (int c : sorted) {

@@ -48,6 +48,9 @@ struct TExportResult {
     std::string Path;            // the output file
 };
 
+// The outputs of the window, for the checks made before a file is named.
+enum class TExportKind { Odf, Header, Append, Edf, Dat, Text, Rsp };
+
 class TOriginalDataExport {
 public:
     TOriginalDataExport() = default;
@@ -73,6 +76,13 @@ public:
     std::string OutputBase() const;
     // Bytes of one block of the input.
     std::int64_t BlockBytes() const { return Recording.Info.BlockBytes; }
+
+    // Why an output of `kind` of the range from..to (none for the header)
+    // and the channels chosen would be refused; success when it can be
+    // written. The same checks every output makes, asked before a file is
+    // named, so that nobody names a file for an output that cannot be made.
+    TResult CheckChoice(TExportKind kind, const TExportTime* from, const TExportTime* to,
+                        const std::vector<int>& channels) const;
 
     // The outputs. `channels` are analog channel indices from 0, any order.
     TExportResult ExtractToOdf(const std::string& out, const TExportTime& from, const TExportTime& to,
@@ -112,6 +122,14 @@ private:
     // The common checks of an output; fills the sorted channel list and the range.
     TResult Prepare(const std::string& out, const TExportTime* from, const TExportTime* to,
                     const std::vector<int>& channels, std::vector<int>& sorted, TBlockRange& range) const;
+    // The range and channel checks of Prepare, without an output named.
+    TResult PrepareChoice(const TExportTime* from, const TExportTime* to, const std::vector<int>& channels,
+                          std::vector<int>& sorted, TBlockRange& range) const;
+    // What an output of `kind` needs of the (sorted) channels: the new
+    // recording and the append a block with something in it, the header
+    // nothing, the special respiration text one 16-bit channel, the others
+    // at least one channel. Empty when they serve.
+    std::string ChannelRefusal(TExportKind kind, const std::vector<int>& sorted) const;
     // The file every output reads: the open recording.
     TOutputGuard Inputs() const { return TOutputGuard{Input}; }
     std::int64_t BlocksInFile() const;

@@ -556,4 +556,9 @@ std::string NewestWindowOnlyText(const std::string& control, const TScoringSessi
     return control + " works on the newest Score window (" + caption + ").";
 }
 
+std::string ReviewCaption(const std::string& caption, const TScoringSession* shown) {
+    if (shown == nullptr || !shown->HasRecording()) return caption;
+    return caption + " -- " + shown->RecordingPath();
+}
+
 }  // namespace korvalin

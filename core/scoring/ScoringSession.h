@@ -345,6 +345,11 @@ private:
 // another recording: "`control` works on the newest Score window (its
 // caption, or "none is open")."
 std::string NewestWindowOnlyText(const std::string& control, const TScoringSession* newest);
+// A review window's caption while it shows `shown`: its own caption, then
+// " -- " and the path of the recording it shows (its own caption alone
+// while it shows none), so that beside several Score windows it says whose
+// recording it is.
+std::string ReviewCaption(const std::string& caption, const TScoringSession* shown);
 
 // The session of the registry that has the recording at `path` open (by
 // any of its names); null when none has.

@@ -23,6 +23,11 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 
 std::string Real(float v) { return FormatShortest(v); }
 
+// A time of the list's range as its controls show it: "0 d 2 h 0 min 0 s".
+std::string ClockText(std::int64_t s) {
+    return Num(s / 86400) + " d " + Num(s / 3600 % 24) + " h " + Num(s / 60 % 60) + " min " + Num(s % 60) + " s";
+}
+
 TResult Failure(const char* text, const std::string& why) { return TResult::Failure(std::string(text) + "\n" + why); }
 
 // A reader's message about `path` without its own words and path: the
@@ -307,35 +312,73 @@ TResult TScoreList::WriteScores(const std::string& path, std::int64_t first, std
     return TResult::Success();
 }
 
-TResult TScoreList::AppendScores(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds) {
-    std::int64_t first = 0, end = 0;
-    if (TResult r = CheckRange(startSeconds, endSeconds, first, end); !r) return r;
-    if (!HasSuffix(path, ".slp")) return Failure(kCannotOpenNewScoreFileText, path + ": not a score file (.slp)");
+TResult TScoreList::CheckAppendTarget(const std::string& path, std::int64_t& length) const {
+    if (!HasSuffix(path, ".slp")) return Failure(kCannotAppendScoreFileText, path + ": not a score file (.slp)");
     if (const std::string why = Inputs().Reason(path); !why.empty())
-        return Failure(kCannotOpenNewScoreFileText, path + ": " + why);
-    // A missing target is created as Extract writes it: the listed file's
-    // header, then the range.
+        return Failure(kCannotAppendScoreFileText, path + ": " + why);
+    length = -1;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return WriteScores(path, first, end);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return TResult::Success();
     // An existing target must be a score file of the same epoch length.
     TScoreFile target;
     if (TResult r = target.Read(path); !r)
-        return Failure(kCannotOpenNewScoreFileText, path + ": " + ReasonAbout(path, r.Message));
-    const std::int64_t length = FileLength(path);
+        return Failure(kCannotAppendScoreFileText, path + ": " + ReasonAbout(path, r.Message));
+    length = FileLength(path);
     if (length < TScoreFile::kHeaderBytes)
-        return Failure(kCannotOpenNewScoreFileText, path + " has no score-file header");
+        return Failure(kCannotAppendScoreFileText, path + " has no score-file header");
     if (target.Header.RecordSeconds != static_cast<std::uint32_t>(EpochSeconds))
-        return Failure(kCannotOpenNewScoreFileText, path + " has " + Num(target.Header.RecordSeconds) +
-                                                        "-s epochs, the listed file " + Num(EpochSeconds) + "-s");
+        return Failure(kCannotAppendScoreFileText, path + " has " + Num(target.Header.RecordSeconds) +
+                                                       "-s epochs, the listed file " + Num(EpochSeconds) + "-s");
+    return TResult::Success();
+}
+
+std::string TScoreList::AppendQuestion(const std::string& path, std::int64_t startSeconds,
+                                       std::int64_t endSeconds) const {
+    std::int64_t first = 0, end = 0, length = 0;
+    if (!CheckRange(startSeconds, endSeconds, first, end) || !CheckAppendTarget(path, length) || length < 0) return {};
+    const std::int64_t held = length - TScoreFile::kHeaderBytes;
+    const std::int64_t added = end - first;
+    std::string text = "The " + Num(added) + " epochs of " + Num(EpochSeconds) + " s from " +
+                       ClockText(first * EpochSeconds) + " to " + ClockText(end * EpochSeconds) + " of " + ScoreName +
+                       " will be added at the end of " + path + ", after its " + Num(held) +
+                       " epochs (nothing in it is replaced).";
+    std::string recording;
+    std::int64_t seconds = 0;
+    if (RecordingBeside(path, recording, seconds)) {
+        const std::int64_t whole = WholeEpochs(seconds, EpochSeconds);
+        if (held + added > whole)
+            return text + "\n\n" + path + " is the score of the recording " + recording + ", which has " + Num(whole) +
+                   " epochs of " + Num(EpochSeconds) + " s. With " + Num(held + added) +
+                   " epochs it would no longer fit it: every reader of the recording would refuse the score. "
+                   "Append anyway?";
+    }
+    return text + " Append?";
+}
+
+TResult TScoreList::AppendScores(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds) {
+    std::int64_t first = 0, end = 0;
+    if (TResult r = CheckRange(startSeconds, endSeconds, first, end); !r) return r;
+    std::int64_t length = 0;
+    if (TResult r = CheckAppendTarget(path, length); !r) return r;
+    // A missing target is created as Extract writes it: the listed file's
+    // header, then the range.
+    if (length < 0) return WriteScores(path, first, end);
     std::vector<std::uint8_t> bytes;
     for (std::int64_t i = first; i < end; ++i) bytes.push_back(ScoreEpochs[static_cast<std::size_t>(i)].Byte);
     TBinaryFile f;
-    if (!f.Open(path, "r+b") || !f.SeekEnd()) return Failure(kCannotOpenNewScoreFileText, path + ": cannot open it for writing");
-    if (!WriteAll(f, bytes) || !f.Close()) {
+    if (!f.Open(path, "r+b") || !f.SeekEnd()) return Failure(kCannotAppendScoreFileText, path + ": " + f.Error());
+    const bool written = WriteAll(f, bytes);
+    std::string why = f.Error();
+    // Closed before any cut, so that nothing still buffered lands after it.
+    const bool closed = f.Close();
+    if (!written || !closed) {
+        if (why.empty()) why = f.Error().empty() ? std::string("the epochs could not be written") : f.Error();
         // Cut the target back to what it held.
         TBinaryFile undo;
-        if (undo.Open(path, "r+b")) undo.Truncate(length);
-        return Failure(kCannotOpenNewScoreFileText, path + ": the epochs could not be written; the file is as it was");
+        if (!undo.Open(path, "r+b") || !undo.Truncate(length) || !undo.Close())
+            return Failure(kCannotAppendScoreFileText, path + ": " + why + "; it could not be cut back to its former " +
+                                                           Num(length) + " bytes (" + undo.Error() + ")");
+        return Failure(kCannotAppendScoreFileText, path + ": " + why + "; the file is as it was");
     }
     Extracted = path;
     return TResult::Success();

@@ -28,6 +28,10 @@ inline constexpr const char* kCannotOpenFFTFileText = "Cannot open FFT file";
 inline constexpr const char* kCannotOpenPartnerScoreText = "Cannot open Score file";
 inline constexpr const char* kCannotOpenListFileText = "Cannot open score list file";
 inline constexpr const char* kCannotOpenNewScoreFileText = "Cannot open new score file";
+// "Append" adds to a score file that exists: its dialog's caption, and what
+// a failure says (nothing new is made).
+inline constexpr const char* kAppendScoreTitle = "Append to Score File";
+inline constexpr const char* kCannotAppendScoreFileText = "Cannot append to score file";
 
 inline constexpr std::int32_t kDayRows = 8640;  // epochs per day column
 
@@ -76,6 +80,13 @@ public:
     // epoch length; a failed append leaves the target as it was. A missing
     // target is created as Extract creates one; a listed file is refused.
     TResult AppendScores(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds);
+    // The question "Append" asks before it adds to the score file `path`
+    // that exists: which epochs of the listed file go to the end of which
+    // file, and, when `path` is the score of a recording beside it that the
+    // longer score would no longer fit, that every reader would then refuse
+    // it. Empty when there is nothing to ask: `path` does not exist (Append
+    // creates it as Extract does) or the append refuses it anyway.
+    std::string AppendQuestion(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds) const;
     // The files the list was made from: no output may be one of them.
     TOutputGuard Inputs() const;
     // Where the last Extract or Append wrote.
@@ -114,6 +125,10 @@ private:
     void ShowSEFList();
     TResult CheckRange(std::int64_t startSeconds, std::int64_t endSeconds, std::int64_t& first,
                        std::int64_t& end) const;
+    // An append target that can take the listed epochs: a score file
+    // (".slp") that is not a listed file and, when it exists, holds a
+    // header of the same epoch length; `length` its bytes, -1 when missing.
+    TResult CheckAppendTarget(const std::string& path, std::int64_t& length) const;
     // The header as read and epochs [first, end) as a new score file.
     TResult WriteScores(const std::string& path, std::int64_t first, std::int64_t end);
     std::uint8_t StateOf(const TScoreSegment& s) const {

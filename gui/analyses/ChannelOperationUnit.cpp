@@ -21,6 +21,7 @@ TChannelOperationForm::TChannelOperationForm(QWidget* parent, TSessionRegistry& 
       Prompt(prompt) {
     setObjectName("ChannelOperationForm");
     setWindowTitle("Channel Operation");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setFixedSize(600, 500);
 
     ChList = new QListWidget;
@@ -154,6 +155,8 @@ TChannelOperationForm::TChannelOperationForm(QWidget* parent, TSessionRegistry& 
 }
 
 TChannelOperationForm::~TChannelOperationForm() = default;
+
+TScoringSession* TChannelOperationForm::Followed() const { return Binding->AnySession(); }
 
 void TChannelOperationForm::FillChannelLists() {
     ChList->blockSignals(true);

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "analyses/ReviewCaption.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -30,6 +32,8 @@ public:
 
     // Refills the channel lists from the Score window's channels.
     void FillChannelLists();
+    // The Score window's session the window works on (the newest), if any.
+    korvalin::TScoringSession* Followed() const;
     void SelectChannel(int channel);
     // An operator button: its label into the operator box.
     void SetOperator(const QString& label);
@@ -73,4 +77,5 @@ private:
     QComboBox* Source1 = nullptr;
     QComboBox* Source2 = nullptr;
     QGroupBox* Properties = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

@@ -67,6 +67,7 @@ TCorrelationForm::TCorrelationForm(QWidget* parent, TSessionRegistry& registry)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), Binding(std::make_unique<TReviewBinding>(registry)) {
     setObjectName("CorrelationForm");
     setWindowTitle("Cross Channel Correlation");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     auto* top = new QHBoxLayout;
     auto* run = new QPushButton("Auto Run");
     top->addWidget(run);
@@ -160,6 +161,8 @@ void TCorrelationForm::ResetPairs() {
     ShowPairResults();
     Map->update();
 }
+
+TScoringSession* TCorrelationForm::Followed() const { return Binding->AnySession(); }
 
 void TCorrelationForm::CorrelateCurrentEpoch() {
     TScoringSession* s = Binding->Session();

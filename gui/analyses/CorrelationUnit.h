@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/CorrelationPairs.h"
 
 class QSpinBox;
@@ -31,6 +32,8 @@ public:
 
     // Correlates the Score window's current epoch (nothing without one).
     void CorrelateCurrentEpoch();
+    // The Score window's session the window works on (the newest), if any.
+    korvalin::TScoringSession* Followed() const;
     // Empties the tables and the map ("Number of Chs" from the Score window).
     void ResetPairs();
 
@@ -58,4 +61,5 @@ private:
     QTableWidget* ChList = nullptr;
     QTableWidget* PairList = nullptr;
     TMap* Map = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

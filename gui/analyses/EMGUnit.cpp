@@ -35,6 +35,7 @@ TEMGForm::TEMGForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry)
     : QWidget(parent, Qt::Window), Prompt(prompt), Target(registry, this) {
     setObjectName("EMGForm");
     setWindowTitle("EMG MicroSegment (MS) Analysis");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(560, 420);
     auto* layout = new QVBoxLayout(this);

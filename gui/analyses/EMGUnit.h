@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/EmgMicrosegments.h"
 #include "analyses/ReviewTarget.h"
 
@@ -65,4 +67,5 @@ private:
     QTabWidget* Tabs = nullptr;
     QTableWidget* Summary = nullptr;
     QTableWidget* SegmentSG = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

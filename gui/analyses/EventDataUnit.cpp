@@ -13,6 +13,7 @@ TEventDataForm::TEventDataForm(QWidget* parent, TSessionRegistry& registry)
     : QWidget(parent, Qt::Window), Target(registry, nullptr) {
     setObjectName("EventDataForm");
     setWindowTitle("Event Data");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     Table = new QTableWidget(100, 5, this);

@@ -7,7 +7,9 @@
 
 #include <QWidget>
 #include <vector>
+#include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/EventPairs.h"
 #include "analyses/ReviewTarget.h"
 
@@ -45,4 +47,5 @@ private:
     std::vector<korvalin::TEventRow> Events;
     korvalin::TEventJump Jumped;
     QTableWidget* Table = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

@@ -54,6 +54,11 @@ TFilterForm::TFilterForm(QWidget* parent, IPrompt& prompt) : QWidget(parent, Qt:
     LengthBox->setValue(21);
     WindowBox = new QComboBox(options);
     WindowBox->setObjectName("WindowComboBox");
+    // The design always weights with a Hamming window: the box shows it and
+    // says so, rather than offering an empty choice that changes nothing.
+    WindowBox->addItem("Hamming");
+    WindowBox->setEnabled(false);
+    WindowBox->setToolTip("The filter is always designed with a Hamming window");
     auto* calculate = new QPushButton("Calculate", options);
     calculate->setObjectName("CalculateButton");
     auto* save = new QPushButton("Save", options);

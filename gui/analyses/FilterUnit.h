@@ -43,6 +43,7 @@ public:
     QSpinBox* SamplingRateUpDown() const { return Rate; }
     QSpinBox* FilterLengthUpDown() const { return LengthBox; }
     QListWidget* FilterCoefficientListBox() const { return List; }
+    QComboBox* WindowComboBox() const { return WindowBox; }
     QCustomPlot* Chart1() const { return Chart; }
     QTabWidget* Pages() const { return Tabs; }
 

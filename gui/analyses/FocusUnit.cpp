@@ -64,6 +64,7 @@ TFocusForm::TFocusForm(QWidget* parent, TSessionRegistry& registry, IPrompt& pro
       Prompt(prompt) {
     setObjectName("FocusForm");
     setWindowTitle("Sleep Segment");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     // The tools in two rows, so that the window fits a 1024-pixel screen
     // beside its chart and data panel.
     auto* tools = new QHBoxLayout;
@@ -280,6 +281,10 @@ TFileDialog& TFocusForm::SaveDialog() {
     if (!OwnSave) OwnSave = std::make_unique<TFileDialog>(TFileDialog::TKind::Save, this);
     return *OwnSave;
 }
+
+TScoringSession* TFocusForm::Followed() const { return Binding->AnySession(); }
+
+void TFocusForm::SetPlotConfigForm(TPlotConfigForm* form) { PlotConfigForm = form; }
 
 void TFocusForm::ShowLinked() {
     IsLinked = true;

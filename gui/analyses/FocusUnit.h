@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/EpochAnalysis.h"
 #include "widgets/ChartPictures.h"
 #include "widgets/ChartSource.h"
@@ -48,6 +49,8 @@ public:
 
     // Shows the window linked to the Score window (its double click).
     void ShowLinked();
+    // The Score window's session the view works on (the newest), if any.
+    korvalin::TScoringSession* Followed() const;
     bool Linked() const { return IsLinked; }
     // Draws the Score window's current epoch and recomputes everything.
     void RedrawCurrent();
@@ -119,7 +122,7 @@ public:
     QCheckBox* ChartCheck() const { return ChartCheckBox; }
 
     // The chart configuration dialog opened by a double click on the chart.
-    void SetPlotConfigForm(TPlotConfigForm* form) { PlotConfigForm = form; }
+    void SetPlotConfigForm(TPlotConfigForm* form);
     void ChartDblClick();
     QCustomPlot* SourceChart() override { return Plot; }
     QObject* SourceOwner() override { return this; }
@@ -198,4 +201,5 @@ private:
     QSlider* VTrack[2] = {nullptr, nullptr};
     double Threshold[2] = {0, 0};
     bool ThresholdSet[2] = {false, false};
+    std::unique_ptr<TReviewCaption> Named;
 };

@@ -56,6 +56,7 @@ THRVForm::THRVForm(QWidget* parent, TSessionRegistry& registry)
     : QWidget(parent, Qt::Window), Target(registry, this) {
     setObjectName("HRVForm");
     setWindowTitle("ECG - HRV");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(1000, 680);
     BuildControls();

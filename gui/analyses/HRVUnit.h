@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <vector>
+#include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/HrvBeats.h"
 #include "analyses/ReviewTarget.h"
 #include "widgets/ChartSource.h"
@@ -189,4 +191,5 @@ private:
     QCPGraph* Series6 = nullptr;
     QCPGraph* FastLineSeries1 = nullptr;
     QCPGraph* Series7 = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

@@ -22,6 +22,7 @@ TPlayerForm::TPlayerForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& reg
     : QWidget(parent, Qt::Window), Prompt(prompt), Target(registry, this), Video(std::move(player)) {
     setObjectName("PlayerForm");
     setWindowTitle("Video Player");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(480, 420);
     auto* layout = new QVBoxLayout(this);

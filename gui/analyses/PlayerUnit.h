@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/ReviewTarget.h"
 #include "analyses/VideoPosition.h"
 
@@ -72,4 +73,5 @@ private:
     QSlider* TrackBar = nullptr;
     QLabel* Frame = nullptr;
     QLabel* Seconds = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

@@ -73,6 +73,7 @@ TRSPForm::TRSPForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& registry)
     : QWidget(parent, Qt::Window), Prompt(prompt), Target(registry, nullptr) {
     setObjectName("RSPForm");
     setWindowTitle("Respiration");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(620, 520);
     auto* layout = new QVBoxLayout(this);

@@ -16,7 +16,9 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/RespirationRun.h"
 #include "analyses/ReviewTarget.h"
 #include "scoring/RespirationRunner.h"
@@ -142,4 +144,5 @@ private:
     QFrame* Panel = nullptr;
     QLabel* PanelText = nullptr;
     QProgressBar* Progress = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

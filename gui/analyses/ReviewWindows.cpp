@@ -6,6 +6,7 @@
 
 #include "analyses/EMGUnit.h"
 #include "analyses/EventDataUnit.h"
+#include "analyses/FocusUnit.h"
 #include "analyses/HRVUnit.h"
 #include "analyses/PlayerUnit.h"
 #include "analyses/RSPUnit.h"
@@ -14,6 +15,7 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/ScoreChannelPage.h"
 #include "scoring/ScoringUnit.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/WindowPlacement.h"
 
 using namespace korvalin;
@@ -43,6 +45,7 @@ TReviewWindows::TReviewWindows(TScoringForm& form, const TForms& forms) : QObjec
     connect(page->StageBitBtn, &QPushButton::clicked, this, &TReviewWindows::StagePlotClick);
     connect(page->EventDataButton, &QPushButton::clicked, this, &TReviewWindows::EventDataClick);
     connect(page->VideoOnBitBtn, &QPushButton::clicked, this, &TReviewWindows::VideoOnClick);
+    if (Forms.Focus) form.SetDetailViewHandler([this] { DetailViewDoubleClick(); });
     for (int i = 0; i < TScoringForm::kChannelButtons; ++i)
         connect(form.ChannelButton(i), &QPushButton::clicked, this, [this, i] { ChannelButtonClick(i); });
     form.Session().AddObserver(*this);
@@ -63,10 +66,15 @@ void TReviewWindows::ShowEventDataState(bool recording, bool loaded) {
                            : QString());
 }
 
-bool TReviewWindows::WorksHere(const TScoringSession* followed, const char* control) {
-    if (followed == &Form.Session()) return true;
-    Form.MessagePrompt().Notify(kMessageTitle, NewestWindowOnlyText(control, followed));
+bool TReviewWindows::WorksOn(TScoringForm& form, const TScoringSession* followed, const char* control) {
+    if (followed == &form.Session()) return true;
+    form.MessagePrompt().Notify(kMessageTitle, NewestWindowOnlyText(control, followed));
     return false;
+}
+
+void TReviewWindows::DetailViewDoubleClick() {
+    if (!Forms.Focus || !WorksHere(Forms.Focus->Followed(), "The detail view")) return;
+    Forms.Focus->ShowLinked();
 }
 
 void TReviewWindows::StagePlotClick() {
@@ -83,8 +91,7 @@ void TReviewWindows::EventDataClick() {
     if (!Forms.EventData || !Form.Session().Events.FileOpen) return;
     if (!WorksHere(Forms.EventData->Followed(), "\"Event Data\"")) return;
     Forms.EventData->ShowEvents();
-    Forms.EventData->show();
-    Forms.EventData->raise();
+    TDialogOwner::ShowInFront(*Forms.EventData, false);
 }
 
 void TReviewWindows::VideoOnClick() {

@@ -59,6 +59,7 @@ TStagePlotForm::TStagePlotForm(QWidget* parent, IPrompt& prompt, TSessionRegistr
     : QWidget(parent, Qt::Window), Prompt(prompt), Target(registry, nullptr) {
     setObjectName("StagePlotForm");
     setWindowTitle("Trace / Sleep Stage Plot");
+    Named = std::make_unique<TReviewCaption>(*this, registry);  // the caption names the recording shown
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Scales.fill(1000);
     resize(1000, 640);  // with its frame, within a 700-pixel screen
@@ -301,14 +302,22 @@ bool TStagePlotForm::SavePictures() {
     TScoringSession* s = Target.Session();
     if (!s || !s->HasRecording()) return false;
     using F = TChartPictures::TFormat;
+    // The user learns which files were written (over earlier ones without a
+    // question), also when a later one fails.
+    std::vector<TStagePlotModel::TSavedPicture> saved;
     for (auto [chart, path] : {std::make_pair(Stages, StagePlotPath(".svg")), std::make_pair(Stages, StagePlotPath(".png")),
                                std::make_pair(Traces, TracePlotPath(".svg")), std::make_pair(Traces, TracePlotPath(".png"))}) {
+        const bool existed = QFileInfo::exists(path);
         if (const TResult r = TChartPictures::Save(chart, path, path.endsWith(".svg") ? F::Svg : F::Png,
                                                    s->Companions().Inputs());
             !r) {
-            Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::OkCancel);
+            std::string text = r.Message;
+            if (!saved.empty()) text += "\n\n" + TStagePlotModel::SavedPicturesText(saved);
+            Prompt.Ask(kErrorTitleLower, text, TPromptButtons::OkCancel);
             return false;
         }
+        saved.push_back({path.toStdString(), existed});
     }
+    Prompt.Notify(kMessageTitle, TStagePlotModel::SavedPicturesText(saved));
     return true;
 }

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <array>
 #include <vector>
+#include <memory>
 
+#include "analyses/ReviewCaption.h"
 #include "analyses/ReviewTarget.h"
 #include "analyses/StagePlotModel.h"
 
@@ -68,4 +70,5 @@ private:
     QComboBox* ChannelBox = nullptr;
     QCustomPlot* Traces = nullptr;
     QCustomPlot* Stages = nullptr;
+    std::unique_ptr<TReviewCaption> Named;
 };

@@ -43,6 +43,7 @@
 #include "summaries/SleepUnit.h"
 #include "summaries/StimulationSumUnit.h"
 #include "summaries/OriginalDataListUnit.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessagePrompt.h"
 #include "widgets/WindowPlacement.h"
@@ -159,8 +160,7 @@ void TMainForm::CreateHiddenForms() {
     RSP->SetRangeSource([this]() -> std::optional<std::pair<std::int64_t, std::int64_t>> {
         std::int64_t start = 0, end = 0;
         if (ScoringConfig->ReadRange(start, end)) return std::make_pair(start, end);
-        ScoringConfig->show();
-        ScoringConfig->raise();
+        TDialogOwner::ShowInFront(*ScoringConfig);
         return std::nullopt;
     });
     ScoringConfig->SetRespirationForm(RSP);
@@ -294,6 +294,8 @@ void TMainForm::BuildMenus() {
     tools->addSeparator();
     QAction* channelOperation = action("Channel Operation", "ChannelOperationAction", "Channel Operation");
     connect(channelOperation, &QAction::triggered, this, [this] {
+        // It works on the newest Score window: with an older one in front it says so.
+        if (!WorksOnScoreInFront(ChannelOperation->Followed(), "\"Channel Operation\"")) return;
         ChannelOperation->FillChannelLists();
         PlaceTool(ChannelOperation);
         ChannelOperation->show();
@@ -302,6 +304,7 @@ void TMainForm::BuildMenus() {
     tools->addAction(channelOperation);
     QAction* correlation = action("Correlation", "CorrelationAction", "Correlation");
     connect(correlation, &QAction::triggered, this, [this] {
+        if (!WorksOnScoreInFront(Correlation->Followed(), "\"Correlation\"")) return;
         Correlation->setEnabled(true);
         Correlation->show();
         Correlation->raise();
@@ -363,6 +366,11 @@ QWidget* TMainForm::ActiveTaskWindow() const {
     return active ? active->widget() : nullptr;
 }
 
+bool TMainForm::WorksOnScoreInFront(const korvalin::TScoringSession* followed, const char* control) {
+    auto* front = qobject_cast<TScoringForm*>(ActiveTaskWindow());
+    return front == nullptr || TReviewWindows::WorksOn(*front, followed, control);
+}
+
 void TMainForm::FileOpen() {
     if (RecordOpen() && ActiveTaskWindow() == RecordForm.data()) {
         RecordForm->LoadConfig(*OpenDlg);
@@ -388,8 +396,7 @@ void TMainForm::ScoreClick() {
     form->SetFileDialogs(OpenDlg.get(), SaveDlg.get());
     // Each opened recording shows the score configuration.
     ScoringConfig->Attach(*form);
-    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP, HRV});
-    form->SetDetailViewHandler([this] { Focus->ShowLinked(); });
+    TReviewWindows::Connect(*form, {EMG, StagePlot, EventData, Player, RSP, HRV, Focus});
     QPointer<TScoringForm> guard(form);
     ScoreForms.push_back(guard);
     QMdiSubWindow* sub = Mdi->addSubWindow(form);
@@ -442,13 +449,11 @@ void TMainForm::FFTClick() {
 }
 
 void TMainForm::ScoreListClick() {
-    ScoreList->setWindowTitle("Score List");
     PlaceTool(ScoreList);
     ScoreList->ShowAs(false);
 }
 
 void TMainForm::SEFListClick() {
-    ScoreList->setWindowTitle("SEF List");
     PlaceTool(ScoreList);
     ScoreList->ShowAs(true);
 }
@@ -541,9 +546,8 @@ void TMainForm::RecordClick() {
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {
         // Also during a run, and from behind other windows or minimised.
-        SD->showNormal();
-        SD->raise();
-        SD->activateWindow();
+        if (SD->isMinimized()) SD->showNormal();
+        TDialogOwner::ShowInFront(*SD);
     });
     ConnectLiveChart(form);
     form->SetCalibrationForm(Calibration);
@@ -555,10 +559,7 @@ void TMainForm::RecordClick() {
     Mdi->setActiveSubWindow(sub);
 }
 
-void TMainForm::AboutClick() {
-    About->show();
-    About->raise();
-}
+void TMainForm::AboutClick() { TDialogOwner::ShowInFront(*About, false); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Every task window is asked first; one that stays keeps the program

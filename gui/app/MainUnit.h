@@ -46,6 +46,7 @@ class TSDForm;
 }
 
 namespace korvalin {
+class TScoringSession;
 class TSessionRegistry;
 class TSystemClock;
 }
@@ -148,6 +149,9 @@ private:
     void CaptionTimerFired();
     // The task window of the active MDI child, if any.
     QWidget* ActiveTaskWindow() const;
+    // A review tool button works on the newest Score window: with an older
+    // one in front it says so instead (false).
+    bool WorksOnScoreInFront(const korvalin::TScoringSession* followed, const char* control);
     // The menu and tool bar on the screen: what the tool windows, which stay
     // on top, must leave free, with the Record window's button bar (Run,
     // Stop, Cal). A tool window is placed clear of them the first time it opens.

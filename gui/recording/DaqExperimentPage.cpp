@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +22,7 @@
 #include "common/Clock.h"
 #include "common/Prompt.h"
 #include "acquisition/RecordSetup.h"
+#include "widgets/FileDialog.h"
 
 namespace korvalin::gui {
 
@@ -68,8 +68,8 @@ TDaqExperimentPage::TDaqExperimentPage(TRecordSetup& setup, IPrompt& prompt, QWi
     names->addWidget(Folder, 2);
     auto* browse = new QPushButton("Browse...", this);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, "Folder", Folder->text());
-        if (!chosen.isEmpty()) SetFolder(chosen);
+        QString chosen = Folder->text();
+        if (TFileDialog::ChooseFolder(this, "Folder", chosen) && !chosen.isEmpty()) SetFolder(chosen);
     });
     names->addWidget(browse);
     layout->addLayout(names);

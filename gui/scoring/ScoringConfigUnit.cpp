@@ -34,6 +34,7 @@
 #include "scoring/ScoringUnit.h"
 #include "scoring/SessionGuard.h"
 #include "scoring/SessionRegistry.h"
+#include "widgets/DialogOwner.h"
 
 using namespace korvalin;
 
@@ -439,8 +440,7 @@ void TScoringConfigForm::ShowFor(TScoringForm& form) {
         return;
     }
     Describe(form);
-    show();
-    raise();
+    TDialogOwner::ShowInFront(*this, false);
 }
 
 void TScoringConfigForm::ShowAgain(TScoringForm& form) {
@@ -453,9 +453,7 @@ void TScoringConfigForm::ShowAgain(TScoringForm& form) {
         if (Shown.data() != &form) Describe(form);
         ShowFileLengths(form);
     }
-    show();
-    raise();
-    activateWindow();
+    TDialogOwner::ShowInFront(*this);
 }
 
 void TScoringConfigForm::ShowRecordingInfo(TScoringForm& form) {

@@ -27,6 +27,7 @@
 #include "scoring/ScoreSummaryPage.h"
 #include "scoring/ScoringTexts.h"
 #include "widgets/FileDialog.h"
+#include "widgets/MessagePrompt.h"
 
 using namespace korvalin;
 
@@ -50,6 +51,7 @@ TScoringForm::TScoringForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& r
     : QWidget(parent),
       Prompt(prompt),
       Registry(registry),
+      InFrontPrompt(std::make_unique<TMessagePrompt>(prompt, this)),
       Screen(screenWidth > 0 ? screenWidth : PrimaryScreenWidth()),
       Scoring(std::make_unique<TScoringSession>(prompt, Screen, &registry)),
       Painter(*Scoring, Options, Screen) {
@@ -58,6 +60,7 @@ TScoringForm::TScoringForm(QWidget* parent, IPrompt& prompt, TSessionRegistry& r
     setWindowTitle("Score");
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(700, 560);
+    InFrontPrompt->BeforeAsk = [this] { BringToFront(); };
     Scoring->AddObserver(*this);
     OwnOpen = std::make_unique<TFileDialog>(TFileDialog::TKind::Open, this);
     OwnSave = std::make_unique<TFileDialog>(TFileDialog::TKind::Save, this);
@@ -81,6 +84,8 @@ TScoringForm::~TScoringForm() {
     Scoring->RemoveObserver(*this);
     Scoring->Close();
 }
+
+IPrompt& TScoringForm::MessagePrompt() { return *InFrontPrompt; }
 
 // ------------------------------------------------------------ construction
 

@@ -31,6 +31,7 @@ class QRadioButton;
 class QSlider;
 class QTabWidget;
 class TFileDialog;
+class TMessagePrompt;
 class TScoreChannelPage;
 class TScoreColourPage;
 class TScoreImage;
@@ -83,7 +84,9 @@ public:
     void BringToFront();
 
     korvalin::TScoringSession& Session() { return *Scoring; }
-    korvalin::IPrompt& MessagePrompt() { return Prompt; }
+    // The window's questions: each brings the window in front first, so that
+    // a question about its recording never comes with another in front.
+    korvalin::IPrompt& MessagePrompt();
     const TScoreViewOptions& View() const { return Options; }
     const korvalin::TOverviewGeometry& OverviewGeometry() const { return Painter.Geometry(); }
     int ScreenWidth() const { return Screen; }
@@ -220,6 +223,7 @@ private:
 
     korvalin::IPrompt& Prompt;
     korvalin::TSessionRegistry& Registry;
+    std::unique_ptr<TMessagePrompt> InFrontPrompt;
     int Screen;
     std::unique_ptr<korvalin::TScoringSession> Scoring;
     TScoreViewOptions Options;

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTableView>
 
+#include "common/Prompt.h"
 #include "widgets/FileDialog.h"
 #include "widgets/TextGridModel.h"
 
@@ -46,14 +47,25 @@ QTableView* MakeGridView(TTextGridModel* model, QWidget* parent) {
 }
 
 std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, QWidget* raiser,
-                                  std::int64_t start, std::int64_t end, bool append) {
+                                  korvalin::IPrompt& prompt, std::int64_t start, std::int64_t end, bool append) {
     if (!lists.CanExtract()) return {};
     dialog.Filter = kScoreFileFilter;
     dialog.FilterIndex = 1;
     dialog.DefaultExt.clear();
     dialog.FileName = QString::fromStdString(lists.ScorePath());
-    if (!dialog.Execute(raiser)) return {};
+    dialog.ConfirmOverwrite = !append;
+    if (append) dialog.Title = korvalin::kAppendScoreTitle;
+    const bool chosen = dialog.Execute(raiser);
+    dialog.ConfirmOverwrite = true;
+    if (append) dialog.Title.clear();
+    if (!chosen) return {};
     const std::string path = dialog.FileName.toStdString();
+    if (append) {
+        const std::string question = lists.AppendQuestion(path, start, end);
+        if (!question.empty() &&
+            prompt.Ask(korvalin::kMessageTitle, question, korvalin::TPromptButtons::OkCancel) != korvalin::TPromptAnswer::Ok)
+            return {};
+    }
     const korvalin::TResult r = append ? lists.AppendScores(path, start, end) : lists.ExtractScores(path, start, end);
     return r ? std::string() : r.Message;
 }

@@ -15,6 +15,10 @@ class TTextGridModel;
 class QWidget;
 class TFileDialog;
 
+namespace korvalin {
+class IPrompt;
+}
+
 class TTimeGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -33,7 +37,10 @@ inline constexpr char kScoreFileFilter[] = "Score Data File (*.SLP)|*.SLP|Old Sc
 
 // "Extract" (append false) and "Append" (append true) of both list windows:
 // the listed score file's range start..end into a score file chosen in
-// `dialog`, shown as a dialog of `raiser`'s window. Returns the refusal's
-// text, empty when done or cancelled.
+// `dialog`, shown as a dialog of `raiser`'s window. Append does not replace
+// the file chosen: its dialog does not ask to, and `prompt` asks what it
+// does instead (which epochs go to the end of which file, and whether the
+// score would still fit its recording). Returns the refusal's text, empty
+// when done or cancelled.
 std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dialog, QWidget* raiser,
-                                  std::int64_t start, std::int64_t end, bool append);
+                                  korvalin::IPrompt& prompt, std::int64_t start, std::int64_t end, bool append);

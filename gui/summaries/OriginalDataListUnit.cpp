@@ -286,6 +286,13 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
         Prompt.Ask(kErrorTitleLower, "Open an original data file first.", TPromptButtons::Ok);
         return;
     }
+    const TExportTime from = StartTime(), to = EndTime();
+    const std::vector<int> channels = CheckedChannels();
+    // What cannot be written is said before a file is named.
+    if (TResult r = Export.CheckChoice(kind, &from, &to, channels); !r) {
+        Prompt.Ask(kErrorTitleLower, r.Message, TPromptButtons::Ok);
+        return;
+    }
     const QString base = QString::fromStdString(Export.OutputBase());
     QString path;
     bool chosen = false;
@@ -301,8 +308,6 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
     if (!chosen) return;
 
     const std::string out = path.toStdString();
-    const TExportTime from = StartTime(), to = EndTime();
-    const std::vector<int> channels = CheckedChannels();
     const TProgressCallback progress = [this](double fraction, const std::string&) { return OnProgress(fraction); };
     Progress->setValue(0);
     SetBusy(true);

@@ -78,7 +78,7 @@ public:
     QSpinBox* EndEdit(int i) const { return End[i]; }
 
 private:
-    enum class TOutputKind { Odf, Edf, Dat, Text, Rsp, Append, Header };
+    using TOutputKind = korvalin::TExportKind;
     void BuildControls();
     // The save dialog set for an output; false when cancelled.
     // `append`: the chosen file is added to, not replaced; an existing one

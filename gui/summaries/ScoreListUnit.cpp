@@ -100,6 +100,10 @@ TScoreListForm::~TScoreListForm() = default;
 
 void TScoreListForm::ShowAs(bool sef) {
     SEFCheckBox->setChecked(sef);
+    // The caption says what the grid shows and from which file: the menu's
+    // caption only while it shows nothing.
+    setWindowTitle(Lists.Source() == TScoreList::TSource::None ? QString(sef ? "SEF List" : "Score List")
+                                                               : QString::fromStdString(Lists.Caption()));
     show();
     raise();
 }
@@ -174,13 +178,13 @@ void TScoreListForm::CopyButtonClick() {
 
 void TScoreListForm::ExtractButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), false);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, Prompt, StartGroup->Seconds(), EndGroup->Seconds(), false);
     if (!refused.empty()) ShowError(refused);
 }
 
 void TScoreListForm::AppendButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), true);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, Prompt, StartGroup->Seconds(), EndGroup->Seconds(), true);
     if (!refused.empty()) ShowError(refused);
 }
 

@@ -31,7 +31,9 @@ public:
     TScoreListForm(korvalin::IPrompt& prompt, TFileDialog* open, TFileDialog* save, QWidget* parent = nullptr);
     ~TScoreListForm() override;
 
-    // The main window's Utility items: the score list or the SEF list.
+    // The main window's Utility items: the score list or the SEF list
+    // ("Score List" or "SEF List" while nothing is listed; else the caption
+    // of what is listed, with its file).
     void ShowAs(bool sef);
 
     void OpenBitBtnClick();

@@ -209,13 +209,13 @@ void TStimSumForm::CopyButtonClick() {
 
 void TStimSumForm::ExtractButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), false);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, Prompt, StartGroup->Seconds(), EndGroup->Seconds(), false);
     if (!refused.empty()) ShowError(refused);
 }
 
 void TStimSumForm::AppendButtonClick() {
     const std::string refused =
-        ExtractOrAppendScores(Lists, SaveDialog(), this, StartGroup->Seconds(), EndGroup->Seconds(), true);
+        ExtractOrAppendScores(Lists, SaveDialog(), this, Prompt, StartGroup->Seconds(), EndGroup->Seconds(), true);
     if (!refused.empty()) ShowError(refused);
 }
 

@@ -43,6 +43,7 @@ bool TFileDialog::Execute(QWidget* raiser) {
     QWidget* owner = TDialogOwner::WindowOf(raiser ? raiser : Parent);
     Owner = owner;
     Suggested = Suggestion(FileName, Filter);
+    ShownTitle = Title;
     Confirmed = Kind == TKind::Save && ConfirmOverwrite;
     QString chosen;
     if (!Scripted.empty()) {
@@ -71,6 +72,17 @@ bool TFileDialog::Execute(QWidget* raiser) {
     const QString suffix = Suffix(DefaultExt);
     if (Kind == TKind::Save && !suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += "." + suffix;
     FileName = chosen;
+    return true;
+}
+
+bool TFileDialog::ChooseFolder(QWidget* raiser, const QString& title, QString& folder) {
+    QWidget* owner = TDialogOwner::WindowOf(raiser);
+    QFileDialog dialog(owner, title, folder);
+    TDialogOwner::Adopt(dialog, owner);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().first();
     return true;
 }
 

@@ -66,6 +66,12 @@ public:
     // its folder), and whether choosing an existing file asked to replace it.
     QString LastSuggestion() const { return Suggested; }
     bool LastConfirmedOverwrite() const { return Confirmed; }
+    // The caption it was shown with (empty: the platform's own).
+    QString LastTitle() const { return ShownTitle; }
+
+    // A folder chosen in a dialog of `raiser`'s window, starting at
+    // `folder`; false when the user cancels (`folder` then stays).
+    static bool ChooseFolder(QWidget* raiser, const QString& title, QString& folder);
 
     // The name a dialog with `filter` starts with: `name` itself, or only its
     // folder when its extension is none of the filter's (a name left from
@@ -84,5 +90,6 @@ private:
     std::deque<QString> Scripted;
     int Executed = 0;
     QString Suggested;
+    QString ShownTitle;
     bool Confirmed = false;
 };

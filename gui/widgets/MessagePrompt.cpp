@@ -57,6 +57,7 @@ TPromptAnswer TMessagePrompt::Ask(const std::string& title, const std::string& t
 TPromptAnswer TMessagePrompt::AskFor(QWidget* raiser, const std::string& title, const std::string& text,
                                      TPromptButtons buttons) {
     if (raiser == nullptr) raiser = Owner.data();
+    if (BeforeAsk) BeforeAsk();
     if (Through != nullptr) {
         if (auto* boxes = dynamic_cast<TMessagePrompt*>(Through)) return boxes->AskFor(raiser, title, text, buttons);
         return Through->Ask(title, text, buttons);

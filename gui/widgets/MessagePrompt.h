@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
 
     void SetOwner(QWidget* owner) { Owner = owner; }
     QWidget* OwnerWindow() const;
+    // Called before every question: a window that asks about itself comes
+    // in front first (the user may have put another in front meanwhile).
+    std::function<void()> BeforeAsk;
 
     // ---- tests: answers from a script instead of boxes
     struct TAsked {

@@ -1,9 +1,15 @@
 // Every dialog belongs to the window that raises it: a table over the
 // program's windows, each raising a message box, a file dialog or another
-// dialog. Shown for real, each dialog must have the raising window as its
-// transient parent, be modal (to that window or to the program) and stay on
-// top when that window does; through the test seams (scripted answers and
-// paths), the prompt and the file dialogs must report that window as owner.
+// dialog. Shown for real, each dialog must be owned by the raising window
+// (its parent), be modal (to that window or to the program) and stay on top
+// when that window does, or when any other shown window of the program does
+// (a window manager keeps those above every window that does not); its
+// transient parent is the raising window, or while that one does not stay
+// on top and another does, that other one (a window manager keeps a
+// window's transients above it, also when the user clicks it). Through the
+// test seams (scripted answers and paths), the prompt and the file dialogs
+// must report that window as owner. Windows a command opens come above the
+// stay-on-top windows shown too.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +23,9 @@
 #include <QTableWidget>
 #include <QWindow>
 #include <QtTest>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <qcustomplot.h>
@@ -64,10 +72,43 @@ struct TSeen {
     QWindow* Transient = nullptr;
     Qt::WindowModality Modality = Qt::NonModal;
     bool OnTop = false;
+    std::vector<QPointer<QWidget>> OnTopShown;  // the other shown windows that stayed on top meanwhile
 };
 
-// Watches for modal dialogs, remembers each and answers it: the default
-// (or OK / Yes) button of a message box, Cancel on any other dialog.
+// The shown windows of the program, other than `except`, that stay on top.
+std::vector<QPointer<QWidget>> OnTopWindowsBut(const QWidget* except) {
+    std::vector<QPointer<QWidget>> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != except && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            shown.emplace_back(w);
+    return shown;
+}
+
+// What is wrong with a dialog `raiser` raised (empty: nothing). It is owned
+// by the raiser's window. While another window stays on top, the dialog
+// stays on top above it: a transient of the program's window group (no one
+// window), modal to the whole program. Otherwise it is the raiser's window's
+// transient, modal, and stays on top when that window does.
+QString Wrong(const TSeen& s, QWidget* raiser) {
+    if (s.Owner != raiser) return "not owned by the raising window";
+    bool other = false;
+    for (const auto& w : s.OnTopShown) other = other || (w && w != raiser);
+    if (other) {
+        if (!s.OnTop) return "under another window that stays on top";
+        if (s.Transient != nullptr) return "a transient of one window, under the others";
+        if (s.Modality != Qt::ApplicationModal) return "not modal to the program";
+        return {};
+    }
+    if (raiser->windowHandle() == nullptr || s.Transient != raiser->windowHandle()) return "not the raiser's transient";
+    if (s.Modality == Qt::NonModal) return "not modal";
+    if (s.OnTop != raiser->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return "on top unlike its window";
+    return {};
+}
+
+// Watches for modal dialogs, remembers each and answers it: the next
+// queued answer, else the default (or OK / Yes) button of a message box,
+// Cancel on any other dialog.
 class TDialogWatch : public QObject {
 public:
     TDialogWatch() {
@@ -76,6 +117,7 @@ public:
         Timer.start();
     }
     std::vector<TSeen> Seen;
+    std::deque<QMessageBox::StandardButton> Answers;
 
 private:
     void Poll() {
@@ -90,9 +132,15 @@ private:
         s.Transient = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
         s.Modality = w->windowModality();
         s.OnTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        s.OnTopShown = OnTopWindowsBut(w);
         Seen.push_back(s);
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            QAbstractButton* answer = box->defaultButton();
+            QAbstractButton* answer = nullptr;
+            if (!Answers.empty()) {
+                answer = box->button(Answers.front());
+                Answers.pop_front();
+            }
+            if (!answer) answer = box->defaultButton();
             if (!answer) answer = box->button(QMessageBox::Ok);
             if (!answer) answer = box->button(QMessageBox::Yes);
             if (!answer) answer = box->buttons().value(0);
@@ -282,8 +330,7 @@ std::vector<TRow> Rows() {
                         TOriginalDataListForm* f = p.Main->OriginalDataListForm();
                         p.Main->OpenDialog().ScriptNextPath(p.Path());
                         f->OpenOriginalData();
-                        p.Main->SaveDialog().ScriptNextPath(p.Missing("Rat1-out.EDF"));
-                        f->ExtractSelected();
+                        f->ExtractSelected();  // said before any file is asked for
                     }});
     rows.push_back({"Original data: Save As", TKind::SaveFile, "", original,
                     [](P& p) { p.Main->OriginalDataListForm()->WriteHeaderOnly(); }});
@@ -406,10 +453,8 @@ private slots:
             for (const TSeen& s : watch.Seen) all << Describe(s) + " " + s.Text;
             QVERIFY2(seen != nullptr, qPrintable(QString("%1: seen %2").arg(row.Name, all.join("; "))));
             const QString what = QString("%1: %2").arg(row.Name, Describe(*seen));
-            QVERIFY2(seen->Owner == raiser, qPrintable(what));
-            QVERIFY2(raiser->windowHandle() && seen->Transient == raiser->windowHandle(), qPrintable(what));
-            QVERIFY2(seen->Modality != Qt::NonModal, qPrintable(what));
-            QVERIFY2(seen->OnTop == raiser->windowFlags().testFlag(Qt::WindowStaysOnTopHint), qPrintable(what));
+            const QString wrong = Wrong(*seen, raiser);
+            QVERIFY2(wrong.isEmpty(), qPrintable(what + ": " + wrong));
             QCoreApplication::processEvents();
         }
     }
@@ -446,34 +491,162 @@ private slots:
     }
 
     // A dialog of a window that stays on top stays on top too; one of an
-    // ordinary window does not; one of a hidden window goes to the shown
-    // window it belongs to; one without a raiser is modal to the program.
+    // ordinary window does not, unless another shown window of the program
+    // stays on top (a tool window, hidden or minimised ones not counted:
+    // the dialog is then modal to the program and a transient of no one
+    // window); one of a hidden window goes to the shown window it belongs
+    // to; one without a raiser is modal to the program.
     void AdoptionFollowsTheRaisingWindow_data() {
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("raised");
-        QTest::newRow("stay-on-top window") << true << true << true;
-        QTest::newRow("ordinary window") << false << true << true;
-        QTest::newRow("hidden stay-on-top window") << true << false << true;
-        QTest::newRow("no window") << false << true << false;
+        QTest::addColumn<int>("tool");  // 0 none, 1 shown, 2 hidden, 3 minimised: a stay-on-top tool window
+        QTest::addColumn<bool>("expectOnTop");
+        QTest::newRow("stay-on-top window") << true << true << true << 0 << true;
+        QTest::newRow("ordinary window") << false << true << true << 0 << false;
+        QTest::newRow("hidden stay-on-top window") << true << false << true << 0 << false;
+        QTest::newRow("no window") << false << true << false << 0 << false;
+        QTest::newRow("ordinary window, a tool window shown") << false << true << true << 1 << true;
+        QTest::newRow("no window, a tool window shown") << false << true << false << 1 << true;
+        QTest::newRow("stay-on-top window, a tool window shown") << true << true << true << 1 << true;
+        QTest::newRow("ordinary window, a tool window hidden") << false << true << true << 2 << false;
+        QTest::newRow("ordinary window, a tool window minimised") << false << true << true << 3 << false;
     }
     void AdoptionFollowsTheRaisingWindow() {
         QFETCH(bool, onTop);
         QFETCH(bool, shown);
         QFETCH(bool, raised);
+        QFETCH(int, tool);
+        QFETCH(bool, expectOnTop);
         QWidget main;
         main.show();
         auto* window = new QWidget(&main, onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
         auto* control = new QPushButton("x", window);
         if (shown) window->show();
+        auto* tools = new QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+        if (tool == 1) tools->show();
+        if (tool == 3) tools->showMinimized();
         QWidget* owner = !raised ? nullptr : shown ? window : &main;
         QMessageBox box;
         TDialogOwner::Adopt(box, raised ? control : nullptr);
         QCOMPARE(box.parentWidget(), owner);
         QVERIFY(box.isWindow());
-        QCOMPARE(box.windowModality(), raised ? Qt::WindowModal : Qt::ApplicationModal);
-        QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop && shown && raised);
+        QCOMPARE(box.windowModality(), raised && tool != 1 ? Qt::WindowModal : Qt::ApplicationModal);
+        QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), expectOnTop);
         QCOMPARE(TDialogOwner::WindowOf(control), shown ? window : &main);
+        // Over a shown tool window the box is a transient of no one window
+        // (of the program's window group), kept above every one of them.
+        if (tool == 1) {
+            QVERIFY(box.windowHandle() != nullptr);
+            QVERIFY(box.windowHandle()->transientParent() == nullptr);
+        }
+    }
+
+    // A window a command opens (made without staying on top) comes above the
+    // stay-on-top windows shown: it stays on top while one is shown, and is
+    // an ordinary window again when opened with none shown; a window made to
+    // stay on top keeps it.
+    void WindowsOpenedInFrontOfStayOnTopWindows() {
+        QWidget main;
+        main.show();
+        auto* list = new QWidget(&main, Qt::Window | Qt::WindowStaysOnTopHint);
+        auto* config = new QDialog(&main);
+        auto* tool = new QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+        list->show();
+        TDialogOwner::ShowInFront(*config);
+        QVERIFY(config->isVisible());
+        QVERIFY(config->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(config));
+        config->hide();
+        list->hide();
+        TDialogOwner::ShowInFront(*config, false);
+        QVERIFY(config->isVisible());
+        QVERIFY(!config->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Shown already when a stay-on-top window comes: shown in front again, it takes the flag.
+        list->show();
+        TDialogOwner::ShowInFront(*config);
+        QVERIFY(config->isVisible());
+        QVERIFY(config->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        list->hide();
+        config->hide();
+        TDialogOwner::ShowInFront(*tool);
+        QVERIFY(tool->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    // Shown for real, as a user meets them: a question of the Record window
+    // while the calibration window (and a tool window) stays on top, the
+    // score configuration opened from "&Score" while the score list stays on
+    // top, and its "Auto RSP" box: each stays on top, above those windows.
+    void BoxesAndWindowsComeAboveStayOnTopWindows() {
+        TDialogWatch watch;
+        TProgram p;
+        // Cal, then Stop: the calibration window stays.
+        TCalibrationForm* cal = p.Main->CalibrationForm();
+        p.Daq->CalButton()->click();
+        for (int t = 0; t < 3000; t += 100) {
+            p.Clock.Advance(100);
+            p.Daq->StepCalibration();
+        }
+        p.Daq->StopButton()->click();
+        QVERIFY(cal->isVisible());
+        // Run into a folder holding a recording of the name: the question.
+        auto* page = p.Daq->ExperimentPage();
+        page->DaysSpinner()->setValue(0);
+        page->HoursSpinner()->setValue(0);
+        page->MinutesSpinner()->setValue(0);
+        page->SecondsSpinner()->setValue(30);
+        page->SetTimingMode(3);  // instant
+        std::ofstream(p.Dir.File("Subject1-20261212.ODF")) << "earlier";
+        for (bool withTool : {false, true}) {
+            if (withTool) {
+                p.Main->Action("ChannelOperationAction")->trigger();
+                QVERIFY(p.Main->ChannelOperationForm()->isVisible());
+            }
+            watch.Seen.clear();
+            watch.Answers = {QMessageBox::Cancel};
+            p.Daq->RunButtonClick();
+            QVERIFY(!p.Daq->Recording());
+            const TSeen* question = nullptr;
+            for (const TSeen& s : watch.Seen)
+                if (s.Text.contains("exists. Overwrite?")) question = &s;
+            QVERIFY2(question != nullptr, withTool ? "with a tool window" : "with the calibration window");
+            QCOMPARE(Wrong(*question, p.Main.get()), QString());
+            QVERIFY(question->OnTop);
+            QVERIFY(question->Transient == nullptr);
+        }
+        cal->close();
+        p.Main->ChannelOperationForm()->close();
+
+        // The score list stays on top; "&Score" opens a recording: its file
+        // dialog, then the score configuration, come above it.
+        p.Main->ScoreListClick();
+        QVERIFY(p.Main->ScoreListForm()->isVisible());
+        watch.Seen.clear();
+        p.Main->ScoreClick();  // the open dialog, cancelled by the watch
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.Seen.empty(), 3000);
+        QCOMPARE(watch.Seen.back().Class, QString("QFileDialog"));
+        QVERIFY(watch.Seen.back().OnTop);
+        p.Main->OpenDialog().ScriptNextPath(p.Path());
+        p.Main->ScoreClick();
+        TScoringConfigForm* config = p.Main->ScoringConfigForm();
+        QVERIFY(config->isVisible());
+        QVERIFY(config->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // "Auto RSP" on a recording without a respiration channel: its box.
+        watch.Seen.clear();
+        config->AutoRSPButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.Seen.empty(), 3000);
+        const TSeen& box = watch.Seen.back();
+        QCOMPARE(box.Text, QString("The recording has no respiration channel."));
+        QCOMPARE(box.Modality, Qt::ApplicationModal);
+        QVERIFY(box.OnTop);
+        QVERIFY(box.Transient == nullptr);
+        // With the list closed, the configuration opens as an ordinary window again.
+        p.Main->ScoreListForm()->close();
+        config->hide();
+        p.Main->OpenDialog().ScriptNextPath(p.Path());
+        p.Main->ScoreClick();
+        QVERIFY(config->isVisible());
+        QVERIFY(!config->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,6 +57,13 @@ private slots:
         auto* save = form.findChild<QPushButton*>("SaveButton");
         QVERIFY(save && !save->isEnabled());
         QVERIFY(save->toolTip().contains("not offered"));
+        // The window is always Hamming: "Window Type" shows it and offers no
+        // other choice, and says why.
+        QComboBox* window = form.WindowComboBox();
+        QCOMPARE(window->count(), 1);
+        QCOMPARE(window->currentText(), QString("Hamming"));
+        QVERIFY(!window->isEnabled());
+        QVERIFY(window->toolTip().contains("always designed with a Hamming window"));
     }
 
     // A typed sampling rate applies when it is finished: typing 500 passes

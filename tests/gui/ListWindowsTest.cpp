@@ -19,6 +19,7 @@
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
 #include "app/MainUnit.h"
+#include "scoring/EpochSpectra.h"
 #include "summaries/ListControls.h"
 #include "summaries/ListText.h"
 #include "summaries/ScoreListUnit.h"
@@ -114,6 +115,71 @@ private slots:
         form.TLowEdit->setText("34.0");
         form.CorrectButtonClick();
         QCOMPARE(Cell(form.SG, 0, 5), QString("   36.2"));
+    }
+
+    // "Append" adds to the file chosen: its dialog says so and does not ask
+    // to replace it; the question says which epochs go to the end of which
+    // file and, beside a recording the longer score would no longer fit
+    // (the exports' plain.ODF: six 10-s epochs), that every reader would
+    // refuse it. Cancel writes nothing; OK appends. The same in the
+    // stimulation data window, its twin.
+    void AppendSaysWhatItAddsAndToWhichFile() {
+        TTempDir dir;
+        const std::string src = dir.File("two.slp"), target = dir.File("Rat8.slp");
+        std::filesystem::copy_file(kFixtures + "/two.slp", src);
+        std::filesystem::copy_file(std::string(KORVALIN_FIXTURES) + "/exports/plain.ODF", dir.File("Rat8.ODF"));
+        const std::vector<std::uint8_t> held = ScoreBytes({2, 2, 3, 1});
+        TScriptedPrompt prompt;
+        TFileDialog open(TFileDialog::TKind::Open, nullptr), save(TFileDialog::TKind::Save, nullptr);
+        TScoreListForm list(prompt, &open, &save);
+        TStimSumForm stim(prompt, &open, &save);
+        const std::string source = ReadAll(src);
+        for (QWidget* window : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&stim)}) {
+            const bool isList = window == &list;
+            WriteBytes(target, held);
+            open.ScriptNextPath(QString::fromStdString(src));
+            isList ? list.OpenBitBtnClick() : stim.OpenBitBtnClick();
+            (isList ? list.StartGroup : stim.StartGroup)->SetSeconds(0);
+            (isList ? list.EndGroup : stim.EndGroup)->SetSeconds(30);
+            prompt.Asked.clear();
+            prompt.Answers = {TPromptAnswer::Cancel};
+            save.ScriptNextPath(QString::fromStdString(target));
+            isList ? list.AppendButtonClick() : stim.AppendButtonClick();
+            QCOMPARE(save.LastTitle(), QString("Append to Score File"));
+            QVERIFY(!save.LastConfirmedOverwrite());
+            QVERIFY(save.ConfirmOverwrite);  // the shared dialog is left as it was
+            QCOMPARE(prompt.Asked.size(), std::size_t(1));
+            const std::string& q = prompt.Asked[0].Text;
+            QCOMPARE(prompt.Asked[0].Title, std::string("Message"));
+            QVERIFY2(q.rfind("The 3 epochs of 10 s from 0 d 0 h 0 min 0 s to 0 d 0 h 0 min 30 s of " + src +
+                                 " will be added at the end of " + target + ", after its 4 epochs",
+                             0) == 0,
+                     q.c_str());
+            QVERIFY2(q.find("With 7 epochs it would no longer fit it") != std::string::npos, q.c_str());
+            QVERIFY(ReadAll(target) == std::string(held.begin(), held.end()));  // Cancel: nothing written
+            prompt.Answers = {TPromptAnswer::Ok};
+            save.ScriptNextPath(QString::fromStdString(target));
+            isList ? list.AppendButtonClick() : stim.AppendButtonClick();
+            QCOMPARE(prompt.Asked.size(), std::size_t(2));
+            QCOMPARE(ReadAll(target), std::string(held.begin(), held.end()) + source.substr(520, 3));
+        }
+    }
+
+    // Utility > Score List while the list shows the SEF list an "Auto FFT"
+    // run filled: the caption says what it shows and from which file.
+    void UtilityItemsKeepTheCaptionOfWhatIsListed() {
+        TMainForm main;
+        main.Action("ScoreListAction")->trigger();
+        QCOMPARE(main.ScoreListForm()->windowTitle(), QString("Score List"));
+        TSpectraOutcome run;
+        run.Path = "/data/RAT1.PDD";
+        run.EpochSeconds = 10;
+        run.Epochs = 3;
+        main.ScoreListForm()->ShowComputedSEF(run);
+        for (const char* item : {"ScoreListAction", "SEFListAction"}) {
+            main.Action(item)->trigger();
+            QCOMPARE(main.ScoreListForm()->windowTitle(), QString("SEF List [/data/RAT1.PDD]"));
+        }
     }
 
     void SEFListOfSpectralFile() {

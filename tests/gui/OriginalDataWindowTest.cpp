@@ -37,6 +37,14 @@ std::string ReadAll(const QString& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Ticks the channels `ticked` (from 0) and clears the others.
+void Tick(TOriginalDataListForm& f, const std::vector<int>& ticked) {
+    for (int i = 0; i < f.ChannelCheckListBox()->count(); ++i)
+        f.ChannelCheckListBox()->item(i)->setCheckState(std::find(ticked.begin(), ticked.end(), i) != ticked.end()
+                                                             ? Qt::Checked
+                                                             : Qt::Unchecked);
+}
+
 struct TRig {
     TScriptedPrompt Prompt;
     TFileDialog Open{TFileDialog::TKind::Open, nullptr};
@@ -171,15 +179,61 @@ private slots:
         };
         for (const TStep& s : steps) {
             s.Kind->click();
-            for (int i = 0; i < f.ChannelCheckListBox()->count(); ++i)
-                f.ChannelCheckListBox()->item(i)->setCheckState(
-                    std::find(s.Ticked.begin(), s.Ticked.end(), i) != s.Ticked.end() ? Qt::Checked : Qt::Unchecked);
+            Tick(f, s.Ticked);
             const QString what = s.Kind->text() + " with " + QString::number(s.Ticked.size()) + " channel(s)";
             QVERIFY2(f.RspNoticeLabel()->isVisibleTo(&f) == (s.Notice != nullptr), qPrintable(what));
             if (s.Notice) QCOMPARE(f.RspNoticeLabel()->text(), QString(s.Notice));
         }
         f.CloseOriginalData();
         QVERIFY(!f.RspNoticeLabel()->isVisibleTo(&f));
+    }
+
+    // What an output cannot write is said before a file name is asked for:
+    // no channel checked, the special RSP file with two channels, a range
+    // that ends before it starts; the header takes no channel and asks.
+    void ExtractRefusesBeforeAskingForAFile() {
+        TRig rig;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        struct TStep {
+            QRadioButton* Kind;
+            std::vector<int> Ticked;
+            int StartSecond;
+            const char* Says;
+        } const steps[] = {
+            {f.EDFRadioButton(), {}, 0, kNoChannelChecked},
+            {f.ODFRadioButton(), {}, 0, kNoChannelChecked},
+            {f.DataRadioButton(), {}, 0, kNoChannelChecked},
+            {f.TextRadioButton(), {}, 0, kNoChannelChecked},
+            {f.RSPRadioButton(), {0, 2}, 0, kRspOneChannel},
+            {f.EDFRadioButton(), {0}, 59, kEndBeforeStart},
+        };
+        for (const TStep& s : steps) {
+            s.Kind->click();
+            Tick(f, s.Ticked);
+            for (int i = 0; i < 4; ++i) f.EndEdit(i)->setValue(i == 3 ? 50 : 0);
+            f.StartEdit(3)->setValue(s.StartSecond);
+            const int asked = rig.Save.ExecuteCount();
+            rig.Prompt.Asked.clear();
+            rig.Save.ScriptNextPath(QString());  // a dialog, were one shown, would be cancelled
+            QTest::mouseClick(f.ExtractButton(), Qt::LeftButton);
+            QVERIFY2(rig.Save.ExecuteCount() == asked, s.Says);
+            QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+            QCOMPARE(rig.Prompt.Asked[0].Text, std::string(s.Says));
+            QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Error message"));
+        }
+        // Append with nothing checked: the same, before its dialog.
+        f.ODFRadioButton()->click();
+        const int asked = rig.Save.ExecuteCount();
+        f.StartEdit(3)->setValue(0);
+        Tick(f, {});
+        rig.Save.ScriptNextPath(QString());
+        QTest::mouseClick(f.AppendButton(), Qt::LeftButton);
+        QCOMPARE(rig.Save.ExecuteCount(), asked);
+        // The header needs no channel: its dialog comes (and is cancelled).
+        rig.Save.ScriptNextPath(QString());
+        QTest::mouseClick(f.HeaderButton(), Qt::LeftButton);
+        QCOMPARE(rig.Save.ExecuteCount(), asked + 1);
     }
 
     void ExtractWritesEdfAndReports() {

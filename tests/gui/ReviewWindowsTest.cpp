@@ -112,7 +112,8 @@ private slots:
         rig.Key(Qt::Key_3, 1);
         rig.Form->ChannelButton(1)->click();  // the EMG channel
         QVERIFY(rig.EMG.isVisible());
-        QCOMPARE(rig.EMG.windowTitle(), QString("EMG MicroSegment (MS) Analysis"));
+        // The caption names the recording the window shows.
+        QCOMPARE(rig.EMG.windowTitle(), QString::fromStdString("EMG MicroSegment (MS) Analysis -- " + rig.Recording));
         QCOMPARE(rig.EMG.MicroSegmentComboBox()->currentText(), QString("20"));
         // "Save" has nothing to do: disabled, and it says why.
         auto* save = rig.EMG.findChild<QPushButton*>("SaveBitBtn");
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(button->isEnabled());
         button->click();
         QVERIFY(rig.Stage.isVisible());
-        QCOMPARE(rig.Stage.windowTitle(), QString("Trace / Sleep Stage Plot"));
+        QCOMPARE(rig.Stage.windowTitle(), QString::fromStdString("Trace / Sleep Stage Plot -- " + rig.Recording));
         // 7200 s: 720 epochs, To at most 120 minutes.
         QCOMPARE(rig.Stage.ToUpDown()->maximum(), 120);
         QCOMPARE(rig.Stage.ToUpDown()->value(), 120);
@@ -226,10 +227,21 @@ private slots:
         rig.Stage.FromUpDown()->setValue(0);
         rig.Stage.ToUpDown()->setValue(60);
         QVERIFY(rig.Stage.UpdatePlots());
+        // "Save" says which files it wrote beside the recording, and which
+        // of them replaced a file of that name.
+        const std::string base = rig.Dir.File("Rat1");
+        const std::string stageSvg = base + "-Stage Plot.svg", stagePng = base + "-Stage Plot.png",
+                          traceSvg = base + "-Trace Plot.svg", tracePng = base + "-Trace Plot.png";
+        std::ofstream(stagePng) << "an earlier picture";
+        rig.Prompt.Asked.clear();
         QVERIFY(rig.Stage.SavePictures());
         for (const QString& p : {rig.Stage.StagePlotPath(".svg"), rig.Stage.StagePlotPath(".png"),
                                  rig.Stage.TracePlotPath(".svg"), rig.Stage.TracePlotPath(".png")})
             QVERIFY2(QFile(p).size() > 0, qPrintable(p));
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Message"));
+        QCOMPARE(rig.Prompt.Asked[0].Text, "Saved beside the recording:\n" + stageSvg + "\n" + stagePng +
+                                               " (replaced the earlier file)\n" + traceSvg + "\n" + tracePng);
         QVERIFY(rig.Stage.StagePlotPath(".svg").endsWith("Rat1-Stage Plot.svg"));
         Shot(rig.Stage, "stageplot");
         rig.Form->close();

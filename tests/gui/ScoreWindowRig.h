@@ -50,16 +50,20 @@ inline void StartTestRecording(TRecordingConfig& config, TFileConfig& f, const c
 }
 
 // Writes `seconds` seconds (a multiple of 10) with EEG and EMG at `rate`
-// samples per second; returns false on a fault.
-inline bool WriteScoreRecording(const std::string& path, std::int64_t seconds, std::int32_t rate = 64) {
+// samples per second (the EMG's samples under another channel type when
+// `secondType` says so: an activity sensor; the temperature's under
+// `thirdType`); returns false on a fault.
+inline bool WriteScoreRecording(const std::string& path, std::int64_t seconds, std::int32_t rate = 64,
+                                std::int32_t secondType = ctEMG, std::int32_t thirdType = ctTMP) {
     constexpr std::int32_t kBlock = kTestBlockSeconds;
     TRecordingConfig config;
     TFileConfig f;
     StartTestRecording(config, f, "Rat1");
     f.SetADNumber(3);
     SetChannelType(f.ADChannels[0], ctEEG).Rate = rate;
-    SetChannelType(f.ADChannels[1], ctEMG).Rate = rate;
-    SetChannelType(f.ADChannels[2], ctTMP).Rate = 2;
+    SetChannelType(f.ADChannels[1], secondType).Rate = rate;
+    SetChannelType(f.ADChannels[2], thirdType).Rate = 2;
+    f.ADChannels[2].DataType = kDataFloat32;
     f.SetDONumber(1);
     auto& d = f.DOChannels[0];
     d.Name = "Stim";

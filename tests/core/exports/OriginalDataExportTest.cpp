@@ -166,6 +166,48 @@ TEST(OriginalDataExport, OutputsThatCannotBeMadeAreRefusedBeforeAnyFileExists) {
     EXPECT_EQ(ReadAll(path), source);
 }
 
+// What an output would refuse in the range and the channels is known before
+// a file is named, in the output's own words; what it would write passes.
+TEST(OriginalDataExport, TheChoiceIsCheckedBeforeAFileIsNamed) {
+    TTempDir dir;
+    const std::string path = WriteRecording(dir, "Rat7.ODF", 6, true, 10);
+    const TExportKind kinds[] = {TExportKind::Odf, TExportKind::Append, TExportKind::Dat,
+                                 TExportKind::Text, TExportKind::Rsp, TExportKind::Edf};
+    const struct {
+        const char* Why;
+        TExportTime From, To;
+        std::vector<int> Channels;
+        bool Ok;
+    } cases[] = {
+        {"a whole range of channel 1", kStart, kDay, {0}, true},
+        {"no channel", kStart, kDay, {}, false},
+        {"end before start", {0, 0, 0, 30}, {0, 0, 0, 20}, {0}, false},
+        {"no such channel", kStart, kDay, {2}, false},
+    };
+    TOriginalDataExport data;
+    EXPECT_FALSE(data.CheckChoice(TExportKind::Odf, &kStart, &kDay, {0}));  // nothing open
+    ASSERT_TRUE(data.Open(path).Ok);
+    const std::vector<TKind> runs = Kinds();
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(runs[k].Name) + ": " + c.Why);
+            const TResult before = data.CheckChoice(kinds[k], &c.From, &c.To, c.Channels);
+            EXPECT_EQ(before.Ok, c.Ok) << before.Message;
+            if (c.Ok) continue;
+            const TExportResult r = runs[k].Run(data, dir.Path("x.out"), c.From, c.To, c.Channels);
+            EXPECT_EQ(before.Message, r.Message);
+        }
+    EXPECT_EQ(data.CheckChoice(TExportKind::Dat, &kStart, &kDay, {}).Message, kNoChannelChecked);
+    // The header takes no range, and no channel is as good as any.
+    EXPECT_TRUE(data.CheckChoice(TExportKind::Header, nullptr, nullptr, {}));
+    // The special respiration text: one 16-bit channel.
+    TOriginalDataExport stim;
+    ASSERT_TRUE(stim.Open(Fixture("stim.ODF")).Ok);
+    EXPECT_EQ(stim.CheckChoice(TExportKind::Rsp, &kStart, &kDay, {0, 2}).Message, kRspOneChannel);
+    EXPECT_EQ(stim.CheckChoice(TExportKind::Rsp, &kStart, &kDay, {1}).Message, kRspIntegerOnly);
+    EXPECT_TRUE(stim.CheckChoice(TExportKind::Rsp, &kStart, &kDay, {2}));
+}
+
 TEST(OriginalDataExport, AnOutputThatCannotBeOpenedIsNamedWithTheReason) {
     TTempDir dir;
     const std::string path = WriteRecording(dir, "Rat7.ODF", 6, true, 10);

@@ -5,6 +5,7 @@
 
 #include "../common/TempDir.h"
 #include "SummaryFixtures.h"
+#include "common/BinaryFile.h"
 #include "scoring/EpochSpectra.h"
 #include "summaries/OldScoreFile.h"
 #include "summaries/ScoreList.h"
@@ -262,6 +263,73 @@ TEST(ScoreList, AppendChecksTheTarget) {
     EXPECT_EQ(ReadBytes(dir.File("other.slp")).size(), 522u);
     EXPECT_FALSE(list.AppendScores(dir.File("short.slp"), 0, 60));
     EXPECT_EQ(ReadBytes(dir.File("short.slp")).size(), 3u);
+}
+
+// The question before an append to a file that exists says which epochs go
+// to the end of which file; beside a recording the longer score would no
+// longer fit (the exports' plain.ODF: 6 blocks of 10 s, six 10-s epochs) it
+// says that every reader would then refuse the score.
+TEST(ScoreList, AppendQuestionSaysWhatItAddsAndWhetherTheScoreStillFits) {
+    TTempDir dir;
+    WriteBytes(dir.File("src.slp"), ScoreFileBytes({1, 2, 3, 1, 2, 3}));
+    WriteBytes(dir.File("Rat8.slp"), ScoreFileBytes({4, 4, 4, 4}));
+    WriteBytes(dir.File("loose.slp"), ScoreFileBytes({4, 4, 4, 4}));
+    std::filesystem::copy_file(std::string(KORVALIN_FIXTURES) + "/exports/plain.ODF", dir.File("Rat8.ODF"));
+    TScoreList list;
+    ASSERT_TRUE(list.OpenScoreFile(dir.File("src.slp")));
+    const struct {
+        const char* Target;
+        std::int64_t Start, End;
+        const char* Says;  // empty: no question
+        bool Misfit;
+    } cases[] = {
+        {"Rat8.slp", 0, 20, "The 2 epochs of 10 s from 0 d 0 h 0 min 0 s to 0 d 0 h 0 min 20 s of ", false},
+        {"Rat8.slp", 10, 40, "The 3 epochs of 10 s from 0 d 0 h 0 min 10 s to 0 d 0 h 0 min 40 s of ", true},
+        {"loose.slp", 0, 60, "The 6 epochs of 10 s from 0 d 0 h 0 min 0 s to 0 d 0 h 1 min 0 s of ", false},
+        {"missing.slp", 0, 20, "", false},  // created as Extract creates one
+        {"Rat8.slp", 40, 20, "", false},    // refused by the append itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Target) + " " + std::to_string(c.Start) + ".." + std::to_string(c.End));
+        const std::string target = dir.File(c.Target);
+        const std::string q = list.AppendQuestion(target, c.Start, c.End);
+        if (*c.Says == 0) {
+            EXPECT_EQ(q, "");
+            continue;
+        }
+        EXPECT_EQ(q.rfind(c.Says + dir.File("src.slp") + " will be added at the end of " + target + ", after its 4 epochs "
+                          "(nothing in it is replaced).", 0),
+                  0u)
+            << q;
+        const std::string misfit = target + " is the score of the recording " + dir.File("Rat8.ODF") +
+                                   ", which has 6 epochs of 10 s. With 7 epochs it would no longer fit it";
+        EXPECT_EQ(q.find(misfit) != std::string::npos, c.Misfit) << q;
+        EXPECT_TRUE(q.ends_with(c.Misfit ? "refuse the score. Append anyway?" : "replaced). Append?")) << q;
+    }
+    // Asking writes nothing.
+    EXPECT_EQ(ReadBytes(dir.File("Rat8.slp")), ScoreFileBytes({4, 4, 4, 4}));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.slp")));
+}
+
+// An append that fails names the reason and says that no new file was
+// made: the target is as it was.
+TEST(ScoreList, AppendFailureNamesTheReason) {
+    TTempDir dir;
+    WriteBytes(dir.File("src.slp"), ScoreFileBytes({1, 2, 3, 1, 2, 3}));
+    WriteBytes(dir.File("target.slp"), ScoreFileBytes({4, 4}));
+    TScoreList list;
+    ASSERT_TRUE(list.OpenScoreFile(dir.File("src.slp")));
+    TBinaryFile::InjectWriteFault(1);
+    const TResult r = list.AppendScores(dir.File("target.slp"), 0, 60);
+    TBinaryFile::InjectWriteFault(-1);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.Message, "Cannot append to score file\n" + dir.File("target.slp") +
+                             ": No space left on device; the file is as it was");
+    EXPECT_EQ(ReadBytes(dir.File("target.slp")), ScoreFileBytes({4, 4}));
+    // Refusals of the target say the same words.
+    WriteBytes(dir.File("other.slp"), ScoreFileBytes({4, 4}, 30));
+    const TResult other = list.AppendScores(dir.File("other.slp"), 0, 60);
+    EXPECT_EQ(other.Message.rfind("Cannot append to score file\n", 0), 0u) << other.Message;
 }
 
 TEST(ScoreList, ExtractOnlyWhileAScoreFileIsListed) {
