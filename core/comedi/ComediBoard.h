@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/BoardDriver.h"
@@ -70,6 +71,10 @@ struct TComediLines {
 };
 
 struct TComediBoardChoice {
+    TComediBoardChoice() = default;
+    TComediBoardChoice(std::string device, std::string relayDevice, int relaySubdevice = -1)
+        : Device(std::move(device)), RelayDevice(std::move(relayDevice)), RelaySubdevice(relaySubdevice) {}
+
     std::string Device;       // board 0, such as "/dev/comedi0"
     std::string RelayDevice;  // board 1's device; empty: no relay lines
     int RelaySubdevice = -1;  // its digital subdevice; -1: the first that board 0 does not use

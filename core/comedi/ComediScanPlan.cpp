@@ -166,7 +166,7 @@ TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanL
         TComediPolynomial p;
         if (calibration == TCalibration::Software) {
             if (device.SoftConverter(subdevice, input, r, p)) converters[input] = p;
-            else plan.Uncalibrated.push_back({input, halfWidth});
+            else plan.Uncalibrated.push_back({input, halfWidth, false});
         } else if (calibration == TCalibration::Dacs) {
             // A DAC keeps one value: the first input that sets it decides it.
             const auto settings = device.CalibrationSettings(subdevice, input, r, reference);

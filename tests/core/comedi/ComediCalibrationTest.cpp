@@ -289,5 +289,7 @@ TEST(ComediCalibration, CalibrationDacsThatTwoRangesNeedOtherwiseAreNamed) {
     const auto ring = rig.Ringed();
     for (int scan = 0; scan < 5; ++scan)
         for (int e = 0; e < 5; ++e)
-            if (e != 1) EXPECT_EQ(ring[static_cast<std::size_t>(scan * 5 + e)], kUncalibrated[e]) << scan << " " << e;
+            if (e != 1) {
+                EXPECT_EQ(ring[static_cast<std::size_t>(scan * 5 + e)], kUncalibrated[e]) << scan << " " << e;
+            }
 }

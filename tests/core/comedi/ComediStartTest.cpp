@@ -130,7 +130,9 @@ TEST(ComediStart, TheEngineReceivesTheRateTheRecordingsRunAt) {
         EXPECT_EQ(watch.Received, c.Received);
         EXPECT_EQ(r.Ok, c.Message.empty());
         EXPECT_EQ(r.Message, c.Message);
-        if (r.Ok) EXPECT_TRUE(run.Engine->Stop());
+        if (r.Ok) {
+            EXPECT_TRUE(run.Engine->Stop());
+        }
     }
 }
 
