@@ -397,11 +397,14 @@ TResult TComediBoard::MakePlan(const TScanList& channels, const TScanList& types
     return PlanScan(channels, types, gains, count, Needs.Inputs, *Main, AnalogSub, plan, calibration, InputReference);
 }
 
-void TComediBoard::ApplyCalibration(const TComediScanPlan& plan) {
+std::int32_t TComediBoard::ApplyCalibration(const TComediScanPlan& plan) {
     for (const std::size_t k : plan.ApplyOrder) {
         const TComediChannel& c = plan.Channels[k];
-        Main->ApplyCalibration(AnalogSub, c.Channel, c.Range, c.Reference);
+        if (!Main->ApplyCalibration(AnalogSub, c.Channel, c.Range, c.Reference))
+            return Fail(0, kCannotScan, Who() + ": the calibration of input " + std::to_string(c.Channel) +
+                                            " could not be set on its calibration DACs: " + Main->LastError() + ".");
     }
+    return kBoardNoError;
 }
 
 std::string TComediBoard::CalibrationFault(const TComediScanPlan& plan) const {
@@ -510,10 +513,8 @@ std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& chann
     if (RealRate > 0) rate = r == kBoardNoError ? asked : static_cast<std::int32_t>(std::llround(RealRate));
     if (r == kBoardNoError && !accepted)
         if (std::string f = DriftFault(asked, RealRate); !f.empty()) r = Fail(0, kNotAccepted, f);
-    if (r == kBoardNoError) {
-        ApplyCalibration(Plan);
-        r = StartCommand(cmd);
-    }
+    if (r == kBoardNoError) r = ApplyCalibration(Plan);
+    if (r == kBoardNoError) r = StartCommand(cmd);
     if (r != kBoardNoError) {
         Ring = nullptr;
         return r;

@@ -183,7 +183,8 @@ private:
     std::int32_t Fail(int board, std::int32_t code, const std::string& text);
     std::int32_t CheckNeeds();
     void ReadCalibration();
-    void ApplyCalibration(const TComediScanPlan& plan);
+    // The calibration file's values on the calibration DACs for the plan's inputs.
+    std::int32_t ApplyCalibration(const TComediScanPlan& plan);
     void EndOnBrokenPipe();
     TResult MakePlan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
                      TComediScanPlan& plan);

@@ -203,12 +203,9 @@ struct TDacRig : TCardRig {
     }
 };
 
-std::vector<std::uint16_t> FiveScans(const std::uint16_t (&first)[5], std::uint16_t offset = 0, int offsetInput = -1) {
+std::vector<std::uint16_t> FiveScans(const std::uint16_t (&first)[5]) {
     std::vector<std::uint16_t> out;
-    for (int scan = 0; scan < 5; ++scan)
-        for (int e = 0; e < 5; ++e)
-            out.push_back(static_cast<std::uint16_t>(std::min(first[e] + (offsetInput < 0 || e == offsetInput ? offset : 0),
-                                                              65535)));
+    for (int scan = 0; scan < 5; ++scan) out.insert(out.end(), first, first + 5);
     return out;
 }
 
@@ -238,6 +235,14 @@ TEST(ComediCalibration, ACardWithCalibrationDacsHasItsFilesValuesAppliedBeforeTh
     EXPECT_EQ(rig.Card.Caldacs, (std::map<std::pair<int, int>, std::uint32_t>{{{3, 0}, 100}, {{3, 1}, 7}}));
     // The samples carry no error of the DACs: as played, by their range.
     EXPECT_EQ(rig.Ringed(), FiveScans(kUncalibrated));
+    // DACs that cannot be set stop the start by name, before any command.
+    TDacRig failing;
+    failing.Card.CaldacsFail = true;
+    ASSERT_TRUE(failing.Board.Open({kCard, "", -1}).Ok);
+    EXPECT_EQ(failing.Start(), TComediBoard::kCannotScan);
+    EXPECT_EQ(failing.Board.ErrorText(0), "/dev/comedi0 (fake-6221): the calibration of input 4 could not be set on its "
+                                          "calibration DACs: Input/output error.");
+    EXPECT_EQ(failing.Card.Commands, 0);
 }
 
 TEST(ComediCalibration, ACardWithCalibrationDacsButNoFileAsksWithTheCommandThatMakesIt) {

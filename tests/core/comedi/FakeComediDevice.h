@@ -91,6 +91,7 @@ public:
     std::function<std::vector<TComediCaldac>(int input, int range, TComediReference)> CaldacValues =
         [](int, int, TComediReference) { return std::vector<TComediCaldac>{}; };
     std::uint32_t DacError = 0;
+    bool CaldacsFail = false;  // writes to the calibration DACs fail
     std::map<std::pair<int, int>, std::uint32_t> Caldacs;  // (subdevice, channel) -> value; absent: mid-scale
     std::vector<TApplied> Applied;
     // ---- faults
@@ -246,6 +247,7 @@ public:
     }
     bool ApplyCalibration(int s, int channel, int range, TComediReference reference) override {
         if (!CalibrationLoaded) return Error(ENOENT);
+        if (CaldacsFail) return Error(EIO);
         const auto values = CalibrationSettings(s, channel, range, reference);
         if (values.empty()) return Error(EINVAL);
         for (const TComediCaldac& c : values) Caldacs[{c.Subdevice, c.Channel}] = c.Value;
