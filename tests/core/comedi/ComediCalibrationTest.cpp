@@ -38,6 +38,7 @@ struct TRig : TCardRig {
         Card.Wave = [](int input, std::int64_t) { return kSamples[input]; };
     }
     std::vector<std::string> Questions() {
+        Board.SetNeeds({0x1f, 0, 0});
         return Board.ScanQuestions(0, Channels, Types, Gains, kScanEntries, 100, 0);
     }
     std::int32_t Start() {
@@ -48,14 +49,23 @@ struct TRig : TCardRig {
         std::int64_t points = Points;
         return Board.StartBackgroundScan(0, Channels, Types, Gains, kScanEntries, rate, pre, points, Ring, 11);
     }
-    void ExpectRing(const std::uint16_t* want) {
+    // The first five entries of the first five scans, 50 ms into the scan.
+    std::vector<std::uint16_t> Ringed() {
         Clock.Advance(50);
         std::int16_t status = 0;
         std::int64_t count = 0, index = 0;
         Board.ScanStatus(0, status, count, index);
-        ASSERT_EQ(count, 5 * kScanEntries);
+        EXPECT_EQ(count, 5 * kScanEntries);
+        std::vector<std::uint16_t> out;
         for (int scan = 0; scan < 5; ++scan)
-            for (int e = 0; e < 5; ++e) EXPECT_EQ(Ring[scan * kScanEntries + e], want[e]) << scan << " " << e;
+            for (int e = 0; e < 5; ++e) out.push_back(Ring[scan * kScanEntries + e]);
+        return out;
+    }
+    void ExpectRing(const std::uint16_t* want) { EXPECT_EQ(Ringed(), FiveScans(want)); }
+    static std::vector<std::uint16_t> FiveScans(const std::uint16_t* first) {
+        std::vector<std::uint16_t> out;
+        for (int scan = 0; scan < 5; ++scan) out.insert(out.end(), first, first + 5);
+        return out;
     }
 };
 
@@ -161,13 +171,13 @@ TEST(ComediCalibration, TheRecordWindowsRunAsksBeforeAnyFileAndCancelKeepsEveryt
 
 namespace {
 
-// A card calibrated by calibration DACs (subdevice 3): until its file's
-// values are on them, every sample reads 250 counts high. The file sets DAC
-// 0 by range (100 + range) and DAC 1 to 7 for every input.
-struct TDacRig : TCardRig {
-    std::int64_t Points = 0;
-
+// A card calibrated by calibration DACs (subdevice 3), playing the samples
+// above: until its file's values are on them, every sample reads 250
+// counts high. The file sets DAC 0 by range (100 + range) and DAC 1 to 7
+// for every input.
+struct TDacRig : TRig {
     TDacRig() {
+        Card.Subdevices[0].Flags &= ~kComediSoftCalibrated;
         TFakeSubdevice caldacs;
         caldacs.Type = TComediSubdeviceType::Calibration;
         caldacs.Channels = 2;
@@ -176,38 +186,8 @@ struct TDacRig : TCardRig {
             return std::vector<TComediCaldac>{{3, 0, 100u + static_cast<std::uint32_t>(range)}, {3, 1, 7}};
         };
         Card.DacError = 250;
-        Card.Wave = [](int input, std::int64_t) { return kSamples[input]; };
-    }
-    std::vector<std::string> Questions() {
-        Board.SetNeeds({0x1f, 0, 0});
-        return Board.ScanQuestions(0, Channels, Types, Gains, kScanEntries, 100, 0);
-    }
-    std::int32_t Start() {
-        Board.SetNeeds({0x1f, 0, 0});
-        Points = 100 * kScanEntries * 2;
-        Ring = Board.AllocateScanBuffer(Points);
-        std::int32_t rate = 100, pre = 0;
-        std::int64_t points = Points;
-        return Board.StartBackgroundScan(0, Channels, Types, Gains, kScanEntries, rate, pre, points, Ring, 11);
-    }
-    // The first five scans' first five entries.
-    std::vector<std::uint16_t> Ringed() {
-        Clock.Advance(50);
-        std::int16_t status = 0;
-        std::int64_t count = 0, index = 0;
-        Board.ScanStatus(0, status, count, index);
-        std::vector<std::uint16_t> out;
-        for (int scan = 0; scan < 5; ++scan)
-            for (int e = 0; e < 5; ++e) out.push_back(Ring[scan * kScanEntries + e]);
-        return out;
     }
 };
-
-std::vector<std::uint16_t> FiveScans(const std::uint16_t (&first)[5]) {
-    std::vector<std::uint16_t> out;
-    for (int scan = 0; scan < 5; ++scan) out.insert(out.end(), first, first + 5);
-    return out;
-}
 
 const std::string kDacsMissing =
     "/dev/comedi0 (fake-6221): its analog inputs are calibrated by calibration DACs, which the driver leaves at "
@@ -234,7 +214,7 @@ TEST(ComediCalibration, ACardWithCalibrationDacsHasItsFilesValuesAppliedBeforeTh
     EXPECT_EQ(applied, want);
     EXPECT_EQ(rig.Card.Caldacs, (std::map<std::pair<int, int>, std::uint32_t>{{{3, 0}, 100}, {{3, 1}, 7}}));
     // The samples carry no error of the DACs: as played, by their range.
-    EXPECT_EQ(rig.Ringed(), FiveScans(kUncalibrated));
+    rig.ExpectRing(kUncalibrated);
     // DACs that cannot be set stop the start by name, before any command.
     TDacRig failing;
     failing.Card.CaldacsFail = true;

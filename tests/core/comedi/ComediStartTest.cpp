@@ -4,6 +4,7 @@
 // lack.
 #include <gtest/gtest.h>
 
+#include "../../../cli/OutputLoggingBoard.h"
 #include "../common/CommaLocale.h"
 #include "CardRig.h"
 #include "CardRun.h"
@@ -38,41 +39,19 @@ struct TRig : TCardRig {
 
 // The board as the engine sees it: every call passed on, the rate the
 // start hands back kept.
-class TRateWatch final : public TBoardDriver {
+class TRateWatch final : public cli::TOutputLoggingBoard {
 public:
-    explicit TRateWatch(TBoardDriver& board) : B(board) {}
+    using TOutputLoggingBoard::TOutputLoggingBoard;
     std::int32_t Received = -1;
 
-    std::string ErrorText(int board) const override { return B.ErrorText(board); }
-    std::int32_t BoardName(int board, std::string& name) override { return B.BoardName(board, name); }
-    std::int32_t DeclareRevision(float revision) override { return B.DeclareRevision(revision); }
-    std::int32_t ConfigurePort(int board, int port, int direction) override { return B.ConfigurePort(board, port, direction); }
-    std::int32_t SetBit(int board, int port, int bit, int value) override { return B.SetBit(board, port, bit, value); }
-    std::int32_t WritePort(int board, int port, int value) override { return B.WritePort(board, port, value); }
-    std::int32_t SetupCounter(int board) override { return B.SetupCounter(board); }
-    std::uint16_t* AllocateScanBuffer(std::int64_t points) override { return B.AllocateScanBuffer(points); }
-    std::int32_t ReleaseScanBuffer(std::uint16_t* buffer) override { return B.ReleaseScanBuffer(buffer); }
     std::int32_t StartBackgroundScan(int board, const TScanList& channels, const TScanList& types, const TScanList& gains,
                                      int count, std::int32_t& rate, std::int32_t& preTrigger, std::int64_t& points,
                                      std::uint16_t* buffer, int options) override {
-        const std::int32_t r =
-            B.StartBackgroundScan(board, channels, types, gains, count, rate, preTrigger, points, buffer, options);
+        const std::int32_t r = TOutputLoggingBoard::StartBackgroundScan(board, channels, types, gains, count, rate,
+                                                                        preTrigger, points, buffer, options);
         Received = rate;
         return r;
     }
-    std::int32_t ScanStatus(int board, std::int16_t& status, std::int64_t& count, std::int64_t& index) override {
-        return B.ScanStatus(board, status, count, index);
-    }
-    std::int32_t StopBackground(int board) override { return B.StopBackground(board); }
-    std::vector<std::string> ScanQuestions(int board, const TScanList& channels, const TScanList& types,
-                                           const TScanList& gains, int count, std::int32_t rate,
-                                           std::int64_t recordSeconds) override {
-        return B.ScanQuestions(board, channels, types, gains, count, rate, recordSeconds);
-    }
-    void AcceptScan(int board) override { B.AcceptScan(board); }
-
-private:
-    TBoardDriver& B;
 };
 
 // 10000 scans per second on a 17-ns timer: 99994 ns, 10000.6000 scans per
