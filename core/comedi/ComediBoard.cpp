@@ -27,11 +27,19 @@ bool IsDigital(TComediSubdeviceType t) {
     return t == TComediSubdeviceType::DigitalIO || t == TComediSubdeviceType::DigitalOutput;
 }
 
-// The first subdevice of a type, -1 when there is none.
+// The first digital subdevice of a type whose lines reach the connector, -1 when there is none.
 int FindSubdevice(IComediDevice& device, TComediSubdeviceType type, int skip = -1) {
-    for (int s = 0; s < device.SubdeviceCount(); ++s)
-        if (s != skip && device.Subdevice(s).Type == type) return s;
+    for (int s = 0; s < device.SubdeviceCount(); ++s) {
+        const TComediSubdevice d = device.Subdevice(s);
+        if (s != skip && d.Type == type && !(d.Flags & kComediInternal)) return s;
+    }
     return -1;
+}
+
+bool HasCalibrationDacs(IComediDevice& device) {
+    for (int s = 0; s < device.SubdeviceCount(); ++s)
+        if (device.Subdevice(s).Type == TComediSubdeviceType::Calibration) return true;
+    return false;
 }
 
 std::string RateText(double rate) {
@@ -80,10 +88,13 @@ void TComediBoard::Close() {
     Second.reset();
     Main.reset();
     Relay = TLineSet{};
+    RelayPath.clear();
     AnalogSub = DigitalSub = -1;
     DigitalCount = 0;
     Notes.clear();
-    SoftCal = CalRead = false;
+    Refused.clear();
+    InputReference = TComediReference::Ground;
+    SoftCal = DacCal = CalRead = false;
     CalPath.clear();
     CalProblem.clear();
     Accepted = false;
@@ -120,7 +131,18 @@ TResult TComediBoard::Open(const TComediBoardChoice& choice) {
         Close();
         return TResult::Failure(text);
     }
-    SoftCal = (Main->Subdevice(AnalogSub).Flags & kComediSoftCalibrated) != 0;
+    const std::uint32_t inputFlags = Main->Subdevice(AnalogSub).Flags;
+    const std::string inputs = "its analog inputs (subdevice " + std::to_string(AnalogSub) + ")";
+    if (!ChooseReference(inputFlags, InputReference)) {
+        const std::string text = Who() + ": " + inputs + " offer no ground, common or differential reference to read against.";
+        Close();
+        return TResult::Failure(text);
+    }
+    if (InputReference != TComediReference::Ground)
+        Notes.push_back(Who() + ": " + inputs + " cannot be read against ground; each input is read " +
+                        ReferenceText(InputReference) + ".");
+    SoftCal = (inputFlags & kComediSoftCalibrated) != 0;
+    DacCal = !SoftCal && HasCalibrationDacs(*Main);
     ReadCalibration();
     DigitalSub = FindSubdevice(*Main, TComediSubdeviceType::DigitalIO);
     if (DigitalSub < 0) DigitalSub = FindSubdevice(*Main, TComediSubdeviceType::DigitalOutput);
@@ -129,57 +151,100 @@ TResult TComediBoard::Open(const TComediBoardChoice& choice) {
         Notes.push_back(Who() + ": " + LinesText(DigitalSub, DigitalCount) + "; the outputs of subjects " +
                         std::to_string(DigitalCount + 1) + " to 16 have no line.");
 
-    // The relay lines.
+    // The relay lines: the chosen ones, or for the default the first that can be driven.
     if (!choice.RelayDevice.empty()) {
-        IComediDevice* device = Main.get();
-        std::string who = Who();
-        if (choice.RelayDevice != choice.Device) {
-            Second = System.Open(choice.RelayDevice, error, reason);
-            if (!Second) {
-                const std::string text = OpenMessage("relay board", choice.RelayDevice, error, reason);
+        std::vector<TComediLines> tries{{choice.RelayDevice, choice.RelaySubdevice}};
+        tries.insert(tries.end(), choice.RelayFallbacks.begin(), choice.RelayFallbacks.end());
+        for (const TComediLines& lines : tries) {
+            std::string why;
+            if (TakeRelays(lines, why)) break;
+            if (!choice.RelayDefault) {
                 Close();
-                return TResult::Failure(text);
+                return TResult::Failure(why);
             }
-            device = Second.get();
-            who = choice.RelayDevice + " (" + Second->BoardName() + ")";
-        }
-        int sub = choice.RelaySubdevice;
-        if (sub < 0) {
-            const int skip = device == Main.get() ? DigitalSub : -1;
-            sub = FindSubdevice(*device, TComediSubdeviceType::DigitalIO, skip);
-            if (sub < 0) sub = FindSubdevice(*device, TComediSubdeviceType::DigitalOutput, skip);
-        }
-        if (device == Main.get() && sub == DigitalSub && sub >= 0) {
-            // A run without stimulation makes port 10 inputs: relays and motors there would stop.
-            const std::string text = who + ": subdevice " + std::to_string(sub) +
-                                     " carries board 0's ports 10 and 11 (the subjects' output lines); the relays "
-                                     "need other lines.";
-            Close();
-            return TResult::Failure(text);
-        }
-        if (sub < 0 || sub >= device->SubdeviceCount() || !IsDigital(device->Subdevice(sub).Type)) {
-            const std::string text =
-                who + ": " +
-                (sub < 0 ? std::string("it has no digital lines for the relays")
-                         : "subdevice " + std::to_string(sub) + " has no digital outputs for the relays") + ".";
-            Close();
-            return TResult::Failure(text);
-        }
-        Relay = {device, sub, device->Subdevice(sub).Channels, who + ", subdevice " + std::to_string(sub)};
-        if (Relay.Count < kPortLines) {
-            const int motor = Relay.Count / 2 + 1;  // the first motor short of its two lines
-            Notes.push_back(who + ": " + LinesText(sub, Relay.Count) + "; relays " + std::to_string(Relay.Count + 1) +
-                            " to 16 and motors " + std::to_string(motor) + " to 8 have no line.");
+            Refused.push_back(lines);
+            Notes.push_back(why);
         }
     }
+    if (!Relay.Device && choice.RelayDefault && (!Refused.empty() || !choice.NotOffered.empty())) {
+        Notes.insert(Notes.end(), choice.NotOffered.begin(), choice.NotOffered.end());
+        Notes.push_back(Who() + ": no digital lines can drive the relays and motors: they have no line.");
+    }
     return TResult::Success();
+}
+
+bool TComediBoard::TakeRelays(const TComediLines& lines, std::string& why) {
+    IComediDevice* device = Main.get();
+    std::string who = Who();
+    if (lines.Device != MainPath) {
+        int error = 0;
+        std::string reason;
+        Second = System.Open(lines.Device, error, reason);
+        if (!Second) {
+            why = OpenMessage("relay board", lines.Device, error, reason);
+            return false;
+        }
+        device = Second.get();
+        who = lines.Device + " (" + Second->BoardName() + ")";
+    }
+    const auto refuse = [&](const std::string& text) {
+        why = text;
+        if (device != Main.get()) Second.reset();
+        return false;
+    };
+    int sub = lines.Subdevice;
+    if (sub < 0) {
+        const int skip = device == Main.get() ? DigitalSub : -1;
+        sub = FindSubdevice(*device, TComediSubdeviceType::DigitalIO, skip);
+        if (sub < 0) sub = FindSubdevice(*device, TComediSubdeviceType::DigitalOutput, skip);
+    }
+    if (device == Main.get() && sub == DigitalSub && sub >= 0)
+        // A run without stimulation makes port 10 inputs: relays and motors there would stop.
+        return refuse(who + ": subdevice " + std::to_string(sub) +
+                      " carries board 0's ports 10 and 11 (the subjects' output lines); the relays need other lines.");
+    if (sub < 0 || sub >= device->SubdeviceCount() || !IsDigital(device->Subdevice(sub).Type))
+        return refuse(who + ": " +
+                      (sub < 0 ? std::string("it has no digital lines for the relays")
+                               : "subdevice " + std::to_string(sub) + " has no digital outputs for the relays") + ".");
+    const TComediSubdevice d = device->Subdevice(sub);
+    if (d.Flags & kComediInternal) return refuse(RelayRefusal(who, sub, InternalLinesReason(d.Channels)));
+    // Each line an output and off: lines that cannot be driven are found
+    // now, not at the first rotation.
+    for (int line = 0; line < std::min(d.Channels, kPortLines); ++line) {
+        if (d.Type == TComediSubdeviceType::DigitalIO && !device->ConfigureLine(sub, line, true))
+            return refuse(RelayRefusal(who, sub, "line " + std::to_string(line) + " cannot be made an output: " +
+                                                     device->LastError()));
+        if (!device->WriteLine(sub, line, 0))
+            return refuse(RelayRefusal(who, sub, "line " + std::to_string(line) + " cannot be set: " + device->LastError()));
+    }
+    Relay = {device, sub, d.Channels, who + ", subdevice " + std::to_string(sub)};
+    RelayPath = lines.Device;
+    if (Relay.Count < kPortLines) {
+        const int motor = Relay.Count / 2 + 1;  // the first motor short of its two lines
+        Notes.push_back(who + ": " + LinesText(sub, Relay.Count) + "; relays " + std::to_string(Relay.Count + 1) +
+                        " to 16 and motors " + std::to_string(motor) + " to 8 have no line.");
+    }
+    return true;
+}
+
+TComediLines TComediBoard::RelayLines() const {
+    return Relay.Device ? TComediLines{RelayPath, Relay.Subdevice} : TComediLines{};
+}
+
+std::string RelayRefusal(const std::string& who, int subdevice, const std::string& reason) {
+    return who + ": subdevice " + std::to_string(subdevice) + " cannot drive the relays: " + reason + ".";
+}
+
+std::string InternalLinesReason(int lines) {
+    return "the driver marks its " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+           " internal to the card, with no connector pin";
 }
 
 void TComediBoard::ReadCalibration() {
     CalRead = false;
     CalPath.clear();
     CalProblem.clear();
-    if (!SoftCal) return;
+    if (!SoftCal && !DacCal) return;
     CalPath = Main->CalibrationPath();
     if (CalPath.empty()) {
         CalProblem = "the library names none for it";
@@ -190,7 +255,8 @@ void TComediBoard::ReadCalibration() {
 }
 
 TComediBoard::TLineSet TComediBoard::LinesOf(int board) const {
-    if (board == 0 && Main && DigitalSub >= 0) return {Main.get(), DigitalSub, DigitalCount, Who()};
+    if (board == 0 && Main && DigitalSub >= 0)
+        return {Main.get(), DigitalSub, DigitalCount, Who() + ", subdevice " + std::to_string(DigitalSub)};
     if (board == 1) return Relay;
     return {};
 }
@@ -234,6 +300,12 @@ std::int32_t TComediBoard::ConfigurePort(int board, int port, int direction) {
     if (!lines.Device || first >= lines.Count)
         return Fail(board, kNoLines, (lines.Device ? lines.Who : Who()) + ": board " + std::to_string(board) +
                                          " has no lines for port " + std::to_string(port) + ".");
+    // Lines of an output subdevice are outputs already (the library configures DIO lines only).
+    if (lines.Device->Subdevice(lines.Subdevice).Type == TComediSubdeviceType::DigitalOutput)
+        return direction == kPortOutput
+                   ? kBoardNoError
+                   : Fail(board, kLineFailed, lines.Who + ": port " + std::to_string(port) +
+                                                  " cannot be made inputs: its lines are outputs only.");
     for (int line = first; line < first + 8 && line < lines.Count; ++line)
         if (!lines.Device->ConfigureLine(lines.Subdevice, line, direction == kPortOutput))
             return Fail(board, kLineFailed, lines.Who + ": line " + std::to_string(line) + " cannot be configured: " +
@@ -248,9 +320,10 @@ std::int32_t TComediBoard::SetBit(int board, int port, int bit, int value) {
     if (!lines.Device || bit < 0 || line >= lines.Count)
         return Fail(board, kNoLines, (lines.Device ? lines.Who : Who()) + ": board " + std::to_string(board) +
                                          " has no line " + std::to_string(line) + ".");
-    if (!lines.Device->WriteLine(lines.Subdevice, line, value != 0 ? 1 : 0))
-        return Fail(board, kLineFailed,
-                    lines.Who + ": line " + std::to_string(line) + " cannot be set: " + lines.Device->LastError() + ".");
+    const int on = value != 0 ? 1 : 0;
+    if (!lines.Device->WriteLine(lines.Subdevice, line, on))
+        return Fail(board, kLineFailed, lines.Who + ": line " + std::to_string(line) + " cannot be set to " +
+                                            std::to_string(on) + ": " + lines.Device->LastError() + ".");
     return kBoardNoError;
 }
 
@@ -265,8 +338,9 @@ std::int32_t TComediBoard::WritePort(int board, int port, int value) {
     const std::uint32_t mask = (1u << n) - 1u;
     std::uint32_t bits = static_cast<std::uint32_t>(value) & mask;
     if (!lines.Device->Lines(lines.Subdevice, mask, bits, first))
-        return Fail(board, kLineFailed, lines.Who + ": port " + std::to_string(port) + " cannot be written: " +
-                                            lines.Device->LastError() + ".");
+        return Fail(board, kLineFailed, lines.Who + ": lines " + std::to_string(first) + " to " +
+                                            std::to_string(first + n - 1) + " (port " + std::to_string(port) +
+                                            ") cannot be written: " + lines.Device->LastError() + ".");
     return kBoardNoError;
 }
 
@@ -316,25 +390,45 @@ std::int32_t TComediBoard::CheckNeeds() {
 TResult TComediBoard::MakePlan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
                                TComediScanPlan& plan) {
     // A calibration file made since the device opened (as the question about it says) is read now.
-    if (SoftCal && !CalRead) ReadCalibration();
-    return PlanScan(channels, types, gains, count, Needs.Inputs, *Main, AnalogSub, plan,
-                    SoftCal && CalRead ? TCalibration::Software : TCalibration::Hardware);
+    if ((SoftCal || DacCal) && !CalRead) ReadCalibration();
+    const TCalibration calibration = !CalRead ? TCalibration::Hardware
+                                     : SoftCal ? TCalibration::Software
+                                               : TCalibration::Dacs;
+    return PlanScan(channels, types, gains, count, Needs.Inputs, *Main, AnalogSub, plan, calibration, InputReference);
+}
+
+std::int32_t TComediBoard::ApplyCalibration(const TComediScanPlan& plan) {
+    for (const std::size_t k : plan.ApplyOrder) {
+        const TComediChannel& c = plan.Channels[k];
+        if (!Main->ApplyCalibration(AnalogSub, c.Channel, c.Range, c.Reference))
+            return Fail(0, kCannotScan, Who() + ": the calibration of input " + std::to_string(c.Channel) +
+                                            " could not be set on its calibration DACs: " + Main->LastError() + ".");
+    }
+    return kBoardNoError;
 }
 
 std::string TComediBoard::CalibrationFault(const TComediScanPlan& plan) const {
-    if (!SoftCal) return {};
-    const std::string remedy = "The command comedi_soft_calibrate -f " + MainPath + ", run as root, makes it.";
+    if (!SoftCal && !DacCal) return {};
+    const std::string remedy = std::string("The command ") + (SoftCal ? "comedi_soft_calibrate" : "comedi_calibrate") +
+                               " -f " + MainPath + ", run as root, makes it.";
     if (!CalRead)
-        return Who() + ": its analog inputs are calibrated in software, and its calibration file " +
-               (CalPath.empty() ? "" : CalPath + " ") + "is missing (" + CalProblem +
+        return Who() + ": its analog inputs are calibrated " +
+               (SoftCal ? std::string("in software")
+                        : std::string("by calibration DACs, which the driver leaves at mid-scale")) +
+               ", and its calibration file " + (CalPath.empty() ? "" : CalPath + " ") + "is missing (" + CalProblem +
                "): without it every reading is off by the board's offset and gain errors. " + remedy;
-    if (plan.Uncalibrated.empty()) return {};
-    std::string inputs;
+    std::string missing, shared;
     for (const auto& u : plan.Uncalibrated)
-        inputs += (inputs.empty() ? "" : ", ") + std::string("input ") + std::to_string(u.Input) + " at ±" +
-                  VoltsText(u.Volts) + " V";
-    return Who() + ": its calibration file " + CalPath + " holds no calibration for " + inputs +
-           ": those readings would be off by the board's offset and gain errors. " + remedy;
+        (u.Shared ? shared : missing) += ((u.Shared ? shared : missing).empty() ? "" : ", ") + std::string("input ") +
+                                         std::to_string(u.Input) + " at ±" + VoltsText(u.Volts) + " V";
+    std::string text;
+    if (!missing.empty()) text = "its calibration file " + CalPath + " holds no calibration for " + missing;
+    if (!shared.empty())
+        text += (text.empty() ? "" : "; ") + std::string("its calibration DACs cannot hold the calibration of ") +
+                shared + " beside that of the inputs read before";
+    if (text.empty()) return {};
+    return Who() + ": " + text + ": those readings would be off by the board's offset and gain errors. " +
+           (missing.empty() ? std::string("Read them at the range of the others to have them calibrated.") : remedy);
 }
 
 std::string TComediBoard::DriftFault(std::int32_t asked, double realRate) const {
@@ -409,13 +503,17 @@ std::int32_t TComediBoard::StartBackgroundScan(int board, const TScanList& chann
     Samples.assign(Plan.Channels.size(), 0);
     Pending = 0;
     ScansDone = 0;
+    Fullest = 0;
     TComediCommand cmd;
     const std::int32_t asked = rate;
     std::int32_t r = TestCommand(Plan, asked, cmd, RealRate);
-    // The rate the board really gives goes back to the caller.
-    if (RealRate > 0) rate = static_cast<std::int32_t>(std::llround(RealRate));
+    // What goes back is the rate the recordings run at: the asked one where
+    // the board gives it within its timer's rounding (a drift the user
+    // accepted included), else the nearest the board gives.
+    if (RealRate > 0) rate = r == kBoardNoError ? asked : static_cast<std::int32_t>(std::llround(RealRate));
     if (r == kBoardNoError && !accepted)
         if (std::string f = DriftFault(asked, RealRate); !f.empty()) r = Fail(0, kNotAccepted, f);
+    if (r == kBoardNoError) r = ApplyCalibration(Plan);
     if (r == kBoardNoError) r = StartCommand(cmd);
     if (r != kBoardNoError) {
         Ring = nullptr;
@@ -532,9 +630,12 @@ void TComediBoard::Transfer() {
     while (room > 0) {
         const std::int64_t waiting = Main->BufferContents(AnalogSub);
         if (waiting < 0) {
-            EndScan(kDeviceError, Who() + ": its buffer cannot be read: " + Main->LastError() + ".");
+            // A command that stopped on an error says so once its data are read.
+            if (Main->LastErrorNumber() == EPIPE) EndOnBrokenPipe();
+            else EndScan(kDeviceError, Who() + ": its buffer cannot be read: " + Main->LastError() + ".");
             return;
         }
+        Fullest = std::max(Fullest, waiting);
         std::int64_t want = std::min({waiting, stage - Pending, room * ScanBytes - Pending});
         if (waiting == 0) {
             // Nothing waits: a command that has ended tells why on the next read.
@@ -550,11 +651,8 @@ void TComediBoard::Transfer() {
         if (got < 0) {
             const int error = Main->LastErrorNumber();
             if (error == EAGAIN) return;
-            if (error == EPIPE)
-                EndScan(kOverrun, Who() + ": its buffer overran: the scan came faster than it was read (" +
-                                      Main->LastError() + ").");
-            else
-                EndScan(kDeviceError, Who() + ": the scan failed: " + Main->LastError() + ".");
+            if (error == EPIPE) EndOnBrokenPipe();
+            else EndScan(kDeviceError, Who() + ": the scan failed: " + Main->LastError() + ".");
             return;
         }
         const std::int64_t total = Pending + got;
@@ -564,6 +662,18 @@ void TComediBoard::Transfer() {
         Pending = total - scans * ScanBytes;
         if (Pending > 0) std::memmove(Staging.data(), Staging.data() + scans * ScanBytes, static_cast<std::size_t>(Pending));
     }
+}
+
+void TComediBoard::EndOnBrokenPipe() {
+    // The kernel tells an overrun and an error the card reported alike; a
+    // buffer seen (nearly) full overran. Drivers stop short of the last few
+    // bytes, or of a transfer that no longer fits: an eighth of slack.
+    const std::string reason = Main->LastError();
+    const std::int64_t size = Main->BufferSize(AnalogSub);
+    if (size <= 0 || Fullest >= size - size / 8)
+        EndScan(kOverrun, Who() + ": its buffer overran: the scan came faster than it was read (" + reason + ").");
+    else
+        EndScan(kDeviceError, Who() + ": its scan stopped on an error of the card (" + reason + ").");
 }
 
 void TComediBoard::StoreScan(const std::uint8_t* bytes, std::uint32_t ports) {

@@ -14,7 +14,9 @@ namespace korvalin {
 
 // Our subdevice flags (kComediCanScan ...) from the library's SDF_ flags.
 std::uint32_t SubdeviceFlagsOf(std::uint32_t comediFlags);
-// A channel list element: input and range packed with the ground reference.
+// The library's AREF_ value of a reference.
+std::uint32_t ReferenceBits(TComediReference reference);
+// A channel list element: input, range and reference packed.
 std::uint32_t PackChannel(const TComediChannel& channel);
 // A trigger source as the library's TRIG_ bit, and back.
 std::uint32_t SourceBits(TComediSource source);

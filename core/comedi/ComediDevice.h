@@ -13,7 +13,16 @@
 
 namespace korvalin {
 
-enum class TComediSubdeviceType { Unused, AnalogInput, AnalogOutput, DigitalInput, DigitalOutput, DigitalIO, Other };
+enum class TComediSubdeviceType {
+    Unused,
+    AnalogInput,
+    AnalogOutput,
+    DigitalInput,
+    DigitalOutput,
+    DigitalIO,
+    Calibration,  // the card's calibration DACs
+    Other
+};
 
 // Capabilities and state of a subdevice.
 inline constexpr std::uint32_t kComediCanScan = 1u << 0;      // runs timed input commands
@@ -22,6 +31,9 @@ inline constexpr std::uint32_t kComediGround = 1u << 2;       // reads inputs ag
 inline constexpr std::uint32_t kComediRunning = 1u << 3;      // a command is acquiring
 inline constexpr std::uint32_t kComediBusy = 1u << 4;         // a command holds the subdevice
 inline constexpr std::uint32_t kComediSoftCalibrated = 1u << 5;  // its samples need the calibration file's polynomials
+inline constexpr std::uint32_t kComediCommon = 1u << 6;       // reads inputs against analog common
+inline constexpr std::uint32_t kComediDiff = 1u << 7;         // reads inputs differentially
+inline constexpr std::uint32_t kComediInternal = 1u << 8;     // its lines reach no connector pin
 
 struct TComediSubdevice {
     TComediSubdeviceType Type = TComediSubdeviceType::Unused;
@@ -53,11 +65,23 @@ struct TComediPolynomial {
 // The polynomial's value at `sample`.
 double PolynomialValue(const TComediPolynomial& polynomial, double sample);
 
-// One element of a command's channel list, read against ground.
+// What an analog input is read against.
+enum class TComediReference { Ground, Common, Differential };
+
+// One element of a command's channel list.
 struct TComediChannel {
     int Channel = 0;
     int Range = 0;
+    TComediReference Reference = TComediReference::Ground;
     bool operator==(const TComediChannel&) const = default;
+};
+
+// One value a calibration file sets on a calibration DAC.
+struct TComediCaldac {
+    int Subdevice = 0;
+    int Channel = 0;
+    std::uint32_t Value = 0;
+    bool operator==(const TComediCaldac&) const = default;
 };
 
 struct TComediCommand {
@@ -109,7 +133,7 @@ public:
     virtual bool InternalTrigger(int subdevice, std::uint32_t trigger) = 0;
 
     // Calibration. The file the device's calibration is kept in (made by
-    // comedi_soft_calibrate); empty when the library names none.
+    // comedi_soft_calibrate or comedi_calibrate); empty when the library names none.
     virtual std::string CalibrationPath() = 0;
     // Reads that file; false (with the system's reason) when it is missing or unreadable.
     virtual bool LoadCalibration(const std::string& path) = 0;
@@ -118,6 +142,12 @@ public:
     // calibrated in hardware; false when there is none.
     virtual bool SoftConverter(int subdevice, int channel, int range, TComediPolynomial& polynomial) = 0;
     virtual bool HardConverter(int subdevice, int channel, int range, TComediPolynomial& polynomial) = 0;
+    // A card calibrated by calibration DACs: the values the loaded file sets
+    // on them for a channel at a range and reference (none when it holds no
+    // calibration for it), and setting them.
+    virtual std::vector<TComediCaldac> CalibrationSettings(int subdevice, int channel, int range,
+                                                           TComediReference reference) = 0;
+    virtual bool ApplyCalibration(int subdevice, int channel, int range, TComediReference reference) = 0;
 
     // The device's buffer between the board and the program, in bytes.
     virtual std::int64_t BufferSize(int subdevice) = 0;

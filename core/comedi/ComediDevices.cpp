@@ -21,7 +21,8 @@ std::vector<TComediDeviceInfo> FindComediDevices(IComediSystem& system) {
             if (d.Type == TComediSubdeviceType::AnalogInput && (d.Flags & kComediCanScan)) info.CanScan = true;
             if ((d.Type == TComediSubdeviceType::DigitalIO || d.Type == TComediSubdeviceType::DigitalOutput) &&
                 d.Channels > 0)
-                info.Digital.push_back({s, d.Channels, d.Type == TComediSubdeviceType::DigitalIO});
+                ((d.Flags & kComediInternal) ? info.Internal : info.Digital)
+                    .push_back({s, d.Channels, d.Type == TComediSubdeviceType::DigitalIO});
         }
         found.push_back(info);
     }
@@ -54,24 +55,30 @@ std::vector<TRelayOffer> RelayOffers(const std::vector<TComediDeviceInfo>& devic
     return offers;
 }
 
+std::vector<std::string> NotOfferedRelays(const std::vector<TComediDeviceInfo>& devices) {
+    std::vector<std::string> notes;
+    for (const auto& d : devices)
+        for (const auto& lines : d.Internal)
+            notes.push_back(RelayRefusal(d.Path + " (" + d.BoardName + ")", lines.Subdevice, InternalLinesReason(lines.Lines)));
+    return notes;
+}
+
 TComediBoardChoice DefaultChoice(const std::vector<TComediDeviceInfo>& devices, const std::string& board) {
     TComediBoardChoice choice;
     choice.Device = board;
-    for (const auto& d : devices)
-        if (d.Path != board && d.Problem.empty() && !d.Digital.empty()) {
-            choice.RelayDevice = d.Path;
-            choice.RelaySubdevice = d.Digital.front().Subdevice;
-            return choice;
-        }
-    for (const auto& d : devices) {
-        if (d.Path != board) continue;
-        for (const auto& lines : d.Digital)
-            if (lines.Subdevice != PortSubdevice(d)) {
-                choice.RelayDevice = d.Path;
-                choice.RelaySubdevice = lines.Subdevice;
-                return choice;
-            }
+    choice.RelayDefault = true;
+    // Another device's lines first, then the board's own.
+    std::vector<TComediLines> order;
+    for (const auto& o : RelayOffers(devices, board))
+        if (o.Device != board) order.push_back({o.Device, o.Subdevice});
+    for (const auto& o : RelayOffers(devices, board))
+        if (o.Device == board) order.push_back({o.Device, o.Subdevice});
+    if (!order.empty()) {
+        choice.RelayDevice = order.front().Device;
+        choice.RelaySubdevice = order.front().Subdevice;
+        choice.RelayFallbacks.assign(order.begin() + 1, order.end());
     }
+    choice.NotOffered = NotOfferedRelays(devices);
     return choice;
 }
 

@@ -20,7 +20,8 @@ struct TComediDeviceInfo {
     std::string BoardName;  // as its driver reports it; empty when it would not open
     std::string Problem;    // why it cannot open; empty when it opened
     bool CanScan = false;   // an analog input that runs timed commands
-    std::vector<TComediDigitalLines> Digital;  // digital subdevices with output lines
+    std::vector<TComediDigitalLines> Digital;  // digital subdevices with output lines on the connector
+    std::vector<TComediDigitalLines> Internal; // those whose lines the driver marks internal to the card
 };
 
 // Every device node found, opened once to read its name and subdevices.
@@ -38,17 +39,22 @@ int PortSubdevice(const TComediDeviceInfo& device);
 // Lines the set-up offers for the relays with board `board`: every digital
 // subdevice of the devices that opened but the one carrying board 0's
 // ports (a run without stimulation makes port 10 inputs, stopping any relay
-// or motor on it).
+// or motor on it) and those whose lines the driver marks internal (they
+// reach no connector pin: writes to them switch nothing outside the card).
 struct TRelayOffer {
     std::string Device;
     int Subdevice = 0;
     std::string Caption;  // as RelayCaption gives it
 };
 std::vector<TRelayOffer> RelayOffers(const std::vector<TComediDeviceInfo>& devices, const std::string& board);
+// The digital subdevices not offered for their lines' sake, each with why
+// ("/dev/comedi0 (pci-6221): subdevice 7 cannot drive the relays: ...").
+std::vector<std::string> NotOfferedRelays(const std::vector<TComediDeviceInfo>& devices);
 
 // The relay lines a board gets unless the user chooses others: the first
 // digital subdevice of another device found, else a digital subdevice of
-// the board's own device besides its ports, else none.
+// the board's own device besides its ports, else none; the others offered
+// follow in that order, for when lines refuse to be driven.
 TComediBoardChoice DefaultChoice(const std::vector<TComediDeviceInfo>& devices, const std::string& board);
 
 }  // namespace korvalin

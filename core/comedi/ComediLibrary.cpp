@@ -22,11 +22,23 @@ std::uint32_t SubdeviceFlagsOf(std::uint32_t f) {
     if (f & SDF_RUNNING) flags |= kComediRunning;
     if (f & SDF_BUSY) flags |= kComediBusy;
     if (f & SDF_SOFT_CALIBRATED) flags |= kComediSoftCalibrated;
+    if (f & SDF_COMMON) flags |= kComediCommon;
+    if (f & SDF_DIFF) flags |= kComediDiff;
+    if (f & SDF_INTERNAL) flags |= kComediInternal;
     return flags;
 }
 
+std::uint32_t ReferenceBits(TComediReference reference) {
+    switch (reference) {
+        case TComediReference::Ground: return AREF_GROUND;
+        case TComediReference::Common: return AREF_COMMON;
+        case TComediReference::Differential: return AREF_DIFF;
+    }
+    return AREF_GROUND;
+}
+
 std::uint32_t PackChannel(const TComediChannel& c) {
-    return CR_PACK(static_cast<unsigned>(c.Channel), static_cast<unsigned>(c.Range), AREF_GROUND);
+    return CR_PACK(static_cast<unsigned>(c.Channel), static_cast<unsigned>(c.Range), ReferenceBits(c.Reference));
 }
 
 std::uint32_t SourceBits(TComediSource s) {
@@ -138,6 +150,7 @@ public:
             case COMEDI_SUBD_DI: d.Type = TComediSubdeviceType::DigitalInput; break;
             case COMEDI_SUBD_DO: d.Type = TComediSubdeviceType::DigitalOutput; break;
             case COMEDI_SUBD_DIO: d.Type = TComediSubdeviceType::DigitalIO; break;
+            case COMEDI_SUBD_CALIB: d.Type = TComediSubdeviceType::Calibration; break;
             default: d.Type = TComediSubdeviceType::Other; break;
         }
         d.Channels = std::max(comedi_get_n_channels(Device, sub), 0);
@@ -226,6 +239,36 @@ public:
             return false;
         p = PolynomialOf(raw);
         return true;
+    }
+
+    std::vector<TComediCaldac> CalibrationSettings(int s, int channel, int range, TComediReference reference) override {
+        std::vector<TComediCaldac> values;
+        if (!Calibration) return values;
+        const auto has = [](const unsigned* list, unsigned n, unsigned value) {
+            return n == 0 || std::find(list, list + n, value) != list + n;  // an empty list takes every value
+        };
+        const unsigned aref = ReferenceBits(reference);
+        for (unsigned i = 0; i < Calibration->num_settings; ++i) {
+            const comedi_calibration_setting_t& set = Calibration->settings[i];
+            if (set.subdevice != static_cast<unsigned>(s) ||
+                !has(set.channels, set.num_channels, static_cast<unsigned>(channel)) ||
+                !has(set.ranges, set.num_ranges, static_cast<unsigned>(range)) ||
+                !has(set.arefs, std::min<unsigned>(set.num_arefs, CS_MAX_AREFS_LENGTH), aref))
+                continue;
+            for (unsigned k = 0; k < set.num_caldacs; ++k)
+                values.push_back({static_cast<int>(set.caldacs[k].subdevice), static_cast<int>(set.caldacs[k].channel),
+                                  set.caldacs[k].value});
+        }
+        return values;
+    }
+    bool ApplyCalibration(int s, int channel, int range, TComediReference reference) override {
+        if (!Calibration) {
+            Error = ENOENT;
+            return false;
+        }
+        return Check(comedi_apply_parsed_calibration(Device, static_cast<unsigned>(s), static_cast<unsigned>(channel),
+                                                     static_cast<unsigned>(range), ReferenceBits(reference),
+                                                     Calibration)) >= 0;
     }
 
     std::int64_t BufferSize(int s) override { return Check(comedi_get_buffer_size(Device, static_cast<unsigned>(s))); }

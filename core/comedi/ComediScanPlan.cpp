@@ -16,6 +16,23 @@ constexpr double kRangeTolerance = 1e-9;  // relative: board ranges equal to a n
 
 }  // namespace
 
+bool ChooseReference(std::uint32_t flags, TComediReference& reference) {
+    if (flags & kComediGround) reference = TComediReference::Ground;
+    else if (flags & kComediCommon) reference = TComediReference::Common;
+    else if (flags & kComediDiff) reference = TComediReference::Differential;
+    else return false;
+    return true;
+}
+
+std::string ReferenceText(TComediReference reference) {
+    switch (reference) {
+        case TComediReference::Ground: return "against ground";
+        case TComediReference::Common: return "against analog common";
+        case TComediReference::Differential: return "differentially, against its paired input";
+    }
+    return "against ground";
+}
+
 std::string VoltsText(double volts) {
     const TCNumberFormat cNumbers;  // "0.5" whatever the locale
     char text[32];
@@ -96,7 +113,7 @@ std::uint16_t ToOffsetBinary(std::uint32_t sample, const TSampleMap& map) {
 
 TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
                  std::uint64_t inputsInUse, IComediDevice& device, int subdevice, TComediScanPlan& plan,
-                 TCalibration calibration) {
+                 TCalibration calibration, TComediReference reference) {
     plan = TComediScanPlan{};
     if (count < 1 || count > kScanEntries) return TResult::Failure("a scan of " + std::to_string(count) + " entries");
     const int inputs = device.Subdevice(subdevice).Channels;
@@ -132,6 +149,7 @@ TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanL
     std::map<int, int> element;  // input -> element
     std::map<int, std::pair<std::uint32_t, TComediRange>> chosen;
     std::map<int, TComediPolynomial> converters;  // input -> samples to volts, where calibrated
+    std::map<std::pair<int, int>, std::uint32_t> dacs;  // (subdevice, channel) -> value, the first input's
     for (const auto& [input, volts] : widest) {
         const auto ranges = device.Ranges(subdevice, input);
         const int r = NearestRange(ranges, volts);
@@ -141,13 +159,24 @@ TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanL
         const std::uint32_t maxData = device.MaxData(subdevice, input);
         if (maxData == 0) return TResult::Failure("input " + std::to_string(input) + " reports no resolution");
         element[input] = static_cast<int>(plan.Channels.size());
-        plan.Channels.push_back({input, r});
+        plan.Channels.push_back({input, r, reference});
         const TComediRange& range = ranges[static_cast<std::size_t>(r)];
+        const double halfWidth = std::max(range.Max, -range.Min);
         chosen[input] = {maxData, range};
         TComediPolynomial p;
         if (calibration == TCalibration::Software) {
             if (device.SoftConverter(subdevice, input, r, p)) converters[input] = p;
-            else plan.Uncalibrated.push_back({input, std::max(range.Max, -range.Min)});
+            else plan.Uncalibrated.push_back({input, halfWidth, false});
+        } else if (calibration == TCalibration::Dacs) {
+            // A DAC keeps one value: the first input that sets it decides it.
+            const auto settings = device.CalibrationSettings(subdevice, input, r, reference);
+            bool agrees = true;
+            for (const TComediCaldac& c : settings) {
+                const auto [at, fresh] = dacs.emplace(std::make_pair(c.Subdevice, c.Channel), c.Value);
+                agrees = agrees && (fresh || at->second == c.Value);
+            }
+            if (settings.empty() || !agrees) plan.Uncalibrated.push_back({input, halfWidth, !settings.empty()});
+            if (!settings.empty()) plan.ApplyOrder.insert(plan.ApplyOrder.begin(), plan.Channels.size() - 1);
         } else if (device.HardConverter(subdevice, input, r, p) && p.Order > 1) {
             // A hardware-calibrated board's converter is linear over its
             // range (end points apart by maxdata where offset binary counts

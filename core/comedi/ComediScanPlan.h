@@ -51,10 +51,13 @@ struct TEntryPlan {
     TSampleMap Map;
 };
 
-// An input the calibration file has no converter for.
+// An input the calibration file does not calibrate: it holds nothing for
+// it, or (Shared) the calibration DACs it needs are set otherwise for an
+// input read before it.
 struct TUncalibratedInput {
     int Input = 0;
     double Volts = 0;  // half-width of its board range
+    bool Shared = false;
 };
 
 struct TComediScanPlan {
@@ -62,24 +65,38 @@ struct TComediScanPlan {
     std::vector<TEntryPlan> Entries;       // one per scan entry
     bool ReadsPorts = false;
     std::vector<TUncalibratedInput> Uncalibrated;  // read by their range alone
+    // Calibration DACs: the elements of Channels whose file settings are
+    // applied, in the order that leaves each DAC as the first of them sets it.
+    std::vector<std::size_t> ApplyOrder;
 };
 
 // How the plan turns samples into volts: by the library's converter of a
-// board calibrated in hardware (linear: the range's own map), or by the
-// polynomials of the board's calibration file.
-enum class TCalibration { Hardware, Software };
+// board calibrated in hardware (linear: the range's own map), by the
+// polynomials of the board's calibration file, or by the range once the
+// file's values are on the board's calibration DACs.
+enum class TCalibration { Hardware, Software, Dacs };
+
+// The reference a subdevice with these flags reads its inputs against:
+// ground, else common, else differential; false when it offers none of them.
+bool ChooseReference(std::uint32_t flags, TComediReference& reference);
+// How an input is read: "against ground", "against analog common",
+// "differentially, against its paired input".
+std::string ReferenceText(TComediReference reference);
 
 // Builds the plan of `count` entries. Analog entries (type 0) read their
-// channel at the narrowest board range covering their gain's range; an
-// input read by several entries is read once. `inputsInUse` (bit n = input
+// channel against `reference` at the narrowest board range covering their
+// gain's range; an input read by several entries is read once. `inputsInUse` (bit n = input
 // n) names the inputs the set-up reads: other analog entries carry 0 V;
 // when it is 0, every input the lists name that the board has is read.
 // Port entries (channels 10 and 11) carry the digital lines. Fails with the
 // reason when the board lacks an input, a range or a resolution. With
 // software calibration, an input whose converter the file lacks is read by
-// its range and listed in plan.Uncalibrated.
+// its range and listed in plan.Uncalibrated; with calibration DACs, so is
+// one the file holds no values for, or whose values another input's
+// contradict.
 TResult PlanScan(const TScanList& channels, const TScanList& types, const TScanList& gains, int count,
                  std::uint64_t inputsInUse, IComediDevice& device, int subdevice, TComediScanPlan& plan,
-                 TCalibration calibration = TCalibration::Hardware);
+                 TCalibration calibration = TCalibration::Hardware,
+                 TComediReference reference = TComediReference::Ground);
 
 }  // namespace korvalin

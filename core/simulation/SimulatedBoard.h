@@ -72,7 +72,7 @@ public:
     // ---- Wiring (refused while a scan runs) ----
     // board µV = outLow + (value - inLow) x slope; aiRange in ±µV; recordedRate:
     // the samples per second the input is recorded at (0: every scan), which
-    // sets how fast its subject's model runs (TSimulatedSignals).
+    // sets how fast its signal's model runs (TSimulatedSignals).
     bool ConnectInput(int port, int subject, int channelType, double inLow, double outLow, double slope, std::int32_t aiRange,
                       std::int32_t recordedRate = 0);
     // The same from a channel head: ADPort, ChannelType, InLow, OutLow, Slope, AIRange, Rate.
@@ -89,8 +89,10 @@ public:
     bool DisconnectInput(int port);
     bool DisconnectAll();
     bool InputWired(int port) const { return Signals.Wired(port); }
-    // Scans per model sample of a subject's signals in the scan started last.
+    // Scans per body sample of a subject, and per model sample of an input's
+    // signal, in the scan started last (TSimulatedSignals).
     int ModelDecimation(int subject) const { return Signals.Decimation(subject); }
+    int InputDecimation(int port) const { return Signals.InputDecimation(port); }
     // Keeps a subject in one state (1 wake, 2 NREM, 3 REM; 0 = its script again).
     bool HoldState(int subject, int state);
 

@@ -7,173 +7,16 @@
 
 #include "acquisition/BoardDriver.h"
 #include "recording/TypeNameTable.h"
+#include "simulation/SimulatedShapes.h"
 
 namespace korvalin {
 
+using namespace simulated;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kModelRateLimit = 2048.0;  // model samples per second at most
-constexpr std::int32_t kModelRateFloor = 64;   // and at least, where the scan allows
-
-// ---- Amplitudes and rates per state: wake, NREM, REM ----
-
-// EEG components, µV rms.
-constexpr float kEEGBackground[3] = {22.0f, 35.0f, 16.0f};  // 1/f background
-constexpr float kEEGDelta[3] = {10.0f, 115.0f, 8.0f};       // 0.5-4 Hz
-constexpr float kEEGWakeTheta[3] = {16.0f, 45.0f, 0.0f};    // irregular 6-9 Hz
-constexpr float kEEGRemTheta[3] = {0.0f, 0.0f, 47.0f};      // regular theta near 7 Hz
-constexpr float kEEGGamma[3] = {4.0f, 3.0f, 7.0f};          // 30-50 Hz
-constexpr double kDeltaCentre = 1.6, kDeltaWidth = 3.0;    // Hz, two resonators in a row
-constexpr double kWakeThetaCentre = 7.5, kWakeThetaWidth = 3.0;
-constexpr double kGammaCentre = 40.0, kGammaWidth = 18.0;
-constexpr double kPinkCorners[3] = {0.6, 2.5, 10.0};
-constexpr float kRemThetaFrequency = 7.0f;  // Hz, wandering by about ±0.35 Hz
-// EMG: µV rms of the tonic activity; movements multiply it by up to 1 + kMoveGain.
-constexpr float kEMG[3] = {24.0f, 13.5f, 5.5f};
-constexpr float kMoveGain = 7.0f;
-constexpr float kTwitchGain = 2.5f;
-constexpr double kNoiseCorner = 250.0;  // Hz
-// EOG: muscle noise plus eye movements (µV of a full-size eye movement).
-constexpr float kEOG[3] = {10.0f, 6.0f, 4.0f};
-constexpr float kEyeMovement = 120.0f;
-// Heart (beats per minute), blood pressure (mmHg).
-constexpr float kHeartRate[3] = {420.0f, 330.0f, 380.0f};
-constexpr float kMeanPressure[3] = {108.0f, 95.0f, 100.0f};
-constexpr float kPulsePressure[3] = {38.0f, 32.0f, 36.0f};
-// Breathing (Hz), tidal volume (mL) and their irregularity (relative).
-constexpr float kBreathRate[3] = {2.3f, 1.7f, 2.1f};
-constexpr float kBreathJitter[3] = {0.18f, 0.03f, 0.15f};
-constexpr float kTidalVolume[3] = {1.4f, 1.8f, 1.3f};
-constexpr float kTidalJitter[3] = {0.15f, 0.03f, 0.12f};
-// The respiration input carries the breathing volume in µL, so that a
-// channel calibrated in µL (TSimulatedBoard::CalibrateRespiration, recorded
-// as whole units) resolves each breath in hundreds of units.
-constexpr float kRespirationUnitsPerMl = 1000.0f;
-// Piezo: µV of breathing, of heart beats and of movement.
-constexpr float kPiezoBreath = 160.0f, kPiezoPulse = 6.0f, kPiezoMove = 2600.0f;
-// Temperature, °C.
-constexpr float kTempBase = 36.75f, kTempDaily = 0.25f, kTempWake = 0.7f;
-// Activity units per full movement.
-constexpr float kActivity = 75.0f;
-// Apneas and hypopneas in NREM sleep: events per NREM hour by subject, the
-// share of apneas, lengths (s), breathing depth (share of normal), and the
-// NREM seconds an event keeps from the start and the end of its bout.
-constexpr double kEventsPerHourLow = 6.0, kEventsPerHourHigh = 60.0;
-constexpr double kApneaShare = 0.4;
-constexpr double kApneaShortest = 1.5, kApneaLongest = 6.0;
-constexpr double kHypopneaShortest = 2.0, kHypopneaLongest = 10.0;
-constexpr double kApneaDepthLow = 0.01, kApneaDepthHigh = 0.05;
-constexpr double kHypopneaDepthLow = 0.25, kHypopneaDepthHigh = 0.31;
-constexpr double kEventAfterStart = 5.0, kEventBeforeEnd = 3.0;
-constexpr double kEventRecovery = 10.0;  // s of normal breathing at least between two events
-constexpr double kDepthTimeConstant = 0.1;  // s, how fast the depth changes at an event's edges
-
-// ---- Waveform tables, indexed by the phase of a cycle ----
-
-constexpr int kTableSize = 1024;
-using TTable = std::array<float, kTableSize + 1>;
-
-float Bump(double x) {  // smooth bump of half-width 1
-    if (x <= -1.0 || x >= 1.0) return 0.0f;
-    const double u = 1.0 - x * x;
-    return static_cast<float>(u * u);
-}
-
-struct TShapes {
-    TTable Sine{}, Ecg{}, Pulse{}, Breath{};
-};
-
-TShapes MakeShapes() {
-    TShapes t;
-    double pulseSum = 0.0;
-    std::array<double, kTableSize + 1> pulse{};
-    for (int i = 0; i <= kTableSize; ++i) {
-        const double p = static_cast<double>(i) / kTableSize;
-        t.Sine[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * kPi * p));
-        // ECG of one beat, µV: P, Q, R, S, T.
-        t.Ecg[static_cast<std::size_t>(i)] = 60.0f * Bump((p - 0.90) / 0.06) - 80.0f * Bump((p - 0.12) / 0.02) +
-                                             800.0f * Bump((p - 0.15) / 0.035) - 200.0f * Bump((p - 0.19) / 0.025) +
-                                             150.0f * Bump((p - 0.42) / 0.12);
-        // Arterial pulse: upstroke, decay to the next beat, dicrotic wave.
-        double w;
-        if (p < 0.15) {
-            const double s = std::sin(0.5 * kPi * p / 0.15);
-            w = s * s;
-        } else {
-            const double k = 3.5, end = std::exp(-k * (1.0 - 0.15));
-            w = (std::exp(-k * (p - 0.15)) - end) / (1.0 - end);
-        }
-        w += 0.08 * Bump((p - 0.40) / 0.05);
-        pulse[static_cast<std::size_t>(i)] = w;
-        if (i < kTableSize) pulseSum += w;
-        // Breath volume: inspiration over 40 % of the cycle, expiration over 60 %.
-        const double b = p < 0.4 ? 0.5 - 0.5 * std::cos(kPi * p / 0.4) : 0.5 + 0.5 * std::cos(kPi * (p - 0.4) / 0.6);
-        t.Breath[static_cast<std::size_t>(i)] = static_cast<float>(b - 0.5);
-    }
-    const double pulseMean = pulseSum / kTableSize;
-    for (int i = 0; i <= kTableSize; ++i)
-        t.Pulse[static_cast<std::size_t>(i)] = static_cast<float>(pulse[static_cast<std::size_t>(i)] - pulseMean);
-    return t;
-}
-
-const TShapes& Shapes() {
-    static const TShapes shapes = MakeShapes();
-    return shapes;
-}
-
-// Table value at a phase in [0, 1).
-inline float Look(const TTable& t, float phase) {
-    const float x = phase * static_cast<float>(kTableSize);
-    int i = static_cast<int>(x);
-    if (i < 0) i = 0;
-    if (i >= kTableSize) i = kTableSize - 1;
-    const float f = x - static_cast<float>(i);
-    return t[static_cast<std::size_t>(i)] + (t[static_cast<std::size_t>(i) + 1] - t[static_cast<std::size_t>(i)]) * f;
-}
-
-inline float Wrap(float phase) {
-    while (phase >= 1.0f) phase -= 1.0f;
-    while (phase < 0.0f) phase += 1.0f;
-    return phase;
-}
-
-inline float Mixed(const float (&a)[3], float w, float n, float r) { return a[0] * w + a[1] * n + a[2] * r; }
-
-// A value that decays towards 0 is 0 once it is far below anything it can
-// show. Left alone it would creep into the subnormal floats and stay there
-// (a step of x * alpha under half a unit of the last place changes nothing),
-// and arithmetic on subnormals is many times slower on every sample.
-inline float Settled(float x) { return std::fabs(x) < 1e-20f ? 0.0f : x; }
-
-// Evoked potential, µV, at `age` seconds after the stimulus.
-float Evoked(float age) {
-    const double a = age;
-    return 25.0f * Bump((a - 0.025) / 0.012) - 60.0f * Bump((a - 0.055) / 0.020) + 45.0f * Bump((a - 0.120) / 0.045) -
-           20.0f * Bump((a - 0.220) / 0.070);
-}
-
-// Unit-variance AR(1) coefficients for a correlation time.
-void Smoother(double dt, double tau, float& a, float& g) {
-    const double e = std::exp(-dt / tau);
-    a = static_cast<float>(e);
-    g = static_cast<float>(std::sqrt(1.0 - e * e));
-}
-
-// Unit-variance resonator y = a1 y1 + a2 y2 + g e around a centre frequency.
-void Resonator(double dt, double centre, double width, float& a1, float& a2, float& g) {
-    const double r = std::exp(-kPi * width * dt);
-    const double c1 = 2.0 * r * std::cos(2.0 * kPi * centre * dt), c2 = -r * r;
-    a1 = static_cast<float>(c1);
-    a2 = static_cast<float>(c2);
-    g = static_cast<float>(std::sqrt((1.0 + c2) * ((1.0 - c2) * (1.0 - c2) - c1 * c1) / (1.0 - c2)));
-}
-
-inline std::uint16_t ToCount(float c) {
-    c = c > 0.0f ? c : 0.0f;  // also NaN
-    c = c < 65535.0f ? c : 65535.0f;
-    return static_cast<std::uint16_t>(c + 0.5f);
-}
+constexpr std::int32_t kModelRateFloor = 64;   // an input's model samples per second at least, where the scan allows
+constexpr std::int32_t kBodyRate = 128;        // a body's samples per second: rate / floor(rate / 128)
 
 }  // namespace
 
@@ -236,8 +79,8 @@ void TSimulatedSignals::MotorChanged(int subject, bool running) {
     TSubject& s = Subjects[static_cast<std::size_t>(subject)];
     if (running == s.MotorRunning) return;
     s.MotorRunning = running;
-    const TModel& m = s.Model;
-    const std::int64_t next = (Scans + m.Decimation - 1) / m.Decimation;  // the next model sample
+    const TClock& m = s.Body.Clock;
+    const std::int64_t next = (Scans + m.Decimation - 1) / m.Decimation;  // the next body sample
     const double perSecond = 1.0 / m.Dt;
     if (running) {
         s.AwakeUntil = INT64_MAX;
@@ -304,10 +147,37 @@ TSimulatedSignals::TCoefficients TSimulatedSignals::CoefficientsFor(double dt) {
     return K;
 }
 
+const TSimulatedSignals::TPace& TSimulatedSignals::PaceOf(int decimation) {
+    for (const auto& p : Paces)
+        if (p->Decimation == decimation) return *p;
+    auto p = std::make_unique<TPace>();
+    p->Decimation = decimation;
+    p->Dt = static_cast<double>(decimation) / static_cast<double>(Rate);
+    p->Fractions.assign(static_cast<std::size_t>(decimation), 0.0f);
+    for (int j = 0; j < decimation; ++j)
+        p->Fractions[static_cast<std::size_t>(j)] = static_cast<float>(j) / static_cast<float>(decimation);
+    p->K = CoefficientsFor(p->Dt);
+    Paces.push_back(std::move(p));
+    return *Paces.back();
+}
+
+int TSimulatedSignals::BodyDecimation() const { return std::max<std::int32_t>(1, Rate / kBodyRate); }
+
+int TSimulatedSignals::InputDecimationFor(const TSimulatedInput& input) const {
+    // Every recorded sample falls on a model sample: D divides the stride.
+    const std::int32_t recorded = input.Rate;
+    const std::int32_t stride = recorded > 0 && recorded <= Rate && Rate % recorded == 0 ? Rate / recorded : 1;
+    // Its largest divisor that keeps the model at the floor rate or above.
+    for (std::int32_t c = std::min(stride, Rate / kModelRateFloor); c > 1; --c)
+        if (stride % c == 0) return static_cast<int>(c);
+    return 1;
+}
+
 void TSimulatedSignals::Start(std::int32_t rate) {
     Rate = std::max<std::int32_t>(rate, 1);
     Scans = 0;
     Row.assign(kScanEntries, kZeroVoltCount);
+    Paces.clear();
 
     UsedSubjects.clear();
     Unwired.clear();
@@ -323,41 +193,54 @@ void TSimulatedSignals::Start(std::int32_t rate) {
         s.Used = true;
         s.Ports.push_back(port);
     }
-    // Subjects without inputs still keep time (their motors' arousals) at the fastest model rate.
-    const int fastest = static_cast<int>(std::ceil(static_cast<double>(Rate) / kModelRateLimit));
-    int finest = 0;  // the smallest D of the subjects started, for the buffers below
-    for (int i = 0; i < kSimulatedSubjects; ++i) {
-        TSubject& s = Subjects[static_cast<std::size_t>(i)];
-        if (s.Used) {
-            UsedSubjects.push_back(i);
-            StartSubject(i);
-            finest = finest == 0 ? s.Model.Decimation : std::min(finest, s.Model.Decimation);
-        } else {
-            s.Model = TModel{};
-            s.Model.Decimation = fastest;
-            s.Model.Dt = static_cast<double>(fastest) / static_cast<double>(Rate);
-        }
-    }
-    const std::size_t most = static_cast<std::size_t>(kBlockScans / std::max(finest, 1) + 3);
-    Values.assign(most + 2, 0.0f);
-    Frame.Resize(most);
+    // Each input's model at its own pace.
+    int finest = BodyDecimation();  // the smallest D started, for the buffers below
     for (int port = 0; port < kSimulatedInputs; ++port) {
         TInputState& st = States[static_cast<std::size_t>(port)];
         st = TInputState{};
         st.Random.Seed(TSimulatedRandom::Derive(Seed, 2000 + static_cast<std::uint64_t>(port)));
         if (!IsWired[static_cast<std::size_t>(port)]) continue;
         const TSimulatedInput& in = Inputs[static_cast<std::size_t>(port)];
+        const TPace& pace = PaceOf(InputDecimationFor(in));
+        st.Clock = TClock{pace.Decimation, pace.Dt, 0, &pace};
+        finest = std::min(finest, pace.Decimation);
         const double unit = 2.0 * static_cast<double>(in.Range) / 65536.0;  // µV per count
         st.C1 = static_cast<float>(in.Slope / unit);
         st.C0 = static_cast<float>(static_cast<double>(kZeroVoltCount) + (in.OutLow - in.InLow * in.Slope) / unit);
         st.ThetaPhase = static_cast<float>(st.Random.Uniform());
     }
+    // The body values each input reads, with those of its subject's other inputs of its pace.
+    for (int port = 0; port < kSimulatedInputs; ++port) {
+        if (!IsWired[static_cast<std::size_t>(port)]) continue;
+        TInputState& st = States[static_cast<std::size_t>(port)];
+        for (const int other : Subjects[static_cast<std::size_t>(Inputs[static_cast<std::size_t>(port)].Subject)].Ports)
+            if (States[static_cast<std::size_t>(other)].Clock.Decimation == st.Clock.Decimation)
+                st.Fields |= FieldsOf(Inputs[static_cast<std::size_t>(other)].ChannelType);
+    }
+    // Subjects without inputs still keep time (their motors' arousals) at the body's pace.
+    const TPace& body = PaceOf(BodyDecimation());
+    for (int i = 0; i < kSimulatedSubjects; ++i) {
+        TSubject& s = Subjects[static_cast<std::size_t>(i)];
+        if (s.Used) {
+            UsedSubjects.push_back(i);
+            StartSubject(i);
+        } else {
+            s.Body.Clock = TClock{body.Decimation, body.Dt, 0, &body};
+        }
+    }
+    const std::size_t most = static_cast<std::size_t>(kBlockScans / finest + 3);
+    Values.assign(most + 2, 0.0f);
+    Frame.Resize(most);
+    Below.assign(most, 0);
+    Above.assign(most, 0);
+    Part.assign(most, 0.0f);
 }
 
 void TSimulatedSignals::StartSubject(int subject) {
     TSubject& s = Subjects[static_cast<std::size_t>(subject)];
     const int held = s.Held;
     std::vector<int> ports = std::move(s.Ports);
+    std::vector<TBodySample> history = std::move(s.History);
     const std::uint64_t seed = TSimulatedRandom::Derive(Seed, 1000 + static_cast<std::uint64_t>(subject));
     TSimulatedSleepScript query = s.Query;
     s = TSubject{};
@@ -367,15 +250,19 @@ void TSimulatedSignals::StartSubject(int subject) {
     s.Query = query;
     s.Script.Reset(seed);
     s.ArousalRandom.Seed(TSimulatedRandom::Derive(seed, 991));
-    TModel& m = s.Model;
-    m.Decimation = ModelDecimation(s);
-    m.Dt = static_cast<double>(m.Decimation) / static_cast<double>(Rate);
-    m.Made = 0;
-    m.Fractions.assign(static_cast<std::size_t>(m.Decimation), 0.0f);
-    for (int j = 0; j < m.Decimation; ++j)
-        m.Fractions[static_cast<std::size_t>(j)] = static_cast<float>(j) / static_cast<float>(m.Decimation);
-    m.K = CoefficientsFor(m.Dt);
+    const TPace& pace = PaceOf(BodyDecimation());
     TBody& b = s.Body;
+    b.Clock = TClock{pace.Decimation, pace.Dt, 0, &pace};
+    const TClock& m = b.Clock;
+    // The body samples its inputs may still read: a block's and their own model steps' worth.
+    int slowest = 1;
+    for (const int port : s.Ports) slowest = std::max(slowest, States[static_cast<std::size_t>(port)].Clock.Decimation);
+    const std::int64_t span = (kBlockScans + 2 * slowest + 2 * m.Decimation) / m.Decimation + 8;
+    std::int64_t size = 1;
+    while (size < span) size *= 2;
+    history.assign(static_cast<std::size_t>(size), TBodySample{});
+    s.History = std::move(history);
+    s.HistoryMask = size - 1;
     b.Random.Seed(TSimulatedRandom::Derive(seed, 77));
     b.EEGFactor = static_cast<float>(b.Random.Uniform(0.95, 1.05));
     b.HeartFactor = static_cast<float>(b.Random.Uniform(0.97, 1.03));
@@ -399,32 +286,13 @@ void TSimulatedSignals::StartSubject(int subject) {
     s.HeartRates.reserve(86400 / kHeartEpochSeconds);
 }
 
-int TSimulatedSignals::ModelDecimation(const TSubject& s) const {
-    // The strides' common divisor: every recorded sample falls on a model sample.
-    std::int32_t common = 0;
-    for (const int port : s.Ports) {
-        const std::int32_t recorded = Inputs[static_cast<std::size_t>(port)].Rate;
-        const std::int32_t stride = recorded > 0 && recorded <= Rate && Rate % recorded == 0 ? Rate / recorded : 1;
-        common = std::gcd(common, stride);
-    }
-    // Its largest divisor that keeps the model at the floor rate or above.
-    int d = 1;
-    for (std::int32_t c = std::min(common, Rate / kModelRateFloor); c > 1; --c)
-        if (common % c == 0) {
-            d = static_cast<int>(c);
-            break;
-        }
-    const int fastest = static_cast<int>(std::ceil(static_cast<double>(Rate) / kModelRateLimit));
-    return std::max(d, fastest);
-}
-
-std::int64_t TSimulatedSignals::HeartEpochEnd(const TModel& m, std::int64_t e) const {
+std::int64_t TSimulatedSignals::HeartEpochEnd(const TClock& m, std::int64_t e) const {
     const std::int64_t scans = (e + 1) * kHeartEpochSeconds * static_cast<std::int64_t>(Rate);
     return (scans + m.Decimation - 1) / m.Decimation;
 }
 
 void TSimulatedSignals::Breathing(TSubject& s, TBody& b, std::int64_t k, int state) {
-    const double modelDt = s.Model.Dt;
+    const double modelDt = b.Clock.Dt;
     const bool nrem = state == kStateNREM;
     if (!nrem) b.NremSince = -1;
     else if (b.NremSince < 0) b.NremSince = k;
@@ -462,17 +330,15 @@ void TSimulatedSignals::Trigger(int subject) {
     Subjects[static_cast<std::size_t>(subject)].Body.EvokedOnset = Scans + 1;
 }
 
-void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) {
-    const TModel& m = s.Model;
-    const TCoefficients& K = m.K;
+void TSimulatedSignals::MakeBody(TSubject& s, std::int64_t first, int count) {
+    const TClock& m = s.Body.Clock;
+    const TCoefficients& K = m.Pace->K;
     const int decimation = m.Decimation;
     const double modelDt = m.Dt;
-    const double scanDt = 1.0 / static_cast<double>(Rate);
     const float dt = static_cast<float>(modelDt);
     const auto samples = [modelDt](double seconds) {
         return std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds / modelDt + 0.5));
     };
-    TFrame& f = Frame;
     const TShapes& shapes = Shapes();
     const double dayStep = modelDt / 86400.0;
     TBody b = s.Body;
@@ -550,37 +416,116 @@ void TSimulatedSignals::MakeSubject(TSubject& s, std::int64_t first, int count) 
         const float breathRate = Mixed(kBreathRate, w, n, r) * b.BreathFactor * (1.0f + Mixed(kBreathJitter, w, n, r) * b.BreathJitter);
         b.BreathPhase = Wrap(b.BreathPhase + breathRate * dt);
 
-        float age = -1.0f;
-        if (b.EvokedOnset >= 0 && k * decimation >= b.EvokedOnset) {
-            age = static_cast<float>(static_cast<double>(k * decimation - b.EvokedOnset) * scanDt);
-            if (age > 0.5f) {
-                b.EvokedOnset = -1;
-                age = -1.0f;
-            }
-        }
         b.DayPhase += dayStep;
         if (b.DayPhase >= 1.0) b.DayPhase -= 1.0;
-        const std::size_t at = static_cast<std::size_t>(i);
-        f.W[at] = w;
-        f.N[at] = n;
-        f.R[at] = r;
-        f.Move[at] = b.Move;
-        f.Twitch[at] = b.Twitch;
-        f.Eye[at] = b.Eye - b.EyeBase;
-        f.Heart[at] = b.HeartPhase;
-        f.Breath[at] = b.BreathPhase;
-        f.Tidal[at] = depth * Mixed(kTidalVolume, w, n, r) * (1.0f + Mixed(kTidalJitter, w, n, r) * b.TidalVar);
-        f.Depth[at] = depth;
-        f.WakeSlow[at] = b.WakeSlow;
-        f.Day[at] = Look(shapes.Sine, static_cast<float>(b.DayPhase));
-        f.Temp[at] = b.TempOffset + 0.03f * b.TempNoise;
-        f.HeartVar[at] = b.HeartVar;
-        f.Evoked[at] = age;
+        TBodySample& f = s.History[static_cast<std::size_t>(k & s.HistoryMask)];
+        f.W = w;
+        f.N = n;
+        f.R = r;
+        f.Move = b.Move;
+        f.Twitch = b.Twitch;
+        f.Eye = b.Eye - b.EyeBase;
+        f.Heart = b.HeartPhase;
+        f.Breath = b.BreathPhase;
+        f.Tidal = depth * Mixed(kTidalVolume, w, n, r) * (1.0f + Mixed(kTidalJitter, w, n, r) * b.TidalVar);
+        f.Depth = depth;
+        f.WakeSlow = b.WakeSlow;
+        f.Day = Look(shapes.Sine, static_cast<float>(b.DayPhase));
+        f.Temp = b.TempOffset + 0.03f * b.TempNoise;
+        f.HeartVar = b.HeartVar;
     }
     s.Body = b;
 }
 
-void TSimulatedSignals::MakeInput(int port, const TModel& m, int count, float* out) {
+std::uint32_t TSimulatedSignals::FieldsOf(int type) {
+    switch (type) {
+        case ctEEG: return kFieldState;
+        case ctERP: return kFieldState | kFieldEvoked;
+        case ctEMG: return kFieldState | kFieldMove;
+        case ctEOG: return kFieldState | kFieldMove | kFieldEye;
+        case ctTMP: return kFieldTemp;
+        case ctACT: return kFieldMove;
+        case ctECG: return kFieldHeart | kFieldBreath | kFieldDepth;
+        case ctBLP: return kFieldState | kFieldHeart | kFieldBreath | kFieldDepth | kFieldHeartVar;
+        case ctRSP: return kFieldBreath | kFieldTidal;
+        case ctPZA: return kFieldHeart | kFieldBreath | kFieldDepth | kFieldMove;
+        default: return 0;
+    }
+}
+
+void TSimulatedSignals::FillFrame(const TSubject& s, const TClock& c, int count, std::uint32_t fields) {
+    const bool state = fields & kFieldState, move = fields & kFieldMove, eye = fields & kFieldEye,
+               heart = fields & kFieldHeart, breath = fields & kFieldBreath, tidal = fields & kFieldTidal,
+               depth = fields & kFieldDepth, temp = fields & kFieldTemp, heartVar = fields & kFieldHeartVar,
+               erp = fields & kFieldEvoked;
+    const int d = c.Decimation, db = s.Body.Clock.Decimation;
+    const float inverse = 1.0f / static_cast<float>(db);
+    // Model sample k falls at scan k x d: between body samples j and j + 1, r scans past j.
+    const std::int64_t x = c.Made * d;
+    std::int64_t j = x / db;
+    int r = static_cast<int>(x - j * db);
+    const int wholeSteps = d / db, restSteps = d % db;
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        Below[at] = static_cast<std::size_t>(j & s.HistoryMask);
+        Above[at] = static_cast<std::size_t>((r == 0 ? j : j + 1) & s.HistoryMask);
+        Part[at] = static_cast<float>(r) * inverse;
+        j += wholeSteps;
+        r += restSteps;
+        if (r >= db) {
+            r -= db;
+            ++j;
+        }
+    }
+    const TBodySample* h = s.History.data();
+    const auto line = [&](float TBodySample::*field, std::vector<float>& out) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+            const float a = h[Below[i]].*field;
+            out[i] = a + (h[Above[i]].*field - a) * Part[i];
+        }
+    };
+    const auto cycle = [&](float TBodySample::*field, std::vector<float>& out) {  // a phase, the short way round
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+            const float a = h[Below[i]].*field;
+            float step = h[Above[i]].*field - a;
+            if (step < -0.5f) step += 1.0f;
+            else if (step > 0.5f) step -= 1.0f;
+            out[i] = Wrap(a + step * Part[i]);
+        }
+    };
+    TFrame& f = Frame;
+    if (state) {
+        line(&TBodySample::W, f.W);
+        line(&TBodySample::N, f.N);
+        line(&TBodySample::R, f.R);
+    }
+    if (move) {
+        line(&TBodySample::Move, f.Move);
+        line(&TBodySample::Twitch, f.Twitch);
+    }
+    if (eye) line(&TBodySample::Eye, f.Eye);
+    if (heart) cycle(&TBodySample::Heart, f.Heart);
+    if (breath) cycle(&TBodySample::Breath, f.Breath);
+    if (tidal) line(&TBodySample::Tidal, f.Tidal);
+    if (depth) line(&TBodySample::Depth, f.Depth);
+    if (temp) {
+        line(&TBodySample::Day, f.Day);
+        line(&TBodySample::WakeSlow, f.WakeSlow);
+        line(&TBodySample::Temp, f.Temp);
+    }
+    if (heartVar) line(&TBodySample::HeartVar, f.HeartVar);
+    if (erp) {
+        const std::int64_t onset = s.Body.EvokedOnset;
+        const double scanDt = 1.0 / static_cast<double>(Rate);
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t x = (c.Made + i) * d;
+            const float age = onset >= 0 && x >= onset ? static_cast<float>(static_cast<double>(x - onset) * scanDt) : -1.0f;
+            f.Evoked[static_cast<std::size_t>(i)] = age > 0.5f ? -1.0f : age;
+        }
+    }
+}
+
+void TSimulatedSignals::MakeInput(int port, int count, float* out) {
     if (count <= 0) return;
     const TSimulatedInput& in = Inputs[static_cast<std::size_t>(port)];
     TInputState st = States[static_cast<std::size_t>(port)];  // a local copy the compiler can keep in registers
@@ -588,8 +533,8 @@ void TSimulatedSignals::MakeInput(int port, const TModel& m, int count, float* o
     const TSubject& subject = Subjects[static_cast<std::size_t>(in.Subject)];
     const TFrame& f = Frame;
     const TShapes& shapes = Shapes();
-    const TCoefficients& K = m.K;
-    const float dt = static_cast<float>(m.Dt);
+    const TCoefficients& K = st.Clock.Pace->K;
+    const float dt = static_cast<float>(st.Clock.Dt);
     const float c0 = st.C0, c1 = st.C1;
     const float factor = subject.Body.EEGFactor;
 
@@ -707,10 +652,10 @@ void TSimulatedSignals::MakeInput(int port, const TModel& m, int count, float* o
     States[static_cast<std::size_t>(port)] = st;
 }
 
-void TSimulatedSignals::Stage(int port, const TModel& model, std::int64_t firstScan, int scans, std::int64_t firstModel,
+void TSimulatedSignals::Stage(int port, const TClock& model, std::int64_t firstScan, int scans, std::int64_t firstModel,
                               const float* values, std::uint16_t* stage) {
     const int d = model.Decimation;
-    const std::vector<float>& fractions = model.Fractions;
+    const std::vector<float>& fractions = model.Pace->Fractions;
     std::uint16_t* p = stage + port;
     if (d == 1) {
         for (int s = 0; s < scans; ++s, p += kScanEntries) *p = ToCount(values[s]);
@@ -752,15 +697,21 @@ void TSimulatedSignals::Render(int scans, std::uint16_t* stage, std::uint16_t po
     }
     for (const int index : UsedSubjects) {
         TSubject& subject = Subjects[static_cast<std::size_t>(index)];
-        TModel& m = subject.Model;
-        const int d = m.Decimation;
-        const std::int64_t firstModel = n0 / d;
-        const std::int64_t lastModel = (n1 - 1 + d - 1) / d;
-        const int fresh = static_cast<int>(std::max<std::int64_t>(0, lastModel + 1 - m.Made));
-        const int kept = static_cast<int>(m.Made - firstModel);  // model samples made before, still needed: 0, 1 or 2
-        MakeSubject(subject, m.Made, fresh);
+        // The body, up to the block's end and to the last sample any input reads.
+        TClock& body = subject.Body.Clock;
+        const int db = body.Decimation;
+        std::int64_t lastBody = (n1 - 1 + db - 1) / db;
         for (const int port : subject.Ports) {
-            const TInputState& st = States[static_cast<std::size_t>(port)];
+            const int d = States[static_cast<std::size_t>(port)].Clock.Decimation;
+            const std::int64_t lastScan = (n1 - 1 + d - 1) / d * d;
+            lastBody = std::max(lastBody, (lastScan + db - 1) / db);
+        }
+        const int freshBody = static_cast<int>(std::max<std::int64_t>(0, lastBody + 1 - body.Made));
+        MakeBody(subject, body.Made, freshBody);
+        subject.Body.Clock.Made += freshBody;
+        TClock framed{0, 0.0, -1, nullptr};  // the pace and first sample Frame holds
+        for (const int port : subject.Ports) {
+            TInputState& st = States[static_cast<std::size_t>(port)];
             const TSimulatedInput& in = Inputs[static_cast<std::size_t>(port)];
             if (in.Constant) {
                 // A test signal carries its value at every scan from the first one rendered after it was set.
@@ -771,11 +722,21 @@ void TSimulatedSignals::Render(int scans, std::uint16_t* stage, std::uint16_t po
                 }
                 continue;
             }
+            const int d = st.Clock.Decimation;
+            const std::int64_t firstModel = n0 / d;
+            const std::int64_t lastModel = (n1 - 1 + d - 1) / d;
+            const int fresh = static_cast<int>(std::max<std::int64_t>(0, lastModel + 1 - st.Clock.Made));
+            const int kept = static_cast<int>(st.Clock.Made - firstModel);  // made before, still needed: 0, 1 or 2
             for (int t = 0; t < kept; ++t) Values[static_cast<std::size_t>(t)] = st.Tail[2 - kept + t];
-            MakeInput(port, m, fresh, Values.data() + kept);
-            if (stage != nullptr) Stage(port, m, n0, scans, firstModel, Values.data(), stage);
+            // Inputs of one pace read the same body values: made once for them all.
+            if (d != framed.Decimation || st.Clock.Made != framed.Made) {
+                FillFrame(subject, st.Clock, fresh, st.Fields);
+                framed = st.Clock;
+            }
+            MakeInput(port, fresh, Values.data() + kept);
+            if (stage != nullptr) Stage(port, st.Clock, n0, scans, firstModel, Values.data(), stage);
+            st.Clock.Made += fresh;
         }
-        m.Made += fresh;
     }
     Scans = n1;
 }

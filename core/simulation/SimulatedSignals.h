@@ -9,15 +9,20 @@
 // start, so the samples depend only on the seed, the wiring and the scan
 // number: never on how the scans are split into calls.
 //
-// A subject's model runs no faster than its recorded inputs need: at rate /
-// D samples per second, where D divides the stride (scans per recorded
-// sample) of each of its inputs, so that every recorded sample is a model
-// sample. D is the largest such divisor that keeps the model at 64 samples a
-// second or more (the body's quickest events, twitches and saccades, keep
-// their shape); an input wired without a recorded rate is taken at every
-// scan. The model never runs faster than 2048 samples a second (D at least
-// ceil(rate / 2048)). The scans between two model samples are interpolated
-// linearly.
+// A subject's body (its state, movements, eyes, heart, breathing and
+// temperature) runs at a pace set by the scan rate alone: a body sample
+// every floor(rate / 128) scans (every scan below 256 scans a second), so
+// 128 samples a second or more, where its quickest events (twitches,
+// saccades) keep their shape. Each input's own signal runs at a pace set by
+// its own recorded rate alone: a model sample every D scans, D the largest
+// divisor of its stride (scans per recorded sample) that keeps 64 model
+// samples a second or more, so that every recorded sample is a model sample
+// at any scan rate; an input wired without a recorded rate, or with one that
+// is no stride of the scan rate, is taken at every scan. A model sample
+// between two body samples takes the body's values interpolated linearly;
+// the scans between two model samples are interpolated linearly. An input's
+// samples thus depend on the seed, its port, type, calibration and recorded
+// rate and the scan rate, never on the other inputs of its subject.
 //
 // Breathing: during NREM sleep a subject has seeded apneas (breathing almost
 // gone: the tidal amplitude falls to 1-5 % of normal for 1.5-6 s) and
@@ -40,6 +45,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "simulation/SimulatedRandom.h"
@@ -120,18 +126,59 @@ public:
     // the scans rendered so far (a model sample already made, fewer than D
     // scans ahead, keeps what it was made with).
     void Trigger(int subject);
-    // Scans per model sample of a subject (D above) in the scan started last.
+    // Scans per body sample of a subject, and per model sample of an input
+    // (D above), in the scan started last.
     int Decimation(int subject) const {
-        return subject >= 0 && subject < kSimulatedSubjects ? Subjects[static_cast<std::size_t>(subject)].Model.Decimation : 0;
+        return subject >= 0 && subject < kSimulatedSubjects ? Subjects[static_cast<std::size_t>(subject)].Body.Clock.Decimation
+                                                            : 0;
+    }
+    int InputDecimation(int port) const {
+        return Wired(port) ? States[static_cast<std::size_t>(port)].Clock.Decimation : 0;
     }
 
     // Counts of a physical value (exact conversion, double precision).
     static std::uint16_t CountOf(double value, double inLow, double outLow, double slope, std::int32_t range);
 
 private:
+    // Filter and smoothing coefficients for a sample interval.
+    struct TCoefficients {
+        float StateAlpha = 0, SlowAlpha = 0, MoveAlpha = 0, TwitchDecay = 0, EyeAlpha = 0, EyeBaseAlpha = 0;
+        float HeartVarA = 0, HeartVarG = 0, BreathJitterA = 0, BreathJitterG = 0, TidalVarA = 0, TidalVarG = 0;
+        float DepthAlpha = 0;
+        float TempNoiseA = 0, TempNoiseG = 0, ThetaFreqA = 0, ThetaFreqG = 0, ThetaAmpA = 0, ThetaAmpG = 0;
+        float PinkA[3]{}, PinkG[3]{};
+        float DeltaA1 = 0, DeltaA2 = 0, DeltaG = 0, DeltaScale = 1;
+        float ThetaA1 = 0, ThetaA2 = 0, ThetaG = 0;
+        float GammaA1 = 0, GammaA2 = 0, GammaG = 0;
+        float NoiseA = 0, NoiseG = 0;  // EMG-like noise
+        float MoveNoiseA = 0, MoveNoiseG = 0;
+    };
+
+    // A sample clock: D scans per sample, the coefficients for that
+    // interval, and the samples made since the start.
+    struct TPace {
+        int Decimation = 1;
+        double Dt = 1.0 / 1024.0;       // seconds per sample
+        std::vector<float> Fractions;   // j / D for j < D
+        TCoefficients K;
+    };
+    struct TClock {
+        int Decimation = 1;
+        double Dt = 1.0 / 1024.0;
+        std::int64_t Made = 0;
+        const TPace* Pace = nullptr;
+    };
+
+    // The body's values at one body sample, which its inputs read.
+    struct TBodySample {
+        float W = 0, N = 0, R = 0, Move = 0, Twitch = 0, Eye = 0, Heart = 0, Breath = 0, Tidal = 0, Depth = 0,
+              WakeSlow = 0, Day = 0, Temp = 0, HeartVar = 0;
+    };
+
     // The running physiology of one subject (plain values, copied into
     // locals while samples are made).
     struct TBody {
+        TClock Clock;
         TSimulatedRandom Random;
         // traits
         float EEGFactor = 1, HeartFactor = 1, BreathFactor = 1, TempOffset = 0;
@@ -166,30 +213,6 @@ private:
         std::int64_t HeartEpochs = 0;
     };
 
-    // Filter and smoothing coefficients for the model sample interval.
-    struct TCoefficients {
-        float StateAlpha = 0, SlowAlpha = 0, MoveAlpha = 0, TwitchDecay = 0, EyeAlpha = 0, EyeBaseAlpha = 0;
-        float HeartVarA = 0, HeartVarG = 0, BreathJitterA = 0, BreathJitterG = 0, TidalVarA = 0, TidalVarG = 0;
-        float DepthAlpha = 0;
-        float TempNoiseA = 0, TempNoiseG = 0, ThetaFreqA = 0, ThetaFreqG = 0, ThetaAmpA = 0, ThetaAmpG = 0;
-        float PinkA[3]{}, PinkG[3]{};
-        float DeltaA1 = 0, DeltaA2 = 0, DeltaG = 0, DeltaScale = 1;
-        float ThetaA1 = 0, ThetaA2 = 0, ThetaG = 0;
-        float GammaA1 = 0, GammaA2 = 0, GammaG = 0;
-        float NoiseA = 0, NoiseG = 0;  // EMG-like noise
-        float MoveNoiseA = 0, MoveNoiseG = 0;
-    };
-
-    // The model's own clock: D scans per model sample, the coefficients for
-    // that interval and the model samples made since the start.
-    struct TModel {
-        int Decimation = 1;
-        double Dt = 1.0 / 1024.0;       // seconds per model sample
-        std::int64_t Made = 0;
-        std::vector<float> Fractions;   // j / D for j < D
-        TCoefficients K;
-    };
-
     struct TSubject {
         bool Used = false;
         int Held = 0;
@@ -197,7 +220,8 @@ private:
         TSimulatedSleepScript Query;   // read by StateAt
         std::vector<int> Ports;        // wired ports of this subject, ascending
         TBody Body;
-        TModel Model;
+        std::vector<TBodySample> History;  // body sample k at k & HistoryMask
+        std::int64_t HistoryMask = 0;
         // Arousal by the motor: model samples before AwakeUntil are awake.
         bool MotorRunning = false;
         std::int64_t AwakeUntil = 0;
@@ -207,13 +231,21 @@ private:
         std::vector<float> HeartRates;
     };
 
-    // Per-sample values of the subject being made, shared by its inputs.
+    // The body's values at the model samples of the input being made.
     struct TFrame {
         std::vector<float> W, N, R, Move, Twitch, Eye, Heart, Breath, Tidal, Depth, WakeSlow, Day, Temp, HeartVar, Evoked;
         void Resize(std::size_t n);
     };
 
+    // The body values an input reads (FieldsOf).
+    static constexpr std::uint32_t kFieldState = 1, kFieldMove = 2, kFieldEye = 4, kFieldHeart = 8, kFieldBreath = 16,
+                                   kFieldTidal = 32, kFieldDepth = 64, kFieldTemp = 128, kFieldHeartVar = 256,
+                                   kFieldEvoked = 512;
+    static std::uint32_t FieldsOf(int channelType);
+
     struct TInputState {
+        TClock Clock;
+        std::uint32_t Fields = 0;  // the values Frame holds for it and its subject's inputs of its pace
         TSimulatedRandom Random;
         float Pink[3]{};
         float Delta[4]{}, WakeTheta[2]{}, Gamma[2]{};
@@ -224,17 +256,22 @@ private:
     };
 
     static TCoefficients CoefficientsFor(double dt);
-    // D for a subject's wired inputs at the present scan rate.
-    int ModelDecimation(const TSubject& s) const;
+    // The pace of D scans a sample at the present scan rate (made once per start).
+    const TPace& PaceOf(int decimation);
+    // D of an input (model) and of a body at the present scan rate.
+    int InputDecimationFor(const TSimulatedInput& input) const;
+    int BodyDecimation() const;
     void StartSubject(int subject);
-    void MakeSubject(TSubject& s, std::int64_t first, int count);
-    // Starts, ends or schedules an apnea or hypopnea at model sample k (state: the subject's present state).
+    void MakeBody(TSubject& s, std::int64_t first, int count);
+    // Starts, ends or schedules an apnea or hypopnea at body sample k (state: the subject's present state).
     static void Breathing(TSubject& s, TBody& b, std::int64_t k, int state);
-    // The first model sample at or after the end of 10-s stretch e.
-    std::int64_t HeartEpochEnd(const TModel& m, std::int64_t e) const;
-    void MakeInput(int port, const TModel& m, int count, float* out);
-    static void Stage(int port, const TModel& m, std::int64_t firstScan, int scans, std::int64_t firstModel, const float* values,
-                      std::uint16_t* stage);
+    // The first body sample at or after the end of 10-s stretch e.
+    std::int64_t HeartEpochEnd(const TClock& c, std::int64_t e) const;
+    // The body's values `fields` at the next `count` samples of clock `c` into Frame.
+    void FillFrame(const TSubject& s, const TClock& c, int count, std::uint32_t fields);
+    void MakeInput(int port, int count, float* out);
+    static void Stage(int port, const TClock& c, std::int64_t firstScan, int scans, std::int64_t firstModel,
+                      const float* values, std::uint16_t* stage);
 
     std::uint64_t Seed;
     std::array<TSimulatedInput, kSimulatedInputs> Inputs{};
@@ -244,8 +281,11 @@ private:
 
     std::int32_t Rate = 1024;
     std::int64_t Scans = 0;      // scans rendered since the start
+    std::vector<std::unique_ptr<TPace>> Paces;  // one per D in use
     std::vector<float> Values;     // count values of one input over a block
     TFrame Frame;
+    std::vector<std::size_t> Below, Above;  // the body samples around each model sample of a block
+    std::vector<float> Part;                // and how far past the first it falls
     std::vector<std::uint16_t> Row;  // the 66 points of a scan before the inputs are written
     std::vector<int> UsedSubjects;
     std::vector<int> Unwired;

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStandardItemModel>
+#include <algorithm>
 #include <functional>
 
 #include "comedi/BoardChoice.h"
@@ -80,7 +82,9 @@ void TBoardChoiceBox::Refresh() {
     Relays->setCurrentIndex(RelaysIndex);
     for (QComboBox* list : {Boards, Relays}) {
         list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
-        for (int i = 0; i < list->count(); ++i) list->setItemData(i, list->itemText(i), Qt::ToolTipRole);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemData(i, Qt::ToolTipRole).toString().isEmpty())
+                list->setItemData(i, list->itemText(i), Qt::ToolTipRole);
     }
 }
 
@@ -88,8 +92,29 @@ void TBoardChoiceBox::FillRelays() {
     Relays->clear();
     Relays->addItem(kNoRelays, QString());
     // Board 0's own ports are not offered: its runs would stop the relays on them.
+    const TComediBoard* board = Choice.Comedi();
+    const auto refused = [board](const TRelayOffer& o) {
+        if (!board) return false;
+        const auto& r = board->RefusedRelays();
+        return std::find(r.begin(), r.end(), TComediLines{o.Device, o.Subdevice}) != r.end();
+    };
     for (const auto& offer : RelayOffers(Devices, Boards->itemData(BoardIndex).toString().toStdString()))
-        Relays->addItem(Q(offer.Caption), RelayKey(offer.Device, offer.Subdevice));
+        if (!refused(offer)) Relays->addItem(Q(offer.Caption), RelayKey(offer.Device, offer.Subdevice));
+    // Lines that cannot drive a relay are listed, greyed, with why.
+    std::vector<std::string> why = NotOfferedRelays(Devices);
+    if (board && BoardIndex > 0)
+        for (const std::string& note : board->LineNotes())
+            if (note.find(" cannot drive the relays: ") != std::string::npos &&
+                std::find(why.begin(), why.end(), note) == why.end())
+                why.push_back(note);
+    auto* model = qobject_cast<QStandardItemModel*>(Relays->model());
+    constexpr const char* kCannot = " cannot drive the relays";
+    for (const std::string& note : why) {
+        Relays->addItem(Q(note.substr(0, note.find(kCannot) + std::string(kCannot).size())));
+        const int at = Relays->count() - 1;
+        Relays->setItemData(at, Q(note), Qt::ToolTipRole);
+        if (model) model->item(at)->setEnabled(false);
+    }
     // The simulated board brings its own relay board.
     Relays->setEnabled(BoardIndex > 0);
 }
@@ -130,7 +155,9 @@ bool TBoardChoiceBox::ChooseBoard(int index) {
     if (!Apply(choice)) return false;
     BoardIndex = index;
     FillRelays();
-    RelaysIndex = RelayIndex(choice);
+    // The default's first lines, or the next that could be driven.
+    const TComediLines taken = Choice.Comedi() ? Choice.Comedi()->RelayLines() : TComediLines{};
+    RelaysIndex = RelayIndex({choice.Device, taken.Device, taken.Subdevice});
     Boards->setCurrentIndex(BoardIndex);
     Relays->setCurrentIndex(RelaysIndex);
     Relays->setEnabled(true);
@@ -139,6 +166,7 @@ bool TBoardChoiceBox::ChooseBoard(int index) {
 
 bool TBoardChoiceBox::ChooseRelays(int index) {
     if (BoardIndex == 0 || index < 0 || index >= Relays->count()) return false;
+    if (index > 0 && Relays->itemData(index).toString().isEmpty()) return false;  // lines that cannot drive a relay
     TComediBoardChoice choice;
     choice.Device = Boards->itemData(BoardIndex).toString().toStdString();
     const QStringList key = Relays->itemData(index).toString().split('#');

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QtTest>
 #include <memory>
 
@@ -160,6 +161,32 @@ private slots:
                  QString("/dev/comedi0 (fake-6221): digital subdevice 2 has 8 lines: port 11 is missing; the outputs "
                          "of subjects 9 to 16 have no line."));
         QCOMPARE(rig.Daq->BoardLabel()->text(), QString("fake-6221"));
+    }
+
+    void LinesThatCannotDriveARelayAreListedGreyedAndNamedWhenTheBoardIsChosen() {
+        TBoardRig rig(true);
+        rig.System.Devices.erase("/dev/comedi1");
+        MakeNiCard(rig.Card);
+        rig.Box()->Refresh();
+        rig.Prompt.Asked.clear();
+        QVERIFY(rig.Box()->ChooseBoard(1));
+        QComboBox* relays = rig.Box()->RelayList();
+        QCOMPARE(rig.Items(relays), (QStringList{"None", "/dev/comedi0 (fake-6221): subdevice 7 cannot drive the relays",
+                                                 "/dev/comedi0 (fake-6221): subdevice 10 cannot drive the relays"}));
+        QCOMPARE(relays->currentIndex(), 0);
+        const auto* model = qobject_cast<const QStandardItemModel*>(relays->model());
+        QVERIFY(model);
+        QVERIFY(!model->item(1)->isEnabled());
+        QVERIFY(!model->item(2)->isEnabled());
+        QCOMPARE(relays->itemData(1, Qt::ToolTipRole).toString(),
+                 QString("/dev/comedi0 (fake-6221): subdevice 7 cannot drive the relays: the driver marks its 10 lines "
+                         "internal to the card, with no connector pin."));
+        QVERIFY(!rig.Box()->ChooseRelays(1));
+        QStringList told;
+        for (const auto& asked : rig.Prompt.Asked) told << QString::fromStdString(asked.Text);
+        QVERIFY(told.contains("/dev/comedi0 (fake-6221): no digital lines can drive the relays and motors: they have no "
+                              "line."));
+        QVERIFY(told.contains(relays->itemData(2, Qt::ToolTipRole).toString()));
     }
 
     void AMissingCalibrationFileIsAskedAboutBeforeTheRun() {

@@ -93,7 +93,10 @@ TEST(BoardChoice, TheBoardSwitchesOnlyWhenTheDeviceOpensAndNoScanRuns) {
     ASSERT_NE(choice.Comedi(), nullptr);
     choice.BoardName(0, name);
     EXPECT_EQ(name, "fake-6221");
+    // Tried when taken (each of the 16 relay lines an output and off), then
+    // port 10 as the relay panel configured it, off.
     std::vector<TLineWrite> off;
+    for (int line = 0; line < 16; ++line) off.push_back({0, line, 0});
     for (int line = 0; line < 8; ++line) {
         EXPECT_EQ(m.Relays.Subdevices[0].Output[static_cast<std::size_t>(line)], 1) << line;
         off.push_back({0, line, 0});

@@ -21,15 +21,25 @@ struct TCardRun {
     std::vector<TFileConfig> Subjects;
     std::unique_ptr<TAcquisitionEngine> Engine;
 
-    TCardRun(TComediBoard& board, IClock& clock, std::int64_t seconds) {
+    // With a frequency base (0: the default's), the channels are recorded at
+    // 100 Hz; the engine drives `driver` when given, else the board.
+    TCardRun(TComediBoard& board, IClock& clock, std::int64_t seconds, std::int32_t base = 0,
+             TBoardDriver* driver = nullptr) {
         Config.SetSubjectNumber(1);
         Config.SaveSegSeconds = 10;
         Config.LengthDays = static_cast<std::int32_t>(seconds / 86400);
         Config.LengthHours = static_cast<std::int32_t>(seconds / 3600 % 24);
         Config.LengthMinutes = static_cast<std::int32_t>(seconds / 60 % 60);
         Config.LengthSeconds = static_cast<std::int32_t>(seconds % 60);
+        if (base > 0) Config.FrequencyBase = base;
         Subjects = BuildSubjects(Config);
-        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, board, clock, Prompt);
+        if (base > 0)
+            for (auto& s : Subjects)
+                for (auto& ch : s.ADChannels) {
+                    ch.Rate = 100;
+                    ch.OnlineAnalysis = 0;
+                }
+        Engine = std::make_unique<TAcquisitionEngine>(Config, Subjects, driver ? *driver : board, clock, Prompt);
         board.SetNeeds(BoardNeedsOf(Subjects, false, false));
     }
     TResult Start() {

@@ -294,7 +294,10 @@ TEST(ComediBoard, AnOverrunOrADeviceErrorEndsTheScanKeepingEveryWholeScanBeforeI
         // read, 150 scans and 2 samples fit.
         {"overrun", [](TFakeComediDevice& d) { d.BufferBytes = d.MostBufferBytes = 604; }, 150, TComediBoard::kOverrun,
          "its buffer overran: the scan came faster than it was read (Broken pipe)."},
+        // The kernel tells an error of the card as a broken pipe, as it tells an overrun.
         {"device error", [](TFakeComediDevice& d) { d.FailAtScan = 120; }, 120, TComediBoard::kDeviceError,
+         "its scan stopped on an error of the card (Broken pipe)."},
+        {"reads that fail", [](TFakeComediDevice& d) { d.ReadErrno = EIO; }, 50, TComediBoard::kDeviceError,
          "the scan failed: Input/output error."},
         {"ended by itself", [](TFakeComediDevice& d) { d.EndAtScan = 120; }, 120, TComediBoard::kDeviceError,
          "the scan ended by itself."},
@@ -374,6 +377,7 @@ TEST(ComediBoard, BitsAndPortsSwitchTheLinesOfEachBoard) {
         SCOPED_TRACE(c.Name);
         TRig rig;
         ASSERT_TRUE(rig.Open(kRelays).Ok);
+        rig.RelayCard.Writes.clear();  // the relay lines set off when taken
         EXPECT_EQ(c.Call(rig.Board), c.Code);
         EXPECT_EQ(rig.Card.Writes, c.Card);
         EXPECT_EQ(rig.RelayCard.Writes, c.Relays);
@@ -396,5 +400,5 @@ TEST(ComediBoard, PortDirectionsConfigureTheirEightLines) {
     EXPECT_EQ(rig.Board.ErrorText(1), "/dev/comedi0 (fake-6221): board 1 has no lines for port 10.");
     rig.Card.LinesFail = true;
     EXPECT_EQ(rig.Board.SetBit(0, 10, 0, 1), TComediBoard::kLineFailed);
-    EXPECT_EQ(rig.Board.ErrorText(0), "/dev/comedi0 (fake-6221): line 0 cannot be set: Input/output error.");
+    EXPECT_EQ(rig.Board.ErrorText(0), "/dev/comedi0 (fake-6221), subdevice 2: line 0 cannot be set to 1: Input/output error.");
 }

@@ -20,7 +20,10 @@ TEST(ComediCodes, EachSubdeviceFlagOfTheLibraryBecomesOurs) {
         {0x08000000u, kComediRunning},      // SDF_RUNNING
         {0x00000001u, kComediBusy},         // SDF_BUSY
         {0x00002000u, kComediSoftCalibrated},  // SDF_SOFT_CALIBRATED
-        {0x00400000u, 0},                   // SDF_DIFF: nothing of ours
+        {0x00400000u, kComediDiff},         // SDF_DIFF
+        {0x00200000u, kComediCommon},       // SDF_COMMON
+        {0x00040000u, kComediInternal},     // SDF_INTERNAL: no connector pin
+        {0x00800000u, 0},                   // SDF_OTHER: nothing of ours
         {0x00004000u, 0},                   // SDF_CMD_WRITE: output commands only
         {0x10108000u, kComediLongSamples | kComediGround | kComediCanScan},
     };
@@ -38,6 +41,20 @@ TEST(ComediCodes, AChannelListElementIsReadAgainstGround) {
         EXPECT_EQ(PackChannel(c.Channel), c.Packed) << c.Channel.Channel << " " << c.Channel.Range;
         EXPECT_EQ(PackChannel(c.Channel) >> 24 & 3u, 0u) << "reference bits: ground";
     }
+}
+
+TEST(ComediCodes, AChannelListElementCarriesItsReference) {
+    // comedi.h: AREF_GROUND 0, AREF_COMMON 1, AREF_DIFF 2, in bits 24-25.
+    struct TCase {
+        TComediChannel Channel;
+        std::uint32_t Packed;
+    } const cases[] = {
+        {{3, 2, TComediReference::Ground}, 0x00020003u},
+        {{3, 2, TComediReference::Common}, 0x01020003u},
+        {{3, 2, TComediReference::Differential}, 0x02020003u},
+        {{63, 255, TComediReference::Differential}, 0x02FF003Fu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PackChannel(c.Channel), c.Packed) << std::hex << c.Packed;
 }
 
 TEST(ComediCodes, TriggerSourcesMapBothWays) {

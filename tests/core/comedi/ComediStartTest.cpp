@@ -4,9 +4,11 @@
 // lack.
 #include <gtest/gtest.h>
 
+#include "../../../cli/OutputLoggingBoard.h"
 #include "../common/CommaLocale.h"
 #include "CardRig.h"
 #include "CardRun.h"
+#include "comedi/ComediCodes.h"
 #include "comedi/ComediDevices.h"
 
 using namespace korvalin;
@@ -35,7 +37,121 @@ struct TRig : TCardRig {
     }
 };
 
+// The board as the engine sees it: every call passed on, the rate the
+// start hands back kept.
+class TRateWatch final : public cli::TOutputLoggingBoard {
+public:
+    using TOutputLoggingBoard::TOutputLoggingBoard;
+    std::int32_t Received = -1;
+
+    std::int32_t StartBackgroundScan(int board, const TScanList& channels, const TScanList& types, const TScanList& gains,
+                                     int count, std::int32_t& rate, std::int32_t& preTrigger, std::int64_t& points,
+                                     std::uint16_t* buffer, int options) override {
+        const std::int32_t r = TOutputLoggingBoard::StartBackgroundScan(board, channels, types, gains, count, rate,
+                                                                        preTrigger, points, buffer, options);
+        Received = rate;
+        return r;
+    }
+};
+
+// 10000 scans per second on a 17-ns timer: 99994 ns, 10000.6000 scans per
+// second (1e9 / 99994); over an hour 2160 scans, 0.22 s (worked with Python).
+const std::string kDriftQuestion =
+    "/dev/comedi0 (fake-6221) scans at 10000.6000 scans per second, not 10000: over a recording of 3600 s its times "
+    "drift 0.22 s from the clock (2160 scans). Record anyway?";
+
 }  // namespace
+
+TEST(ComediStart, ADriftTheUserAcceptedRecordsAtTheAskedRate) {
+    TRig rig;
+    rig.Card.TimerNs = 17;
+    ASSERT_TRUE(rig.Board.Open({kCard, "", -1}).Ok);
+    TCardRun run(rig.Board, rig.Clock, 3600, 10000);
+    run.Prompt.Answers = {TPromptAnswer::Ok};
+    const TResult r = run.Start();
+    ASSERT_EQ(run.Prompt.Asked.size(), 1u);
+    EXPECT_EQ(run.Prompt.Asked[0].Text, kDriftQuestion);
+    ASSERT_TRUE(r.Ok) << r.Message;
+    EXPECT_EQ(run.Engine->State(), TEngineState::Recording);
+    EXPECT_EQ(rig.Card.Started.ScanBeginArg, 99994u);
+    for (int t = 0; t < 30; ++t) {
+        rig.Clock.Advance(100);
+        run.Engine->Tick();
+    }
+    EXPECT_GE(run.Engine->SecondsProcessedTotal(), 2);
+    EXPECT_TRUE(run.Engine->Stop());
+}
+
+TEST(ComediStart, TheEngineReceivesTheRateTheRecordingsRunAt) {
+    // Within the timer's rounding, the asked rate (the recordings keep it);
+    // beyond it, the nearest the board gives: 10000 on a 3000-ns timer is
+    // 99000 ns, 10101.01 scans per second.
+    struct TCase {
+        const char* Name;
+        std::uint32_t TimerNs;
+        std::int32_t Received;
+        std::string Message;
+    } const cases[] = {
+        {"an accepted drift", 17, 10000, ""},
+        {"a rate the timer cannot give", 3000, 10101,
+         "The board did not start the scan: /dev/comedi0 (fake-6221): it cannot scan 2 inputs at 10000 scans per "
+         "second; the nearest rate it gives is 10101.01."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRig rig;
+        rig.Card.TimerNs = c.TimerNs;
+        ASSERT_TRUE(rig.Board.Open({kCard, "", -1}).Ok);
+        TRateWatch watch(rig.Board);
+        TCardRun run(rig.Board, rig.Clock, 3600, 10000, &watch);
+        run.Prompt.Answers = {TPromptAnswer::Ok};
+        const TResult r = run.Start();
+        EXPECT_EQ(watch.Received, c.Received);
+        EXPECT_EQ(r.Ok, c.Message.empty());
+        EXPECT_EQ(r.Message, c.Message);
+        if (r.Ok) {
+            EXPECT_TRUE(run.Engine->Stop());
+        }
+    }
+}
+
+TEST(ComediStart, EachInputIsReadAgainstTheReferenceItsSubdeviceOffers) {
+    const std::string who = "/dev/comedi0 (fake-6221): its analog inputs (subdevice 0)";
+    struct TCase {
+        const char* Name;
+        std::uint32_t Flags;
+        TComediReference Reference;
+        std::uint32_t Aref;  // comedi.h: AREF_GROUND 0, AREF_COMMON 1, AREF_DIFF 2
+        std::string Note;
+    } const cases[] = {
+        {"ground, common and differential", kComediGround | kComediCommon | kComediDiff, TComediReference::Ground, 0, ""},
+        {"ground", kComediGround, TComediReference::Ground, 0, ""},
+        {"common and differential", kComediCommon | kComediDiff, TComediReference::Common, 1,
+         who + " cannot be read against ground; each input is read against analog common."},
+        {"differential only", kComediDiff, TComediReference::Differential, 2,
+         who + " cannot be read against ground; each input is read differentially, against its paired input."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRig rig;
+        rig.Card.Subdevices[0].Flags = kComediCanScan | c.Flags;
+        ASSERT_TRUE(rig.Board.Open({kCard, "", -1}).Ok);
+        EXPECT_EQ(rig.Board.Reference(), c.Reference);
+        EXPECT_EQ(rig.Board.LineNotes(), c.Note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Note});
+        ASSERT_EQ(rig.Start(100), kBoardNoError) << rig.Board.ErrorText(0);
+        ASSERT_EQ(rig.Card.Started.Channels.size(), 4u);
+        for (const auto& element : rig.Card.Started.Channels) {
+            EXPECT_EQ(element.Reference, c.Reference);
+            EXPECT_EQ(PackChannel(element) >> 24 & 3u, c.Aref);
+        }
+    }
+    // A subdevice that offers none of them (another reference only) is refused by name.
+    TRig rig;
+    rig.Card.Subdevices[0].Flags = kComediCanScan;
+    const TResult r = rig.Board.Open({kCard, "", -1});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, who + " offer no ground, common or differential reference to read against.");
+}
 
 TEST(ComediStart, ACommandThatWaitsForAnInternalTriggerIsTriggeredOrRefusedByName) {
     {

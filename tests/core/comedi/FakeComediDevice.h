@@ -4,8 +4,16 @@
 // device buffer of a chosen size; and the faults a real card can bring
 // (refused opens, refused commands, overruns, device errors). A subdevice
 // calibrated in software has a calibration file (present or not) whose
-// polynomial turns its samples into volts; a command may wait for an
-// internal trigger; the board may run slower than its timer says.
+// polynomial turns its samples into volts; a card with calibration DACs has
+// one whose values, once applied, take the DACs' error off its samples; a
+// command may wait for an internal trigger; the board may run slower than
+// its timer says. Digital lines may refuse bit calls (PFI lines of a card
+// without PFI bit I/O) or read 0 whatever is written (RTSI lines).
+//
+// The buffer is answered as the kernel answers it: a command that stopped
+// on an overrun or an error reports a broken pipe (EPIPE) to the buffer
+// query and to the read once its data are read, and is over; one that
+// ended normally reports 0 bytes, and its reads give 0.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +40,17 @@ struct TFakeSubdevice {
     std::vector<int> Output = std::vector<int>(32, 0);  // configured as output
     std::uint32_t Latch = 0;                            // values written
     std::uint32_t Inputs = 0;                           // what input lines read
+    int BitsErrno = 0;        // reads and writes of the lines fail with this
+    int ConfigErrno = 0;      // configuring a line fails with this
+    bool ReadsZero = false;   // writes succeed and the lines read 0
+};
+
+// A calibration file's values applied for an input, and how many commands had run then.
+struct TApplied {
+    int Channel = 0, Range = 0;
+    TComediReference Reference = TComediReference::Ground;
+    int CommandsBefore = 0;
+    bool operator==(const TApplied&) const = default;
 };
 
 struct TLineWrite {
@@ -66,13 +85,21 @@ public:
     TComediPolynomial Calibration;         // samples to volts, every input and range
     std::vector<int> CalibratedInputs;     // the inputs the file holds (empty: all)
     bool CalibrationLoaded = false;
-
+    // Calibration DACs: the values the file sets for an input at a range
+    // (none: it holds nothing for it), and what samples read off by where the
+    // DACs are not at those values.
+    std::function<std::vector<TComediCaldac>(int input, int range, TComediReference)> CaldacValues =
+        [](int, int, TComediReference) { return std::vector<TComediCaldac>{}; };
+    std::uint32_t DacError = 0;
+    bool CaldacsFail = false;  // writes to the calibration DACs fail
+    std::map<std::pair<int, int>, std::uint32_t> Caldacs;  // (subdevice, channel) -> value; absent: mid-scale
+    std::vector<TApplied> Applied;
     // ---- faults
     bool NoTimedCommand = false;      // the subdevice has no timed command
     int ForcedTestResult = -2;        // CommandTest returns this (-2: tests for real)
     int CommandErrno = 0;             // Command fails with this error number
-    std::int64_t FailAtScan = -1;     // the command fails with FailErrno after this many scans
-    int FailErrno = EIO;
+    std::int64_t FailAtScan = -1;     // the command stops on an error of the card after this many scans
+    int ReadErrno = 0;                // reads fail with this
     std::int64_t EndAtScan = -1;      // the command ends by itself after this many scans
     bool ContentsFail = false;        // BufferContents fails
     bool TriggerFails = false;        // InternalTrigger fails
@@ -214,6 +241,19 @@ public:
         return true;
     }
     // As the library gives it: linear from the range's minimum at 0 to its maximum at maxdata.
+    std::vector<TComediCaldac> CalibrationSettings(int s, int channel, int range, TComediReference reference) override {
+        if (!CalibrationLoaded || s != AnalogSubdevice()) return {};
+        return CaldacValues(channel, range, reference);
+    }
+    bool ApplyCalibration(int s, int channel, int range, TComediReference reference) override {
+        if (!CalibrationLoaded) return Error(ENOENT);
+        if (CaldacsFail) return Error(EIO);
+        const auto values = CalibrationSettings(s, channel, range, reference);
+        if (values.empty()) return Error(EINVAL);
+        for (const TComediCaldac& c : values) Caldacs[{c.Subdevice, c.Channel}] = c.Value;
+        Applied.push_back({channel, range, reference, Commands});
+        return true;
+    }
     bool HardConverter(int s, int /*channel*/, int range, TComediPolynomial& p) override {
         if (!Valid(s)) return Error(EINVAL);
         const TFakeSubdevice& d = Subdevices[static_cast<std::size_t>(s)];
@@ -243,20 +283,27 @@ public:
     std::int64_t BufferContents(int) override {
         if (ContentsFail) return Error(EIO), -1;
         Update();
-        return Busy ? Written * Width - ReadBytes : 0;
+        if (!Busy) return Error(EINVAL), -1;  // no command of this reader
+        const std::int64_t waiting = Written * Width - ReadBytes;
+        if (waiting == 0 && !Active && !Armed) {
+            Busy = false;  // the end is told: the command is over
+            if (Overflowed || Failed) return Error(EPIPE), -1;
+        }
+        return waiting;
     }
 
     std::int64_t Read(int, void* data, std::size_t bytes) override {
+        if (ReadErrno != 0) return Error(ReadErrno), -1;
         Update();
         if (!Busy) return 0;
         const std::int64_t waiting = Written * Width - ReadBytes;
         if (waiting == 0) {
             if (Active || Armed) return Error(EAGAIN), -1;
             Busy = false;  // the reader has seen the end
-            if (Overflowed) return Error(EPIPE), -1;
-            if (Failed) return Error(FailErrno), -1;
+            if (Overflowed || Failed) return Error(EPIPE), -1;
             return 0;
         }
+        Offsets();
         std::int64_t n = std::min<std::int64_t>(waiting, static_cast<std::int64_t>(bytes));
         if (ReadChunk > 0) n = std::min<std::int64_t>(n, static_cast<std::int64_t>(ReadChunk));
         auto* out = static_cast<std::uint8_t*>(data);
@@ -270,14 +317,19 @@ public:
         return n;
     }
 
+    // As comedilib: only DIO lines are configured.
     bool ConfigureLine(int s, int line, bool output) override {
         if (!Digital(s, line)) return false;
-        Subdevices[static_cast<std::size_t>(s)].Output[static_cast<std::size_t>(line)] = output ? 1 : 0;
+        auto& d = Subdevices[static_cast<std::size_t>(s)];
+        if (d.Type != TComediSubdeviceType::DigitalIO) return Error(EINVAL);
+        if (d.ConfigErrno != 0) return Error(d.ConfigErrno);
+        d.Output[static_cast<std::size_t>(line)] = output ? 1 : 0;
         return true;
     }
     bool WriteLine(int s, int line, int value) override {
         if (!Digital(s, line)) return false;
         auto& d = Subdevices[static_cast<std::size_t>(s)];
+        if (d.BitsErrno != 0) return Error(d.BitsErrno);
         d.Latch = (d.Latch & ~(1u << line)) | (static_cast<std::uint32_t>(value != 0) << line);
         Writes.push_back({s, line, value != 0 ? 1 : 0});
         return true;
@@ -285,6 +337,7 @@ public:
     bool Lines(int s, std::uint32_t mask, std::uint32_t& bits, int first) override {
         if (!Digital(s, first)) return false;
         auto& d = Subdevices[static_cast<std::size_t>(s)];
+        if (d.BitsErrno != 0) return Error(d.BitsErrno);
         for (int k = 0; k < 32 && first + k < d.Channels; ++k)
             if (mask >> k & 1u) {
                 const int line = first + k;
@@ -297,20 +350,41 @@ public:
             const std::uint32_t v = d.Output[static_cast<std::size_t>(line)] ? d.Latch >> line & 1u : d.Inputs >> line & 1u;
             now |= v << (line - first);
         }
-        bits = now;
+        bits = d.ReadsZero ? 0u : now;
         return true;
     }
 
     int LastErrorNumber() override { return Errno; }
     std::string LastError() override { return std::strerror(Errno); }
 
-    // The value of input `input` at `scan` as the device delivers it.
+    // The value of input `input` at `scan` as the device delivers it (the
+    // calibration DACs' error aside).
     std::uint32_t Played(int input, std::int64_t scan) const {
         return std::min(Wave(input, scan), Subdevices[static_cast<std::size_t>(Started.Subdevice)].MaxData);
     }
 
 private:
     bool Valid(int s) const { return s >= 0 && s < static_cast<int>(Subdevices.size()); }
+    int AnalogSubdevice() const {
+        for (std::size_t s = 0; s < Subdevices.size(); ++s)
+            if (Subdevices[s].Type == TComediSubdeviceType::AnalogInput) return static_cast<int>(s);
+        return -1;
+    }
+    // What each list element reads off by: DacError where the DACs are not at its file's values.
+    void Offsets() {
+        ElementError.assign(Started.Channels.size(), 0);
+        if (DacError == 0) return;
+        for (std::size_t e = 0; e < Started.Channels.size(); ++e) {
+            const TComediChannel& c = Started.Channels[e];
+            const auto values = CaldacValues(c.Channel, c.Range, c.Reference);
+            bool set = !values.empty();
+            for (const TComediCaldac& v : values) {
+                const auto at = Caldacs.find({v.Subdevice, v.Channel});
+                set = set && at != Caldacs.end() && at->second == v.Value;
+            }
+            ElementError[e] = set ? 0 : DacError;
+        }
+    }
     bool Error(int e) {
         Errno = e;
         return false;
@@ -324,8 +398,10 @@ private:
     }
     std::uint32_t SampleAt(std::int64_t sample) const {
         const std::int64_t scan = sample / Elements;
-        const auto& e = Started.Channels[static_cast<std::size_t>(sample % Elements)];
-        return Played(e.Channel, scan);
+        const auto element = static_cast<std::size_t>(sample % Elements);
+        const auto& e = Started.Channels[element];
+        return std::min(Played(e.Channel, scan) + ElementError[element],
+                        Subdevices[static_cast<std::size_t>(Started.Subdevice)].MaxData);
     }
     // Writes the samples due at the clock's time; an overrun when they no longer fit.
     void Update() {
@@ -364,6 +440,7 @@ private:
     int Width = 0;
     std::int64_t Written = 0;    // samples
     std::int64_t ReadBytes = 0;
+    std::vector<std::uint32_t> ElementError;
 };
 
 // Device nodes for the fake devices a test owns; paths without a device
@@ -414,6 +491,10 @@ private:
         bool LoadCalibration(const std::string& path) override { return D.LoadCalibration(path); }
         bool SoftConverter(int s, int c, int r, TComediPolynomial& p) override { return D.SoftConverter(s, c, r, p); }
         bool HardConverter(int s, int c, int r, TComediPolynomial& p) override { return D.HardConverter(s, c, r, p); }
+        std::vector<TComediCaldac> CalibrationSettings(int s, int c, int r, TComediReference a) override {
+            return D.CalibrationSettings(s, c, r, a);
+        }
+        bool ApplyCalibration(int s, int c, int r, TComediReference a) override { return D.ApplyCalibration(s, c, r, a); }
         std::int64_t BufferSize(int s) override { return D.BufferSize(s); }
         std::int64_t MaxBufferSize(int s) override { return D.MaxBufferSize(s); }
         bool SetBufferSize(int s, std::int64_t b) override { return D.SetBufferSize(s, b); }
@@ -447,6 +528,33 @@ inline void MakeMultifunction(TFakeComediDevice& d, int inputs = 16, int bits = 
     dio.Type = TComediSubdeviceType::DigitalIO;
     dio.Channels = lines;
     d.Subdevices = {ai, ao, dio};
+}
+
+// A National Instruments-like multifunction card: 16 analog inputs that read
+// against ground, common or differentially, calibration DACs (subdevice 5),
+// an 8-line DIO (subdevice 2), PFI lines (7) whose bit calls fail
+// (EINVAL) and RTSI lines (10) that take writes and read 0, both internal.
+inline void MakeNiCard(TFakeComediDevice& d) {
+    MakeMultifunction(d, 16, 16, false, 8);
+    d.Subdevices[0].Flags |= kComediCommon | kComediDiff;
+    TFakeSubdevice other;
+    other.Type = TComediSubdeviceType::Other;
+    other.Channels = 3;
+    TFakeSubdevice caldacs;
+    caldacs.Type = TComediSubdeviceType::Calibration;
+    caldacs.Channels = 12;
+    TFakeSubdevice pfi;
+    pfi.Type = TComediSubdeviceType::DigitalIO;
+    pfi.Channels = 10;
+    pfi.Flags = kComediInternal;
+    pfi.BitsErrno = EINVAL;
+    TFakeSubdevice unused;
+    TFakeSubdevice rtsi;
+    rtsi.Type = TComediSubdeviceType::DigitalIO;
+    rtsi.Channels = 8;
+    rtsi.Flags = kComediInternal;
+    rtsi.ReadsZero = true;
+    d.Subdevices.insert(d.Subdevices.end(), {other, other, caldacs, other, pfi, unused, other, rtsi});
 }
 
 // A relay card: one digital output subdevice of `lines` lines.

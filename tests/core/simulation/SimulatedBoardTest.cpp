@@ -323,8 +323,8 @@ std::vector<std::uint16_t> Record(std::uint64_t seed, std::int32_t rate, const s
 }  // namespace
 
 TEST(SimulatedBoard, SameSeedAndWiringGiveTheSameSamplesHoweverPolled) {
-    // Scan rate and recorded rate: models at every scan, at rate / 5 (at
-    // most 2048 a second), at the recorded 128 and 200 Hz.
+    // Scan rate and recorded rate: models at every scan (1024 and 10000 a
+    // second), at the recorded 128 and 200 Hz.
     const std::pair<std::int32_t, std::int32_t> cases[] = {{1024, 0}, {10000, 0}, {1024, 128}, {10000, 200}};
     for (const auto& [rate, recorded] : cases) {
         const auto even = Record(42, rate, {100}, 2500, recorded);
@@ -343,31 +343,31 @@ TEST(SimulatedBoard, SameSeedAndWiringGiveTheSameSamplesHoweverPolled) {
     }
 }
 
-TEST(SimulatedBoard, ASubjectsModelRunsNoFasterThanItsRecordedInputsNeed) {
-    // Scans per model sample (D) from the scan rate and the rates the
-    // subject's inputs are recorded at (0: every scan): the largest common
-    // divisor of the strides that keeps 64 model samples a second, never
-    // under ceil(rate / 2048). Subject 1, with an input recorded at every
-    // scan, keeps D = 1 (or the 2048 limit) beside it.
+TEST(SimulatedBoard, EachInputsModelRunsNoFasterThanItsOwnRecordedRateNeeds) {
+    // Scans per model sample (D) of each input from the scan rate and the
+    // rate it is recorded at (0: every scan): the largest divisor of its
+    // stride that keeps 64 model samples a second, whatever its subject's
+    // other inputs. Subject 1's input, recorded at every scan, has D = 1;
+    // each subject's body runs every floor(rate / 128) scans.
     struct TCase {
         std::int32_t Rate;
         std::vector<std::int32_t> Recorded;
-        int D, OtherD;
+        std::vector<int> D;
     };
     const TCase cases[] = {
-        {1024, {128, 128}, 8, 1},     // strides 8: the model at 128 Hz
-        {1024, {128, 1024}, 1, 1},    // an ECG at 1024 Hz needs every scan
-        {1024, {128, 32}, 8, 1},      // strides 8 and 32
-        {1024, {32, 1}, 16, 1},       // strides 32 and 1024: 16, for 64 Hz at least
-        {1024, {0, 128}, 1, 1},       // an input taken at every scan
-        {1024, {100}, 1, 1},          // 100 Hz is no stride of 1024 scans
-        {1024, {2048}, 1, 1},         // faster than the scan
-        {1000, {125}, 8, 1},
-        {10000, {200, 200}, 50, 5},   // strides 50: 200 Hz
-        {10000, {10000}, 5, 5},       // at most 2048 a second: ceil(10000 / 2048) = 5
-        {20000, {2000, 4000}, 10, 10},// strides 10 and 5: 4000 Hz is above the limit, ceil(20000 / 2048) = 10
-        {20000, {1}, 250, 10},        // stride 20000: 250 keeps 80 Hz (320 is no divisor)
-        {50, {25}, 1, 1},             // below 64 scans a second, every scan
+        {1024, {128, 128}, {8, 8}},      // strides 8: the models at 128 Hz
+        {1024, {128, 1024}, {8, 1}},     // an ECG at 1024 Hz needs every scan; the EEG beside it keeps 128 Hz
+        {1024, {128, 32}, {8, 16}},      // stride 32: 16, for 64 Hz at least
+        {1024, {32, 1}, {16, 16}},       // strides 32 and 1024
+        {1024, {0, 128}, {1, 8}},        // an input taken at every scan
+        {1024, {100}, {1}},              // 100 Hz is no stride of 1024 scans
+        {1024, {2048}, {1}},             // faster than the scan
+        {1000, {125}, {8}},
+        {10000, {200, 200}, {50, 50}},   // strides 50: 200 Hz
+        {10000, {10000}, {1}},           // every recorded sample a model sample, at any rate
+        {20000, {2000, 4000}, {10, 5}},  // strides 10 and 5
+        {20000, {1}, {250}},             // stride 20000: 250 keeps 80 Hz (320 is no divisor)
+        {50, {25}, {1}},                 // below 64 scans a second, every scan
     };
     for (const TCase& c : cases) {
         TRig rig;
@@ -376,8 +376,10 @@ TEST(SimulatedBoard, ASubjectsModelRunsNoFasterThanItsRecordedInputsNeed) {
                                                c.Recorded[i]));
         ASSERT_TRUE(rig.Board.ConnectInput(10, 1, ctEEG, 0, 0, 2000, kFiveVolts, c.Rate));
         ASSERT_EQ(rig.Start(c.Rate, static_cast<std::int64_t>(c.Rate) * 66 * 2), kBoardNoError);
-        EXPECT_EQ(rig.Board.ModelDecimation(0), c.D) << c.Rate << " scans/s";
-        EXPECT_EQ(rig.Board.ModelDecimation(1), c.OtherD) << c.Rate << " scans/s";
+        for (std::size_t i = 0; i < c.D.size(); ++i)
+            EXPECT_EQ(rig.Board.InputDecimation(static_cast<int>(i)), c.D[i]) << c.Rate << " scans/s, input " << i;
+        EXPECT_EQ(rig.Board.InputDecimation(10), 1) << c.Rate << " scans/s";
+        EXPECT_EQ(rig.Board.ModelDecimation(0), std::max(1, c.Rate / 128)) << c.Rate << " scans/s";
         // The scan goes on: a second is rendered whole.
         rig.Clock.Advance(1000);
         EXPECT_EQ(rig.Poll().Count, static_cast<std::int64_t>(c.Rate) * 66);
@@ -391,7 +393,7 @@ TEST(SimulatedBoard, ASubjectsModelRunsNoFasterThanItsRecordedInputsNeed) {
     ASSERT_TRUE(rig.Board.ConnectChannel(0, channel.Head()));
     EXPECT_FALSE(rig.Board.ConnectInput(4, 0, ctEMG, 0, 0, 2000, kFiveVolts, -128));
     ASSERT_EQ(rig.Start(1024, 1024 * 66 * 2), kBoardNoError);
-    EXPECT_EQ(rig.Board.ModelDecimation(0), 4);
+    EXPECT_EQ(rig.Board.InputDecimation(3), 4);
 }
 
 TEST(SimulatedBoard, SmoothSignalsDoNotJumpAtSecondsOrTheRingWrap) {
