@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandLine.h"
@@ -61,10 +62,26 @@ public:
     TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons buttons) override;
     // The text of the last error told ("Error message" or "Error Message").
     std::string LastError;
+    // While set, errors are kept, not told: a command that refuses for the
+    // reason an open gave says it once, in its own words (FailWith).
+    bool HoldErrors = false;
+    // Tells the errors kept, but `except`, as they would have been told.
+    void Release(const std::string& except = {});
+    // Release(message), then the failure told on standard error (exit code 1).
+    int FailWith(const std::string& message);
+
+private:
+    std::vector<std::pair<std::string, std::string>> Held;  // title, text
 };
 
 // Reports a failure on standard error; returns the exit code for it (1).
 int Fail(const std::string& message);
+// A message of the windows on one line for standard error. Their messages
+// put the window's words on the first line and on the next either the
+// file and the reason ("x.slp: Is a folder"), which follows the words as
+// in "Cannot open score file x.slp: Is a folder", or a sentence of its own
+// ("The Score file x.slp holds ..."), which follows them after a colon.
+std::string OneLine(const std::string& text);
 // A bad value of an option: "OPTION ...WHY, not 'VALUE'"; exit code 1.
 int BadValue(const std::string& why, const std::string& value);
 

@@ -29,12 +29,6 @@ namespace korvalin::cli {
 
 namespace {
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
-
 bool ParseList(const std::string& text, std::vector<long long>& values, char separator) {
     values.clear();
     std::stringstream in(text);

@@ -18,13 +18,6 @@ namespace korvalin::cli {
 
 namespace {
 
-// One message on one line for standard error.
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
-
 int OneFileCommand(const TCommandLine& line, bool sef) {
     const std::string path = line.Operands().at(0);
     if (path.empty()) return line.Refuse("the file name is empty");

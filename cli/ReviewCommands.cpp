@@ -84,12 +84,15 @@ int EmgMicrosegmentsCommand(const TCommandLine& line) {
     if (TResult r = TRecordingLock::Check(path); !r) return Fail(r.Message);
     TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
+    prompt.HoldErrors = true;  // a refusal of the open is said once, as the command's
     TScoringSession session(prompt, kWideScreen);
-    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
-    if (session.RecordingEpochs() < 1) return Fail("the recording holds no whole epoch (" + path + ")");
-    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
+    if (TResult r = session.OpenRecording(path); !r) return prompt.FailWith(r.Message + " (" + path + ")");
+    if (session.RecordingEpochs() < 1) return prompt.FailWith("the recording holds no whole epoch (" + path + ")");
+    if (!session.CanScore()) return prompt.FailWith(ScoreFileFailure(session, prompt.LastError));
     // The states are taken as they are: another recording's are refused.
-    if (const std::string why = session.ScoreMisfit(); !why.empty()) return Fail(why);
+    if (const std::string why = session.ScoreMisfit(); !why.empty()) return prompt.FailWith(why);
+    prompt.Release();
+    prompt.HoldErrors = false;
     if (TResult r = session.StartScoring(0, session.RecordingSeconds()); !r || !session.ScoringActive())
         return Fail((r.Message.empty() ? std::string("Cannot start scoring") : r.Message) + " (" + path + ")");
     TEmgMicrosegments analysis;

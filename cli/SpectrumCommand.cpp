@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "Json.h"
+#include "common/BinaryFile.h"
 #include "recording/ChannelParts.h"
 #include "signal/FastFourier.h"
 #include "recording/SpectrumSettings.h"
@@ -26,12 +27,20 @@ constexpr std::int32_t kDefaultRate = 128;
 constexpr std::int32_t kDefaultSEFBins = 81;
 
 // Whitespace-separated numbers; false with the offending token on a bad one.
+// Only a regular file is read: a named pipe or a device is refused as the
+// other readers refuse it, never waited on.
 bool ReadSamples(const std::string& path, std::vector<double>& samples, std::string& problem) {
-    std::ifstream in(path);
-    if (!in) {
-        problem = "cannot open " + path;
+    TBinaryFile file;
+    std::string text;
+    if (file.Open(path, "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    }
+    if (!file.IsOpen() || file.Failed()) {
+        problem = FileMessage("cannot open", path, file.Error());
         return false;
     }
+    std::istringstream in(text);
     for (std::string token; in >> token;) {
         double v = 0;
         if (!ParseDecimal(token, v)) {

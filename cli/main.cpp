@@ -1,4 +1,6 @@
 // korvalin-cli: the core without windows, for tests, benchmarks and batch checks.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -7,14 +9,44 @@
 namespace korvalin::cli {
 
 TPromptAnswer TStderrPrompt::Ask(const std::string& title, const std::string& text, TPromptButtons) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    if (title == kErrorTitle || title == kErrorTitleLower) LastError = text;
+    const bool error = title == kErrorTitle || title == kErrorTitleLower;
+    if (error) LastError = text;
+    if (error && HoldErrors) Held.emplace_back(title, text);
+    else std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     return TPromptAnswer::Ok;
+}
+
+void TStderrPrompt::Release(const std::string& except) {
+    for (const auto& [title, text] : Held)
+        if (text != except) std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    Held.clear();
+}
+
+int TStderrPrompt::FailWith(const std::string& message) {
+    Release(message);
+    return Fail(message);
 }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "korvalin-cli: %s\n", message.c_str());
     return 1;
+}
+
+std::string OneLine(const std::string& text) {
+    std::string line;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+        line += text.substr(from, at - from);
+        // A sentence starts with a word of letters alone, capitalised; a
+        // file name with the name.
+        const std::size_t next = at + 1;
+        const std::size_t space = text.find(' ', next);
+        const std::string word = text.substr(next, space == std::string::npos ? std::string::npos : space - next);
+        const bool sentence = !word.empty() && std::isupper(static_cast<unsigned char>(word[0])) &&
+                              std::all_of(word.begin(), word.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+        line += sentence ? ": " : " ";
+    }
+    return line + text.substr(from);
 }
 
 int BadValue(const std::string& why, const std::string& value) { return Fail(why + ", not '" + value + "'"); }

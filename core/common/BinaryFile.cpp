@@ -71,6 +71,11 @@ std::string FileMessage(std::string_view words, const std::string& path, const s
     return text;
 }
 
+std::string ReasonIn(const std::string& message, const std::string& path) {
+    const std::size_t at = message.find(path + ": ");
+    return at == std::string::npos ? message : message.substr(at + path.size() + 2);
+}
+
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
     HadError = false;

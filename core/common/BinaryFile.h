@@ -99,6 +99,10 @@ std::string NotRegularReason(const std::string& path);
 // A file message of the core: the words, the path and the reason, as
 // "Cannot open data file /data/rat7.ODF: Permission denied".
 std::string FileMessage(std::string_view words, const std::string& path, const std::string& reason);
+// The reason alone in a message about `path` (what follows "path: " in
+// "Cannot open Score file x.slp: Is a folder"); the whole message when it
+// does not name the file that way.
+std::string ReasonIn(const std::string& message, const std::string& path);
 
 // Length of a file by name; -1 when it cannot be examined.
 std::int64_t FileLength(const std::string& path);

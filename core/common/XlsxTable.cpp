@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "common/CNumberFormat.h"
+#include "common/FolderAccess.h"
 #include "common/TemporaryFile.h"
 #include "common/ZipPartEditor.h"
 
@@ -140,6 +142,52 @@ std::string ExactNumbers(const std::string& xml, const std::map<std::string, std
     return out;
 }
 
+// The parts of a workbook that are XML: every one but pictures.
+bool IsXmlPart(const std::string& name) {
+    auto ends = [&](const char* tail) {
+        const std::size_t n = std::char_traits<char>::length(tail);
+        return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    return ends(".xml") || ends(".rels");
+}
+
+// Whether an XML part is whole: it ends with the end tag of its first
+// element. The spreadsheet library writes each part to a scratch file
+// before it packs it and does not check those writes, so a scratch folder
+// that fills up (or a limit on file sizes) leaves a part cut short in a
+// workbook it calls complete.
+bool WholeXml(const std::string& xml) {
+    std::size_t open = xml.find('<');
+    while (open != std::string::npos && open + 1 < xml.size() && (xml[open + 1] == '?' || xml[open + 1] == '!'))
+        open = xml.find('<', open + 1);
+    if (open == std::string::npos) return false;
+    const std::size_t nameEnd = xml.find_first_of(" \t\r\n/>", open + 1);
+    if (nameEnd == std::string::npos) return false;
+    const std::string root = xml.substr(open + 1, nameEnd - open - 1);
+    std::size_t last = xml.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos) return false;
+    const std::string end = "</" + root + ">";
+    // A root that closes itself ("<x/>") is whole too.
+    return (last + 1 >= end.size() && xml.compare(last + 1 - end.size(), end.size(), end) == 0) ||
+           (xml.find('>', open) == last && xml[last - 1] == '/');
+}
+
+// Why a part was cut short: the system's reason for a write in the folder
+// of the library's scratch files (where tmpfile() writes them), found by
+// writing there.
+std::string CutPartReason(const std::string& part) {
+    std::string why = "its part " + part + " could not be written whole in the temporary folder " + P_tmpdir;
+    std::FILE* probe = std::tmpfile();
+    int error = probe ? 0 : errno;
+    if (probe) {
+        const std::string block(1 << 20, '\0');
+        errno = 0;
+        if (std::fwrite(block.data(), 1, block.size(), probe) != block.size() || std::fflush(probe) != 0) error = errno;
+        std::fclose(probe);
+    }
+    return error != 0 ? why + ": " + SystemReason(error) : why;
+}
+
 }  // namespace
 
 void TXlsxTable::AddTextRow(const std::vector<std::string>& texts) {
@@ -264,24 +312,34 @@ TResult TXlsxTable::SaveWorkbook(const std::string& path, std::span<const TXlsxT
     }
 
     // Closing writes the file and frees the workbook, also after an error.
+    // A write of the file that failed in the system (a full disk) leaves the
+    // system's reason in errno: that is the reason told, not the library's
+    // "ZIP_ERRNO".
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int closeError = errno;
     if (written != LXW_NO_ERROR) return discard(lxw_strerror(written));
+    if (closed == LXW_ERROR_ZIP_FILE_OPERATION && closeError != 0) return discard(SystemReason(closeError));
     if (closed != LXW_NO_ERROR) return discard(lxw_strerror(closed));
 
     // The writer stores numbers with 16 significant digits; the sheets
-    // get the exact texts.
+    // get the exact texts. Every part is checked whole on the way.
     std::vector<std::map<std::string, std::string>> numbers;
     for (const TXlsxTable& t : tables) numbers.push_back(NumberTexts(t));
     const std::string prefix = "xl/worksheets/sheet";
+    std::string cut;
     const TResult exact = TZipPartEditor::Rewrite(
-        temporary, [&](const std::string& name) { return name.rfind(prefix, 0) == 0; },
+        temporary, [&](const std::string& name) { return IsXmlPart(name); },
         [&](const std::string& name, const std::string& xml) {
+            if (!WholeXml(xml) && cut.empty()) cut = name;
             std::size_t index = 0;
+            if (name.rfind(prefix, 0) != 0) return xml;
             const auto [p, ec] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), index);
             if (ec != std::errc() || std::string(p) != ".xml" || index < 1 || index > numbers.size()) return xml;
             return ExactNumbers(xml, numbers[index - 1]);
         });
     if (!exact) return discard(exact.Message);
+    if (!cut.empty()) return discard(CutPartReason(cut));
 
     return part.Commit(kSaveWords);
 }

@@ -1,5 +1,6 @@
 #include "scoring/RecordingFit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "recording/FileConfig.h"
@@ -43,6 +44,14 @@ std::string ScoreSpectraMisfitText(const std::string& scorePath, std::int64_t sc
     if (scoreSeconds == spectraSeconds && scoreEpochs <= spectraEpochs) return {};
     return "The Score file " + scorePath + " (" + EpochsText(scoreEpochs, scoreSeconds) + ") does not fit the FFT file " +
            spectraPath + " (" + EpochsText(spectraEpochs, spectraSeconds) + "): they were made from different recordings.";
+}
+
+std::string EventsMisfitText(const std::string& eventPath, std::int64_t lastSecond, const std::string& recordingPath,
+                             std::int64_t recordingSeconds, std::int64_t blockSeconds) {
+    if (lastSecond <= recordingSeconds + std::max<std::int64_t>(blockSeconds, 0)) return {};
+    return "The event file " + eventPath + " holds an event at second " + std::to_string(lastSecond) +
+           ", past the end of the recording " + recordingPath + " (" + std::to_string(recordingSeconds) +
+           " s): it was made from another recording.";
 }
 
 namespace {

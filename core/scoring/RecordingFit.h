@@ -31,6 +31,14 @@ std::string ScoreSpectraMisfitText(const std::string& scorePath, std::int64_t sc
                                    std::int64_t scoreSeconds, const std::string& spectraPath,
                                    std::int64_t spectraEpochs, std::int64_t spectraSeconds);
 
+// Empty when an event log whose last event lies at `lastSecond` fits a
+// recording of `recordingSeconds` in blocks of `blockSeconds`; else why not.
+// Events are logged up to the end of the block being recorded when the
+// recording ended (a recording stopped within a block keeps the blocks
+// before it), never later.
+std::string EventsMisfitText(const std::string& eventPath, std::int64_t lastSecond, const std::string& recordingPath,
+                             std::int64_t recordingSeconds, std::int64_t blockSeconds);
+
 // The recording beside a score or spectral file (its name with ".ODF" in
 // place of the extension, in any case), when there is one that reads:
 // its path and its recorded seconds (whole blocks). False when there is

@@ -38,6 +38,28 @@ std::string ReadReason(const TBinaryFile& stream) {
     return stream.Failed() && !stream.Error().empty() ? stream.Error() : "the file ends early";
 }
 
+// Why the first `n` bytes of a file cannot begin a score file (empty when
+// they can). A header this system writes holds nothing before the length
+// fields (offset 432) and gives a header size of 520, or 0 while no file
+// with epochs was opened; the text area is left unchecked in whole headers
+// (nothing reads it). A file shorter than a header is read as an empty
+// score only when what it holds is the start of such a header: another
+// kind of file under the name is not taken for one.
+std::string HeaderFault(const std::uint8_t* bytes, std::int64_t n) {
+    constexpr std::int64_t kLengthFields = 432, kHeaderSizeAt = 452;
+    if (n < TScoreFile::kHeaderBytes &&
+        std::any_of(bytes, bytes + std::min(n, kLengthFields), [](std::uint8_t b) { return b != 0; }))
+        return "it is " + std::to_string(n) + " bytes long, less than a score header's " +
+               std::to_string(TScoreFile::kHeaderBytes) + ", and does not hold the start of one";
+    if (n >= kHeaderSizeAt + 4) {
+        const auto size = LoadLE<std::int32_t>(bytes + kHeaderSizeAt);
+        if (size != 0 && size != TScoreFile::kHeaderBytes)
+            return "its header gives a header size of " + std::to_string(size) + " bytes, where a score header's is " +
+                   std::to_string(TScoreFile::kHeaderBytes);
+    }
+    return {};
+}
+
 bool Exists(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
@@ -53,6 +75,12 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
     TFileHeader header = Header;
     std::vector<TScoreSegment> score;
     std::int32_t epochs = 0;
+    std::array<std::uint8_t, TFileHeader::Size> bytes{};
+    const std::int64_t present = std::min<std::int64_t>(length, kHeaderBytes);
+    if (!stream.Seek(0) || !stream.ReadExact(bytes.data(), static_cast<std::size_t>(present)))
+        return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, ReadReason(stream)));
+    if (const std::string fault = HeaderFault(bytes.data(), present); !fault.empty())
+        return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, "it cannot be a score file: " + fault));
     if (length <= kHeaderBytes) {
         // A new or empty file.
         header.DataBytes = 0;
@@ -60,9 +88,6 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
         header.TotalSeconds = 0;
         header.RecordSeconds = 10;
     } else {
-        std::array<std::uint8_t, TFileHeader::Size> bytes;
-        if (!stream.Seek(0) || !stream.ReadExact(bytes.data(), bytes.size()))
-            return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, ReadReason(stream)));
         DecodeRecord(bytes.data(), header);
         if (!IsEpochLength(header.RecordSeconds)) return TResult::Failure(EpochLengthFault(path, header.RecordSeconds));
         // The epoch count comes from the length; its duration must fit the

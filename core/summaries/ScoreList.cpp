@@ -30,13 +30,6 @@ std::string ClockText(std::int64_t s) {
 
 TResult Failure(const char* text, const std::string& why) { return TResult::Failure(std::string(text) + "\n" + why); }
 
-// A reader's message about `path` without its own words and path: the
-// reason alone ("Cannot open Score file x.slp: Is a folder" -> "Is a folder").
-std::string ReasonAbout(const std::string& path, const std::string& message) {
-    const std::size_t at = message.find(path + ": ");
-    return at == std::string::npos ? message : message.substr(at + path.size() + 2);
-}
-
 // Writes bytes to an open stream and checks every step.
 bool WriteAll(TBinaryFile& f, const std::vector<std::uint8_t>& bytes) {
     return (bytes.empty() || f.Write(bytes.data(), bytes.size())) && f.Flush();
@@ -54,9 +47,12 @@ TResult TScoreList::ReadScoreData(const std::string& path, TScoreData& data) {
     }
     if (!HasSuffix(path, ".slp")) return TResult::Failure(path + ": not a score file (.slp or .SCR)");
     TScoreFile file;
-    if (TResult r = file.Read(path); !r) return TResult::Failure(path + ": " + ReasonAbout(path, r.Message));
+    if (TResult r = file.Read(path); !r) return TResult::Failure(path + ": " + ReasonIn(r.Message, path));
     // Beside a recording it does not fit, it was made from another one.
-    if (TResult r = CheckScoreBeside(path, file.EpochsInFile(), file.Header.RecordSeconds); !r) return r;
+    if (TResult r = CheckScoreBeside(path, file.EpochsInFile(), file.Header.RecordSeconds); !r) {
+        data.Misfit = true;
+        return r;
+    }
     data.Header = file.Header;
     data.Count = file.EpochsInFile();
     data.Seconds = static_cast<std::int32_t>(file.Header.RecordSeconds);
@@ -116,7 +112,7 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
     } else if (pdd) {
         TSpectralFile file;
         if (TResult r = file.Open(path); !r)
-            return Failure(kCannotOpenFFTFileText, path + ": " + ReasonAbout(path, r.Message));
+            return Failure(kCannotOpenFFTFileText, path + ": " + ReasonIn(r.Message, path));
         epochSeconds = file.EpochSeconds();
         if (TResult r = CheckSpectraBeside(path, file.EpochCount(), epochSeconds); !r)
             return Failure(kCannotOpenFFTFileText, r.Message);
@@ -145,6 +141,18 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
         return Failure(kCannotOpenFFTFileText, path + ": not a spectrum file (.PDD or .FFT)");
     }
 
+    // The states of the score file beside it go into the "State" column. A
+    // missing or unreadable one leaves the column empty and is told; one
+    // made from another recording refuses the list, as it refuses its own.
+    const std::string partner = FindBeside(WithoutSuffix(path), pdd ? ".slp" : ".SCR");
+    TScoreData data;
+    const TResult read = ReadScoreData(partner, data);
+    if (!read && data.Misfit) return Failure(kCannotOpenPartnerScoreText, read.Message);
+    if (read && pdd && data.Seconds == epochSeconds && data.Count > static_cast<std::int32_t>(sefs.size()))
+        return Failure(kCannotOpenPartnerScoreText,
+                       ScoreSpectraMisfitText(partner, data.Count, data.Seconds, path,
+                                              static_cast<std::int64_t>(sefs.size()), epochSeconds));
+
     Kind = TSource::Spectrum;
     SpectrumName = path;
     SEFs = std::move(sefs);
@@ -152,27 +160,18 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
     SEFFromPDD = pdd;
     ListName = WithoutSuffix(path) + "-score list.txt";
     WindowCaption = "SEF List [" + path + "]";
-    // The states of the score file beside it go into the "State" column.
-    const std::string partner = FindBeside(WithoutSuffix(path), pdd ? ".slp" : ".SCR");
-    TScoreData data;
     HasScores = false;
     ScoreEpochs.clear();
     OldRecords.clear();
     Records = 0;
-    if (TResult r = ReadScoreData(partner, data); !r) {
-        notice = std::string(kCannotOpenPartnerScoreText) + "\n" + r.Message;
+    if (!read) {
+        notice = std::string(kCannotOpenPartnerScoreText) + "\n" + read.Message;
     } else {
         TakeScores(std::move(data));
         ScoreName = partner;
         if (EpochSeconds != SEFEpochSeconds) {
             notice = std::string(kCannotOpenPartnerScoreText) + "\n" + partner + ": its epochs are " +
                      Num(EpochSeconds) + " s, the spectra's " + Num(SEFEpochSeconds) + " s";
-            HasScores = false;
-        } else if (pdd && Records > static_cast<std::int32_t>(SEFs.size())) {
-            // States past the spectra's last epoch: the two come from different recordings.
-            notice = std::string(kCannotOpenPartnerScoreText) + "\n" +
-                     ScoreSpectraMisfitText(partner, Records, EpochSeconds, path,
-                                            static_cast<std::int64_t>(SEFs.size()), SEFEpochSeconds);
             HasScores = false;
         }
     }
@@ -322,7 +321,7 @@ TResult TScoreList::CheckAppendTarget(const std::string& path, std::int64_t& len
     // An existing target must be a score file of the same epoch length.
     TScoreFile target;
     if (TResult r = target.Read(path); !r)
-        return Failure(kCannotAppendScoreFileText, path + ": " + ReasonAbout(path, r.Message));
+        return Failure(kCannotAppendScoreFileText, path + ": " + ReasonIn(r.Message, path));
     length = FileLength(path);
     if (length < TScoreFile::kHeaderBytes)
         return Failure(kCannotAppendScoreFileText, path + " has no score-file header");

@@ -116,6 +116,7 @@ private:
         std::vector<TScoreSegment> Epochs;
         std::vector<TSCR> Old;
         bool IsOld = false;
+        bool Misfit = false;  // refused: made from another recording than the one beside it
         std::int32_t Count = 0;
         std::int32_t Seconds = 10;
     };

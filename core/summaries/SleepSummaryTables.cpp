@@ -31,6 +31,28 @@ const TSummary::TSubject* FindSubject(const TSummary& summary, int group, int in
     return &subjects[static_cast<std::size_t>(index)];
 }
 
+// The subjects of a group whose values stand in the summary row of block f
+// and the section of measure m: those with a valid value of one of the
+// section's measures in one of the states shown. A subject whose file was
+// refused, or whose data end before the block, is not one of them.
+int RowSubjects(const TSummary::TGroup& group, int f, int m) {
+    const std::size_t first = static_cast<std::size_t>(m / 3 * 3);
+    const std::size_t end = std::min<std::size_t>(first + 3, kSleepMeasures);
+    int n = 0;
+    for (std::size_t k = 0; k < group.SubjectRecords.size(); ++k) {
+        bool shown = false;
+        for (std::size_t s = 1; s <= 4 && s < group.States.size() && !shown; ++s) {
+            const auto& blocks = group.States[s].Blocks;
+            if (f < 0 || f >= static_cast<int>(blocks.size()) || k >= blocks[static_cast<std::size_t>(f)].Subjects.size())
+                continue;
+            const TSummary::TSubject& subject = blocks[static_cast<std::size_t>(f)].Subjects[k];
+            for (std::size_t i = first; i < end && !shown; ++i) shown = subject.Valid[i] == 1;
+        }
+        n += shown ? 1 : 0;
+    }
+    return n;
+}
+
 }  // namespace
 
 const char* TSleepSummaryTables::SectionTitle(int section) {
@@ -82,7 +104,7 @@ TTextGrid TSleepSummaryTables::SummaryGrid(const TSummary& summary) {
                 const int row = SummaryRow(m, c, f, G, B);
                 grid.Set(row, 1, std::to_string(c + 1));
                 grid.Set(row, 2, group.Treatment);
-                grid.Set(row, 3, std::to_string(group.SubjectCount));
+                grid.Set(row, 3, std::to_string(RowSubjects(group, f, m)));
                 grid.Set(row, 4, std::to_string(f + 1));
                 for (int g = 1; g <= 4; ++g) {
                     const auto& block = group.States[static_cast<std::size_t>(g)].Blocks[static_cast<std::size_t>(f)];

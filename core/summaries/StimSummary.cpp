@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/BinaryFile.h"
 #include "common/Clock.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
@@ -43,11 +44,67 @@ TResult TStimSummary::OpenRecording(const std::string& recordingPath, std::vecto
 TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string>& notices) {
     notices.clear();
     TScoreFile file;
-    if (TResult r = file.Read(scorePath); !r) return TResult::Failure("Cannot open score file\n" + scorePath + ": " + r.Message);
+    if (TResult r = file.Read(scorePath); !r)
+        return TResult::Failure("Cannot open score file\n" + scorePath + ": " + ReasonIn(r.Message, scorePath));
     const std::string base = WithoutSuffix(scorePath);
+    const auto epochSeconds = static_cast<std::int32_t>(file.Header.RecordSeconds);
+    const std::int64_t totalSeconds = static_cast<std::int64_t>(file.EpochsInFile()) * epochSeconds;
+
+    // The recording's header gives the start; a score or event log that
+    // does not fit the recording was made from another one and is refused.
+    const std::string recordingPath = FindBeside(base, ".ODF");
+    TRecordingConfig config;
+    TFileConfig recording;
+    std::string startText;
+    std::int64_t recordingSeconds = -1;
+    if (TResult r = korvalin::OpenRecording(recordingPath, config, recording); r) {
+        startText = "Data Start Time: " + RecordingStartText(recording.Info);
+        recordingSeconds = static_cast<std::int64_t>(recording.Info.BlockCount) * recording.Info.BlockSeconds;
+        if (const std::string why = ScoreMisfitText(scorePath, file.EpochsInFile(), epochSeconds, recordingPath,
+                                                    recordingSeconds);
+            !why.empty())
+            return TResult::Failure("Cannot open score file\n" + why);
+    } else {
+        notices.push_back("Cannot open data file\n" + recordingPath + ": " + r.Message);
+    }
+
+    const std::string eventPath = Mode == 2 ? FindBeside(base, ".EVE") : std::string();
+    std::vector<TStimulationEvent> events;
+    bool eventsRead = false;
+    if (Mode == 2) {
+        TStimulationData data;
+        if (totalSeconds > 366LL * 86400) {
+            notices.push_back("The stimulation data are listed for at most a year; " + scorePath + " holds " +
+                              Num(totalSeconds / 86400) + " days");
+        } else if (epochSeconds != 10) {
+            notices.push_back("The stimulation data need 10-second epochs; " + scorePath + " has " +
+                              Num(epochSeconds) + "-second epochs");
+        } else if (TResult r = data.ReadEventFile(eventPath); !r) {
+            // The message names the file: a missing one as before, one that is
+            // no event log with the reason.
+            std::error_code ec;
+            const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(eventPath, ec));
+            notices.push_back(missing ? "Cannot open event file\n" + eventPath : r.Message);
+        } else {
+            events.assign(data.Events.begin(), data.Events.begin() + data.Header.EventCount);
+            data.CloseEventFile();
+            std::int64_t last = 0;
+            for (const TStimulationEvent& e : events) last = std::max<std::int64_t>(last, e.Second);
+            if (recordingSeconds >= 0)
+                if (const std::string why = EventsMisfitText(eventPath, last, recordingPath, recordingSeconds,
+                                                             recording.Info.BlockSeconds);
+                    !why.empty())
+                    return TResult::Failure("Cannot open event file\n" + why);
+            eventsRead = true;
+        }
+    }
+
     Epochs.assign(file.Epochs().begin(), file.Epochs().begin() + file.EpochsInFile());
-    EpochSeconds = static_cast<std::int32_t>(file.Header.RecordSeconds);
+    EpochSeconds = epochSeconds;
     ScoreName = scorePath;
+    RecordingName = recordingPath;
+    if (Mode == 2) EventName = eventPath;
+    if (!startText.empty()) StartText = startText;
     Loaded = true;
     Events = false;
     LastOnOpen = false;
@@ -55,45 +112,12 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
     Seconds.clear();
     Sum.StimSeconds.clear();
     Sum.States.clear();
-
-    RecordingName = FindBeside(base, ".ODF");
-    TRecordingConfig config;
-    TFileConfig recording;
-    if (TResult r = korvalin::OpenRecording(RecordingName, config, recording); r) {
-        StartText = "Data Start Time: " + RecordingStartText(recording.Info);
-        // A score with epochs past the recording's end was made from another one: said so.
-        if (const std::string why = ScoreMisfitText(scorePath, file.EpochsInFile(), file.Header.RecordSeconds,
-                                                    RecordingName, recording.Info.BlockCount * recording.Info.BlockSeconds);
-            !why.empty())
-            notices.push_back(why);
-    } else
-        notices.push_back("Cannot open data file\n" + RecordingName + ": " + r.Message);
-
-    if (Mode == 2) {
-        EventName = FindBeside(base, ".EVE");
-        TStimulationData data;
-        if (TotalSeconds() > 366LL * 86400) {
-            notices.push_back("The stimulation data are listed for at most a year; " + scorePath + " holds " +
-                              Num(TotalSeconds() / 86400) + " days");
-        } else if (EpochSeconds != 10) {
-            notices.push_back("The stimulation data need 10-second epochs; " + scorePath + " has " +
-                              Num(EpochSeconds) + "-second epochs");
-        } else if (TResult r = data.ReadEventFile(EventName); !r) {
-            // The message names the file: a missing one as before, one that is
-            // no event log with the reason.
-            std::error_code ec;
-            const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(EventName, ec));
-            notices.push_back(missing ? "Cannot open event file\n" + EventName : r.Message);
-        } else {
-            std::vector<TStimulationEvent> events(data.Events.begin(),
-                                                  data.Events.begin() + data.Header.EventCount);
-            data.CloseEventFile();
-            BuildStimulation(events, TotalSeconds());
-            Events = true;
-            if (LastOnOpen)
-                notices.push_back("The last stimulation of " + EventName +
-                                  " was not switched off: it is counted to the end of the data");
-        }
+    if (eventsRead) {
+        BuildStimulation(events, TotalSeconds());
+        Events = true;
+        if (LastOnOpen)
+            notices.push_back("The last stimulation of " + EventName +
+                              " was not switched off: it is counted to the end of the data");
     }
     if (TResult r = UpdateBlocks(); !r) notices.push_back(r.Message);
     return TResult::Success();

@@ -29,9 +29,12 @@ public:
     std::int64_t BlockSeconds = 7200;
 
     // Opens a score file (".slp"), the recording header (".ODF") and the
-    // event log (".EVE") beside it, found whatever their case. On failure
-    // to read the score file nothing changes; a missing recording or event
-    // log is told in `notices` and leaves its part empty.
+    // event log (".EVE") beside it, found whatever their case. A score file
+    // that cannot be read, or a score or event log made from another
+    // recording than the one beside it (epochs past its end, an event past
+    // the block in hand when it ended), is refused naming the files, and
+    // nothing changes; a missing recording or event log is told in
+    // `notices` and leaves its part empty.
     TResult Open(const std::string& scorePath, std::vector<std::string>& notices);
     // Opens the score file beside a recording (REC.ODF → REC.slp).
     TResult OpenRecording(const std::string& recordingPath, std::vector<std::string>& notices);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/Prompt.h"
 
@@ -43,6 +44,17 @@ public:
         }
         ::close(fd);
         return path;
+    }
+
+    // The bytes of a file of the folder (empty when it cannot be read).
+    std::vector<std::uint8_t> Contents(const std::string& path) const {
+        std::vector<std::uint8_t> bytes;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return bytes;
+        std::uint8_t buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+        ::close(fd);
+        return bytes;
     }
 
 private:

@@ -2,8 +2,12 @@
 // reader of the command line, the Score window's open for update with a
 // save of the scored extent, a change of the epoch length (the file
 // rewritten at the new length), and the hourly summary over what was read.
+// Both readers take the same files; a file they refuse (one no score header
+// can begin) is left as it was.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "FuzzScratch.h"
 #include "scoring/HourlySummary.h"
@@ -14,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::Scratch().Put("rec.slp", data, size);
 
     TScoreFile readOnly;
-    if (readOnly.Read(path)) {
+    const bool read = readOnly.Read(path).Ok;
+    if (read) {
         if (readOnly.EpochsInFile() != static_cast<std::int64_t>(readOnly.Score.size())) std::abort();
         THourlySummary summary;
         summary.Count(readOnly.Score, readOnly.Header.RecordCount, static_cast<std::int32_t>(readOnly.Header.RecordSeconds));
@@ -23,7 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::TOkPrompt prompt;
     TScoreFile file;
-    if (file.Open(path, prompt)) {
+    const bool opened = file.Open(path, prompt).Ok;
+    if (opened != read) std::abort();
+    if (!opened) {
+        const std::vector<std::uint8_t> after = fuzz::Scratch().Contents(path);
+        if (after.size() != size || !std::equal(after.begin(), after.end(), data)) std::abort();
+    }
+    if (opened) {
         const std::int64_t epochs = file.EpochsInFile();
         file.EnsureEpochs(epochs + 3);
         if (!file.Score.empty()) file.Score.back().Byte = 0x21;

@@ -3,6 +3,8 @@
 // and Append only while a score file is listed, Sum only while its events
 // are loaded, the saved list text, and the main window's Utility items.
 // Pictures at 1024 x 700 and maximised when KORVALIN_SHOTS_DIR names a folder.
+#include <sys/wait.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -233,6 +236,67 @@ private slots:
         form.OpenBitBtnClick();
         QVERIFY(!form.SummaryButton->isEnabled());
         QVERIFY(!prompt.Asked.empty());
+    }
+
+    // Utility > Stimulation Data refuses a score or an event log of another
+    // recording than the one beside it, naming the files, as stim-summary
+    // does; its own files are read.
+    void StimulationDataRefusesAnotherRecordingsFiles() {
+        TTempDir dir;
+        const std::string cli = "'" + std::string(KORVALIN_CLI) + "'";
+        const std::string cfg = "'" + dir.File("one.cfg") + "'";
+        QCOMPARE(std::system((cli + " new-config --subjects 1 " + cfg + " >/dev/null && " + cli + " record " + cfg +
+                              " --seconds 60 --out '" + dir.Path() + "' >/dev/null 2>&1")
+                                 .c_str()),
+                 0);
+        std::filesystem::rename(dir.File("Subject1.ODF"), dir.File("rec.ODF"));
+        const std::string slp = dir.File("rec.slp"), eve = dir.File("rec.EVE"), odf = dir.File("rec.ODF");
+        TScriptedPrompt prompt;
+        TFileDialog open(TFileDialog::TKind::Open, nullptr), save(TFileDialog::TKind::Save, nullptr);
+        TStimSumForm form(prompt, &open, &save);
+        form.SetMode(2);
+        struct TCase {
+            const char* Name;
+            std::size_t Epochs;
+            std::vector<int> Events;
+            std::string Says;  // empty: read
+        };
+        const TCase cases[] = {
+            {"its own files", 6, {10, 60}, ""},
+            {"a longer recording's events", 6, {10, 7200},
+             "Cannot open event file\nThe event file " + eve + " holds an event at second 7200, past the end of the "
+             "recording " + odf + " (60 s): it was made from another recording."},
+            {"a longer recording's score", 60, {10, 60},
+             "Cannot open score file\nThe Score file " + slp + " holds 60 epochs of 10 s, more than the recording " +
+                 odf + " has (6): it was made from another recording. Move it aside to score this recording anew."},
+        };
+        for (const TCase& c : cases) {
+            WriteBytes(slp, ScoreBytes(std::vector<std::uint8_t>(c.Epochs, 2)));
+            WriteBytes(eve, EventBytes(c.Events));
+            prompt.Asked.clear();
+            open.ScriptNextPath(QString::fromStdString(slp));
+            form.OpenBitBtnClick();
+            // The command says the same, on one line, and exits 1.
+            const std::string err = dir.File("err.txt");
+            const int status = std::system((cli + " stim-summary '" + odf + "' --block-minutes 10 >/dev/null 2>'" + err +
+                                            "'")
+                                               .c_str());
+            if (c.Says.empty()) {
+                QVERIFY2(prompt.Asked.empty(), c.Name);
+                QVERIFY(form.Summary().EventsLoaded());
+                QVERIFY(form.SummaryButton->isEnabled());
+                QCOMPARE(WEXITSTATUS(status), 0);
+                continue;
+            }
+            QVERIFY2(!prompt.Asked.empty(), c.Name);
+            QCOMPARE(prompt.Asked[0].Title, std::string("Error message"));
+            QCOMPARE(prompt.Asked[0].Text, c.Says);
+            QVERIFY(!form.SummaryButton->isEnabled());
+            QCOMPARE(WEXITSTATUS(status), 1);
+            std::string line = c.Says;
+            line.replace(line.find('\n'), 1, ": ");
+            QCOMPARE(ReadAll(err), "korvalin-cli: " + line + "\n");
+        }
     }
 
     void MainWindowUtilityItems() {

@@ -183,6 +183,10 @@ private slots:
             w >> g >> s >> b >> m >> n >> mean >> sd >> sem;
             if (s == 0) continue;
             const int row = TSleepSummaryTables::SummaryRow(m, g, b, 2, 3);
+            // "n": the subjects whose values are in the row (the unreadable
+            // file and the one whose data have ended are not), as the
+            // reference counts those with a time in the state.
+            if (s == 1 && m % 3 == 0) QCOMPARE(rows[static_cast<std::size_t>(row)][2], std::to_string(n));
             const int column = TSleepSummaryTables::SummaryColumn(m, s);
             const std::string& cell = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)];
             if (n == 0) {
@@ -418,6 +422,60 @@ private slots:
         QVERIFY(form.StartButtonClick());
         QCOMPARE(form.Summary().Groups[0].SubjectCount, 4);
         QCOMPARE(form.Summary().Groups[0].SubjectRecords[3].DelayMinutes, 30);
+    }
+
+    // A score file beside a recording it does not fit (a2.slp holds 6 h, the
+    // a2.ODF put beside it one minute) is named in the error box and left
+    // out: "n" and the statistics are over the two other subjects, whose
+    // own values the independent analysis gives.
+    void AMisfitScoreIsNamedAndLeftOutOfTheStatistics() {
+        TFixtureFolder folder;
+        TTempDir recorded;
+        const std::string cli = "'" + std::string(KORVALIN_CLI) + "'";
+        const std::string cfg = "'" + recorded.File("one.cfg") + "'";
+        QCOMPARE(std::system((cli + " new-config --subjects 1 " + cfg + " >/dev/null && " + cli + " record " + cfg +
+                              " --seconds 60 --out '" + recorded.Path() + "' >/dev/null 2>&1")
+                                 .c_str()),
+                 0);
+        std::filesystem::copy_file(recorded.File("Subject1.ODF"), folder.Dir.File("a2.ODF"));
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TSleepForm form(prompt, &save, nullptr);
+        FillReferenceRun(form, folder.Path());
+        QVERIFY(form.StartButtonClick());
+        QVERIFY(!prompt.Asked.empty());
+        QCOMPARE(prompt.Asked[0].Title, std::string("Error message"));
+        const std::string& told = prompt.Asked[0].Text;
+        QVERIFY2(told.find("The Score file " + folder.Dir.File("a2.slp") + " holds 2160 epochs of 10 s, more than the "
+                           "recording " + folder.Dir.File("a2.ODF") + " has (6): it was made from another recording.") !=
+                     std::string::npos,
+                 told.c_str());
+        QVERIFY(told.find("bad.slp") != std::string::npos);
+
+        // a1 and a3's own time in each state per block (measure 0), from the
+        // independent analysis: "V group subject state block measure value".
+        std::map<std::pair<int, int>, std::vector<double>> own;
+        std::ifstream ref(kFixtures + "/sleep_reference.txt");
+        for (std::string line; std::getline(ref, line);) {
+            std::istringstream w(line);
+            std::string tag, value;
+            int g = 0, k = 0, st = 0, b = 0, m = 0;
+            if (!(w >> tag >> g >> k >> st >> b >> m >> value) || tag != "V" || g != 0 || k == 1 || m != 0) continue;
+            if (st >= 1 && st <= 3) own[{st, b}].push_back(std::stod(value));
+        }
+        QCOMPARE(own.size(), std::size_t{9});
+        const TTextGrid& grid = form.SummaryGrid();
+        for (const auto& [key, values] : own) {
+            const auto [st, b] = key;
+            QCOMPARE(values.size(), std::size_t{2});
+            const int row = TSleepSummaryTables::SummaryRow(0, 0, b, 2, 3);
+            const int column = TSleepSummaryTables::SummaryColumn(0, st);
+            QCOMPARE(grid.At(row, 3), std::string("2"));
+            const double mean = (values[0] + values[1]) / 2;
+            const double se = std::fabs(values[0] - values[1]) / 2;  // sd of two values / sqrt(2)
+            QVERIFY2(std::fabs(std::stod(grid.At(row, column)) - mean) < 0.0051, grid.At(row, column).c_str());
+            QVERIFY2(std::fabs(std::stod(grid.At(row, column + 1)) - se) < 0.0051, grid.At(row, column + 1).c_str());
+        }
     }
 
     void DayInHourBlocksGivesTwentyFourBlocks() {

@@ -299,7 +299,7 @@ TEST(RecordingRun, AsksBeforeOverwritingARecording) {
     { std::ofstream(run.Dir.File("Subject2.ODF")) << "an earlier recording"; }
     run.Prompt.Answers = {TPromptAnswer::Cancel};
     EXPECT_FALSE(run.Engine->StartRecording(run.Settings).Ok);
-    EXPECT_EQ(run.Prompt.Asked.size(), 1u);
+    ASSERT_EQ(run.Prompt.Asked.size(), 1u);
     EXPECT_NE(run.Prompt.Asked[0].Text.find("Subject2.ODF"), std::string::npos);
     EXPECT_EQ(FileLength(run.Dir.File("Subject2.ODF")), 20);
     EXPECT_FALSE(FileExists(run.Dir.File("Subject1.ODF")));

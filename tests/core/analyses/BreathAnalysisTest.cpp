@@ -223,7 +223,7 @@ TEST(BreathAnalysis, NoCompleteBreath) {
 TEST(BreathAnalysis, EpochsOutsideTheRecordsAreIgnored) {
     TBreathAnalysis a;
     a.Prepare(3);
-    EXPECT_EQ(a.Segments.size(), 3u);
+    ASSERT_EQ(a.Segments.size(), 3u);
     EXPECT_FALSE(a.Analyzed);
     const auto x = Sine50(1000);
     a.AnalyzeBreaths(x, 100, 3, 2);

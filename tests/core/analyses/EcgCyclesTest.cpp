@@ -79,8 +79,9 @@ TEST(EcgCycles, KnownBeats) {
     EXPECT_NEAR(e.HeartRate, 66 * 1000.0 / 9900.0, 1e-12);
     EXPECT_EQ(e.HeartRateText(), "   6.67/Sec,  400.00/Min");
     EXPECT_EQ(e.RMarkers.size(), 67u);
-    EXPECT_EQ(e.PMarkers.size(), 67u);
+    ASSERT_EQ(e.PMarkers.size(), 67u);
     EXPECT_EQ(e.PMarkers[1], 185);
+    ASSERT_GE(e.TMarkers.size(), 2u);
     EXPECT_EQ(e.TMarkers[1], 265);
     // The mean PR includes the first beat's; the mean QT its QT from R + 10.
     EXPECT_NEAR(e.MeanPR, 40.0, 1e-9);
@@ -122,7 +123,7 @@ TEST(EcgCycles, NoFollowingBeat) {
     const auto one = SyntheticEcg(400, 5000, 100);
     const auto y = Working(one, 190);
     e.Analyze(y.data(), y.size(), 190, 1000);
-    EXPECT_EQ(e.Beats.size(), 1u);
+    ASSERT_EQ(e.Beats.size(), 1u);
     EXPECT_NEAR(e.Beats[0].R, 100.0, 1e-9);
     EXPECT_EQ(e.HeartRate, 0.0);
     EXPECT_TRUE(std::isnan(e.MeanRR));

@@ -133,6 +133,9 @@ TEST(CliMessages, EveryRefusalNamesItsFileAndTheReason) {
          1, "korvalin-cli: " + odf + ": The special RSP file takes exactly one channel"},
         {"score-list of a folder", "score-list " + Quoted(dir.File("d.slp")), 1,
          "korvalin-cli: Cannot open score file " + dir.File("d.slp") + ": Is a folder", "Cannot open Score file"},
+        {"stim-summary of a recording whose score is a folder",
+         "stim-summary " + Quoted(dir.File("d.ODF")) + " --block-minutes 10", 1,
+         "korvalin-cli: Cannot open score file " + dir.File("d.slp") + ": Is a folder", "Cannot open Score file"},
         {"sef-list of a folder", "sef-list " + Quoted(dir.File("d.PDD")), 1,
          "korvalin-cli: Cannot open FFT file " + dir.File("d.PDD") + ": Is a folder", "FFT file " + dir.File("d.PDD") + ": Cannot"},
     };
@@ -238,6 +241,8 @@ TEST(CliMessages, NamedPipesAndFilesThatAreNoEventLogAreRefusedByName) {
         std::string Fragment;
     } cases[] = {
         {"info " + Quoted(eve), "korvalin-cli: Cannot open event file " + eve + ": Is a named pipe"},
+        {"spectrum --size 4 --window Hanning " + Quoted(eve),
+         "korvalin-cli: cannot open " + eve + ": Is a named pipe, not a regular file"},
         {"extract " + Quoted(odf) + " --format edf --out " + Quoted(dir.File("x.edf")),
          "korvalin-cli: Cannot open original data file " + odf + ": Is a named pipe"},
         {"protocol " + Quoted(cfg) + " --type tsd", "korvalin-cli: Cannot open protocol file " + cfg + ".protocol: Is a named pipe"},

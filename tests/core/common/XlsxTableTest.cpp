@@ -3,8 +3,14 @@
 #include "common/XlsxTable.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -169,4 +175,89 @@ TEST(XlsxTable, UnwritablePlacesAreReported) {
     }
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
     EXPECT_TRUE(OtherFiles(dir.Path(), "").empty());
+}
+
+namespace {
+
+// `sheets` sheets of `rows` rows of random-looking numbers: workbooks that
+// compress badly.
+std::vector<TXlsxTable> LargeTables(int sheets, int rows) {
+    std::vector<TXlsxTable> tables;
+    std::uint32_t x = 12345;
+    for (int k = 0; k < sheets; ++k) {
+        tables.emplace_back("Sheet" + std::to_string(k + 1));
+        for (int r = 0; r < rows; ++r) {
+            auto& row = tables.back().AddRow();
+            for (int c = 0; c < 8; ++c) {
+                x = x * 1664525u + 1013904223u;
+                row.push_back(TXlsxCell::FromNumber(static_cast<double>(x) / 7.0));
+            }
+        }
+    }
+    return tables;
+}
+
+// What a save of `tables` into `folder` says when the system refuses its
+// writes, checked in a child process (the limits stay there): an earlier
+// file of that name is kept, nothing else is left, and the message gives
+// the system's reason, not the spreadsheet library's error code.
+void ExpectReasonNamed(const std::string& folder, const std::vector<TXlsxTable>& tables,
+                       const std::function<void()>& limit, const std::string& reason) {
+    const std::string path = folder + "/Summary.xlsx";
+    {
+        std::ofstream out(path);
+        out << "earlier";
+    }
+    TTempDir answer;
+    const std::string said = answer.File("said.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        limit();
+        const TResult r = TXlsxTable::SaveWorkbook(path, tables);
+        std::ofstream(said) << (r.Ok ? std::string("saved") : r.Message);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string message = FileText(said);
+    EXPECT_EQ(message, "Cannot save spreadsheet file " + path + ": " + reason);
+    EXPECT_EQ(message.find("ZIP"), std::string::npos) << message;
+    EXPECT_EQ(FileText(path), "earlier");
+    EXPECT_TRUE(OtherFiles(folder, "Summary.xlsx").empty());
+}
+
+// A limit on the size of every file the process writes (past it the system
+// refuses the write: "File too large").
+void SmallFiles() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+}  // namespace
+
+TEST(XlsxTable, AWriteTheSystemRefusesIsNamedWithItsReason) {
+    TTempDir dir;
+    // Twenty sheets, each part well under the limit, the workbook over it:
+    // the write of the workbook is refused.
+    ExpectReasonNamed(dir.Path(), LargeTables(20, 100), SmallFiles, "File too large");
+    // One sheet whose part is over the limit: the library's scratch file
+    // of it is cut short; a workbook with that part is never saved.
+    ExpectReasonNamed(dir.Path(), LargeTables(1, 4000), SmallFiles,
+                      std::string("its part xl/worksheets/sheet1.xml could not be written whole in the temporary "
+                                  "folder ") +
+                          P_tmpdir + ": File too large");
+    // Without the limit both save.
+    ASSERT_TRUE(TXlsxTable::SaveWorkbook(dir.File("Summary.xlsx"), LargeTables(1, 4000)).Ok);
+    ASSERT_TRUE(TXlsxTable::SaveWorkbook(dir.File("Summary.xlsx"), LargeTables(20, 100)).Ok);
+    // A full disk, where a small file system can be mounted.
+    TTempDir mountDir;
+    const std::string full = mountDir.File("full");
+    std::filesystem::create_directory(full);
+    if (std::system(("mount -t tmpfs -o size=128k tmpfs '" + full + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here; the full disk is not tried";
+    ExpectReasonNamed(full, LargeTables(1, 4000), [] {}, "No space left on device");
+    EXPECT_EQ(std::system(("umount '" + full + "'").c_str()), 0);
 }

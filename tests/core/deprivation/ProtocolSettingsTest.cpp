@@ -138,7 +138,7 @@ TEST(ProtocolSettings, BlockLengthsDivideTheDayAndRowsFollow) {
     for (int m : {70, 100, 130, 1000, 50, 1450}) EXPECT_FALSE(p.SetBlockMinutes(m)) << m;
     for (int m : kBlockMinuteChoices) EXPECT_EQ(1440 % m, 0);
     ASSERT_TRUE(p.SetBlockMinutes(1440));
-    EXPECT_EQ(p.Allowance.size(), 1u);
+    ASSERT_EQ(p.Allowance.size(), 1u);
     EXPECT_FLOAT_EQ(p.Allowance[0].Percent, 33.0f);
     p.Recording = true;
     EXPECT_FALSE(p.SetBlockMinutes(120));

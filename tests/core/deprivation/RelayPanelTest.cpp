@@ -68,7 +68,7 @@ TEST(RelayPanel, LineMapping) {
     EXPECT_FALSE(r.Panel.MotorOn(8, 1));
     EXPECT_FALSE(r.Panel.RelayOn(16));
     EXPECT_FALSE(r.Panel.RelayOff(-1));
-    EXPECT_EQ(r.Board.Bits.size(), 1u);
+    ASSERT_EQ(r.Board.Bits.size(), 1u);
     r.Panel.StartFromBoard0();
     r.Panel.RelayOff(11);
     EXPECT_EQ(r.Board.Bits.back().Board, 0);

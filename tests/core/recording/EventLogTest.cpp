@@ -1,11 +1,15 @@
 // Event logs (".EVE"): loading files of every length, writing events, the
-// 64-bit millisecond counter, and the stimulation summary.
+// 64-bit millisecond counter, the stimulation summary, and the log of every
+// protocol as a run writes it.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 
+#include "../common/CliRun.h"
 #include "RecordingFileHelpers.h"
 #include "recording/StimulationData.h"
 
@@ -325,11 +329,18 @@ TEST(EventLogRefusal, AFileThatCannotBeALogIsRefusedByName) {
         {"another record kind", [](TBytes& b) { PutI32(b, 0, 1074580685); },
          "its first field (the record kind) is 1074580685, an event log's is 2"},
         {"a stimulation type no protocol sets", [](TBytes& b) { PutI32(b, 56, 4); }, "its stimulation type is 4"},
+        {"no stimulation type", [](TBytes& b) { PutI32(b, 56, 0); }, ""},
+        {"the wake stimulation type", [](TBytes& b) { PutI32(b, 56, 1); }, ""},
+        {"the NREM stimulation type", [](TBytes& b) { PutI32(b, 56, 2); }, ""},
+        {"the sleep stimulation type", [](TBytes& b) { PutI32(b, 56, 5); }, ""},
+        {"a stimulation type past the sleep one", [](TBytes& b) { PutI32(b, 56, 6); }, "its stimulation type is 6"},
         {"an output mode of 0", [](TBytes& b) { PutI32(b, 60, 0); }, ""},
         {"an event that is no switch", [](TBytes& b) { b[512 + 16 * 2 + 8] = 2; },
          "event 3 (at byte 544) switches the output to 2"},
         {"an event before the recording (bounded by the readers)", [](TBytes& b) { PutI32(b, 512 + 16, -5); }, ""},
         {"an event with reserved bytes", [](TBytes& b) { b[512 + 15] = 1; }, "event 1 (at byte 512) has bytes"},
+        {"an event with its first reserved byte set", [](TBytes& b) { b[512 + 16 + 9] = 1; },
+         "event 2 (at byte 528) has bytes"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -338,20 +349,34 @@ TEST(EventLogRefusal, AFileThatCannotBeALogIsRefusedByName) {
         TBytes bytes = EventLogBytes(512, 4);
         c.Spoil(bytes);
         WriteAll(path, bytes);
+        // A log loaded before: the refusal must close it (FileOpen back to 0)
+        // and leave its header and events as they were.
+        const std::string before = dir.Path("Before.EVE");
+        WriteAll(before, EventLogBytes(512, 3));
         TStimulationData d;
-        d.Header.PulseLength = 1234;  // kept on a refusal
+        ASSERT_TRUE(d.ReadEventFile(before));
+        ASSERT_EQ(d.FileOpen, 1);
+        const auto header = EncodeRecord(d.Header);
+        const auto events = d.Events;
         const TResult r = d.ReadEventFile(path);
         if (std::string(c.Reason).empty()) {
             ASSERT_TRUE(r) << r.Message;
+            EXPECT_EQ(d.FileOpen, 1);
             EXPECT_EQ(d.Header.EventCount, 4);
+            EXPECT_EQ(d.Header.StimulationType, GetI32(bytes, 56));
             continue;
         }
         ASSERT_FALSE(r);
         EXPECT_EQ(r.Message.rfind("Damaged event file " + path + ": it cannot be an event log: " + c.Reason, 0), 0u)
             << r.Message;
+        EXPECT_EQ(d.FileOpen, 0);
+        EXPECT_EQ(EncodeRecord(d.Header), header);
+        ASSERT_EQ(d.Events.size(), events.size());
+        for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(EncodeRecord(d.Events[i]), EncodeRecord(events[i]));
+        // The same through the loader that answers yes or no.
+        ASSERT_TRUE(d.LoadEventFile(before));
         EXPECT_FALSE(d.LoadEventFile(path));
         EXPECT_EQ(d.FileOpen, 0);
-        EXPECT_EQ(d.Header.PulseLength, 1234);
     }
     // A spectral file's bytes under the name: refused.
     TTempDir dir;
@@ -365,6 +390,49 @@ TEST(EventLogRefusal, AFileThatCannotBeALogIsRefusedByName) {
     ASSERT_EQ(::mkfifo(dir.Path("Pipe.EVE").c_str(), 0644), 0);
     const TResult pipe = d.ReadEventFile(dir.Path("Pipe.EVE"));
     EXPECT_EQ(pipe.Message, "Cannot open event file " + dir.Path("Pipe.EVE") + ": Is a named pipe, not a regular file");
+}
+
+}  // namespace
+
+namespace {
+
+// The log of every protocol, set up by the protocol command and written by
+// a run on the simulated board, reads back: a stimulation protocol's log
+// gives its state (1 wake, 2 NREM sleep, 3 REM sleep, 5 sleep) and holds
+// switches of the output only; the other protocols write no log.
+TEST(EventLog, EveryProtocolsLogReadsBack) {
+    struct TCase {
+        const char* Type;
+        std::int32_t Stimulated;  // 0: no log
+    };
+    const TCase cases[] = {{"none", 0},      {"tsd", 0},        {"rsd", 0},       {"fragmentation", 0},
+                           {"wake-stim", 1}, {"nrems-stim", 2}, {"rems-stim", 3}, {"sleep-stim", 5}};
+    const std::string cli = korvalin::test::ShellQuote(KORVALIN_CLI);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        TTempDir dir;
+        const std::string cfg = korvalin::test::ShellQuote(dir.Path("p.cfg"));
+        const std::string run = cli + " new-config --subjects 1 " + cfg + " && " + cli + " protocol " + cfg +
+                                " --type " + c.Type + " --latency 0:0:0 && " + cli + " record " + cfg +
+                                " --seconds 10800 --seed 5 --out " + korvalin::test::ShellQuote(dir.Path("")) +
+                                " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(run.c_str()), 0);
+        const std::string log = dir.Path("Subject1.EVE");
+        if (c.Stimulated == 0) {
+            EXPECT_FALSE(std::filesystem::exists(log));
+            continue;
+        }
+        TStimulationData d;
+        const TResult r = d.ReadEventFile(log);
+        ASSERT_TRUE(r) << r.Message;
+        EXPECT_EQ(d.Header.StimulationType, c.Stimulated);
+        EXPECT_EQ(d.Header.StimulationType2, c.Stimulated);
+        EXPECT_GT(d.Header.EventCount, 0) << "three hours hold no stimulated state";
+        for (std::int32_t i = 0; i < d.Header.EventCount; ++i) {
+            EXPECT_EQ(d.Events[static_cast<std::size_t>(i)].State, i % 2 == 0 ? 1 : 0) << "event " << i;
+            EXPECT_LE(d.Events[static_cast<std::size_t>(i)].Second, 10800) << "event " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -167,7 +167,10 @@ TEST(ScoreFile, AnEpochLengthOutsideTheListIsRefusedAndNeverWritten) {
 TEST(ScoreFile, ShortFilesReadAsEmptyWithTenSecondEpochs) {
     TTempDir dir;
     const std::string path = dir.Path("Rat.slp");
-    TBytes bytes(300, 0xAB);
+    // A header cut short as this system writes one: zero up to the epoch
+    // length, then the first bytes of a 30-s epoch length.
+    TBytes bytes(474, 0);
+    bytes[472] = 30;
     WriteAll(path, bytes);
     TScriptedPrompt prompt;
     TScoreFile file;
@@ -208,4 +211,82 @@ TEST(ScoreFile, AFileThatCannotBeCreatedLeavesNoStream) {
     EXPECT_EQ(prompt.Asked[1].Text, "Cannot open Score file " + path + ": No such file or directory");
     EXPECT_FALSE(file.Save(0).Ok);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A file under a score file's name that no score header can begin (a text
+// saved as REC.slp, another kind of file) is refused by name with the
+// reason, by the reader and by the open for update, which writes nothing;
+// every header this system or a hand-made fixture writes still reads.
+TEST(ScoreFile, AFileThatCannotBeAScoreFileIsRefused) {
+    const std::string text = "Rat 7, NREM sleep scored by hand on 12 March\nsee the lab book\n";
+    TBytes longText;
+    while (longText.size() < 2000) longText.insert(longText.end(), text.begin(), text.end());
+    auto header = [](std::int32_t headerSize, std::uint32_t seconds, std::size_t epochs) {
+        TBytes b = ScoreFileBytes(seconds, TBytes(epochs, 0x22));
+        PutI32(b, 452, headerSize);
+        return b;
+    };
+    TBytes named = header(520, 10, 6);  // a text area holding a name: nothing reads it
+    const std::string note = "Rat 7";
+    std::copy(note.begin(), note.end(), named.begin());
+    TBytes stats = header(520, 30, 4);  // the size fields as an open leaves them
+    PutI32(stats, 448, 524);
+    PutI32(stats, 456, 4);
+    PutI32(stats, 468, 4);
+    PutI32(stats, 476, 120);
+    struct TCase {
+        const char* Name;
+        TBytes Bytes;
+        std::int32_t Epochs;  // -1: refused
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"an empty file", {}, 0, ""},
+        {"a new file's header", header(0, 10, 0), 0, ""},
+        {"a header cut inside its zeros", TBytes(300, 0), 0, ""},
+        {"a header of an earlier open, no epochs", header(520, 10, 0), 0, ""},
+        {"epochs behind a new file's header", header(0, 10, 6), 6, ""},
+        {"epochs behind an opened file's header", stats, 4, ""},
+        {"a text area holding a name", named, 6, ""},
+        {"a short text", TBytes(text.begin(), text.end()), -1,
+         "it cannot be a score file: it is 62 bytes long, less than a score header's 520, and does not hold the start "
+         "of one"},
+        {"a text of exactly a header", TBytes(longText.begin(), longText.begin() + 520), -1,
+         "it cannot be a score file: its header gives a header size of "},
+        {"a long text", longText, -1, "it cannot be a score file: its header gives a header size of "},
+        {"another header size", header(1000, 10, 6), -1,
+         "it cannot be a score file: its header gives a header size of 1000 bytes, where a score header's is 520"},
+        {"a header size of one byte more", header(521, 10, 0), -1,
+         "it cannot be a score file: its header gives a header size of 521 bytes"},
+        {"300 bytes that are no header", TBytes(300, 0xAB), -1, "it cannot be a score file: it is 300 bytes long"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string path = dir.Path("Rat.slp");
+        WriteAll(path, c.Bytes);
+        TScoreFile reader;
+        const TResult read = reader.Read(path);
+        TScriptedPrompt prompt;
+        TScoreFile file;
+        const TResult open = file.Open(path, prompt);
+        if (c.Epochs >= 0) {
+            ASSERT_TRUE(read.Ok) << read.Message;
+            ASSERT_TRUE(open.Ok) << open.Message;
+            EXPECT_EQ(reader.EpochsInFile(), c.Epochs);
+            EXPECT_EQ(file.EpochsInFile(), c.Epochs);
+            file.Close();
+        } else {
+            const std::string said = "Cannot open Score file " + path + ": " + c.Reason;
+            ASSERT_FALSE(read.Ok);
+            EXPECT_EQ(read.Message.rfind(said, 0), 0u) << read.Message;
+            ASSERT_FALSE(open.Ok);
+            EXPECT_FALSE(file.IsOpen());
+            ASSERT_EQ(prompt.Asked.size(), 1u);
+            EXPECT_EQ(prompt.Asked[0].Title, "Error message");
+            EXPECT_EQ(prompt.Asked[0].Text, read.Message);
+            EXPECT_FALSE(file.Save(0).Ok);
+        }
+        EXPECT_EQ(ReadAll(path), c.Bytes);  // reading and opening changed nothing
+    }
 }

@@ -255,7 +255,7 @@ TEST_F(ScoringSession, ScoresSurviveOpeningAnotherRecording) {
     EXPECT_EQ(b[520 + 2], 3);
     EXPECT_TRUE(std::filesystem::exists(Dir.Path("Mouse.slp")));
     EXPECT_EQ(s.ScoreFile.Path(), Dir.Path("Mouse.slp"));
-    EXPECT_EQ(s.ScoreFile.Score.size(), 360u);
+    ASSERT_EQ(s.ScoreFile.Score.size(), 360u);
     EXPECT_EQ(s.ScoreFile.Score[2].Byte, 0);
     EXPECT_FALSE(s.ScoringActive());
     // Review windows hear of the change.

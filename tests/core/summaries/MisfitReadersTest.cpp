@@ -3,10 +3,15 @@
 // past the recording's end, spectra of more or fewer epochs than it has.
 // Two simulated recordings, A of 600 s (60 epochs of 10 s) and B of 1800 s
 // (180 epochs), each scored and with spectra; then each one's files are put
-// beside the other (what a replaced recording used to leave behind).
+// beside the other (what a replaced recording used to leave behind). Event
+// logs of another recording, texts under a score's name and the sleep
+// summary's n over the subjects analysed as well.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "../common/CliRun.h"
 #include "../common/ScriptedPrompt.h"
@@ -115,8 +120,8 @@ TEST_F(MisfitReaders, EachCommandRefusesOrSaysSo) {
         {"measure, longer score", "measure " + odf(longer) + " --epoch 3", 1, scoreLong},
         {"sleep-summary, longer score", sleep(longer), 1, scoreLong},
         {"fft-summary, longer score and spectra", fft(longer), -1, scoreLong},
-        // ... or, where the reader goes on, said.
-        {"stim-summary, longer score", "stim-summary " + odf(longer) + " --block-minutes 10", 0, scoreLong},
+        {"stim-summary, longer score", "stim-summary " + odf(longer) + " --block-minutes 10", 1,
+         "korvalin-cli: Cannot open score file: " + scoreLong},
         // Shorter spectra do not fit either; a shorter score is one scored so far.
         {"sef-list, shorter spectra", "sef-list " + pdd(shorter), 1, spectraShort},
         {"fft-summary, shorter spectra", fft(shorter), -1, spectraShort},
@@ -133,9 +138,120 @@ TEST_F(MisfitReaders, EachCommandRefusesOrSaysSo) {
         if (c.Says.empty()) {
             EXPECT_EQ(r.Err.find("made from another recording"), std::string::npos) << r.Err;
         } else {
-            EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+            // Said once.
+            const std::size_t at = r.Err.find(c.Says);
+            EXPECT_NE(at, std::string::npos) << r.Err;
+            EXPECT_EQ(r.Err.find(c.Says, at + 1), std::string::npos) << "said once: " << r.Err;
         }
     }
+}
+
+// The readers that pair a recording with its score, event log or spectra
+// refuse those of another recording, naming the files: the stimulation
+// summary with an event log whose events lie past the recording's end, the
+// SEF list with spectra that fit and a score that does not; and a text
+// saved under the score's name is no score at all.
+TEST_F(MisfitReaders, ScoresEventLogsAndTextsOfAnotherRecordingAreRefused) {
+    namespace fs = std::filesystem;
+    auto folder = [&](const std::string& name) {
+        const std::string f = Dir->File(name);
+        fs::create_directory(f);
+        return f;
+    };
+    auto copy = [&](const std::string& from, const std::string& to) {
+        fs::copy_file(Dir->File(from), to, fs::copy_options::overwrite_existing);
+    };
+    // Recording A (600 s) and its own score, with an event log of a longer
+    // recording: on at 100 s, off at 1700 s.
+    const std::string events = folder("events");
+    copy("A/Subject1.ODF", events + "/Subject1.ODF");
+    copy("A/Subject1.slp", events + "/Subject1.slp");
+    auto writeLog = [](const std::string& path, std::int32_t on, std::int32_t off) {
+        std::string eve(512 + 2 * 16, '\0');
+        eve[0] = 2;
+        for (int k = 0; k < 4; ++k) {
+            eve[512 + k] = static_cast<char>(on >> (8 * k));
+            eve[528 + k] = static_cast<char>(off >> (8 * k));
+        }
+        eve[520] = 1;
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(eve.data(), 1, eve.size(), out);
+        std::fclose(out);
+    };
+    writeLog(events + "/Subject1.EVE", 100, 1700);
+    // The same recording (in 1-s blocks) with a log whose last event ends
+    // the block after its last one (a recording stopped within it): read.
+    const std::string stopped = folder("stopped");
+    for (const char* e : {".ODF", ".slp"}) copy(std::string("A/Subject1") + e, stopped + "/Subject1" + e);
+    writeLog(stopped + "/Subject1.EVE", 100, 601);
+    // Recording A with its own spectra and B's longer score.
+    const std::string sef = folder("sef");
+    copy("A/Subject1.ODF", sef + "/Subject1.ODF");
+    copy("A/Subject1.PDD", sef + "/Subject1.PDD");
+    copy("B/Subject1.slp", sef + "/Subject1.slp");
+    // A text saved as a score file.
+    const std::string text = folder("text");
+    copy("A/Subject1.ODF", text + "/Subject1.ODF");
+    {
+        std::FILE* out = std::fopen((text + "/Subject1.slp").c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fputs("Subject 1: scored by hand, see the lab book\n", out);
+        std::fclose(out);
+    }
+    const std::string sefScore = "korvalin-cli: Cannot open Score file: The Score file " + sef +
+                                 "/Subject1.slp holds 180 epochs of 10 s, more than the recording " + sef +
+                                 "/Subject1.ODF has (60): it was made from another recording.";
+    const std::string notScore = "Cannot open Score file " + text +
+                                 "/Subject1.slp: it cannot be a score file: it is 44 bytes long, less than a score "
+                                 "header's 520, and does not hold the start of one";
+    struct TCase {
+        std::string Name, Args;
+        int Exit;
+        std::string Says;  // once on standard error
+    };
+    const TCase cases[] = {
+        {"stim-summary, a longer recording's events", "stim-summary " + Quote(events + "/Subject1.ODF") +
+                                                          " --block-minutes 10",
+         1,
+         "korvalin-cli: Cannot open event file: The event file " + events +
+             "/Subject1.EVE holds an event at second 1700, past the end of the recording " + events +
+             "/Subject1.ODF (600 s): it was made from another recording.\n"},
+        {"stim-summary, events into the block after the last", "stim-summary " + Quote(stopped + "/Subject1.ODF") +
+                                                                   " --block-minutes 10",
+         0, ""},
+        {"sef-list, a longer score beside fitting spectra", "sef-list " + Quote(sef + "/Subject1.PDD"), 1, sefScore},
+        {"hourly, a text as the score", "hourly " + Quote(text + "/Subject1.slp"), 1, "korvalin-cli: " + notScore},
+        {"score-list, a text as the score", "score-list " + Quote(text + "/Subject1.slp"), 1,
+         "korvalin-cli: Cannot open score file " + text + "/Subject1.slp: it cannot be a score file: it is 44 bytes"},
+        {"sleep-summary, a text as the score",
+         "sleep-summary --length-minutes 10 --block-minutes 10 --group " + Quote(text + "/Subject1.slp"), 1,
+         "it cannot be a score file: it is 44 bytes"},
+        {"emg-microsegments, a text as the score", "emg-microsegments " + Quote(text + "/Subject1.ODF"), 1,
+         notScore},
+        {"stim-summary, a text as the score", "stim-summary " + Quote(text + "/Subject1.ODF") + " --block-minutes 10",
+         1, "korvalin-cli: Cannot open score file " + text + "/Subject1.slp: it cannot be a score file: it is 44 bytes"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCliRun r = Cli(*Dir, c.Args);
+        EXPECT_EQ(r.Exit, c.Exit) << r.Err;
+        if (c.Says.empty()) {
+            EXPECT_EQ(r.Err.find("another recording"), std::string::npos) << r.Err;
+            continue;
+        }
+        const std::size_t at = r.Err.find(c.Says);
+        ASSERT_NE(at, std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find(c.Says, at + 1), std::string::npos) << "said once: " << r.Err;
+        if (c.Args.rfind("sleep-summary", 0) != 0) EXPECT_EQ(r.Out, "") << "nothing listed";
+    }
+    // Nothing was written over the text.
+    std::FILE* in = std::fopen((text + "/Subject1.slp").c_str(), "rb");
+    ASSERT_TRUE(in);
+    char line[64] = {};
+    EXPECT_TRUE(std::fgets(line, sizeof line, in));
+    std::fclose(in);
+    EXPECT_EQ(std::string(line), "Subject 1: scored by hand, see the lab book\n");
 }
 
 TEST_F(MisfitReaders, TheScoreWindowSaysSoAndRefusesTheSpectra) {
@@ -174,3 +290,58 @@ TEST_F(MisfitReaders, TheScoreWindowSaysSoAndRefusesTheSpectra) {
 }
 
 }  // namespace
+
+namespace {
+
+// Time in a state (minutes) over the first `epochs` 10-s epochs of a score
+// file, from its bytes: the low nibble, 7, 8, 9 counting as 1, 2, 3.
+double MinutesIn(const std::string& path, int state, int epochs) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    EXPECT_TRUE(in) << path;
+    if (!in) return 0;
+    std::vector<unsigned char> bytes(520 + static_cast<std::size_t>(epochs));
+    const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+    std::fclose(in);
+    EXPECT_EQ(n, bytes.size()) << path;
+    int count = 0;
+    for (std::size_t i = 520; i < n; ++i) count += (bytes[i] & 0x0F) % 6 == state;
+    return count * 10.0 / 60.0;
+}
+
+std::vector<std::string> CommaCells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        cells.push_back(line.substr(start, comma - start));
+    return cells;
+}
+
+}  // namespace
+
+// Three score files in one group, one of them made from another recording:
+// it is named on standard error (exit 1), and the table's "n", mean and
+// standard error are those of the two subjects analysed.
+TEST_F(MisfitReaders, TheSleepSummarysNCountsTheSubjectsAnalysed) {
+    const std::string longer = Pair("n-longer", "A", "B");
+    const std::string a = Dir->File("A/Subject1.slp"), b = Dir->File("B/Subject1.slp");
+    const TCliRun r = Cli(*Dir, "sleep-summary --length-minutes 10 --block-minutes 10 --group " + Quote(a) + " " +
+                                    Quote(b) + " " + Quote(longer + "/Subject1.slp"));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("The Score file " + longer + "/Subject1.slp holds 180 epochs"), std::string::npos) << r.Err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(r.Out.substr(start, end - start));
+    ASSERT_GT(lines.size(), 3u) << r.Out;
+    const std::vector<std::string> row = CommaCells(lines[3]);  // Regular, group 1, block 1
+    ASSERT_GE(row.size(), 8u) << lines[3];
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[2], "2") << "n: the subjects whose values are in the row";
+    EXPECT_EQ(row[3], "1");
+    for (const int state : {1, 2}) {
+        const double x = MinutesIn(a, state, 60), y = MinutesIn(b, state, 60);
+        const double mean = (x + y) / 2, se = std::fabs(x - y) / 2;  // sd of two values / sqrt(2)
+        const std::size_t column = 4 + 2 * static_cast<std::size_t>(state - 1);
+        EXPECT_NEAR(std::stod(row[column]), mean, 0.0051) << "state " << state;
+        EXPECT_NEAR(std::stod(row[column + 1]), se, 0.0051) << "state " << state;
+    }
+}

@@ -88,9 +88,28 @@ TEST(SleepSummaryTables, SummaryLayoutFromTheSavedText) {
     EXPECT_EQ(rows[26][0], "In-Cluster");
     EXPECT_EQ(std::vector<std::string>(rows[11].begin(), rows[11].begin() + 4),
               (std::vector<std::string>{"1", "Control", "3", "1"}));
-    // Group 2 (4 files, one of them unreadable), block 3 of the per-cent section.
+    // Group 2 (4 files, one of them unreadable, one ending in block 1),
+    // block 3 of the per-cent section: "n" counts the two subjects whose
+    // values are in the row, not the files given.
     EXPECT_EQ(std::vector<std::string>(rows[40].begin(), rows[40].begin() + 4),
-              (std::vector<std::string>{"2", "Treated", "4", "3"}));
+              (std::vector<std::string>{"2", "Treated", "2", "3"}));
+    // Every row's "n" against the independent analysis: the subjects with a
+    // time in the state in that block (the same for every state shown).
+    {
+        std::ifstream reference(kFixtures + "/sleep_reference.txt");
+        ASSERT_TRUE(reference);
+        int compared = 0;
+        for (std::string line; std::getline(reference, line);) {
+            std::istringstream w(line);
+            std::string tag;
+            int c = 0, g = 0, f = 0, m = 0, n = 0;
+            if (!(w >> tag >> c >> g >> f >> m >> n) || tag != "S" || g != 1 || m % 3 != 0) continue;
+            const int row = TSleepSummaryTables::SummaryRow(m, c, f, 2, 3);
+            EXPECT_EQ(rows[row][2], std::to_string(n)) << line;
+            ++compared;
+        }
+        EXPECT_EQ(compared, 2 * 3 * 5);
+    }
     for (const int r : {1, 9, 17, 25, 33, 34}) EXPECT_EQ(rows[r][0], "") << r;
 
     // Values where the layout puts them: measure m of state g of group c in

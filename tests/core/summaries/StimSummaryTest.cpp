@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../common/TempDir.h"
+#include "../scoring/ScoringFixtures.h"
 #include "SummaryFixtures.h"
 #include "acquisition/SubjectSetup.h"
 #include "recording/FileConfig.h"
@@ -186,9 +189,78 @@ TEST(StimSummaryList, StartLineGivesTheRecordingsDateAndTime) {
         subjects[0].Info.StartTime = c.StartTime;
         ASSERT_TRUE(CreateRecordingFile(rig.Dir.File("rec.ODF"), config, subjects[0]));
         subjects[0].CloseFile();
-        ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(6, 2), nullptr));
+        // The recording holds no block: a score of no epoch fits it.
+        ASSERT_TRUE(rig.Open({}, nullptr));
         EXPECT_EQ(rig.Summary.StartTimeText(), c.Line);
     }
+}
+
+// A score or an event log of another recording than the one beside it is
+// refused by name, and the summary keeps what it held: a score holding
+// epochs past the recording's last, events past the end of the block in
+// hand when the recording ended. A recording of 60 s in 10-s blocks.
+TEST(StimSummaryList, ScoresAndEventsOfAnotherRecordingAreRefused) {
+    struct TCase {
+        const char* Name;
+        std::size_t Epochs;
+        std::vector<std::int32_t> Events;
+        std::string Refusal;  // empty: read
+    };
+    const TCase cases[] = {
+        {"its own score and events", 6, {10, 30}, ""},
+        {"a score scored so far", 3, {10, 30}, ""},
+        {"an output switched off at the end", 6, {10, 60}, ""},
+        {"a stop within the block after the last", 6, {10, 70}, ""},
+        {"a score one epoch longer", 7, {10, 30},
+         "Cannot open score file\nThe Score file @/Rat.slp holds 7 epochs of 10 s, more than the recording "
+         "@/Rat.ODF has (6): it was made from another recording. Move it aside to score this recording anew."},
+        {"events past the block after the last", 6, {10, 71},
+         "Cannot open event file\nThe event file @/Rat.EVE holds an event at second 71, past the end of the "
+         "recording @/Rat.ODF (60 s): it was made from another recording."},
+        {"a longer recording's events", 6, {30, 7200, 7300, 7400},
+         "Cannot open event file\nThe event file @/Rat.EVE holds an event at second 7400"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testing::TTempDir dir;
+        testing::TTestRecording setup;
+        setup.Seconds = 60;
+        setup.Stim = false;
+        WriteTestRecording(dir, "Rat.ODF", setup);
+        const std::string folder = dir.Path("");
+        const std::string at = folder.substr(0, folder.size() - 1);
+        // First a summary of a recording of its own, which a refusal keeps.
+        TStimRig rig;
+        const std::vector<std::int32_t> kept{100, 130};
+        ASSERT_TRUE(rig.Open(std::vector<std::uint8_t>(30, 1), &kept));
+        WriteBytes(dir.Path("Rat.slp"), ScoreFileBytes(std::vector<std::uint8_t>(c.Epochs, 2)));
+        WriteBytes(dir.Path("Rat.EVE"), EventBytes(c.Events));
+        std::vector<std::string> notices;
+        const TResult r = rig.Summary.OpenRecording(dir.Path("Rat.ODF"), notices);
+        if (c.Refusal.empty()) {
+            ASSERT_TRUE(r) << r.Message;
+            EXPECT_TRUE(rig.Summary.EventsLoaded());
+            EXPECT_EQ(rig.Summary.ScorePath(), dir.Path("Rat.slp"));
+            continue;
+        }
+        ASSERT_FALSE(r);
+        std::string refusal = c.Refusal;
+        for (std::size_t p; (p = refusal.find('@')) != std::string::npos;) refusal.replace(p, 1, at);
+        EXPECT_EQ(r.Message.rfind(refusal, 0), 0u) << r.Message;
+        EXPECT_EQ(rig.Summary.ScorePath(), rig.Dir.File("rec.slp"));
+        EXPECT_EQ(rig.Summary.EpochStim().size(), 30u);
+        EXPECT_EQ(rig.Summary.EpochStim()[10], 10);
+        EXPECT_TRUE(rig.Summary.CanSummarize());
+    }
+}
+
+// A score file that cannot be read is named once with the reason.
+TEST(StimSummaryList, AScoreThatCannotBeReadIsNamedOnce) {
+    TStimRig rig;
+    std::filesystem::create_directory(rig.Dir.File("rec.slp"));
+    const TResult r = rig.Summary.OpenRecording(rig.Dir.File("rec.ODF"), rig.Notices);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.Message, "Cannot open score file\n" + rig.Dir.File("rec.slp") + ": Is a folder");
 }
 
 }  // namespace
