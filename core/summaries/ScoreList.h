@@ -76,7 +76,9 @@ public:
     // epoch length; a failed append leaves the target as it was. A missing
     // target is created as Extract creates one; a listed file is refused.
     TResult AppendScores(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds);
-    // The files the list was made from: no output may be one of them.
+    // The files the list was made from (and every file read with them,
+    // such as the recording a score was checked against): no output may
+    // be one of them.
     TOutputGuard Inputs() const;
     // Where the last Extract or Append wrote.
     const std::string& ExtractPath() const { return Extracted; }
@@ -134,6 +136,8 @@ private:
     std::vector<TSEF> SEFs;
     std::int32_t SEFEpochSeconds = 10;
     bool SEFFromPDD = false;
+    // Every file the open list's readers opened.
+    TOutputGuard FilesRead;
 };
 
 }  // namespace korvalin

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/Clock.h"
+#include "common/InputLog.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "scoring/RecordingFit.h"
@@ -41,6 +42,7 @@ TResult TStimSummary::OpenRecording(const std::string& recordingPath, std::vecto
 }
 
 TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string>& notices) {
+    TInputLog read;
     notices.clear();
     TScoreFile file;
     if (TResult r = file.Read(scorePath); !r) return TResult::Failure("Cannot open score file\n" + scorePath + ": " + r.Message);
@@ -96,6 +98,7 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
         }
     }
     if (TResult r = UpdateBlocks(); !r) notices.push_back(r.Message);
+    FilesRead = TOutputGuard().Add(read);
     return TResult::Success();
 }
 
