@@ -219,4 +219,30 @@ std::string TRecordingReplacement::MovedText(const std::vector<TMovedFile>& move
            MovedLines(moved, " is now ");
 }
 
+std::string TRecordingReplacement::PutBack(std::vector<TMovedFile>& moved) {
+    constexpr std::size_t kListed = 20;
+    std::vector<TMovedFile> left;
+    std::string back, failures;
+    std::size_t listed = 0, more = 0;
+    std::set<std::string> folders;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        if (RenameNoReplace(it->To, it->From)) {
+            folders.insert(FolderOf(it->From));
+            if (listed++ < kListed) back += "\n" + it->From;
+            else ++more;
+            continue;
+        }
+        failures += "\n" + it->From + " is still " + it->To + ": " + std::strerror(errno);
+        left.insert(left.begin(), *it);
+    }
+    for (const std::string& folder : folders) SyncFolder(folder);
+    moved = std::move(left);
+    std::string text;
+    if (!back.empty())
+        text = "The files moved aside have their names back:" + back +
+               (more > 0 ? "\nand " + std::to_string(more) + " more" : std::string());
+    if (!failures.empty()) text += (text.empty() ? "" : "\n") + std::string("These could not be given their names back:") + failures;
+    return text;
+}
+
 }  // namespace korvalin

@@ -58,6 +58,13 @@ public:
                                   std::vector<TMovedFile>& moved);
     // The notice after the run started: which files were moved where.
     static std::string MovedText(const std::vector<TMovedFile>& moved);
+    // Gives files moved aside their names back (for a run that did not
+    // start), the last moved first, replacing nothing that took a name
+    // meanwhile. Returns what was done, for the run's message ("The files
+    // moved aside have their names back: ..."; empty when `moved` is);
+    // `moved` then holds those that could not be put back, each named in
+    // the text with where it is and why.
+    static std::string PutBack(std::vector<TMovedFile>& moved);
 
 private:
     static TResult MoveEach(const std::vector<std::string>& files, const std::string& folder, double dateTime,
