@@ -23,17 +23,6 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
-// Cuts `path` to `length` bytes, on the disk before anything else is done.
-TResult CutBack(const std::string& path, std::int64_t length) {
-    TBinaryFile file;
-    if (!file.Open(path, "r+b") || !file.Truncate(length) || !file.Sync()) {
-        const std::string reason = file.Error().empty() ? SystemReason(errno) : file.Error();
-        return TResult::Failure(FileMessage(TAppendJournal::kCannotCutBackText, path, reason));
-    }
-    if (!file.Close()) return TResult::Failure(FileMessage(TAppendJournal::kCannotCutBackText, path, file.Error()));
-    return TResult::Success();
-}
-
 TResult RemoveJournal(const std::string& journal) {
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
         return TResult::Failure(FileMessage("Cannot remove", journal, SystemReason(errno)));
@@ -42,6 +31,16 @@ TResult RemoveJournal(const std::string& journal) {
 }
 
 }  // namespace
+
+TResult TAppendJournal::CutBack(const std::string& path, std::int64_t length, const std::string& words) {
+    TBinaryFile file;
+    if (!file.Open(path, "r+b") || !file.Truncate(length) || !file.Sync()) {
+        const std::string reason = file.Error().empty() ? SystemReason(errno) : file.Error();
+        return TResult::Failure(FileMessage(words, path, reason));
+    }
+    if (!file.Close()) return TResult::Failure(FileMessage(words, path, file.Error()));
+    return TResult::Success();
+}
 
 TAppendJournal::~TAppendJournal() {
     // An append that ended without being done is undone.

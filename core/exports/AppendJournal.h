@@ -38,6 +38,9 @@ public:
     TResult Rollback();
     bool Active() const { return !Journal.empty(); }
 
+    // Cuts `path` to `length` bytes and puts it on the disk; a failure
+    // begins with `words`, then names the file and the reason.
+    static TResult CutBack(const std::string& path, std::int64_t length, const std::string& words = kCannotCutBackText);
     // The journal of `target` (a link is followed to its file).
     static std::string PathOf(const std::string& target);
     // Undoes an append to `target` that was stopped, if its journal is

@@ -50,13 +50,7 @@ std::int64_t WholeBlocksEnd(const TFileConfig& file) {
 
 // Cuts `path` to `length` bytes, on the disk before anything else is done.
 TResult CutTo(const std::string& path, std::int64_t length) {
-    TBinaryFile file;
-    if (!file.Open(path, "r+b") || !file.Truncate(length) || !file.Sync()) {
-        const std::string reason = file.Error().empty() ? SystemReason(errno) : file.Error();
-        return TResult::Failure(FileMessage(TOriginalDataExport::kCannotCutText, path, reason));
-    }
-    if (!file.Close()) return TResult::Failure(FileMessage(TOriginalDataExport::kCannotCutText, path, file.Error()));
-    return TResult::Success();
+    return TAppendJournal::CutBack(path, length, TOriginalDataExport::kCannotCutText);
 }
 
 std::string TornTailNotice(const std::string& path, std::int64_t dropped, std::int64_t blocks) {

@@ -62,6 +62,20 @@ bool KilledAppend(TOriginalDataExport& data, const std::string& target, const TK
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// A recording of six blocks open for extraction, and T.ODF: its first
+// 30 s extracted (three blocks), the target of the appends.
+struct TRig {
+    TTempDir Dir;
+    TOriginalDataExport Data;
+    std::string Target = Dir.Path("T.ODF");
+    TBytes Before;
+    TRig() {
+        EXPECT_TRUE(Data.Open(WriteRecording(Dir, "Rat7.ODF", 6, true, 10)).Ok);
+        EXPECT_TRUE(Data.ExtractToOdf(Target, kStart, kThirty, {0, 1}).Ok);
+        Before = ReadAll(Target);
+    }
+};
+
 const TKill kKills[] = {
     {"in its journal", 1, false},
     {"in its first block", 200, false},
@@ -117,12 +131,11 @@ TEST(TornAppend, AKilledAppendRunAgainGivesWhatOneWholeRunGives) {
 }
 
 TEST(TornAppend, ARepairUndoesAKilledAppendWhole) {
-    TTempDir dir;
-    TOriginalDataExport data;
-    ASSERT_TRUE(data.Open(WriteRecording(dir, "Rat7.ODF", 6, true, 10)).Ok);
-    const std::string target = dir.Path("T.ODF");
-    ASSERT_TRUE(data.ExtractToOdf(target, kStart, kThirty, {0, 1}).Ok);
-    const TBytes before = ReadAll(target);
+    TRig rig;
+    TOriginalDataExport& data = rig.Data;
+    const TTempDir& dir = rig.Dir;
+    const std::string& target = rig.Target;
+    const TBytes& before = rig.Before;
     // Killed with one whole block and part of the next written: the whole
     // block goes too.
     ASSERT_TRUE(KilledAppend(data, target, kKills[2]));
@@ -153,12 +166,11 @@ TEST(TornAppend, AnAppendThatFailsAddsNothingAndSaysWhatItUndidFirst) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TTempDir dir;
-        TOriginalDataExport data;
-        ASSERT_TRUE(data.Open(WriteRecording(dir, "Rat7.ODF", 6, true, 10)).Ok);
-        const std::string target = dir.Path("T.ODF");
-        ASSERT_TRUE(data.ExtractToOdf(target, kStart, kThirty, {0, 1}).Ok);
-        const TBytes before = ReadAll(target);
+        TRig rig;
+        TOriginalDataExport& data = rig.Data;
+        const TTempDir& dir = rig.Dir;
+        const std::string& target = rig.Target;
+        const TBytes& before = rig.Before;
         if (c.Journal) {
             ASSERT_TRUE(KilledAppend(data, target, kKills[2]));
         } else {
@@ -181,12 +193,10 @@ TEST(TornAppend, AnAppendThatFailsAddsNothingAndSaysWhatItUndidFirst) {
 }
 
 TEST(TornAppend, ARepairCutsBackToTheLastWholeBlockAndNothingMore) {
-    TTempDir dir;
-    TOriginalDataExport data;
-    ASSERT_TRUE(data.Open(WriteRecording(dir, "Rat7.ODF", 6, true, 10)).Ok);
-    const std::string target = dir.Path("T.ODF");
-    ASSERT_TRUE(data.ExtractToOdf(target, kStart, kThirty, {0, 1}).Ok);
-    const TBytes first = ReadAll(target);
+    TRig rig;
+    const TTempDir& dir = rig.Dir;
+    const std::string& target = rig.Target;
+    const TBytes& first = rig.Before;
     TBytes torn = first;
     torn.insert(torn.end(), 1234, 9);
     WriteAll(target, torn);
@@ -210,11 +220,9 @@ TEST(TornAppend, ARepairCutsBackToTheLastWholeBlockAndNothingMore) {
 }
 
 TEST(TornAppend, AJournalOfAReplacedFileIsDroppedWithoutCuttingIt) {
-    TTempDir dir;
-    TOriginalDataExport data;
-    ASSERT_TRUE(data.Open(WriteRecording(dir, "Rat7.ODF", 6, true, 10)).Ok);
-    const std::string target = dir.Path("T.ODF");
-    ASSERT_TRUE(data.ExtractToOdf(target, kStart, kThirty, {0, 1}).Ok);
+    TRig rig;
+    TOriginalDataExport& data = rig.Data;
+    const std::string& target = rig.Target;
     ASSERT_TRUE(KilledAppend(data, target, kKills[2]));
     ASSERT_TRUE(std::filesystem::exists(TAppendJournal::PathOf(target)));
     // The target is written anew (another file under the name): its journal is not its.
