@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "Json.h"
 #include "common/BinaryFile.h"
+#include "common/OutputGuard.h"
 #include "exports/AppendJournal.h"
 #include "exports/OriginalDataExport.h"
 #include "scoring/AnalysisTexts.h"
@@ -90,7 +91,8 @@ int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind
 // a re-record: refused without --yes, naming what would be replaced and
 // moved aside; 1 when refused, -1 to go on.
 int RefusedReplacement(const TExportArgs& a, const std::string& out) {
-    if (a.Yes) return -1;
+    // (The input itself is refused as such by the output.)
+    if (a.Yes || !TOutputGuard{a.Input}.Reason(out).empty()) return -1;
     const std::string question = TOriginalDataExport::ReplacementQuestion(out);
     return question.empty() ? -1 : Fail(NotAnsweredText(question));
 }

@@ -124,6 +124,14 @@ TEST(RecordingOutputsCli, ExportsOfTheSameNameAreNoRecordingOfIt) {
     auto after = FolderFiles(dir.Path("out"));
     EXPECT_EQ(after.erase("B.ODF"), 1u);
     EXPECT_EQ(after, before);
+    // The input itself is refused as the input, not asked about.
+    const TBytes source = ReadAll(a);
+    const TCliRun self = Cli(dir, "extract " + ShellQuote(a) + " --format odf --out " + ShellQuote(a) + " --yes");
+    EXPECT_EQ(self.Exit, 1);
+    EXPECT_NE(self.Err.find("it is " + a + ", one of the files this run reads"), std::string::npos) << self.Err;
+    EXPECT_EQ(ReadAll(a), source);
+    const TCliRun asked = Cli(dir, "extract " + ShellQuote(a) + " --format header --out " + ShellQuote(a));
+    EXPECT_EQ(asked.Err.find("Overwrite?"), std::string::npos) << asked.Err;
 }
 
 TEST(RecordingOutputsCli, AnAppendWhoseStandardOutputFailsAddsNothing) {
