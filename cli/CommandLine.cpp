@@ -116,6 +116,11 @@ int ParseCommandLine(const TCommandSyntax& syntax, const std::vector<std::string
         if (operandsOnly || !IsOptionWord(a)) {
             if (operands >= syntax.Operands.size() && !syntax.MoreOperands)
                 return RefuseCommandLine(syntax, "unexpected argument " + Quoted(a));
+            // Every operand names a file: an empty word is no name.
+            if (a.empty())
+                return RefuseCommandLine(syntax, (operands < syntax.Operands.size() ? syntax.Operands[operands] + " needs"
+                                                                                     : std::string("each file needs")) +
+                                                     " a file name, not " + Quoted(a));
             line.Arguments.push_back({"", a});
             ++operands;
             continue;

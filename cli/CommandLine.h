@@ -10,7 +10,7 @@
 // for a flag, "-h" or "--help" anywhere for the command's help, "--" to
 // end the options (every later word an operand). Any other word starting
 // with '-' is an option; names are matched whole ("--to" is not
-// "--to-time"). A refusal names the word refused, shows the command's
+// "--to-time"). Operands are file names: an empty one is refused. A refusal names the word refused, shows the command's
 // usage and exits with 2; the help goes to standard output with exit 0.
 #pragma once
 

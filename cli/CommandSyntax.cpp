@@ -165,35 +165,47 @@ const TCommandSyntax kProtocolSyntax{
 const TCommandSyntax kExtractSyntax{
     .Name = "extract",
     .Synopsis = "extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S]\n"
-                "[--to D:H:M:S] [--channels 1,3] --out FILE",
+                "[--to D:H:M:S] [--channels 1,3] --out FILE [--yes]",
     .About = "Writes a range and set of analog channels of a recording as the Original Data window does: a\n"
              "new recording, its header alone, raw samples, text, the respiration text (one 16-bit channel)\n"
-             "or EDF; a summary as JSON. A refused output leaves no file.",
+             "or EDF; a summary as JSON. A refused output leaves no file. A new recording (odf, header)\n"
+             "where a recording of that name, or its score, spectra, event log or video, exists is\n"
+             "refused without --yes.",
     .Options = {{"--format", "FORMAT", "odf, header, dat, txt, rsp or edf", true},
                 {"--from", "D:H:M:S", "the range's start (default: the recording's start)"},
                 {"--to", "D:H:M:S", "the range's end (default: the recording's end)"},
                 {"--channels", "1,3", "the analog channels, numbered from 1 (default: all)"},
-                {"--out", "FILE", "the file written", true}},
+                {"--out", "FILE", "the file written", true},
+                {"--yes", "",
+                 "with odf or header, replace a recording of that name (its score,\n"
+                 "spectra, event log and video, in any case, are moved aside to\n"
+                 "NAME.replaced-YYYYMMDD-HHMMSS, as record --yes does)"}},
     .Operands = {"REC.ODF"}};
 
 const TCommandSyntax kAppendSyntax{
     .Name = "append",
     .Synopsis = "append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S]\n"
-                "[--channels 1,3]",
+                "[--channels 1,3] [--yes]",
     .About = "Adds a range and set of channels of a recording to a recording made with the same channels and\n"
-             "block length. A missing target is created with its header; a mismatched one is refused\n"
-             "untouched.",
+             "block length, all or nothing: an append that fails or is stopped adds nothing (a stopped one\n"
+             "is undone by the next append or repair of the target, which says so). A missing target is\n"
+             "created with its header; a mismatched one is refused untouched. The summary (JSON) is\n"
+             "printed before the append takes effect: when standard output fails, nothing is appended.",
     .Options = {{"--to", "TARGET.ODF", "the recording added to", true},
                 {"--from", "D:H:M:S", "the range's start (default: the recording's start)"},
                 {"--to-time", "D:H:M:S", "the range's end (default: the recording's end)"},
-                {"--channels", "1,3", "the analog channels, numbered from 1 (default: all)"}},
+                {"--channels", "1,3", "the analog channels, numbered from 1 (default: all)"},
+                {"--yes", "",
+                 "create a missing TARGET.ODF where a score, spectra, event log or\n"
+                 "video of its name exist (they are moved aside, as record --yes does)"}},
     .Operands = {"REC.ODF"}};
 
 const TCommandSyntax kRepairSyntax{
     .Name = "repair",
     .Synopsis = "repair TARGET.ODF",
-    .About = "Cuts a recording that ends inside a data block (an append that was stopped) back to its last\n"
-             "whole block and says how many bytes it dropped; a recording that ends with a whole block is\n"
+    .About = "Undoes an append to a recording that was stopped (killed): cuts it back to its length before\n"
+             "that append. A recording that ends inside a data block otherwise is cut back to its last\n"
+             "whole block. Says how many bytes it dropped; a recording that ends with a whole block is\n"
              "left as it is. The next append does the same by itself.",
     .Operands = {"TARGET.ODF"}};
 
@@ -373,11 +385,11 @@ std::string ProgramUsageText() {
            "           [--scoring eeg|activity]\n"
            "                                    apply a deprivation or stimulation protocol to CONFIG.cfg\n"
            "  extract REC.ODF --format odf|header|dat|txt|rsp|edf [--from D:H:M:S] [--to D:H:M:S]\n"
-           "          [--channels 1,3] --out FILE\n"
+           "          [--channels 1,3] --out FILE [--yes]\n"
            "                                    write a range and channels of a recording out\n"
            "  append REC.ODF --to TARGET.ODF [--from D:H:M:S] [--to-time D:H:M:S] [--channels 1,3]\n"
-           "                                    add a range and channels of a recording to TARGET.ODF\n"
-           "  repair TARGET.ODF                 cut a stopped append back to the last whole block\n"
+           "         [--yes]                    add a range and channels of a recording to TARGET.ODF\n"
+           "  repair TARGET.ODF                 undo a stopped append to TARGET.ODF\n"
            "  score-list FILE                   the score list of a .slp or .SCR file\n"
            "  sef-list FILE                     the SEF list of a .PDD or .FFT file\n"
            "  stim-summary REC.ODF --block-minutes D\n"

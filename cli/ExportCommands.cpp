@@ -3,6 +3,7 @@
 // whole recording by default; times are D:H:M:S. Notices and failures go to
 // standard error; a summary of what was written to standard output as JSON.
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "Commands.h"
 #include "Json.h"
 #include "common/BinaryFile.h"
+#include "common/OutputGuard.h"
+#include "exports/AppendJournal.h"
 #include "exports/OriginalDataExport.h"
+#include "scoring/AnalysisTexts.h"
 
 namespace korvalin::cli {
 
@@ -48,6 +52,7 @@ struct TExportArgs {
     TExportTime From, To;
     bool HasTo = false;
     bool HasChannels = false;
+    bool Yes = false;
     std::vector<int> Channels;
 };
 
@@ -58,11 +63,7 @@ std::string Named(const TExportArgs& a, const std::string& message) {
     return a.Input + ": " + message;
 }
 
-int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind) {
-    // (A failure that begins with the notice says it itself.)
-    if (!r.Notice.empty() && (r.Ok || r.Message.rfind(r.Notice, 0) != 0))
-        std::fprintf(stderr, "korvalin-cli: %s\n", Named(a, r.Notice).c_str());
-    if (!r.Ok) return Fail(Named(a, r.Message));
+int PrintSummary(const TExportResult& r, const std::string& kind) {
     TJson j;
     j.BeginObject()
         .Field("output", r.Path)
@@ -71,6 +72,29 @@ int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind
         .Field("channels", r.Channels)
         .EndObject();
     return PrintJson(j);
+}
+
+// The notices and the failure of an output; -1 when it was written.
+int Told(const TExportArgs& a, const TExportResult& r) {
+    // (A failure that begins with the notice says it itself.)
+    if (!r.Notice.empty() && (r.Ok || r.Message.rfind(r.Notice, 0) != 0))
+        std::fprintf(stderr, "korvalin-cli: %s\n", Named(a, r.Notice).c_str());
+    return r.Ok ? -1 : Fail(Named(a, r.Message));
+}
+
+int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind) {
+    if (const int code = Told(a, r); code >= 0) return code;
+    return PrintSummary(r, kind);
+}
+
+// A recording written where one is (or files of one of that name are) is
+// a re-record: refused without --yes, naming what would be replaced and
+// moved aside; 1 when refused, -1 to go on.
+int RefusedReplacement(const TExportArgs& a, const std::string& out) {
+    // (The input itself is refused as such by the output.)
+    if (a.Yes || !TOutputGuard{a.Input}.Reason(out).empty()) return -1;
+    const std::string question = TOriginalDataExport::ReplacementQuestion(out);
+    return question.empty() ? -1 : Fail(NotAnsweredText(question));
 }
 
 TResult OpenInput(const TExportArgs& a, TOriginalDataExport& data, std::vector<int>& channels, TExportTime& to) {
@@ -114,6 +138,8 @@ int ParseArgs(const TCommandLine& line, TExportArgs& a, bool append) {
             a.Out = v;
         } else if (o == "--to") {
             a.Target = v;
+        } else if (o == "--yes") {
+            a.Yes = true;
         }
     }
     return -1;
@@ -134,9 +160,12 @@ int ExtractCommand(const TCommandLine& line) {
     std::vector<int> channels;
     TExportTime to;
     if (TResult r = OpenInput(a, data, channels, to); !r) return Fail(r.Message);
+    const bool recording = a.Format == "odf" || a.Format == "header";
+    if (recording)
+        if (const int code = RefusedReplacement(a, a.Out); code >= 0) return code;
     TExportResult r;
-    if (a.Format == "odf") r = data.ExtractToOdf(a.Out, a.From, to, channels);
-    else if (a.Format == "header") r = data.WriteHeaderOnly(a.Out, channels);
+    if (a.Format == "odf") r = data.ExtractToOdf(a.Out, a.From, to, channels, {}, a.Yes);
+    else if (a.Format == "header") r = data.WriteHeaderOnly(a.Out, channels, a.Yes);
     else if (a.Format == "dat") r = data.ExtractToDat(a.Out, a.From, to, channels);
     else if (a.Format == "txt") r = data.ExtractToText(a.Out, a.From, to, channels);
     else if (a.Format == "rsp") r = data.ExtractToRsp(a.Out, a.From, to, channels);
@@ -152,11 +181,25 @@ int AppendCommand(const TCommandLine& line) {
     std::vector<int> channels;
     TExportTime to;
     if (TResult r = OpenInput(a, data, channels, to); !r) return Fail(r.Message);
-    TExportResult r = data.AppendToOdf(a.Target, a.From, to, channels);
+    // A target created where files of an earlier recording of its name lie.
+    std::error_code ec;
+    if (!std::filesystem::exists(a.Target, ec))
+        if (const int code = RefusedReplacement(a, a.Target); code >= 0) return code;
+    // The summary is printed before the append takes effect: when standard
+    // output fails, nothing is appended (a script that sees the failure may
+    // run the append again).
+    TExportResult r = data.AppendToOdf(a.Target, a.From, to, channels, {}, a.Yes, [&a](const TExportResult& done) {
+        if (PrintSummary(done, "append") != 0)
+            return TResult::Failure("Nothing was appended to " + a.Target +
+                                    ": the summary could not be written to standard output.");
+        return TResult::Success();
+    });
     // A target whose unfinished block could not be cut off (it cannot be written now).
-    if (!r.Ok && r.Message.find(TOriginalDataExport::kCannotCutText) != std::string::npos)
+    if (!r.Ok && (r.Message.find(TOriginalDataExport::kCannotCutText) != std::string::npos ||
+                  r.Message.find(TAppendJournal::kCannotCutBackText) != std::string::npos))
         r.Message += " Once it can be written, 'korvalin-cli repair " + a.Target + "' cuts it back (so does the next append).";
-    return Report(a, r, "append");
+    if (const int code = Told(a, r); code >= 0) return code;
+    return 0;
 }
 
 int RepairCommand(const TCommandLine& line) {

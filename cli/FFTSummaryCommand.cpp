@@ -201,6 +201,8 @@ int FFTSummaryCommand(const TCommandLine& line) {
     TFFTSummary summary;
     if (const TResult r = summary.Run(p, treatments, rows, nullptr); !r) return Fail(OneLine(r.Message));
     for (const auto& n : summary.Notices) std::fprintf(stderr, "korvalin-cli: %s\n", OneLine(n).c_str());
+    // Nor a file read with them (the recordings they were checked against).
+    inputs.Add(summary.Inputs);
     for (const auto& g : summary.Groups)
         for (const auto& s : g.Subjects)
             if (!s.Read) return Fail("the files of " + s.SpectrumPath + " could not be read; nothing written");

@@ -170,6 +170,8 @@ int SleepSummaryCommand(const TCommandLine& line) {
         if (const TResult r = inputs.Check(out); !r) return Fail(r.Message);
 
     const TSummary summary = TSummary::Calculate(parameters);
+    // Nor a file read with them (the recording a score was checked against).
+    inputs.Add(summary.Inputs);
     for (const std::string& problem : summary.Problems) std::fprintf(stderr, "korvalin-cli: %s\n", problem.c_str());
     for (const std::string& notice : summary.Notices) std::fprintf(stderr, "korvalin-cli: %s\n", notice.c_str());
     std::string text;

@@ -1,6 +1,7 @@
 // The engine's recording files: each subject's ".ODF" path, the question
 // before existing recordings are overwritten (and their other files moved
-// aside, see TRecordingReplacement), the data, event and auto-score
+// aside, see TRecordingReplacement, and put back for a subject that does
+// not start), the data, event and auto-score
 // files opened at Run, one block written per save segment (a failed write
 // keeps every whole block before it and stops that subject alone), and the
 // files closed.
@@ -38,39 +39,46 @@ TResult TAcquisitionEngine::ConfirmOverwrite() {
 TResult TAcquisitionEngine::OpenRecordingFiles() {
     std::vector<std::string> failures;
     // The earlier recordings' other files go aside first, every subject's
-    // before any new file is made; a subject whose files cannot all be moved
-    // does not record (its earlier recording stays as it was).
-    std::vector<TMovedFile> moved;
-    if (TResult r = TRecordingReplacement::MoveFilesAside(RunSettings.OwnFiles, RunDateTime, moved); !r) {
-        if (!moved.empty() && Listener) Listener->Notice(kMessageTitle, TRecordingReplacement::MovedText(moved));
-        return TResult::Failure(r.Message + ". Nothing was started.");
+    // before any new file is made. A subject whose files cannot all be
+    // moved, or whose new recording cannot be created, does not record and
+    // gets its files back: its earlier recording stays as it was. Files stay
+    // moved only for a subject that records.
+    std::vector<TMovedFile> ownMoved;
+    if (TResult r = TRecordingReplacement::MoveFilesAside(RunSettings.OwnFiles, RunDateTime, ownMoved); !r) {
+        const std::string back = TRecordingReplacement::PutBack(ownMoved);
+        return TResult::Failure(r.Message + ". Nothing was started." + (back.empty() ? "" : "\n" + back));
     }
+    std::vector<std::vector<TMovedFile>> moved(Subjects.size());
     std::vector<char> blocked(Subjects.size(), 0);
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
         const std::string path = DataPath(static_cast<int>(i));
-        if (TResult r = TRecordingReplacement::MoveAside(BaseOf(path), RunSettings.OwnSuffixes, RunDateTime, moved); !r) {
+        if (TResult r = TRecordingReplacement::MoveAside(BaseOf(path), RunSettings.OwnSuffixes, RunDateTime, moved[i]); !r) {
             blocked[i] = 1;
             failures.push_back(r.Message + ". " + path + " was not replaced");
         }
     }
-    if (!moved.empty() && Listener) Listener->Notice(kMessageTitle, TRecordingReplacement::MovedText(moved));
+    std::size_t started = 0;
     for (std::size_t i = 0; i < Subjects.size(); ++i) {
         auto& s = Subjects[i];
         const std::string path = DataPath(static_cast<int>(i));
         const std::string base = BaseOf(path);
         s.FileOpen = 0;
+        if (!blocked[i]) {
+            if (TResult r = CreateRecordingFile(path, Config, s); !r) {
+                // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
+                const std::size_t at = r.Message.find(path + ": ");
+                const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
+                failures.push_back(FileMessage("Cannot open data file", path, reason));
+                blocked[i] = 1;
+            }
+        }
         if (blocked[i]) {
             s.CloseFile();
+            if (const std::string back = TRecordingReplacement::PutBack(moved[i]); !back.empty())
+                failures.back() += "\n" + back;
             continue;
         }
-        if (TResult r = CreateRecordingFile(path, Config, s); !r) {
-            s.CloseFile();
-            // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
-            const std::size_t at = r.Message.find(path + ": ");
-            const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
-            failures.push_back(FileMessage("Cannot open data file", path, reason));
-            continue;
-        }
+        ++started;
         if (RunSettings.StimulationOn) {
             auto& d = StimData[i];
             if (d.OpenEventFile(base + ".EVE") && !d.WriteHeader()) d.CloseEventFile();
@@ -81,11 +89,21 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
                 Prompt.Notify(kErrorTitle, FileMessage("Cannot open auto score file", base + ".CSR", csr.Error()));
         }
     }
+    if (started == 0 && !Subjects.empty()) {
+        // Nothing runs: the run's own files get their names back too.
+        std::string text;
+        for (const auto& f : failures) text += (text.empty() ? "" : "\n") + f;
+        if (const std::string back = TRecordingReplacement::PutBack(ownMoved); !back.empty()) text += "\n" + back;
+        return TResult::Failure(text + "\nNo subject can record: nothing was started.");
+    }
+    // What stays moved: the files of the subjects that record.
+    std::vector<TMovedFile> kept = ownMoved;
+    for (const auto& m : moved) kept.insert(kept.end(), m.begin(), m.end());
+    if (!kept.empty() && Listener) Listener->Notice(kMessageTitle, TRecordingReplacement::MovedText(kept));
     if (failures.empty()) return TResult::Success();
     // One report naming every file that could not be created and why.
     std::string text;
     for (const auto& f : failures) text += (text.empty() ? "" : "\n") + f;
-    if (failures.size() == Subjects.size()) return TResult::Failure(text + "\nNo subject can record: nothing was started.");
     Prompt.Notify(kErrorTitle, text);
     return TResult::Success();
 }

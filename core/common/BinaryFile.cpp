@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/InputLog.h"
+
 namespace korvalin {
 
 TBinaryFile::~TBinaryFile() { Close(); }
@@ -135,6 +137,8 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
     // Writers hand whole blocks to the system at once: no bytes linger in a
     // buffer where a failed write could leave them to be written later.
     if (Writable) std::setvbuf(File, nullptr, _IONBF, 0);
+    // A file opened only to be read is one of the run's inputs.
+    else TInputLog::Note(path);
     return true;
 }
 

@@ -7,7 +7,8 @@
 // block device under the name is refused with its reason, and a named pipe
 // never blocks the open (the open does not wait for a writer or reader).
 // The creating and appending modes also accept a character device (such as
-// /dev/null or /dev/full), which writes nothing to a disk.
+// /dev/null or /dev/full), which writes nothing to a disk. A file opened
+// "rb" is noted in the run's input logs (TInputLog).
 #pragma once
 
 #include <cstdint>

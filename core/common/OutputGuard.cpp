@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "common/BinaryFile.h"
+#include "common/InputLog.h"
 
 namespace korvalin {
 
@@ -19,6 +22,25 @@ std::filesystem::path Resolved(const std::string& path) {
     if (ec) p = path;
     std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
     return ec ? p.lexically_normal() : r;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// True when `output` names no file yet and would be created in the folder
+// of `wanted` under its name in any case.
+bool CaseVariant(const std::string& output, const std::string& wanted) {
+    struct stat st {};
+    if (::lstat(output.c_str(), &st) == 0) return false;
+    const std::filesystem::path o(output), i(wanted);
+    if (!SameIgnoringCase(o.filename().string(), i.filename().string())) return false;
+    const auto folder = [](const std::filesystem::path& p) {
+        return p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+    };
+    return Resolved(folder(o)) == Resolved(folder(i));
 }
 
 }  // namespace
@@ -52,12 +74,29 @@ TOutputGuard& TOutputGuard::Add(const std::string& input) {
 
 TOutputGuard& TOutputGuard::Add(const TOutputGuard& other) {
     for (const std::string& input : other.Files) Files.push_back(input);
+    for (const auto& lookup : other.Lookups) Lookups.push_back(lookup);
+    return *this;
+}
+
+TOutputGuard& TOutputGuard::Add(const TInputLog& log) {
+    for (const std::string& input : log.Files()) Add(input);
+    for (const auto& [wanted, found] : log.Lookups()) AddLookup(wanted, found);
+    return *this;
+}
+
+TOutputGuard& TOutputGuard::AddLookup(const std::string& wanted, const std::string& found) {
+    if (!wanted.empty() && !found.empty()) Lookups.emplace_back(wanted, found);
     return *this;
 }
 
 std::string TOutputGuard::InputAt(const std::string& output) const {
+    if (output.empty()) return {};
     for (const std::string& input : Files)
         if (SameFile(output, input)) return input;
+    // A new file under the name looked for, in any case, would be found in
+    // place of the file taken for it.
+    for (const auto& [wanted, found] : Lookups)
+        if (SameFile(output, wanted) || CaseVariant(output, wanted)) return found;
     return {};
 }
 

@@ -1,8 +1,13 @@
 // The files one run reads, and the check every writer makes against them
 // before it touches anything: an output that is one of the run's inputs is
 // refused, whatever name it is given: the same path, another spelling of it
-// ("sub/../a.slp", a relative name), a symbolic link to it or a hard link
-// of it. The refusal names the output and the input it would replace.
+// ("sub/../a.slp", a relative name), a symbolic link to it, a hard link of
+// it, and, for a file a reader found under its name in other case, a new
+// file under the name looked for in any case (the readers find the files
+// beside a recording whatever their case, so it would be read in its
+// place). The refusal names the output and the input it would replace. The
+// inputs are the files named to the run and every file its readers opened
+// (TInputLog).
 //
 //   TOutputGuard inputs{"a.slp", "b.slp"};
 //   inputs.Check("summary.txt")   success
@@ -15,11 +20,14 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Result.h"
 
 namespace korvalin {
+
+class TInputLog;
 
 // True when both names lead to the same file: the same file on the same
 // device once links are followed (hard links included), or, when one of
@@ -39,6 +47,10 @@ public:
     // Adds a file the run reads; an empty name is ignored.
     TOutputGuard& Add(const std::string& input);
     TOutputGuard& Add(const TOutputGuard& other);
+    // Adds every file the log noted, and the names looked for.
+    TOutputGuard& Add(const TInputLog& log);
+    // Adds `found`, a file a reader took for `wanted` (its name in other case).
+    TOutputGuard& AddLookup(const std::string& wanted, const std::string& found);
     const std::vector<std::string>& Inputs() const { return Files; }
     bool Empty() const { return Files.empty(); }
 
@@ -53,6 +65,7 @@ public:
 
 private:
     std::vector<std::string> Files;
+    std::vector<std::pair<std::string, std::string>> Lookups;  // name looked for, file found
 };
 
 }  // namespace korvalin

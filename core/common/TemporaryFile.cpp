@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -69,14 +68,6 @@ std::string NamePart(const std::string& finalName, std::size_t tail, long limit)
     return part;
 }
 
-// Whether the writer whose process id a temporary name carries may still be
-// writing it: this process, or a process that runs.
-bool WriterRuns(long pid) {
-    if (pid <= 0) return false;
-    if (pid == static_cast<long>(::getpid())) return true;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 // Removes `path` when nothing holds its lock and it is still the file that
 // was examined; true when it was removed.
 bool RemoveUnlocked(const std::string& path, bool remove) {
@@ -111,7 +102,10 @@ std::vector<std::string> StaleOf(const std::string& target, bool remove) {
         // The whole final name, or its beginning where the name was cut at the limit.
         const bool ours = part == finalName || (part.size() < finalName.size() && finalName.rfind(part, 0) == 0 &&
                                                 static_cast<long>(name.size()) + 4 > limit);
-        if (!ours || WriterRuns(pid)) continue;
+        // Whose it is decides nothing: a live writer holds the lock on its
+        // file (process ids are reused, and a writer elsewhere has one of
+        // another system's).
+        if (!ours) continue;
         const std::string path = (std::filesystem::path(folder) / name).string();
         if (RemoveUnlocked(path, remove)) found.push_back(path);
     }
@@ -214,9 +208,16 @@ TResult TTemporaryFile::Create(const std::string& finalPath, std::string_view wo
             Temporary = candidate;
             Final = finalPath;
             Target = target;
-            // Held until the file is renamed or removed: a live writer's file is never taken for a stale one.
+            // Held until the file is renamed or removed: the lock alone tells
+            // a live writer's file from a stale one, so a file that cannot be
+            // locked is not written.
             LockDescriptor = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
-            if (LockDescriptor >= 0) ::flock(LockDescriptor, LOCK_EX | LOCK_NB);
+            if (LockDescriptor < 0 || ::flock(LockDescriptor, LOCK_EX | LOCK_NB) != 0) {
+                const std::string reason = "its temporary file cannot be locked: " + SystemReason(errno);
+                Temporary = candidate;
+                Abort();
+                return TResult::Failure(FileMessage(words, finalPath, reason));
+            }
             if (replacing) ::chmod(candidate.c_str(), replaced.st_mode & 07777);
             return TResult::Success();
         }

@@ -6,9 +6,10 @@
 // random letters or digits (".kv-Rat7.ODF.4711.a8Xk2Q"); the final file
 // name in it is shortened so that it never grows past the file-name limit.
 // The writer holds a lock (flock) on its temporary file until it is renamed
-// or removed. A temporary file of the same final name left by a writer that
-// was killed (its process is gone and nothing holds its lock) is removed
-// when the next writer of that name starts.
+// or removed (a file it cannot lock is not written). A temporary file of the
+// same final name that nobody holds the lock of was left by a writer that
+// was killed, whatever process id its name carries (ids are reused): it is
+// removed when the next writer of that name starts.
 //
 // The final name is checked before anything is created: a name longer
 // than its folder allows (usually 255 bytes) is refused with a message, and
@@ -72,7 +73,7 @@ public:
                                   std::string_view secondWords);
 
     // The temporary files of `finalPath` (a link is followed to its file)
-    // that no live writer holds: left by a writer that was killed. Removed
+    // whose lock nobody holds: left by a writer that was killed. Removed
     // by Create; given here for tests and reports.
     static std::vector<std::string> StaleTemporaries(const std::string& finalPath);
     // Removes them (for writers that change the file in place, such as an

@@ -87,11 +87,12 @@ std::string TExportOutput::FailureText() const {
     return "Cannot write " + FilePath + ": " + reason + ". Nothing was written under that name.";
 }
 
-TResult TExportOutput::Finish() {
+TResult TExportOutput::Finish(const std::function<TResult()>& beforeCommit) {
     if (!IsOpen()) return TResult::Failure("Cannot write " + FilePath + ": the file is not open.");
     TBinaryFile& out = Out();
     bool ok = Drain();
-    if (ok && !(ok = Direct ? out.Flush() : out.Sync())) {
+    // A device has no disk to wait for; a new file and an appended one do.
+    if (ok && !(ok = Direct && !Appending ? out.Flush() : out.Sync())) {
         WriteFailed = true;
         Errno = out.LastError();
     }
@@ -99,6 +100,12 @@ TResult TExportOutput::Finish() {
         const std::string text = FailureText();
         Abandon();
         return TResult::Failure(text);
+    }
+    if (beforeCommit) {
+        if (TResult r = beforeCommit(); !r) {
+            Abandon();
+            return r;
+        }
     }
     if (!Direct) {
         // Synced, closed and renamed over the final name.
@@ -122,7 +129,7 @@ void TExportOutput::Abandon() {
     Buffer.clear();
     if (Appending) {
         if (!File.IsOpen()) File.Open(FilePath, "r+b");
-        if (File.IsOpen()) File.Truncate(StartLength);
+        if (File.IsOpen() && File.Truncate(StartLength)) File.Sync();
         File.Close();
         return;
     }

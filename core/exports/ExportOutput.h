@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,13 @@ public:
     bool Put(std::string_view text) { return Put(text.data(), text.size()); }
     bool Failed() const { return WriteFailed; }
 
-    // Writes what is buffered and closes the file (a new file then takes
-    // its final name). On a failed write the output is abandoned and the
-    // message names the file and the reason.
-    TResult Finish();
+    // Writes what is buffered, puts it on the disk and closes the file (a
+    // new file then takes its final name). `beforeCommit`, when given, runs
+    // once every byte is on the disk and before the new file takes its name
+    // (or the appended file is closed): when it fails, the output is
+    // abandoned and its failure returned. On a failed write the output is
+    // abandoned and the message names the file and the reason.
+    TResult Finish(const std::function<TResult()>& beforeCommit = {});
     // Drops a new file (the final name keeps what it held) or cuts an
     // appended file back.
     void Abandon();

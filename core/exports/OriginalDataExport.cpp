@@ -1,13 +1,18 @@
 #include "exports/OriginalDataExport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
 
+#include "common/Clock.h"
+#include "exports/AppendJournal.h"
 #include "exports/EdfHeader.h"
 #include "exports/ExportOutput.h"
 #include "exports/ExportTexts.h"
+#include "recording/RecordingReplacement.h"
 
 namespace korvalin {
 
@@ -45,13 +50,7 @@ std::int64_t WholeBlocksEnd(const TFileConfig& file) {
 
 // Cuts `path` to `length` bytes, on the disk before anything else is done.
 TResult CutTo(const std::string& path, std::int64_t length) {
-    TBinaryFile file;
-    if (!file.Open(path, "r+b") || !file.Truncate(length) || !file.Sync()) {
-        const std::string reason = file.Error().empty() ? SystemReason(errno) : file.Error();
-        return TResult::Failure(FileMessage(TOriginalDataExport::kCannotCutText, path, reason));
-    }
-    if (!file.Close()) return TResult::Failure(FileMessage(TOriginalDataExport::kCannotCutText, path, file.Error()));
-    return TResult::Success();
+    return TAppendJournal::CutBack(path, length, TOriginalDataExport::kCannotCutText);
 }
 
 std::string TornTailNotice(const std::string& path, std::int64_t dropped, std::int64_t blocks) {
@@ -61,11 +60,69 @@ std::string TornTailNotice(const std::string& path, std::int64_t dropped, std::i
            std::to_string(blocks) + (blocks == 1 ? " whole block." : " whole blocks.");
 }
 
+std::string StoppedAppendNotice(const std::string& path, std::int64_t dropped) {
+    return path + " was cut back to its length before an append to it that was stopped: the " +
+           std::to_string(dropped) + (dropped == 1 ? " byte" : " bytes") + " that append had added " +
+           (dropped == 1 ? "was" : "were") + " dropped.";
+}
+
 std::string BlockText(std::int64_t done, std::int64_t total) {
     return "Block " + std::to_string(done) + " of " + std::to_string(total);
 }
 
+// What a new recording written to `out` replaces and moves aside: nothing
+// for a device (such as /dev/null), which holds no recording.
+TRecordingReplacement ReplacementAt(const std::string& out, double when) {
+    struct stat st {};
+    if (::stat(out.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return {};
+    return TRecordingReplacement::SurveyRecording(out, when);
+}
+
+// The files of an earlier recording under the name a new one takes: moved
+// aside just before the new one takes the name, given back when it does not.
+class TRetirement {
+public:
+    TRetirement(std::string out, double when, bool active) : Out(std::move(out)), When(when), Active(active) {}
+
+    TResult Retire() {
+        if (!Active) return TResult::Success();
+        if (TResult r = TRecordingReplacement::RetireFilesOf(Out, When, Moved); !r) {
+            const std::string back = TRecordingReplacement::PutBack(Moved);
+            return TResult::Failure(r.Message + ". Nothing was written." + (back.empty() ? "" : "\n" + back));
+        }
+        return TResult::Success();
+    }
+    // After the output: a failed one gives the files back, a written one
+    // says where they are.
+    void Settle(TExportResult& r) {
+        if (Moved.empty()) return;
+        if (!r.Ok) {
+            if (const std::string back = TRecordingReplacement::PutBack(Moved); !back.empty()) r.Message += "\n" + back;
+            return;
+        }
+        const std::string text = TRecordingReplacement::MovedText(Moved);
+        r.Notice = r.Notice.empty() ? text : r.Notice + "\n" + text;
+    }
+
+private:
+    std::string Out;
+    double When;
+    bool Active;
+    std::vector<TMovedFile> Moved;
+};
+
+// Refuses a recording written where one is, without the user's consent.
+TResult CheckReplacement(const TRecordingReplacement& plan, bool replace) {
+    if (plan.Empty() || replace) return TResult::Success();
+    return TResult::Failure(plan.Question() + "\nNot answered: nothing was written.");
+}
+
 }  // namespace
+
+std::string TOriginalDataExport::ReplacementQuestion(const std::string& out) {
+    const TRecordingReplacement plan = ReplacementAt(out, TSystemClock().NowDateTime());
+    return plan.Empty() ? std::string() : plan.Question();
+}
 
 // ------------------------------------------------------------------ input
 
@@ -226,8 +283,11 @@ std::vector<std::uint8_t> TOriginalDataExport::OdfHeader(const std::vector<int>&
     return bytes;
 }
 
-TExportResult TOriginalDataExport::Finish(TExportResult result, TExportOutput& out) {
-    if (TResult f = out.Finish(); !f) {
+TExportResult TOriginalDataExport::Finish(TExportResult result, TExportOutput& out, const TCommitStep& beforeCommit) {
+    result.Ok = true;
+    const TExportResult whole = result;
+    const std::function<TResult()> step = [&]() { return beforeCommit(whole); };
+    if (TResult f = out.Finish(beforeCommit ? step : std::function<TResult()>()); !f) {
         result.Ok = false;
         result.Message = f.Message;
         return result;
@@ -238,7 +298,8 @@ TExportResult TOriginalDataExport::Finish(TExportResult result, TExportOutput& o
 
 TExportResult TOriginalDataExport::RunBlocks(const TBlockRange& range, TExportOutput& out,
                                              const TProgressCallback& progress, const TBlockWriter& write,
-                                             const std::function<void(TExportOutput&)>& tail) {
+                                             const std::function<void(TExportOutput&)>& tail,
+                                             const TCommitStep& beforeCommit) {
     TExportResult result;
     result.Path = out.Path();
     result.Notice = range.Notice;
@@ -262,18 +323,21 @@ TExportResult TOriginalDataExport::RunBlocks(const TBlockRange& range, TExportOu
     }
     result.Blocks = range.BlockCount;
     if (tail && !out.Failed()) tail(out);
-    return Finish(result, out);
+    return Finish(result, out, beforeCommit);
 }
 
 // ----------------------------------------------------------- recordings
 
 TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TExportTime& from,
                                                 const TExportTime& to, const std::vector<int>& channels,
-                                                const TProgressCallback& progress) {
+                                                const TProgressCallback& progress, bool replace) {
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
     if (const std::string why = ChannelRefusal(TExportKind::Odf, sorted); !why.empty()) return Refused(why);
+    const double when = TSystemClock().NowDateTime();
+    if (TResult c = CheckReplacement(ReplacementAt(out, when), replace); !c) return Refused(c.Message);
+    TRetirement earlier(out, when, replace);
     TExportOutput o;
     if (TResult c = o.Create(out, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
     const auto header = OdfHeader(sorted, range.BlockCount);
@@ -287,16 +351,21 @@ TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TE
         }
         if (trailing) w.Put(block + blockBytes - 1, 1);
         return !w.Failed();
-    });
+    }, {}, [&](const TExportResult&) { return earlier.Retire(); });
     if (r.Cancelled) r.Message = kExtractionCancelled;
+    earlier.Settle(r);
     r.Channels = static_cast<std::int32_t>(sorted.size());
     return r;
 }
 
-TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const std::vector<int>& channels) {
+TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const std::vector<int>& channels,
+                                                   bool replace) {
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, nullptr, nullptr, channels, sorted, range); !p) return Refused(p.Message);
+    const double when = TSystemClock().NowDateTime();
+    if (TResult c = CheckReplacement(ReplacementAt(out, when), replace); !c) return Refused(c.Message);
+    TRetirement earlier(out, when, replace);
     TExportOutput o;
     if (TResult c = o.Create(out, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
     const auto header = OdfHeader(sorted, 0);
@@ -304,12 +373,15 @@ TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const
     TExportResult r;
     r.Path = out;
     r.Channels = static_cast<std::int32_t>(sorted.size());
-    return Finish(r, o);
+    r = Finish(r, o, [&](const TExportResult&) { return earlier.Retire(); });
+    earlier.Settle(r);
+    return r;
 }
 
 TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const TExportTime& from,
                                                const TExportTime& to, const std::vector<int>& channels,
-                                               const TProgressCallback& progress) {
+                                               const TProgressCallback& progress, bool replace,
+                                               const TCommitStep& beforeCommit) {
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(target, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
@@ -317,21 +389,37 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     const std::int64_t outBlock = OutputBlockBytes(sorted);
 
     TExportOutput o;
+    TAppendJournal journal;
     std::string notice;
     std::error_code ec;
     const bool exists = std::filesystem::exists(target, ec);
+    const double when = TSystemClock().NowDateTime();
+    TRetirement earlier(target, when, !exists && replace);
     if (!exists) {
-        // A new target gets the header of an extracted recording.
+        // A new target gets the header of an extracted recording; where
+        // files of an earlier recording of its name lie, it is a re-record.
+        if (TResult c = CheckReplacement(ReplacementAt(target, when), replace); !c) return Refused(c.Message);
         if (TResult c = o.Create(target, kCannotOpenOdf, Inputs()); !c) return Refused(c.Message);
         const auto header = OdfHeader(sorted, range.BlockCount);
         o.Put(header.data(), header.size());
     } else {
+        // An earlier append to it that was stopped is undone first: the
+        // same append run again then gives what one whole run gives.
+        bool stopped = false;
+        std::int64_t undone = 0;
+        if (TResult u = TAppendJournal::Recover(target, stopped, undone); !u)
+            return Refused(u.Message + ". Nothing was appended.");
+        if (stopped) notice = StoppedAppendNotice(target, undone);
+        // A failure from here on says what was undone.
+        const auto refused = [&](const std::string& message) {
+            return Refused(notice.empty() ? message : notice + " " + message);
+        };
         TRecordingConfig tc;
         TFileConfig tf;
         if (TResult r = OpenRecording(target, tc, tf); !r) {
             // The reader's reason after its "Cannot open data file <path>: ".
             const std::string opening = "Cannot open data file " + target + ": ";
-            return Refused(r.Message.rfind(opening, 0) == 0
+            return refused(r.Message.rfind(opening, 0) == 0
                                ? FileMessage(kCannotOpenOdf, target, r.Message.substr(opening.size()))
                                : r.Message + " Nothing was appended.");
         }
@@ -344,22 +432,28 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
             same = a.Rate == b.Rate && a.DataType == b.DataType && a.ChannelType == b.ChannelType;
         }
         if (!same)
-            return Refused(target + " holds other channels or another block length than the extraction "
+            return refused(target + " holds other channels or another block length than the extraction "
                                     "(check the same channels it was made with). Nothing was appended.");
         const std::int64_t whole = WholeBlocksEnd(tf);
         const std::int64_t torn = tf.Info.FileSize - whole;
         tf.CloseFile();
-        // An append that was stopped (killed) leaves part of a block: cut
-        // back to the last whole block before anything is added.
+        // A target that ends inside a block without a journal (stopped by
+        // an earlier version, or changed by hand): cut back to the last
+        // whole block before anything is added.
         if (torn > 0) {
-            if (TResult c = CutTo(target, whole); !c)
-                return Refused(c.Message + ". Nothing was appended.");
-            notice = TornTailNotice(target, torn, tf.Info.BlockCount);
+            if (TResult c = CutTo(target, whole); !c) return refused(c.Message + ". Nothing was appended.");
+            const std::string cut = TornTailNotice(target, torn, tf.Info.BlockCount);
+            notice = notice.empty() ? cut : notice + " " + cut;
         }
-        if (TResult c = o.OpenAppend(target, kCannotOpenOdf); !c) return Refused(c.Message);
+        if (TResult j = journal.Begin(target); !j) return refused(j.Message + ". Nothing was appended.");
+        if (TResult c = o.OpenAppend(target, kCannotOpenOdf); !c) {
+            journal.Rollback();
+            return refused(c.Message);
+        }
     }
     const std::int64_t trailing = TrailingBytes();
     const std::int64_t blockBytes = Recording.Info.BlockBytes;
+    const auto channelCount = static_cast<std::int32_t>(sorted.size());
     TExportResult r = RunBlocks(range, o, progress, [&](const std::uint8_t* block, TExportOutput& w) {
         for (int c : sorted) {
             const TSpan& s = Spans[static_cast<std::size_t>(c)];
@@ -367,35 +461,60 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
         }
         if (trailing) w.Put(block + blockBytes - 1, 1);
         return !w.Failed();
+    }, {}, [&](const TExportResult& whole) {
+        if (TResult e = earlier.Retire(); !e) return e;
+        if (!beforeCommit) return TResult::Success();
+        TExportResult done = whole;
+        done.Channels = channelCount;
+        return beforeCommit(done);
     });
+    // The append takes effect only now: its journal goes (or, on any
+    // failure, the target is cut back and the journal goes).
+    if (r.Ok) {
+        if (TResult c = journal.Commit(); !c) {
+            r.Ok = false;
+            r.Message = c.Message;
+        }
+    }
+    if (!r.Ok) {
+        if (TResult b = journal.Rollback(); !b)
+            r.Message += " " + b.Message + "; the next append or repair of " + target + " cuts it back.";
+    }
     if (r.Cancelled) r.Message = exists ? kAppendCancelled : kExtractionCancelled;
+    earlier.Settle(r);
     if (!notice.empty()) {
         r.Notice = r.Notice.empty() ? notice : notice + " " + r.Notice;
         // A failure after the cut says it too (the window shows only the failure).
         if (!r.Ok) r.Message = notice + " " + r.Message;
     }
-    r.Channels = static_cast<std::int32_t>(sorted.size());
+    r.Channels = channelCount;
     return r;
 }
 
 TResult TOriginalDataExport::CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice) {
     dropped = 0;
     notice.clear();
+    // An append that was stopped is undone whole: back to the length before it.
+    bool stopped = false;
+    if (TResult u = TAppendJournal::Recover(path, stopped, dropped); !u) return TResult::Failure(u.Message + ". Nothing was cut.");
+    if (stopped) notice = StoppedAppendNotice(path, dropped);
     TRecordingConfig config;
     TFileConfig file;
-    if (TResult r = OpenRecording(path, config, file); !r) return r;
+    if (TResult r = OpenRecording(path, config, file); !r) return stopped ? TResult::Failure(notice + " " + r.Message) : r;
     if (file.Info.BlockBytes <= 0)
         return TResult::Failure(path + ": the data blocks hold no bytes (no channel is recorded). Nothing was cut.");
     const std::int64_t whole = WholeBlocksEnd(file);
     const std::int64_t torn = file.Info.FileSize - whole;
     file.CloseFile();
     if (torn <= 0) {
-        notice = path + " ends with a whole data block (" + std::to_string(file.Info.BlockCount) + " blocks): nothing to cut.";
+        if (!stopped)
+            notice = path + " ends with a whole data block (" + std::to_string(file.Info.BlockCount) + " blocks): nothing to cut.";
         return TResult::Success();
     }
     if (TResult c = CutTo(path, whole); !c) return TResult::Failure(c.Message + ". Nothing was cut.");
-    dropped = torn;
-    notice = TornTailNotice(path, torn, file.Info.BlockCount);
+    dropped += torn;
+    const std::string cut = TornTailNotice(path, torn, file.Info.BlockCount);
+    notice = notice.empty() ? cut : notice + " " + cut;
     return TResult::Success();
 }
 

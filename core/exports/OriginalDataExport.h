@@ -15,10 +15,18 @@
 // output; reports progress through the callback, which can cancel; writes a
 // new file under a temporary name that takes the final name only when the
 // file is complete (a failure, a cancel or a kill leaves what stood there
-// before), and cuts an appended file back on any failure. A target that
-// ends inside a data block (an append that was killed) is first cut back to
-// its last whole block, and the notice says how many bytes were dropped. Numbers in text
-// are written in the C locale's form whatever the program's locale.
+// before). An append is all or nothing: its target's length is kept in a
+// journal first (TAppendJournal), a failure cuts it back, and an append
+// that was stopped (killed) is undone by the next append or repair of that
+// target, which says so; a target that ends inside a data block without a
+// journal is cut back to its last whole block, and the notice says how many
+// bytes were dropped. A new recording (ODF File, Header, an append that
+// creates its target) where a recording or files of one of that name lie
+// is a re-record: refused unless the caller has the user's consent; with
+// it, the earlier companions are moved aside (TRecordingReplacement) just
+// before the new file takes its name, and put back when it does not.
+// Numbers in text are written in the C locale's form whatever the
+// program's locale.
 #pragma once
 
 #include <cstdint>
@@ -84,12 +92,26 @@ public:
     TResult CheckChoice(TExportKind kind, const TExportTime* from, const TExportTime* to,
                         const std::vector<int>& channels) const;
 
+    // The question to ask before a new recording is written to `out`
+    // ("The recording B.ODF exists. Overwrite? ..."), naming what is
+    // replaced and what is moved aside where; empty when nothing of a
+    // recording of that name is there.
+    static std::string ReplacementQuestion(const std::string& out);
+
     // The outputs. `channels` are analog channel indices from 0, any order.
+    // `replace`: the user agreed to the ReplacementQuestion; without it a
+    // recording written where one is (or its files are) is refused.
+    // `beforeCommit` runs once a recording or an append is whole on the
+    // disk and before it takes effect; when it fails, nothing is written
+    // or appended.
+    using TCommitStep = std::function<TResult(const TExportResult&)>;
     TExportResult ExtractToOdf(const std::string& out, const TExportTime& from, const TExportTime& to,
-                               const std::vector<int>& channels, const TProgressCallback& progress = {});
-    TExportResult WriteHeaderOnly(const std::string& out, const std::vector<int>& channels);
+                               const std::vector<int>& channels, const TProgressCallback& progress = {},
+                               bool replace = false);
+    TExportResult WriteHeaderOnly(const std::string& out, const std::vector<int>& channels, bool replace = false);
     TExportResult AppendToOdf(const std::string& target, const TExportTime& from, const TExportTime& to,
-                              const std::vector<int>& channels, const TProgressCallback& progress = {});
+                              const std::vector<int>& channels, const TProgressCallback& progress = {},
+                              bool replace = false, const TCommitStep& beforeCommit = {});
     TExportResult ExtractToDat(const std::string& out, const TExportTime& from, const TExportTime& to,
                                const std::vector<int>& channels, const TProgressCallback& progress = {});
     TExportResult ExtractToText(const std::string& out, const TExportTime& from, const TExportTime& to,
@@ -99,9 +121,11 @@ public:
     TExportResult ExtractToEdf(const std::string& out, const TExportTime& from, const TExportTime& to,
                                const std::vector<int>& channels, const TProgressCallback& progress = {});
 
-    // Cuts a recording that ends inside a data block (an append that was
-    // stopped) back to its last whole block; `dropped` is the bytes cut off
-    // and `notice` says what was done (or that nothing needed cutting).
+    // Undoes an append to `path` that was stopped (its journal is there):
+    // cuts it back to its length before that append. Otherwise cuts a
+    // recording that ends inside a data block back to its last whole block.
+    // `dropped` is the bytes cut off and `notice` says what was done (or
+    // that nothing needed cutting).
     static TResult CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice);
     // The beginning of the failure when that cut cannot be made.
     static constexpr const char* kCannotCutText = "Cannot cut the unfinished data block off";
@@ -138,8 +162,9 @@ private:
     std::vector<std::uint8_t> OdfHeader(const std::vector<int>& sorted, std::int64_t blocks) const;
     // Reads the range block by block, hands each to `write`, reports progress.
     TExportResult RunBlocks(const TBlockRange& range, TExportOutput& out, const TProgressCallback& progress,
-                            const TBlockWriter& write, const std::function<void(TExportOutput&)>& tail = {});
-    TExportResult Finish(TExportResult result, TExportOutput& out);
+                            const TBlockWriter& write, const std::function<void(TExportOutput&)>& tail = {},
+                            const TCommitStep& beforeCommit = {});
+    TExportResult Finish(TExportResult result, TExportOutput& out, const TCommitStep& beforeCommit = {});
 
     bool Opened = false;
     std::string Input;

@@ -79,14 +79,17 @@ std::vector<std::string> NamesIn(const std::string& folder, const std::set<std::
 }
 
 // The files of `base` in its folder, in name order: those named base +
-// suffix in any case, whatever they are.
-TFound FilesOf(const std::string& base, const std::vector<std::string>& ownSuffixes) {
+// suffix in any case, whatever they are, and the recording written, named
+// `recording` exactly (base + ".ODF" when empty).
+TFound FilesOf(const std::string& base, const std::vector<std::string>& ownSuffixes, std::string recording = {},
+               const std::vector<std::string>& systemSuffixes = RecordingFileSuffixes()) {
     const std::string folder = FolderOf(base), name = NameOf(base);
-    std::vector<std::string> suffixes = RecordingFileSuffixes();
+    std::vector<std::string> suffixes = systemSuffixes;
     suffixes.insert(suffixes.end(), ownSuffixes.begin(), ownSuffixes.end());
     std::set<std::string> wanted;
     for (const std::string& s : suffixes) wanted.insert(Lower(name + s));
-    const std::string recording = name + RecordingFileSuffixes().front();
+    if (recording.empty()) recording = name + RecordingFileSuffixes().front();
+    wanted.insert(Lower(recording));
     TFound found;
     for (const std::string& n : NamesIn(folder, wanted)) {
         if (n == recording)
@@ -141,6 +144,58 @@ const std::vector<std::string>& RecordingFileSuffixes() {
         ".ODF", ".slp", ".PDD", ".EVE", ".Txt", ".avi", ".VMK", ".CSR", ".EDF", ".DAT",
         "-Stage Plot.svg", "-Stage Plot.png", "-Trace Plot.svg", "-Trace Plot.png"};
     return suffixes;
+}
+
+namespace {
+
+// The base name of a recording written to `path`: the path without a final
+// ".ODF" in any case (a name that is only ".ODF", or has another
+// extension, is its own base).
+std::string RecordingBase(const std::string& path) {
+    const std::string& odf = RecordingFileSuffixes().front();
+    const std::string name = NameOf(path);
+    if (name.size() > odf.size() && Lower(name.substr(name.size() - odf.size())) == Lower(odf))
+        return path.substr(0, path.size() - odf.size());
+    return path;
+}
+
+// The recording and the files the readers pair with it by its name: score,
+// spectra, event log, video and its markers (not what is only made from
+// it, such as an export: another output of the same extraction).
+const std::vector<std::string>& PairedFileSuffixes() {
+    static const std::vector<std::string> suffixes = {".ODF", ".slp", ".PDD", ".EVE", ".avi", ".VMK"};
+    return suffixes;
+}
+
+}  // namespace
+
+TRecordingReplacement TRecordingReplacement::SurveyRecording(const std::string& recordingPath, double dateTime) {
+    TRecordingReplacement plan;
+    const std::string stamp = Stamp(dateTime);
+    const std::string base = RecordingBase(recordingPath);
+    const std::string recordingName = NameOf(recordingPath);
+    TFound found = FilesOf(base, {}, recordingName, PairedFileSuffixes());
+    std::set<std::string> planned;
+    if (!found.Replaced.empty()) {
+        plan.Replaced.push_back(found.Replaced);
+        plan.Recordings.push_back(found.Replaced);
+    }
+    for (const std::string& from : found.Others) {
+        const std::string lower = Lower(NameOf(from));
+        if (lower == Lower(recordingName) || lower == Lower(NameOf(base) + RecordingFileSuffixes().front()))
+            plan.Recordings.push_back(from);
+        const std::string to = AsideName(from, stamp, planned);
+        planned.insert(to);
+        plan.Moved.push_back({from, to});
+    }
+    return plan;
+}
+
+TResult TRecordingReplacement::RetireFilesOf(const std::string& recordingPath, double dateTime,
+                                             std::vector<TMovedFile>& moved) {
+    const std::string base = RecordingBase(recordingPath);
+    return MoveEach(FilesOf(base, {}, NameOf(recordingPath), PairedFileSuffixes()).Others, FolderOf(base), dateTime,
+                    moved);
 }
 
 TRecordingReplacement TRecordingReplacement::Survey(const std::vector<std::string>& bases,
@@ -217,6 +272,32 @@ TResult TRecordingReplacement::MoveEach(const std::vector<std::string>& files, c
 std::string TRecordingReplacement::MovedText(const std::vector<TMovedFile>& moved) {
     return "Files of the earlier recording kept under new names, so that nothing reads them with the new one:" +
            MovedLines(moved, " is now ");
+}
+
+std::string TRecordingReplacement::PutBack(std::vector<TMovedFile>& moved) {
+    constexpr std::size_t kListed = 20;
+    std::vector<TMovedFile> left;
+    std::string back, failures;
+    std::size_t listed = 0, more = 0;
+    std::set<std::string> folders;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        if (RenameNoReplace(it->To, it->From)) {
+            folders.insert(FolderOf(it->From));
+            if (listed++ < kListed) back += "\n" + it->From;
+            else ++more;
+            continue;
+        }
+        failures += "\n" + it->From + " is still " + it->To + ": " + std::strerror(errno);
+        left.insert(left.begin(), *it);
+    }
+    for (const std::string& folder : folders) SyncFolder(folder);
+    moved = std::move(left);
+    std::string text;
+    if (!back.empty())
+        text = "The files moved aside have their names back:" + back +
+               (more > 0 ? "\nand " + std::to_string(more) + " more" : std::string());
+    if (!failures.empty()) text += (text.empty() ? "" : "\n") + std::string("These could not be given their names back:") + failures;
+    return text;
 }
 
 }  // namespace korvalin

@@ -40,6 +40,17 @@ public:
                                         const std::vector<std::string>& ownSuffixes, double dateTime,
                                         const std::vector<std::string>& ownFiles = {});
 
+    // The same for one recording written to `recordingPath` by another
+    // writer (an extraction): the file of exactly that name is replaced;
+    // every other recording of its base name (the path without a final
+    // ".ODF" in any case) and every file the readers pair with it (score,
+    // spectra, event log, video, markers), in any case, is moved aside.
+    // Exports of that name (".EDF", ".DAT", text) stay: nothing reads them
+    // with a recording.
+    static TRecordingReplacement SurveyRecording(const std::string& recordingPath, double dateTime);
+    // Moves aside what SurveyRecording would list to move now.
+    static TResult RetireFilesOf(const std::string& recordingPath, double dateTime, std::vector<TMovedFile>& moved);
+
     bool Empty() const { return Replaced.empty() && Moved.empty(); }
     // Recording files the run writes over, exactly as named.
     const std::vector<std::string>& ReplacedFiles() const { return Replaced; }
@@ -58,6 +69,13 @@ public:
                                   std::vector<TMovedFile>& moved);
     // The notice after the run started: which files were moved where.
     static std::string MovedText(const std::vector<TMovedFile>& moved);
+    // Gives files moved aside their names back (for a run that did not
+    // start), the last moved first, replacing nothing that took a name
+    // meanwhile. Returns what was done, for the run's message ("The files
+    // moved aside have their names back: ..."; empty when `moved` is);
+    // `moved` then holds those that could not be put back, each named in
+    // the text with where it is and why.
+    static std::string PutBack(std::vector<TMovedFile>& moved);
 
 private:
     static TResult MoveEach(const std::vector<std::string>& files, const std::string& folder, double dateTime,

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/InputLog.h"
+
 namespace korvalin {
 
 namespace {
@@ -32,6 +34,8 @@ std::string FindIgnoringCase(const std::filesystem::path& folder, const std::str
     }
     if (matches.empty()) return {};
     std::sort(matches.begin(), matches.end());
+    // A run that reads what it found must not write under the name it looked for.
+    TInputLog::NoteLookup(exact.string(), (folder / matches.front()).string());
     return (folder / matches.front()).string();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/InputLog.h"
 #include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/SpectralFile.h"
@@ -98,6 +99,7 @@ TResult TFFTSummary::Run(const TFFTParameter& parameter, const std::vector<TFFTT
                          const std::vector<TFFTFileRow>& rows, IPrompt* prompt) {
     if (TResult r = CheckParameter(parameter); !r) return r;
     if (TResult r = CheckRows(treatments, rows); !r) return r;
+    TInputLog read;
     Parameter = parameter;
     BlockMinutes = parameter.BlockMinutes;
     BlockCount = parameter.BlockCount();
@@ -126,6 +128,9 @@ TResult TFFTSummary::Run(const TFFTParameter& parameter, const std::vector<TFFTT
         for (auto& s : g.Subjects) ReadSubject(s, prompt);
     if (Parameter.PowerMode == 3) Normalize(prompt);
     for (auto& g : Groups) CalculateStatistics(g);
+    Inputs = TOutputGuard();
+    for (const TFFTFileRow& row : rows) Inputs.Add(row.SpectrumPath).Add(row.ScorePath);
+    Inputs.Add(read);
     return TResult::Success();
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputGuard.h"
 #include "common/Prompt.h"
 #include "common/Result.h"
 #include "summaries/FFTSummaryTypes.h"
@@ -36,6 +37,10 @@ public:
     std::vector<TFFTGroup> Groups;
     // What the run reported (files not read, data ending early, subjects left out).
     std::vector<std::string> Notices;
+    // The spectral and score files named and every file the run read (such
+    // as the recordings beside them it checked them against): no table or
+    // chart is saved over one of them.
+    TOutputGuard Inputs;
 
     // Refuses settings the engine cannot run: no bands, a band outside
     // 1 .. 1024 or ending before it starts, a total of fewer than two bins,

@@ -9,6 +9,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/ByteImage.h"
+#include "common/InputLog.h"
 #include "recording/ChannelParts.h"
 #include "scoring/EpochSpectra.h"
 #include "scoring/RecordingFit.h"
@@ -76,8 +77,10 @@ void TScoreList::TakeScores(TScoreData&& data) {
 }
 
 TResult TScoreList::OpenScoreFile(const std::string& path) {
+    TInputLog read;
     TScoreData data;
     if (TResult r = ReadScoreData(path, data); !r) return Failure(kCannotOpenScoreFileText, r.Message);
+    FilesRead = TOutputGuard().Add(read);
     TakeScores(std::move(data));
     Kind = OldScores ? TSource::OldScore : TSource::Score;
     ScoreName = path;
@@ -90,6 +93,7 @@ TResult TScoreList::OpenScoreFile(const std::string& path) {
 }
 
 TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
+    TInputLog read;
     notice.clear();
     std::vector<TSEF> sefs;
     std::int32_t epochSeconds = kSCREpochSeconds;
@@ -175,6 +179,7 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
             HasScores = false;
         }
     }
+    FilesRead = TOutputGuard().Add(read);
     ShowSEFList();
     return TResult::Success();
 }
@@ -191,6 +196,7 @@ void TScoreList::ShowComputedSEF(const TSpectraOutcome& run) {
         }
     }
     Kind = TSource::Spectrum;
+    FilesRead = TOutputGuard();
     SpectrumName = run.Path;
     SEFs = std::move(sefs);
     SEFEpochSeconds = std::max(run.EpochSeconds, 1);
@@ -264,7 +270,7 @@ void TScoreList::ShowSEFList() {
 }
 
 TOutputGuard TScoreList::Inputs() const {
-    TOutputGuard inputs;
+    TOutputGuard inputs = FilesRead;
     if (Kind == TSource::Spectrum) {
         inputs.Add(SpectrumName);
         if (HasScores) inputs.Add(ScoreName);

@@ -87,7 +87,9 @@ public:
     // it. Empty when there is nothing to ask: `path` does not exist (Append
     // creates it as Extract does) or the append refuses it anyway.
     std::string AppendQuestion(const std::string& path, std::int64_t startSeconds, std::int64_t endSeconds) const;
-    // The files the list was made from: no output may be one of them.
+    // The files the list was made from (and every file read with them,
+    // such as the recording a score was checked against): no output may
+    // be one of them.
     TOutputGuard Inputs() const;
     // Where the last Extract or Append wrote.
     const std::string& ExtractPath() const { return Extracted; }
@@ -150,6 +152,8 @@ private:
     std::vector<TSEF> SEFs;
     std::int32_t SEFEpochSeconds = 10;
     bool SEFFromPDD = false;
+    // Every file the open list's readers opened.
+    TOutputGuard FilesRead;
 };
 
 }  // namespace korvalin

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/InputLog.h"
 #include "scoring/CompanionFiles.h"
 #include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
@@ -95,6 +96,7 @@ TResult TSummary::AnalyseSubject(const TSubjectRecord& record, const TSleepSumma
 }
 
 TSummary TSummary::Calculate(const TSleepSummaryParameters& parameters) {
+    TInputLog read;
     TSummary summary;
     summary.GroupCount = parameters.GroupCount();
     summary.StateCount = kSleepStateSlots;
@@ -131,6 +133,8 @@ TSummary TSummary::Calculate(const TSleepSummaryParameters& parameters) {
         }
     }
     summary.CalculateStatistics();
+    for (const TSubjectRecord& r : parameters.Subjects) summary.Inputs.Add(r.Path).Add(ResolvePath(r));
+    summary.Inputs.Add(read);
     return summary;
 }
 

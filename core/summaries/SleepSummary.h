@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputGuard.h"
 #include "summaries/SleepBlockAnalysis.h"
 #include "summaries/SleepSummaryParameters.h"
 
@@ -74,6 +75,10 @@ public:
     // the file and where its data end (its later epochs count as unscored,
     // blocks wholly after the end are not valid).
     std::vector<std::string> Notices;
+    // The score files named and every file the run read (such as the
+    // recordings beside them it checked them against): no table is saved
+    // over one of them.
+    TOutputGuard Inputs;
 
     // Reads every subject's score file, analyses its blocks and forms the
     // group statistics. The parameters must have passed Check(); a file that

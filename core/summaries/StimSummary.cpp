@@ -7,6 +7,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/Clock.h"
+#include "common/InputLog.h"
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "scoring/RecordingFit.h"
@@ -42,6 +43,7 @@ TResult TStimSummary::OpenRecording(const std::string& recordingPath, std::vecto
 }
 
 TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string>& notices) {
+    TInputLog read;
     notices.clear();
     TScoreFile file;
     if (TResult r = file.Read(scorePath); !r)
@@ -120,6 +122,7 @@ TResult TStimSummary::Open(const std::string& scorePath, std::vector<std::string
                               " was not switched off: it is counted to the end of the data");
     }
     if (TResult r = UpdateBlocks(); !r) notices.push_back(r.Message);
+    FilesRead = TOutputGuard().Add(read);
     return TResult::Success();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OutputGuard.h"
 #include "common/Result.h"
 #include "recording/StimulationData.h"
 #include "scoring/ScoreFile.h"
@@ -52,6 +53,9 @@ public:
     const std::string& StartTimeText() const { return StartText; }
     const std::string& ScorePath() const { return ScoreName; }
     const std::string& EventPath() const { return EventName; }
+    // The score file and every file read with it (the recording and the
+    // event log beside it): no output may be one of them.
+    TOutputGuard Inputs() const { return TOutputGuard{ScoreName}.Add(FilesRead); }
     std::int32_t RecordSeconds() const { return EpochSeconds; }
     std::int64_t TotalSeconds() const { return static_cast<std::int64_t>(Epochs.size()) * EpochSeconds; }
     const std::vector<std::int16_t>& SecondStim() const { return Seconds; }
@@ -74,6 +78,7 @@ private:
     bool Events = false;
     bool LastOnOpen = false;
     std::string ScoreName, RecordingName, EventName, StartText;
+    TOutputGuard FilesRead;
     std::int32_t EpochSeconds = 10;
     std::vector<TScoreSegment> Epochs;
     std::vector<std::int32_t> EventSeconds;

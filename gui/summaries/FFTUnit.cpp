@@ -47,13 +47,13 @@ void FitValueAxis(QCustomPlot* chart) {
     chart->xAxis->setNumberPrecision(3);
 }
 const QColor kGroupColors[] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkCyan, Qt::darkYellow, Qt::black, Qt::gray};
-// The spectral and score files the results were made from: no table or
-// chart is saved over one.
+// The spectral and score files the results were made from, and every file
+// read with them: no table or chart is saved over one.
 TOutputGuard InputsOf(const TFFTSummary& summary) {
     TOutputGuard inputs;
     for (const auto& group : summary.Groups)
         for (const auto& subject : group.Subjects) inputs.Add(subject.SpectrumPath).Add(subject.ScorePath);
-    return inputs;
+    return inputs.Add(summary.Inputs);
 }
 }
 

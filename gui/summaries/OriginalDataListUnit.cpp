@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/OutputGuard.h"
 #include "common/Prompt.h"
 #include "exports/ExportTexts.h"
 #include "recording/TypeNameTable.h"
@@ -308,14 +309,27 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
     if (!chosen) return;
 
     const std::string out = path.toStdString();
+    // A new recording where a recording (or files of one) of that name lie
+    // is a re-record: asked, naming what is replaced and what is moved
+    // aside; with OK the earlier files are moved aside once the new one is
+    // whole.
+    bool replace = false;
+    const bool input = !TOutputGuard{Export.InputPath()}.Reason(out).empty();  // refused below
+    if (!input && (kind == TOutputKind::Odf || kind == TOutputKind::Header ||
+                   (kind == TOutputKind::Append && !QFileInfo::exists(path)))) {
+        if (const std::string question = TOriginalDataExport::ReplacementQuestion(out); !question.empty()) {
+            if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) return;
+            replace = true;
+        }
+    }
     const TProgressCallback progress = [this](double fraction, const std::string&) { return OnProgress(fraction); };
     Progress->setValue(0);
     SetBusy(true);
     TExportResult r;
     switch (kind) {
-        case TOutputKind::Odf: r = Export.ExtractToOdf(out, from, to, channels, progress); break;
-        case TOutputKind::Append: r = Export.AppendToOdf(out, from, to, channels, progress); break;
-        case TOutputKind::Header: r = Export.WriteHeaderOnly(out, channels); break;
+        case TOutputKind::Odf: r = Export.ExtractToOdf(out, from, to, channels, progress, replace); break;
+        case TOutputKind::Append: r = Export.AppendToOdf(out, from, to, channels, progress, replace); break;
+        case TOutputKind::Header: r = Export.WriteHeaderOnly(out, channels, replace); break;
         case TOutputKind::Edf: r = Export.ExtractToEdf(out, from, to, channels, progress); break;
         case TOutputKind::Dat: r = Export.ExtractToDat(out, from, to, channels, progress); break;
         case TOutputKind::Text: r = Export.ExtractToText(out, from, to, channels, progress); break;

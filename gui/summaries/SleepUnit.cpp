@@ -55,12 +55,13 @@ QTableView* GridView(QWidget* parent, const char* name, TTextGridModel* model) {
     return view;
 }
 
-// The score files the results were made from: no table is saved over one.
+// The score files the results were made from, and every file read with
+// them: no table is saved over one.
 TOutputGuard InputsOf(const TSummary& summary) {
     TOutputGuard inputs;
     for (const auto& group : summary.Groups)
         for (const auto& record : group.SubjectRecords) inputs.Add(TSummary::ResolvePath(record));
-    return inputs;
+    return inputs.Add(summary.Inputs);
 }
 
 }  // namespace

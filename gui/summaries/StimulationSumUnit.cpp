@@ -196,7 +196,7 @@ void TStimSumForm::SaveAsBitBtnClick() {
     dialog.FileName = QString::fromStdString(Lists.ListPath());
     if (!dialog.Execute(this)) return;
     TOutputGuard inputs = Lists.Inputs();
-    inputs.Add(Stim.ScorePath()).Add(Stim.EventPath());
+    inputs.Add(Stim.Inputs()).Add(Stim.EventPath());
     if (const TResult r = SaveTextFile(dialog.FileName.toStdString(), ListCommaText(ListCells), inputs); !r)
         ShowError(std::string(kCannotOpenListFileText) + "\n" + r.Message);
 }

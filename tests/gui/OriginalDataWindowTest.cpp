@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <filesystem>
 
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
@@ -284,6 +286,66 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.back().Text, refused);
         QCOMPARE(ReadAll(copy), before);
         QVERIFY(f.AppendButton()->isEnabled());
+    }
+
+    // A new recording ("ODF File", "Header") where one of that name is, or
+    // files of one are, is a re-record: asked, naming them; Cancel touches
+    // nothing, OK replaces it and moves its other files aside.
+    void AnOdfOverARecordingIsAskedAboutAsARerecord() {
+        for (const bool header : {false, true}) {
+            TRig rig;
+            TTempDir dir;
+            QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+            auto& f = rig.Form;
+            f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+            f.ODFRadioButton()->click();
+            const std::string target = dir.File("B.ODF");
+            QVERIFY(QFile::copy(Fixture("plain.ODF"), QString::fromStdString(target)));
+            for (const char* e : {".slp", ".PDD", ".EVE"}) {
+                std::ofstream(dir.File(std::string("B") + e), std::ios::binary) << "B's " << e;
+            }
+            std::map<std::string, std::string> before;
+            for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+                before[e.path().filename().string()] = ReadAll(QString::fromStdString(e.path().string()));
+            const auto run = [&] {
+                rig.Save.ScriptNextPath(QString::fromStdString(target));
+                if (header) f.WriteHeaderOnly();
+                else f.ExtractSelected();
+            };
+            rig.Prompt.Answers = {TPromptAnswer::Cancel};
+            run();
+            QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+            const std::string& question = rig.Prompt.Asked[0].Text;
+            QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Message"));
+            QVERIFY2(question.rfind("The recording " + target + " exists. Overwrite?", 0) == 0, question.c_str());
+            for (const char* e : {".slp", ".PDD", ".EVE"})
+                QVERIFY2(question.find("\n" + dir.File(std::string("B") + e) + " becomes " + dir.File(std::string("B") + e) +
+                                       ".replaced-") != std::string::npos,
+                         question.c_str());
+            std::map<std::string, std::string> after;
+            for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+                after[e.path().filename().string()] = ReadAll(QString::fromStdString(e.path().string()));
+            QVERIFY(after == before);  // cancelled: nothing touched
+
+            rig.Prompt.Asked.clear();
+            run();
+            QCOMPARE(rig.Prompt.Asked.back().Text, std::string(kExtractionFinished));
+            QVERIFY(ReadAll(QString::fromStdString(target)) != before.at("B.ODF"));
+            // Its other files are aside, byte for byte; the notice said where.
+            std::size_t aside = 0;
+            for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+                const std::string name = e.path().filename().string();
+                if (name.find(".replaced-") == std::string::npos) continue;
+                ++aside;
+                QCOMPARE(ReadAll(QString::fromStdString(e.path().string())), before.at(name.substr(0, name.find(".replaced-"))));
+            }
+            QCOMPARE(aside, std::size_t(3));
+            for (const char* e : {".slp", ".PDD", ".EVE"}) QVERIFY(!QFile::exists(QString::fromStdString(dir.File(std::string("B") + e))));
+            QVERIFY(rig.Prompt.Asked.size() >= 3);
+            const std::string& notice = rig.Prompt.Asked[rig.Prompt.Asked.size() - 2].Text;
+            QVERIFY2(notice.find(dir.File("B.slp") + " is now " + dir.File("B.slp") + ".replaced-") != std::string::npos,
+                     notice.c_str());
+        }
     }
 
     // "Append" adds to the chosen file: its dialog does not ask to replace

@@ -386,6 +386,35 @@ private slots:
         QVERIFY(form.SaveSummaryAsText());
     }
 
+    // The recording a score is checked against (found beside it, whatever
+    // the case of its name) is one of the run's files too.
+    void NothingIsSavedOverTheRecordingBesideAScore() {
+        TFixtureFolder folder;
+        const std::string recording = folder.Dir.File("a1.odf");
+        std::filesystem::copy_file(std::string(KORVALIN_FIXTURES) + "/exports/plain.ODF", recording);
+        const std::string before = ReadAll(QString::fromStdString(recording));
+        TScriptedPrompt prompt;
+        TFileDialog save(TFileDialog::TKind::Save, nullptr);
+        TSleepForm form(prompt, &save, nullptr);
+        FillReferenceRun(form, folder.Path());
+        QVERIFY(form.StartButtonClick());
+        for (const std::string& name : {recording, folder.Dir.File("a1.ODF"), folder.Dir.File("./A1.odf")}) {
+            for (const bool workbook : {false, true}) {
+                prompt.Asked.clear();
+                save.ScriptNextPath(QString::fromStdString(name));
+                QVERIFY(!(workbook ? form.SaveSummaryAsXlsx() : form.SaveSummaryAsText()));
+                QCOMPARE(prompt.Asked.size(), std::size_t{1});
+                QCOMPARE(prompt.Asked[0].Title, std::string("Error message"));
+                const std::string& text = prompt.Asked[0].Text;
+                QVERIFY2(text == "Cannot write " + name + ": it is " + recording +
+                                     ", one of the files this run reads. Choose another file name.",
+                         text.c_str());
+                QCOMPARE(ReadAll(QString::fromStdString(recording)), before);
+                QVERIFY(!std::filesystem::exists(folder.Dir.File("a1.ODF")));
+            }
+        }
+    }
+
     void BadInputIsRefusedWithAMessage() {
         TFixtureFolder folder;
         TScriptedPrompt prompt;

@@ -14,6 +14,7 @@
 
 #include "../common/CliRun.h"
 #include "EngineRig.h"
+#include "common/BinaryFile.h"
 #include "recording/RecordingReplacement.h"
 #include "scoring/CompanionFiles.h"
 
@@ -172,4 +173,69 @@ TEST(ReplacedRecording, AQuestionAboutManyFilesListsTwentyAndSaysWhereTheRestGo)
     EXPECT_EQ(q.find("The recordings " + dir.File("Rat1.ODF") + ", " + dir.File("Rat2.ODF") + ", "), 0u) << q;
     EXPECT_EQ(std::count(q.begin(), q.end(), '\n'), 1 + 20 + 1) << q;
     EXPECT_NE(q.find("\nand 5 more, each under its name + " + kAside), std::string::npos) << q;
+}
+
+TEST(ReplacedRecording, ARunThatCannotStartPutsBackWhatItMoved) {
+    // A full disk at Run: the new recordings cannot be created. The files of
+    // the earlier recordings moved aside get their names back (and the run
+    // says so); a subject that does record keeps its files moved aside.
+    struct TCase {
+        const char* Name;
+        std::int64_t Room;     // bytes the disk takes before it is full
+        bool Starts;           // the run starts (the first subject records)
+    } const cases[] = {
+        {"no subject can record", 0, false},
+        {"the second subject cannot record", 1224 + 1496 + 2 * 512, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEngineRig rig(2, 20);
+        TNotices notices;
+        rig.Engine->SetListener(&notices);
+        rig.Settings.OwnSuffixes = {".truth.txt"};
+        rig.Settings.OwnFiles = {rig.Dir.File("outputs.txt")};
+        for (const std::string s : {"Subject1", "Subject2"})
+            for (const std::string e : {".ODF", ".slp", ".PDD", ".EVE", ".truth.txt"}) Put(rig.Dir.File(s + e), "earlier " + s + e);
+        Put(rig.Dir.File("outputs.txt"), "earlier outputs");
+        const auto before = Contents(rig.Dir.Path());
+        TBinaryFile::InjectWriteFault(c.Room);
+        const TResult r = rig.Engine->StartRecording(rig.Settings);
+        TBinaryFile::InjectWriteFault(-1);
+        const auto after = Contents(rig.Dir.Path());
+        // Subject2 is left as it was in both cases: every file whole and under its name.
+        for (const std::string e : {".ODF", ".slp", ".PDD", ".EVE", ".truth.txt"}) {
+            ASSERT_EQ(after.count("Subject2" + e), 1u) << e;
+            EXPECT_EQ(after.at("Subject2" + e), before.at("Subject2" + e)) << e;
+            EXPECT_EQ(after.count("Subject2" + e + kAside), 0u) << e;
+        }
+        const std::string said = c.Starts ? (rig.Prompt.Asked.empty() ? std::string() : rig.Prompt.Asked.back().Text)
+                                          : r.Message;
+        EXPECT_NE(said.find("Cannot open data file " + rig.Dir.File("Subject2.ODF") + ": No space left on device"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("The files moved aside have their names back:\n"), std::string::npos) << said;
+        for (const std::string e : {".slp", ".PDD", ".EVE", ".truth.txt"})
+            EXPECT_NE(said.find("\n" + rig.Dir.File("Subject2" + e)), std::string::npos) << said;
+        if (!c.Starts) {
+            EXPECT_FALSE(r.Ok);
+            EXPECT_NE(r.Message.find("nothing was started"), std::string::npos) << r.Message;
+            // Nothing moved, nothing made: the folder as it was, byte for byte.
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(notices.List.empty());
+            continue;
+        }
+        ASSERT_TRUE(r.Ok) << r.Message;
+        // Subject1 records: its earlier files are aside, the notice names them only.
+        for (const std::string e : {".slp", ".PDD", ".EVE", ".truth.txt"}) {
+            EXPECT_EQ(after.count("Subject1" + e), 0u) << e;
+            ASSERT_EQ(after.count("Subject1" + e + kAside), 1u) << e;
+            EXPECT_EQ(after.at("Subject1" + e + kAside), before.at("Subject1" + e)) << e;
+        }
+        EXPECT_EQ(after.count("outputs.txt" + kAside), 1u);
+        // (The disk stays full: the start time written into Subject1.ODF next fails too, and says so.)
+        ASSERT_GE(notices.List.size(), 1u);
+        EXPECT_EQ(notices.List[0].rfind("Files of the earlier recording kept under new names", 0), 0u) << notices.List[0];
+        EXPECT_EQ(notices.List[0].find("Subject2"), std::string::npos) << notices.List[0];
+        rig.Engine->Stop();
+    }
 }

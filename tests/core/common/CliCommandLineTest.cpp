@@ -343,5 +343,29 @@ TEST_F(CliCommandLine, AnEmptyOutputNameIsRefused) {
     }
 }
 
+TEST_F(CliCommandLine, AnEmptyFileNameIsRefusedNamingIt) {
+    // As an empty --out: the empty word is named and nothing is read or written.
+    const struct {
+        std::vector<std::string> Words;
+        std::string Said;
+    } lines[] = {
+        {{"info", ""}, "info: FILE needs a file name, not ''"},
+        {{"hourly", ""}, "hourly: FILE.slp needs a file name, not ''"},
+        {{"extract", "", "--format", "edf", "--out", "x.edf"}, "extract: REC.ODF needs a file name, not ''"},
+        {{"repair", ""}, "repair: TARGET.ODF needs a file name, not ''"},
+        {{"sleep-summary", "--length-minutes", "60", "--block-minutes", "60", "--group", "a.slp", ""},
+         "sleep-summary: each file needs a file name, not ''"},
+    };
+    for (const auto& line : lines) {
+        const TRun r = Cli(Dir, line.Words);
+        EXPECT_EQ(r.Exit, 2) << line.Words[0];
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(Contains(r.Err, "korvalin-cli " + line.Said + "\nusage: korvalin-cli " + line.Words[0]))
+            << r.Err;
+        EXPECT_FALSE(Contains(r.Err, ": : ")) << r.Err;
+        ExpectUntouched(line.Words[0]);
+    }
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -67,15 +67,16 @@ std::vector<TWriter> Writers() {
              for (TScoreSegment& e : score.Score) e.SetState(vsREMS);
              return score.Save(static_cast<std::int64_t>(score.Score.size())).Ok;
          }},
+        // (A recording written over one: the user agreed to replace it.)
         {"ODF", "x.ODF", true,
          [=](const std::string& in, const std::string& out, const TProgressCallback& p) {
              TOriginalDataExport d;
-             return d.Open(in).Ok && d.ExtractToOdf(out, {}, all, {0, 1}, p).Ok;
+             return d.Open(in).Ok && d.ExtractToOdf(out, {}, all, {0, 1}, p, true).Ok;
          }},
         {"header", "h.ODF", false,
          [](const std::string& in, const std::string& out, const TProgressCallback&) {
              TOriginalDataExport d;
-             return d.Open(in).Ok && d.WriteHeaderOnly(out, {0, 1}).Ok;
+             return d.Open(in).Ok && d.WriteHeaderOnly(out, {0, 1}, true).Ok;
          }},
         {"DAT", "x.DAT", true,
          [=](const std::string& in, const std::string& out, const TProgressCallback& p) {

@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempDir.h"
@@ -169,21 +171,33 @@ TEST(TemporaryFile, StaleTemporariesAreRemovedAtTheNextWriteAndLiveOnesKept) {
     const std::string target = dir.File("Rat7.slp");
     Put(target, "old");
     const long dead = DeadPid();
-    const std::string deadName = ".kv-Rat7.slp." + std::to_string(dead) + ".abcdef";
+    // Nobody holds their locks: stale, whatever process id the name carries
+    // (a dead one, process 1, a process that runs: ids are reused).
+    const std::vector<std::string> stale = {
+        ".kv-Rat7.slp." + std::to_string(dead) + ".abcdef",
+        ".kv-Rat7.slp.1.abcdef",
+        ".kv-Rat7.slp." + std::to_string(::getppid()) + ".live00",
+        ".kv-Rat7.slp." + std::to_string(::getpid()) + ".mine00",
+    };
+    // A writer elsewhere still holds this one, under a dead process's id.
     const std::string heldName = ".kv-Rat7.slp." + std::to_string(dead) + ".HELD00";
-    const std::string liveName = ".kv-Rat7.slp." + std::to_string(::getppid()) + ".live00";
     const std::string otherName = ".kv-Rat8.slp." + std::to_string(dead) + ".abcdef";
     const std::string oldStyle = ".kv-a1b2c3";
-    for (const std::string& n : {deadName, heldName, liveName, otherName, oldStyle}) Put(dir.File(n), "partial");
-    // A writer elsewhere still holds this one (its process id is not ours to see).
+    for (const std::string& n : stale) Put(dir.File(n), "partial");
+    for (const std::string& n : {heldName, otherName, oldStyle}) Put(dir.File(n), "partial");
     const int held = ::open(dir.File(heldName).c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_EQ(TTemporaryFile::StaleTemporaries(target), std::vector<std::string>{dir.File(deadName)});
+    std::vector<std::string> stalePaths;
+    for (const std::string& n : stale) stalePaths.push_back(dir.File(n));
+    std::vector<std::string> found = TTemporaryFile::StaleTemporaries(target);
+    std::sort(found.begin(), found.end());
+    std::sort(stalePaths.begin(), stalePaths.end());
+    EXPECT_EQ(found, stalePaths);
     ASSERT_TRUE(WriteWhole(target, "new"));
     EXPECT_EQ(Slurp(target), "new");
-    std::vector<std::string> left = {heldName, liveName, otherName, oldStyle};
+    std::vector<std::string> left = {heldName, otherName, oldStyle};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(Temporaries(dir.Path()), left);
     ::close(held);
@@ -192,9 +206,67 @@ TEST(TemporaryFile, StaleTemporariesAreRemovedAtTheNextWriteAndLiveOnesKept) {
     left.erase(std::find(left.begin(), left.end(), heldName));
     EXPECT_EQ(Temporaries(dir.Path()), left);
     // Writers that change the file in place (an append) remove them too.
-    Put(dir.File(deadName), "partial");
-    EXPECT_EQ(TTemporaryFile::RemoveStaleTemporaries(target), std::vector<std::string>{dir.File(deadName)});
+    Put(dir.File(stale[0]), "partial");
+    EXPECT_EQ(TTemporaryFile::RemoveStaleTemporaries(target), std::vector<std::string>{dir.File(stale[0])});
     EXPECT_EQ(Temporaries(dir.Path()), left);
+}
+
+TEST(TemporaryFile, AWriterHoldsTheLockOfItsTemporaryUntilItIsDone) {
+    TTempDir dir;
+    const std::string target = dir.File("S.txt");
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "aborted");
+        TTemporaryFile part;
+        ASSERT_TRUE(part.Create(target, "Cannot write"));
+        const std::string temporary = part.Path();
+        // Another open file (as another writer's check) cannot take the lock.
+        const int probe = ::open(temporary.c_str(), O_RDONLY);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::close(probe);
+        // Another process writing the same name leaves it alone.
+        const pid_t child = fork();
+        if (child == 0) {
+            TTemporaryFile other;
+            const bool kept = other.Create(target, "Cannot write") && fs::exists(temporary) &&
+                              TTemporaryFile::RemoveStaleTemporaries(target).empty() && fs::exists(temporary);
+            other.Abort();
+            _exit(kept ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "another writer took the live temporary for a stale one";
+        ASSERT_TRUE(part.Stream().Write("table", 5));
+        if (commit) {
+            ASSERT_TRUE(part.Commit("Cannot write"));
+            EXPECT_EQ(Slurp(target), "table");
+        } else {
+            part.Abort();
+        }
+        EXPECT_FALSE(fs::exists(temporary));
+        EXPECT_TRUE(Temporaries(dir.Path()).empty());
+    }
+}
+
+TEST(TemporaryFile, AWriteNeverTouchesTheTemporariesOfAnotherName) {
+    // Names that begin alike: each one's write leaves the other's stale
+    // temporaries where they are.
+    const std::pair<std::string, std::string> pairs[] = {
+        {"Rat1", "Rat10"}, {"Rat10", "Rat1"}, {"Rat1.ODF", "Rat10.ODF"}, {"Rat10.ODF", "Rat1.ODF"}, {"S.txt", "S.txt.1"},
+    };
+    for (const auto& [written, other] : pairs) {
+        SCOPED_TRACE(written + " beside " + other);
+        TTempDir dir;
+        const std::string foreign = ".kv-" + other + "." + std::to_string(DeadPid()) + ".abcdef";
+        Put(dir.File(foreign), "partial");
+        EXPECT_TRUE(TTemporaryFile::StaleTemporaries(dir.File(written)).empty());
+        ASSERT_TRUE(WriteWhole(dir.File(written), "data"));
+        EXPECT_TRUE(TTemporaryFile::RemoveStaleTemporaries(dir.File(written)).empty());
+        EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{foreign});
+        EXPECT_EQ(TTemporaryFile::StaleTemporaries(dir.File(other)), std::vector<std::string>{dir.File(foreign)});
+    }
 }
 
 TEST(TemporaryFile, AKilledWriterLeavesNoPileOfTemporaries) {
