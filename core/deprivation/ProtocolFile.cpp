@@ -210,6 +210,12 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
             if (!ok) return TResult::Failure(where + "bad value \"" + value + "\" for " + key);
         }
     }
+    if (s.Type == TProtocolType::NoSD) {
+        // Without deprivation or stimulation a configuration holds no SD
+        // window: the caller's latency and duration stay.
+        s.LatencyDay = kept.LatencyDay, s.LatencyHour = kept.LatencyHour, s.LatencyMinute = kept.LatencyMinute;
+        s.DurationDay = kept.DurationDay, s.DurationHour = kept.DurationHour, s.DurationMinute = kept.DurationMinute;
+    }
     protocol = std::move(p);
     return TResult::Success();
 }
