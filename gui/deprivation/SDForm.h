@@ -86,6 +86,12 @@ public:
     // "OK": every control checked, then everything applied; false with an
     // "Error Message" and nothing changed.
     bool Update();
+    // At Run: when the controls show changes not applied with "OK" (a pair
+    // or allowance cell entered, the control window), the user is asked
+    // through `prompt` whether the run takes them (applied as "OK" applies
+    // them) or the window goes back to the protocol in force. False: no run
+    // (Cancel, or changes that cannot be applied, the reason shown).
+    bool ConfirmShownProtocol(IPrompt& prompt);
     // A protocol radio click, with its checks and Update.
     bool ChooseProtocol(TProtocolType type);
     void ResetSDState();
@@ -158,6 +164,8 @@ private:
     // The protocol window's controls gathered into a copy of the model and
     // checked; false (with the message shown) when a cell or value is bad.
     bool GatherChecked(TProtocolSettings& candidate);
+    // "OK" without its message: the controls applied, or the reason.
+    TResult ApplyControls();
 
     TSDContext Context;
     std::unique_ptr<TSeededRandom> OwnRandom;

@@ -397,6 +397,7 @@ void TDaqForm::WireSimulatedBoard() {
 
 void TDaqForm::RunButtonClick() {
     if (AcquisitionEngine->State() != TEngineState::Idle) return;
+    if (RunCheck && !RunCheck()) return;
     Pages->setCurrentIndex(kFirstDisplayTab);
     // The start the pickers show is the one waited for, "OK" pressed or not.
     SetupModel->Timing.ApplyPickersAtRun();
