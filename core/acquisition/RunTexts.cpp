@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/BinaryFile.h"
 #include "common/Clock.h"
 
 namespace korvalin {
@@ -46,6 +47,55 @@ std::string PastStartQuestion(const std::vector<TPastStart>& subjects) {
     return text + (subjects.size() == 1
                        ? " It records nothing until started with the \"On\" button of its panel. Run anyway?"
                        : " They record nothing until started with the \"On\" buttons of their panels. Run anyway?");
+}
+
+namespace {
+
+std::string Blocks(std::int32_t n) { return std::to_string(n) + (n == 1 ? " block" : " blocks"); }
+
+// "A", "A and B", "A, B and C".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string DataWriteFailureText(const std::vector<TDataWriteFailure>& failures) {
+    if (failures.empty()) return {};
+    auto line = [](const TDataWriteFailure& f) {
+        return FileMessage("Cannot write data file", f.Path, f.Reason) + ". The recording of " + f.Name +
+               " stopped after " + Blocks(f.Blocks);
+    };
+    if (failures.size() == 1) return line(failures.front()) + "; every block written before is kept.";
+    std::string text;
+    for (const auto& f : failures) text += line(f) + ".\n";
+    return text + "Every block written before is kept.";
+}
+
+std::string UnsavedTailText(const std::vector<TUnsavedTail>& tails, std::int32_t segmentSeconds) {
+    if (tails.empty()) return {};
+    std::string text = "Only whole save segments of " + std::to_string(segmentSeconds) + " s are saved.";
+    // One sentence for the subjects that keep and lose the same seconds.
+    std::vector<bool> told(tails.size(), false);
+    for (std::size_t i = 0; i < tails.size(); ++i) {
+        if (told[i]) continue;
+        std::vector<std::string> names;
+        for (std::size_t j = i; j < tails.size(); ++j)
+            if (!told[j] && tails[j].Kept == tails[i].Kept && tails[j].Dropped == tails[i].Dropped) {
+                names.push_back(tails[j].Name);
+                told[j] = true;
+            }
+        const bool one = names.size() == 1;
+        text += " " + NameList(names) + (one ? " keeps " : " keep ") + RecordedTimeText(tails[i].Kept) + ": " +
+                (one ? "its" : "their") + " last " + std::to_string(tails[i].Dropped) + " s " +
+                (tails[i].Dropped == 1 ? "was" : "were") + " not saved.";
+    }
+    return text;
 }
 
 }  // namespace korvalin

@@ -176,8 +176,7 @@ void TOnlineControl::SwitchOutput(int a, std::uint8_t value, std::int32_t v) {
     Board.SetBit(kStimBoard, kPortA, a, value);
     log.Header.OutputState = log.Header.OutputStateCopy = value;
     log.CurrentEvent.State = value;
-    if (log.FileOpen && !log.WriteEvent() && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the event file of " + s.Info.SubjectName.Str() + ".");
+    if (log.FileOpen && !log.WriteEvent()) Engine.EventWriteFailed(a);
     log.Header.AppliedState = v;
     ++log.Header.EventCount;
     ++(value ? log.Header.OnEventCount : log.Header.OffEventCount);

@@ -331,6 +331,7 @@ private slots:
         live->Panel(1)->StimBox()->click();  // off
         QCOMPARE(board->PortBits(0, 10) & 2u, 0u);
         QCOMPARE(header.OffEventCount, 1);
+        rig.Advance(5000);  // the first block holds both switches
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         rig.Daq->StopButtonClick();
 
