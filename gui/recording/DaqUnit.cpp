@@ -298,6 +298,7 @@ void TDaqForm::SubjectsRebuilt() {
     BoardName->setText(QString::fromStdString(AcquisitionEngine->ReadBoardName()));
     Live->CreateDisplayPanels();
     Live->RefreshAllStatus();
+    ExpPage->ClearRecordingColumns();
     ExpPage->Refresh();
 }
 
@@ -537,7 +538,9 @@ void TDaqForm::ScanStarted() {
     Cal->setEnabled(false);
     Stop->setEnabled(true);
     SetPagesEnabled(false);
-    ExpPage->ShowRecordingColumns();
+    // The columns tell this run's files, not an earlier run's.
+    ExpPage->ClearRecordingColumns();
+    if (Recording()) ExpPage->ShowRecordingColumns();
     ExpPage->RefreshGrid();
     Live->RefreshAllStatus();
     Live->DrawTraces();
@@ -556,6 +559,7 @@ void TDaqForm::ScanStopped() {
     if (CalibrationForm) CalibrationForm->SetPanelEnabled(false);
     SetPagesEnabled(true);
     Live->RefreshAllStatus();
+    for (int i = 0; i < SetupModel->SubjectCount(); ++i) ExpPage->ShowRecordingColumn(i);  // the files are closed now
     ShowStimulationIndications();
     emit ScanStateChanged();
 }
@@ -580,6 +584,12 @@ void TDaqForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!Run->isEnabled()) ScanStopped();
+    // An edited set-up is not thrown away without the question "Set N" and
+    // File > Open ask (the window stays, stopped, to save it).
+    if (!SetupModel->AgreeToClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit Closed();
 }
@@ -601,7 +611,10 @@ void TDaqForm::Notice(const std::string& title, const std::string& text) {
     if (NoticeHandler) NoticeHandler(QString::fromStdString(title), QString::fromStdString(text));
 }
 
-void TDaqForm::SubjectChanged(int subject) { Live->RefreshStatus(subject); }
+void TDaqForm::SubjectChanged(int subject) {
+    Live->RefreshStatus(subject);
+    ExpPage->ShowRecordingColumn(subject);
+}
 
 // Every subject has finished: the window is idle again, ready for the next Run.
 void TDaqForm::RecordingEnded() { ScanStopped(); }
