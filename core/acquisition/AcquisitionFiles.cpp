@@ -225,7 +225,7 @@ void TAcquisitionEngine::EndNoticeBatch() {
     BatchDepth = 0;
     std::string failures = DataWriteFailureText(DataFailures);
     for (const auto& f : OtherFailures) failures += (failures.empty() ? "" : "\n") + f;
-    const std::string unsaved = UnsavedTailText(UnsavedTails, SaveSeg);
+    const std::string unsaved = UnsavedTailText(UnsavedTails, SaveSeg, static_cast<std::int32_t>(Subjects.size()));
     DataFailures.clear();
     OtherFailures.clear();
     UnsavedTails.clear();

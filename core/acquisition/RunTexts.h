@@ -22,7 +22,9 @@ struct TDataWriteFailure {
     std::string Path, Reason, Name;
     std::int32_t Blocks = 0;
 };
-// One message for every data file of a step that could not be written.
+// One message for every data file of a step that could not be written:
+// the files named by folder and reason, with the blocks their recordings
+// keep.
 std::string DataWriteFailureText(const std::vector<TDataWriteFailure>& failures);
 
 // A recording stopped inside a save segment: the whole segments it keeps
@@ -31,8 +33,10 @@ struct TUnsavedTail {
     std::string Name;
     std::int32_t Kept = 0, Dropped = 0;  // seconds
 };
-// Said when recordings stop inside a save segment of `segmentSeconds`.
-std::string UnsavedTailText(const std::vector<TUnsavedTail>& tails, std::int32_t segmentSeconds);
+// Said when recordings stop inside a save segment of `segmentSeconds`; a
+// group that holds all `subjectCount` subjects is called so.
+std::string UnsavedTailText(const std::vector<TUnsavedTail>& tails, std::int32_t segmentSeconds,
+                            std::int32_t subjectCount);
 
 // A subject whose scheduled start has passed: its name and start (0: none set).
 struct TPastStart {

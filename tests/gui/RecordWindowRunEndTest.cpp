@@ -127,13 +127,12 @@ private slots:
         QVERIFY(!rig.Daq->Recording());
         QCOMPARE(CountContaining(rig.Notices, "Cannot write data file"), 1);
         const QString message = rig.Notices.filter("Cannot write data file").value(0);
-        for (int i = 0; i < 8; ++i) {
-            const QString path = QString::fromStdString(rig.DataFile(i));
-            QVERIFY2(message.contains("Cannot write data file " + path + ": File too large. The recording of Subject" +
-                                      QString::number(i + 1) + " stopped after 2 blocks."),
-                     qPrintable(message));
-        }
-        QVERIFY2(message.endsWith("\nEvery block written before is kept."), qPrintable(message));
+        QCOMPARE(message, QString("Cannot write data files Subject1-20261212.ODF, Subject2-20261212.ODF, "
+                                  "Subject3-20261212.ODF, Subject4-20261212.ODF, Subject5-20261212.ODF, "
+                                  "Subject6-20261212.ODF, Subject7-20261212.ODF and Subject8-20261212.ODF in %1: File "
+                                  "too large. Their recordings stopped after 2 blocks.\nEvery block written before is "
+                                  "kept.")
+                              .arg(QString::fromStdString(rig.Dir.Path())));
         // Nothing finished: the failure is what is told.
         QVERIFY(!rig.Notices.contains("Recording has finished."));
         for (int i = 0; i < 8; ++i) {
@@ -177,7 +176,7 @@ private slots:
         QVERIFY2((EventsOf(rig, 1) == std::vector<TEvent>{{1, 1}, {30, 0}}), qPrintable(EventsText(EventsOf(rig, 1))));
     }
 
-    // Several subjects stopped together: one sentence names them all.
+    // Several subjects stopped together: one sentence tells them all.
     void StoppedTogetherTheyAreNamedOnce() {
         TRecordRig rig(3);
         rig.Prepare(60, TRecordRig::kInstant);
@@ -186,9 +185,9 @@ private slots:
         const int stop = rig.Setup().Subjects()[0].SecondsRecorded;
         QVERIFY(stop > 20 && stop < 30);
         rig.Daq->StopButtonClick();
-        QCOMPARE(LastNotice(rig), QString("Only whole save segments of 10 s are saved. Subject1, Subject2 and Subject3 "
-                                             "keep 0 day 0:0:20: their last %1 s were not saved.")
-                                         .arg(stop - 20));
+        QCOMPARE(LastNotice(rig), QString("Only whole save segments of 10 s are saved. All 3 subjects keep 0 day "
+                                          "0:0:20: their last %1 s were not saved.")
+                                      .arg(stop - 20));
         // On a block's end nothing is lost and nothing is said.
         const int before = static_cast<int>(rig.Notices.size());
         rig.Prompt.Answers = {TPromptAnswer::Ok};  // overwrite

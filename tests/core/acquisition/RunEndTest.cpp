@@ -56,9 +56,34 @@ TEST(RunEnd, UnsavedTailTextNamesEachGroupOnce) {
         {{{"Rat1", 20, 5}, {"Rat2", 90000, 9}, {"Rat3", 20, 5}},
          "Only whole save segments of 10 s are saved. Rat1 and Rat3 keep 0 day 0:0:20: their last 5 s were not saved. "
          "Rat2 keeps 1 day 1:0:0: its last 9 s were not saved."},
+        {{{"Rat1", 50, 2}, {"Rat2", 50, 2}, {"Rat3", 50, 2}},
+         "Only whole save segments of 10 s are saved. All 3 subjects keep 0 day 0:0:50: their last 2 s were not saved."},
         {{}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnsavedTailText(c.Tails, 10), c.Text);
+    for (const auto& c : cases) EXPECT_EQ(UnsavedTailText(c.Tails, 10, 3), c.Text);
+    // A part of the subjects is named.
+    EXPECT_EQ(UnsavedTailText({{"Rat1", 50, 2}, {"Rat2", 50, 2}, {"Rat3", 50, 2}}, 10, 4),
+              "Only whole save segments of 10 s are saved. Rat1, Rat2 and Rat3 keep 0 day 0:0:50: their last 2 s were "
+              "not saved.");
+}
+
+TEST(RunEnd, DataWriteFailureTextGroupsTheFilesOfOneFolderAndReason) {
+    const std::vector<TDataWriteFailure> one = {{"/d/Rat1.ODF", "No space left on device", "Rat1", 2}};
+    EXPECT_EQ(DataWriteFailureText(one),
+              "Cannot write data file /d/Rat1.ODF: No space left on device. The recording of Rat1 stopped after 2 "
+              "blocks; every block written before is kept.");
+    const std::vector<TDataWriteFailure> several = {{"/d/Rat1.ODF", "No space left on device", "Rat1", 2},
+                                                    {"/d/Rat2.ODF", "No space left on device", "Rat2", 2},
+                                                    {"/e/Rat3.ODF", "No space left on device", "Rat3", 2},
+                                                    {"/d/Rat4.ODF", "Input/output error", "Rat4", 1},
+                                                    {"/d/Rat5.ODF", "No space left on device", "Rat5", 2}};
+    EXPECT_EQ(DataWriteFailureText(several),
+              "Cannot write data files Rat1.ODF, Rat2.ODF and Rat5.ODF in /d: No space left on device. Their "
+              "recordings stopped after 2 blocks.\n"
+              "Cannot write data file Rat3.ODF in /e: No space left on device. Its recording stopped after 2 blocks.\n"
+              "Cannot write data file Rat4.ODF in /d: Input/output error. Its recording stopped after 1 block.\n"
+              "Every block written before is kept.");
+    EXPECT_EQ(DataWriteFailureText({}), "");
 }
 
 // Stimulation switched by the "Stim" button at 5 s (on), 12 s (off) and
@@ -126,11 +151,10 @@ TEST(RunEnd, DataFilesThatCannotBeWrittenAreToldInOneMessage) {
     run.RunFor(14000);
     setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_EQ(run.Notices.Count("Cannot write data file"), 1);
-    std::string expected;
-    for (int i = 1; i <= 3; ++i)
-        expected += "Cannot write data file " + run.Dir.File("Subject" + std::to_string(i) + ".ODF") +
-                    ": File too large. The recording of Subject" + std::to_string(i) + " stopped after 2 blocks.\n";
-    expected += "Every block written before is kept.";
+    const std::string expected = "Cannot write data files Subject1.ODF, Subject2.ODF and Subject3.ODF in " +
+                                 run.Dir.Path() +
+                                 ": File too large. Their recordings stopped after 2 blocks.\n"
+                                 "Every block written before is kept.";
     for (const auto& [title, text] : run.Notices.List)
         if (text.find("Cannot write data file") != std::string::npos) {
             EXPECT_EQ(title, kErrorTitle);
