@@ -32,22 +32,11 @@ using namespace korvalin::test;
 
 namespace {
 
-QString StatusOf(TRecordRig& rig, int subject) { return rig.Daq->LiveDisplay()->Panel(subject)->StatusLabel()->toolTip(); }
-
-QString Cell(QTableWidget* g, int row, int column) { return g->item(row, column) ? g->item(row, column)->text() : QString(); }
-
 // Wake stimulation from each subject's start for an hour, every subject
 // taken as awake ("W"): each output goes on in the first second.
 void RunWakeStimulation(TRecordRig& rig, int seconds) {
-    TSDForm* sd = rig.Main->SDForm();
-    TSDProtocolPage* p = sd->ProtocolPage();
-    p->LatencySpinner(0)->setValue(0);
-    p->DurationSpinner(0)->setValue(0);
-    p->DurationSpinner(1)->setValue(1);
-    QVERIFY(sd->ChooseProtocol(TProtocolType::WakeStim));
-    rig.Prepare(seconds, TRecordRig::kInstant);
-    rig.Daq->ConfigurationPage()->TestStateButton(1)->click();
-    rig.Daq->RunButtonClick();
+    QVERIFY(rig.ChooseFromStart(TProtocolType::WakeStim));
+    rig.RunInstant(seconds, 1);
     QVERIFY(rig.Daq->Recording());
 }
 
@@ -137,7 +126,7 @@ private slots:
         QVERIFY(!rig.Notices.contains("Recording has finished."));
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(BlocksOf(rig.DataFile(i)), 2);
-            QCOMPARE(StatusOf(rig, i), QString("Subject%1 Stopped (write failed)   0 day 0:0:20").arg(i + 1));
+            QCOMPARE(rig.StatusLine(i), QString("Subject%1 Stopped (write failed)   0 day 0:0:20").arg(i + 1));
             const std::vector<TEvent> events = EventsOf(rig, i);
             QVERIFY2((events == std::vector<TEvent>{{1, 1}, {20, 0}}), qPrintable(EventsText(events)));
             QVERIFY(!rig.Engine().Stimulation()[static_cast<std::size_t>(i)].Header.OutputStateCopy);
@@ -158,7 +147,7 @@ private slots:
         QCOMPARE(LastNotice(rig), QString("Only whole save segments of 10 s are saved. Subject1 keeps 0 day 0:0:10: "
                                              "its last %1 s were not saved.")
                                          .arg(off - 10));
-        QCOMPARE(StatusOf(rig, 0), QString("Subject1 Stopped   0 day 0:0:10"));
+        QCOMPARE(rig.StatusLine(0), QString("Subject1 Stopped   0 day 0:0:10"));
         rig.Advance(21000);
         const int stop = rig.Setup().Subjects()[1].SecondsRecorded;
         QVERIFY(stop > 30 && stop < 40);
@@ -168,8 +157,8 @@ private slots:
         QCOMPARE(LastNotice(rig), QString("Only whole save segments of 10 s are saved. Subject2 keeps 0 day 0:0:30: "
                                              "its last %1 s were not saved.")
                                          .arg(stop - 30));
-        QCOMPARE(StatusOf(rig, 0), QString("Subject1 Off   0 day 0:0:10"));
-        QCOMPARE(StatusOf(rig, 1), QString("Subject2 Off   0 day 0:0:30"));
+        QCOMPARE(rig.StatusLine(0), QString("Subject1 Off   0 day 0:0:10"));
+        QCOMPARE(rig.StatusLine(1), QString("Subject2 Off   0 day 0:0:30"));
         QCOMPARE(BlocksOf(rig.DataFile(0)), 1);
         QCOMPARE(BlocksOf(rig.DataFile(1)), 3);
         QVERIFY2((EventsOf(rig, 0) == std::vector<TEvent>{{1, 1}, {10, 0}}), qPrintable(EventsText(EventsOf(rig, 0))));
@@ -196,7 +185,7 @@ private slots:
         while (rig.Setup().Subjects()[0].SecondsRecorded < 20) rig.Advance(100);
         rig.Daq->StopButtonClick();
         QCOMPARE(static_cast<int>(rig.Notices.size()), before);
-        QCOMPARE(StatusOf(rig, 2), QString("Subject3 Off   0 day 0:0:20"));
+        QCOMPARE(rig.StatusLine(2), QString("Subject3 Off   0 day 0:0:20"));
     }
 
     // The Experiment grid's "Status" column tells the files of the run
@@ -206,17 +195,17 @@ private slots:
         QTableWidget* grid = rig.Daq->ExperimentPage()->SubjectSG();
         rig.Prepare(20, TRecordRig::kInstant);
         rig.Daq->RunButtonClick();
-        QCOMPARE(Cell(grid, 0, 9), QString("Opened"));
+        QCOMPARE(GridText(grid, 0, 9), QString("Opened"));
         rig.Advance(25000);  // ended by itself
         QVERIFY(!rig.Daq->Recording());
-        QCOMPARE(Cell(grid, 0, 9), QString("Closed"));
-        QCOMPARE(Cell(grid, 1, 9), QString("Closed"));
+        QCOMPARE(GridText(grid, 0, 9), QString("Closed"));
+        QCOMPARE(GridText(grid, 1, 9), QString("Closed"));
         const std::string config = rig.Dir.File("two.cfg");
         QVERIFY(rig.Daq->SaveConfigFile(config));
         QVERIFY(rig.Daq->LoadConfigFile(config));
         QVERIFY(grid->horizontalHeaderItem(9) == nullptr || grid->horizontalHeaderItem(9)->text().isEmpty());
         for (int r = 0; r < grid->rowCount(); ++r)
-            for (int c = 9; c < 12; ++c) QCOMPARE(Cell(grid, r, c), QString());
+            for (int c = 9; c < 12; ++c) QCOMPARE(GridText(grid, r, c), QString());
     }
 
     // Deleting a subject after a run: the lines show the set-up, not the
@@ -226,11 +215,11 @@ private slots:
         rig.Prepare(20, TRecordRig::kInstant);
         rig.Daq->RunButtonClick();
         rig.Advance(25000);
-        QCOMPARE(StatusOf(rig, 0), QString("Subject1 Finished   0 day 0:0:20"));
+        QCOMPARE(rig.StatusLine(0), QString("Subject1 Finished   0 day 0:0:20"));
         rig.Daq->ConfigurationPage()->DeleteSubjectClick();
         QCOMPARE(rig.Setup().SubjectCount(), 2);
-        QCOMPARE(StatusOf(rig, 0), QString("Subject1 Off   0 day 0:0:0"));
-        QCOMPARE(StatusOf(rig, 1), QString("Subject2 Off   0 day 0:0:0"));
+        QCOMPARE(rig.StatusLine(0), QString("Subject1 Off   0 day 0:0:0"));
+        QCOMPARE(rig.StatusLine(1), QString("Subject2 Off   0 day 0:0:0"));
     }
 
     // A display page scrolled down, then "Set 24": the new set is shown from

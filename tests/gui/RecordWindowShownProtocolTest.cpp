@@ -26,35 +26,6 @@ using namespace korvalin::test;
 
 namespace {
 
-QString StatusOf(TRecordRig& rig, int subject) { return rig.Daq->LiveDisplay()->Panel(subject)->StatusLabel()->toolTip(); }
-
-QString Cell(QTableWidget* g, int row, int column) { return g->item(row, column) ? g->item(row, column)->text() : QString(); }
-
-// Deprivation from each subject's start for an hour, through the protocol
-// window's controls; `allowance` in every block when given.
-void ChooseTsd(TSDForm* sd, const QString& allowance = QString()) {
-    TSDProtocolPage* p = sd->ProtocolPage();
-    if (!allowance.isEmpty())
-        for (int b = 0; b < p->AllowanceGrid()->rowCount(); ++b) p->AllowanceGrid()->item(b, 2)->setText(allowance);
-    p->LatencySpinner(0)->setValue(0);
-    p->DurationSpinner(0)->setValue(0);
-    p->DurationSpinner(1)->setValue(1);
-    QVERIFY(sd->ChooseProtocol(TProtocolType::TSD));
-}
-
-// A minute's run of every subject at once, all taken as asleep in NREM.
-void RunAsleep(TRecordRig& rig) {
-    rig.Prepare(60, TRecordRig::kInstant);
-    rig.Daq->ConfigurationPage()->TestStateButton(2)->click();
-    rig.Daq->RunButtonClick();
-}
-
-void NewFolder(TRecordRig& rig, const std::string& name) {
-    const QString folder = QString::fromStdString(rig.Dir.File(name));
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(rig.Daq->ExperimentPage()->SetFolder(folder));
-}
-
 TFileConfig Header(const std::string& path, TRecordingConfig* config = nullptr) {
     TRecordingConfig c;
     TFileConfig f;
@@ -91,7 +62,7 @@ private slots:
         TRecordRig rig(8);
         TSDForm* sd = rig.Main->SDForm();
         // Pairs: no sleep allowed, so that the SD animal turns at once.
-        ChooseTsd(sd, pairs ? "0" : QString());
+        QVERIFY(rig.ChooseFromStart(TProtocolType::TSD, pairs ? "0" : QString()));
         rig.Daq->ConfigurationPage()->AddSubjectClick();
         TSDProtocolPage* page = sd->ProtocolPage();
         QCOMPARE(page->SubjectGrid()->rowCount(), 9);
@@ -99,11 +70,11 @@ private slots:
             page->SubjectGrid()->item(0, 2)->setText("0");
             page->SubjectGrid()->item(1, 2)->setText("1");
         } else {
-            QCOMPARE(Cell(page->AllowanceGrid(), 0, 2), QString("60"));
+            QCOMPARE(GridText(page->AllowanceGrid(), 0, 2), QString("60"));
             page->AllowanceGrid()->item(0, 2)->setText("5");
         }
         rig.Prompt.Answers = {static_cast<TPromptAnswer>(answer)};
-        RunAsleep(rig);
+        rig.RunInstant(60, 2);
         QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
         const QString asked = QString::fromStdString(rig.Prompt.Asked[0].Text);
         QVERIFY2(asked.startsWith(kUnapplied), qPrintable(asked));
@@ -116,7 +87,7 @@ private slots:
             QVERIFY(!rig.Daq->Recording());
             QVERIFY(rig.Daq->RunButton()->isEnabled());
             QVERIFY(!std::filesystem::exists(rig.DataFile(0)));
-            QCOMPARE(Cell(pairs ? page->SubjectGrid() : page->AllowanceGrid(), 0, 2), QString(pairs ? "0" : "5"));
+            QCOMPARE(GridText(pairs ? page->SubjectGrid() : page->AllowanceGrid(), 0, 2), QString(pairs ? "0" : "5"));
             return;
         }
         QVERIFY(rig.Daq->Recording());
@@ -130,14 +101,14 @@ private slots:
             QVERIFY(subjects[static_cast<std::size_t>(sdAnimal)].RotationCount > 0);
             QCOMPARE(subjects[static_cast<std::size_t>(control)].RotationCount, 0);
         }
-        QVERIFY2(StatusOf(rig, sdAnimal).contains(QString("SD Animal (Match with Subject%1)").arg(control + 1)),
-                 qPrintable(StatusOf(rig, sdAnimal)));
-        QVERIFY2(StatusOf(rig, control).contains(QString("Control (Match with Subject%1)").arg(sdAnimal + 1)),
-                 qPrintable(StatusOf(rig, control)));
+        QVERIFY2(rig.StatusLine(sdAnimal).contains(QString("SD Animal (Match with Subject%1)").arg(control + 1)),
+                 qPrintable(rig.StatusLine(sdAnimal)));
+        QVERIFY2(rig.StatusLine(control).contains(QString("Control (Match with Subject%1)").arg(sdAnimal + 1)),
+                 qPrintable(rig.StatusLine(control)));
         // The locked window shows what runs.
-        QCOMPARE(Cell(page->SubjectGrid(), 0, 2), QString::number(sdAnimal == 0 ? 1 : 0));
-        QCOMPARE(Cell(page->SubjectGrid(), 1, 2), QString::number(sdAnimal == 1 ? 1 : 0));
-        QCOMPARE(Cell(page->AllowanceGrid(), 0, 2), QString(pairs ? "0" : applied ? "5" : "60"));
+        QCOMPARE(GridText(page->SubjectGrid(), 0, 2), QString::number(sdAnimal == 0 ? 1 : 0));
+        QCOMPARE(GridText(page->SubjectGrid(), 1, 2), QString::number(sdAnimal == 1 ? 1 : 0));
+        QCOMPARE(GridText(page->AllowanceGrid(), 0, 2), QString(pairs ? "0" : applied ? "5" : "60"));
         rig.Daq->StopButtonClick();
         // And the headers record it.
         const TFileConfig first = Header(rig.DataFile(0)), second = Header(rig.DataFile(1));
@@ -152,8 +123,8 @@ private slots:
     // Nothing to ask when the window shows what is in force.
     void NoQuestionWithoutEdits() {
         TRecordRig rig(4);
-        ChooseTsd(rig.Main->SDForm(), "0");
-        RunAsleep(rig);
+        QVERIFY(rig.ChooseFromStart(TProtocolType::TSD, "0"));
+        rig.RunInstant(60, 2);
         QVERIFY(rig.Daq->Recording());
         QVERIFY(rig.Prompt.Asked.empty());
         rig.Daq->StopButtonClick();
@@ -165,7 +136,7 @@ private slots:
     void SubjectsWithoutAMotorAreNotCalledDeprived() {
         TRecordRig rig(32);
         TSDForm* sd = rig.Main->SDForm();
-        ChooseTsd(sd, "0");
+        QVERIFY(rig.ChooseFromStart(TProtocolType::TSD, "0"));
         TSDProtocolPage* page = sd->ProtocolPage();
         // Subject3 (an SD animal) paired with Subject12, past the motors.
         page->SubjectGrid()->item(2, 3)->setText("12");
@@ -175,13 +146,13 @@ private slots:
                      "Subject3 is paired with Subject12, which has no motor: it is deprived as an SD animal, and no "
                      "control follows its rotations."),
                  qPrintable(page->PairNoteLabel()->text()));
-        RunAsleep(rig);
+        rig.RunInstant(60, 2);
         QVERIFY(rig.Daq->Recording());
         rig.Advance(21000);
         QVERIFY(rig.Notices.contains("Motors exist for subjects 1 to 8 only: subjects 9 to 32 are not rotated."));
         const auto& subjects = rig.Setup().Subjects();
         for (int i = 0; i < 32; ++i) {
-            const QString line = StatusOf(rig, i);
+            const QString line = rig.StatusLine(i);
             if (i >= 8) {
                 QVERIFY2(line.endsWith("   NREMS   Not rotated (no motor)"), qPrintable(line));
                 QCOMPARE(subjects[static_cast<std::size_t>(i)].RotationCount, 0);
@@ -216,9 +187,9 @@ private slots:
         const auto protocol = static_cast<TProtocolType>(type);
         TRecordRig rig(4);
         TSDForm* sd = rig.Main->SDForm();
-        ChooseTsd(sd, "0");
-        NewFolder(rig, "tsd");
-        RunAsleep(rig);
+        QVERIFY(rig.ChooseFromStart(TProtocolType::TSD, "0"));
+        QVERIFY(rig.UseNewFolder("tsd"));
+        rig.RunInstant(60, 2);
         rig.Advance(12000);
         rig.Daq->StopButtonClick();
         const TFileConfig tsd = Header(rig.Dir.File("tsd/Subject1-20261212.ODF"));
@@ -227,22 +198,16 @@ private slots:
         QCOMPARE(tsd.Info.SDEndSecond, 3600);
 
         QVERIFY(sd->ChooseProtocol(protocol));
-        NewFolder(rig, "after");
-        RunAsleep(rig);
+        QVERIFY(rig.UseNewFolder("after"));
+        rig.RunInstant(60, 2);
         QVERIFY(rig.Daq->Recording());
         rig.Advance(12000);
         rig.Daq->StopButtonClick();
 
         // The same protocol in a window that never ran TSD.
         TRecordRig fresh(4);
-        if (protocol != TProtocolType::NoSD) {
-            TSDProtocolPage* p = fresh.Main->SDForm()->ProtocolPage();
-            p->LatencySpinner(0)->setValue(0);
-            p->DurationSpinner(0)->setValue(0);
-            p->DurationSpinner(1)->setValue(1);
-            QVERIFY(fresh.Main->SDForm()->ChooseProtocol(protocol));
-        }
-        RunAsleep(fresh);
+        if (protocol != TProtocolType::NoSD) QVERIFY(fresh.ChooseFromStart(protocol));
+        fresh.RunInstant(60, 2);
         QVERIFY(fresh.Daq->Recording());
         fresh.Advance(12000);
         fresh.Daq->StopButtonClick();
@@ -280,9 +245,9 @@ private slots:
     void RunStopsWhenTheProtocolCannotBeApplied() {
         TRecordRig rig(4);
         TSDForm* sd = rig.Main->SDForm();
-        ChooseTsd(sd, "0");
+        QVERIFY(rig.ChooseFromStart(TProtocolType::TSD, "0"));
         sd->Protocol().SecPerPoint = 7;
-        RunAsleep(rig);
+        rig.RunInstant(60, 2);
         QVERIFY(rig.Prompt.WasAsked("The protocol cannot be applied: The seconds per point must be 1, 2, 3, 4, 5 or 10."));
         QVERIFY(!rig.Daq->Recording());
         QVERIFY(rig.Daq->RunButton()->isEnabled());
