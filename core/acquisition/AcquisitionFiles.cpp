@@ -216,7 +216,7 @@ void TAcquisitionEngine::EventWriteFailed(int a) {
     EventFailureTold[static_cast<std::size_t>(a)] = 1;
     const TBinaryFile& file = StimData[static_cast<std::size_t>(a)].EventFile;
     TNoticeBatch batch(*this);  // told at once when no step is under way
-    OtherFailures.push_back(FileMessage("Cannot write event file", file.Path(), file.Error()) + ": the output changes of " +
+    OtherFailures.push_back(FileMessage("Cannot write event file", file.Path(), file.Error()) + ". The output changes of " +
                             Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + " are not all logged.");
 }
 

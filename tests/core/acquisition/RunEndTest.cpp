@@ -165,3 +165,24 @@ TEST(RunEnd, DataFilesThatCannotBeWrittenAreToldInOneMessage) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(run.Subjects[static_cast<std::size_t>(i)].SecondsRecorded, 20);
     EXPECT_EQ(run.Engine->State(), TEngineState::Idle);
 }
+
+// An event file that cannot be written is told once per subject and run,
+// with the file and the reason, however often the output switches.
+TEST(RunEnd, AnEventFileThatCannotBeWrittenIsToldOnce) {
+    TRun run(2, 600);
+    run.Settings.StimulationOn = true;
+    ASSERT_TRUE(run.Engine->StartRecording(run.Settings).Ok);
+    run.RunFor(3000);
+    TBinaryFile::InjectWriteFault(0);  // the disk is full from now on
+    run.Engine->ToggleStimulation(0, true);
+    run.Engine->ToggleStimulation(0, false);
+    run.Engine->ToggleStimulation(0, true);
+    TBinaryFile::InjectWriteFault(-1);
+    ASSERT_EQ(run.Notices.Count("Cannot write event file"), 1);
+    EXPECT_EQ(run.Notices.List.back().first, kErrorTitle);
+    EXPECT_EQ(run.Notices.List.back().second, "Cannot write event file " + run.Dir.File("Subject1.EVE") +
+                                                   ": No space left on device. The output changes of Subject1 are "
+                                                   "not all logged.");
+    EXPECT_EQ(run.Engine->Stimulation()[0].Header.OutputStateCopy, 1) << "the output itself switched";
+    run.Engine->Stop();
+}
