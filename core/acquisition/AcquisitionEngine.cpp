@@ -102,6 +102,7 @@ TResult TAcquisitionEngine::CheckSetUp() const {
 
 TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings) {
     if (EngineState != TEngineState::Idle) return TResult::Failure("A scan is already running.");
+    TNoticeBatch batch(*this);
     EndedFlag = false;
     RunSettings = settings;
     if (TResult r = CheckSetUp(); !r) return r;
@@ -124,6 +125,9 @@ TResult TAcquisitionEngine::StartRecording(const TAcquisitionSettings& settings)
     Phases.assign(Subjects.size(), TSubjectPhase::Waiting);
     WriteFailed.assign(Subjects.size(), 0);
     OutputFaults.assign(Subjects.size(), std::string());
+    EventFailureTold.assign(Subjects.size(), 0);
+    DataFailures.reserve(Subjects.size());
+    UnsavedTails.reserve(Subjects.size());
     if (StimData.size() != Subjects.size()) StimData = std::vector<TStimulationData>(Subjects.size());
     SEFLabels.assign(Subjects.size(), std::string());
     if (TResult r = StartScan(); !r) {
@@ -350,6 +354,7 @@ void TAcquisitionEngine::StopBoard() {
 }
 
 bool TAcquisitionEngine::Stop() {
+    TNoticeBatch batch(*this);  // what the stop cut short is told once it is done
     if (EngineState == TEngineState::Recording) {
         // Asked only while a subject still records.
         if (AnySubjectRecording() &&

@@ -17,6 +17,7 @@
 #include "common/Prompt.h"
 #include "common/Result.h"
 #include "acquisition/BoardDriver.h"
+#include "acquisition/RunTexts.h"
 #include "recording/FileConfig.h"
 #include "signal/OnlineSpectrum.h"
 #include "recording/RecordingConfig.h"
@@ -163,7 +164,9 @@ public:
     // changes (ForgetEndedRecording) or a scan starts.
     std::string StatusLine(int subject) const;
     bool EndedByItself() const { return EndedFlag; }
-    void ForgetEndedRecording() { EndedFlag = false; }
+    // The set-up changed: the lines no longer tell of the last run (how it
+    // ended, the time each subject recorded).
+    void ForgetEndedRecording();
     bool FinishedShown() const { return FinishedShownFlag; }
     std::int32_t ScanError() const { return LastError; }
     std::int32_t CalibrationRate() const { return CalRate; }
@@ -179,6 +182,9 @@ public:
 
     // The per-subject event logs (one per subject).
     std::vector<TStimulationData>& Stimulation() { return StimData; }
+    // A write to the subject's event file failed: told once per subject and
+    // run, together with the other failures of the same step.
+    void EventWriteFailed(int subject);
     // The ".ODF" path of a subject for this run.
     std::string DataPath(int subject) const;
 
@@ -216,6 +222,24 @@ private:
     // The board stopped scanning: says why and stops every recording,
     // keeping each block written before.
     void StopForBoard();
+    // The subject's output switched off with its recording, and its event
+    // file ending where its data end (`dataEnd` seconds): events past the
+    // last whole block are cut, and an output on at that point is logged
+    // off there.
+    void EndEventLog(int subject, std::int32_t dataEnd);
+
+    // What a step (a tick, "Stop", a panel's button) found to tell is told
+    // once it ends, in one message per kind, not one box per subject.
+    class TNoticeBatch {
+    public:
+        explicit TNoticeBatch(TAcquisitionEngine& engine) : Engine(engine) { ++Engine.BatchDepth; }
+        ~TNoticeBatch() { Engine.EndNoticeBatch(); }
+        TNoticeBatch(const TNoticeBatch&) = delete;
+        TNoticeBatch& operator=(const TNoticeBatch&) = delete;
+    private:
+        TAcquisitionEngine& Engine;
+    };
+    void EndNoticeBatch();
 
     TRecordingConfig& Config;
     std::vector<TFileConfig>& Subjects;
@@ -255,6 +279,11 @@ private:
     std::int64_t LastTickMs = 0;
     std::int32_t CalRate = 0;
     std::int32_t ForcedState = 0;
+    int BatchDepth = 0;
+    std::vector<TDataWriteFailure> DataFailures;  // of the step under way
+    std::vector<std::string> OtherFailures;       // likewise (event files, start stamps)
+    std::vector<TUnsavedTail> UnsavedTails;       // likewise: unfinished segments not saved
+    std::vector<std::uint8_t> EventFailureTold;   // per subject, this run
     TOnlineSpectrum Online;              // one transform for every channel's online spectrum
     std::vector<std::string> SEFLabels;  // per subject
 };

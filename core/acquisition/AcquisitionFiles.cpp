@@ -3,9 +3,13 @@
 // aside, see TRecordingReplacement, and put back for a subject that does
 // not start), the data, event and auto-score
 // files opened at Run, one block written per save segment (a failed write
-// keeps every whole block before it and stops that subject alone), and the
-// files closed.
+// keeps every whole block before it and stops that subject alone), the
+// files closed with the event log ending where the data end, and the
+// failures of a step told together.
 #include "acquisition/AcquisitionEngine.h"
+
+#include <algorithm>
+#include <array>
 
 #include "common/BinaryFile.h"
 #include "recording/RecordingReplacement.h"
@@ -120,12 +124,8 @@ void TAcquisitionEngine::WriteSegment(int a) {
         s.DataFile.Truncate(s.BlockOffset(s.BlocksWritten));
         if (!WriteFailed[static_cast<std::size_t>(a)]) {
             WriteFailed[static_cast<std::size_t>(a)] = 1;
-            if (Listener)
-                Listener->Notice(kErrorTitle, FileMessage("Cannot write data file", DataPath(a), reason) +
-                                                  ". The recording of " +
-                                                  s.Info.SubjectName.Str() + " stopped after " +
-                                                  std::to_string(s.BlocksWritten) +
-                                                  " blocks; every block written before is kept.");
+            // Told with every other subject's failure of this step, in one message.
+            DataFailures.push_back({DataPath(a), reason, s.Info.SubjectName.Str(), s.BlocksWritten});
         }
         s.RecordingActive = 0;
         s.RecordingState = 0;
@@ -145,23 +145,114 @@ void TAcquisitionEngine::WriteSegment(int a) {
 
 void TAcquisitionEngine::CloseSubjectFiles(int a) {
     if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
+    TNoticeBatch batch(*this);
     auto& s = Subjects[static_cast<std::size_t>(a)];
+    const auto i = static_cast<std::size_t>(a);
     Config.CurrentSubject = static_cast<std::int16_t>(a);
+    // A recording ends where its data end, with its last whole block: the
+    // seconds of an unfinished segment are not in the data file, so the
+    // event file and the subject's line do not count them either.
+    const bool ran = EngineState == TEngineState::Recording && i < Phases.size() &&
+                     (Phases[i] == TSubjectPhase::Recording || Phases[i] == TSubjectPhase::Stopping);
+    const std::int32_t dataEnd = ran ? s.BlocksWritten * SaveSeg : s.SecondsRecorded;
     s.RecordingActive = 0;
     s.FileOpen = 0;
     s.CloseFile();
-    if (static_cast<std::size_t>(a) < StimData.size()) {
-        // An output still on when the subject's recording ends is switched
-        // off here, and the switch logged: the event file ends with the line
-        // as the run leaves it.
-        TStimulationData& log = StimData[static_cast<std::size_t>(a)];
-        if (log.FileOpen && log.Header.OutputStateCopy != 0 && a < kSubjectOutputs && !SwitchOutput(a, 0) && Listener)
-            Listener->Notice(kErrorTitle, OutputFault(a) + " The output may still be on; the event file of " +
-                                              s.Info.SubjectName.Str() + " ends with it on.");
-        log.CloseEventFile();
+    if (i < StimData.size()) {
+        EndEventLog(a, std::min(dataEnd, s.SecondsRecorded));
+        StimData[i].CloseEventFile();
     }
-    if (static_cast<std::size_t>(a) < Phases.size()) Phases[static_cast<std::size_t>(a)] = TSubjectPhase::Finished;
+    if (ran && s.SecondsRecorded > dataEnd) {
+        // A failure or a stopped board says what was kept in its own message.
+        if (i >= WriteFailed.size() || WriteFailed[i] == 0)
+            UnsavedTails.push_back({s.Info.SubjectName.Str(), dataEnd, s.SecondsRecorded - dataEnd});
+        s.SecondsRecorded = dataEnd;
+    }
+    if (i < Phases.size()) Phases[i] = TSubjectPhase::Finished;
     if (Listener) Listener->SubjectChanged(a);
+}
+
+void TAcquisitionEngine::EndEventLog(int a, std::int32_t dataEnd) {
+    TStimulationData& log = StimData[static_cast<std::size_t>(a)];
+    const TFileConfig& s = Subjects[static_cast<std::size_t>(a)];
+    const bool on = log.Header.OutputStateCopy != 0 && a < kSubjectOutputs;
+    TNoticeBatch batch(*this);
+    // An output that does not go off is told: the line may still be on.
+    const auto stillOn = [&](const std::string& fault, const char* logged) {
+        OtherFailures.push_back(fault + " The output may still be on; the event file of " + s.Info.SubjectName.Str() +
+                                logged);
+    };
+    if (!log.FileOpen || s.SecondsRecorded <= dataEnd) {
+        // The recording ends at its last block (or there is nothing to log
+        // into): an output still on is switched off here, and the switch
+        // logged where there is a log.
+        if (on && !SwitchOutput(a, 0)) stillOn(OutputFault(a), " ends with it on.");
+        return;
+    }
+    // The events written so far, read back: those of seconds past the data
+    // end (and a torn record) are cut off.
+    std::vector<TStimulationEvent> events;
+    {
+        TBinaryFile back;
+        if (back.Open(log.EventFile.Path(), "rb") && back.Seek(TStimulation::Size)) {
+            std::array<std::uint8_t, TStimulationEvent::Size> bytes{};
+            while (back.ReadExact(bytes.data(), bytes.size())) {
+                TStimulationEvent e;
+                DecodeRecord(bytes.data(), e);
+                if (e.Second > dataEnd) break;
+                events.push_back(e);
+            }
+        }
+    }
+    if (!log.EventFile.Truncate(TStimulation::Size + static_cast<std::int64_t>(events.size()) * TStimulationEvent::Size))
+        EventWriteFailed(a);
+    if (on) {
+        LastError = Board.SetBit(BoardNum, kPortA, a, 0);
+        if (LastError != kBoardNoError)
+            stillOn("The stimulation output of " + s.Info.SubjectName.Str() + " could not be switched off (" +
+                    LineFailureText(Board, BoardNum, kPortA, a, LastError) + ").",
+                    " ends with it off where the data end.");
+        log.Header.OutputState = log.Header.OutputStateCopy = 0;
+    }
+    log.Header.OnEventCount = log.Header.OffEventCount = 0;
+    for (const auto& e : events) ++(e.State ? log.Header.OnEventCount : log.Header.OffEventCount);
+    log.Header.EventCount = static_cast<std::int32_t>(events.size());
+    if (events.empty() || events.back().State == 0) return;
+    // On at the data end: logged off there, at the clock of that second.
+    const std::int64_t late = static_cast<std::int64_t>(s.SecondsRecorded - dataEnd) * 1000;
+    const std::int64_t ms = std::max<std::int64_t>(log.Header.MillisecondCounter - late,
+                                                   static_cast<std::uint32_t>(events.back().Millisecond));
+    log.CurrentEvent.Second = dataEnd;
+    log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+    log.CurrentEvent.State = 0;
+    if (!log.WriteEvent()) EventWriteFailed(a);
+    ++log.Header.OffEventCount;
+    ++log.Header.EventCount;
+}
+
+void TAcquisitionEngine::EventWriteFailed(int a) {
+    if (a < 0 || static_cast<std::size_t>(a) >= StimData.size()) return;
+    if (EventFailureTold.size() < StimData.size()) EventFailureTold.resize(StimData.size(), 0);
+    if (EventFailureTold[static_cast<std::size_t>(a)]) return;
+    EventFailureTold[static_cast<std::size_t>(a)] = 1;
+    const TBinaryFile& file = StimData[static_cast<std::size_t>(a)].EventFile;
+    TNoticeBatch batch(*this);  // told at once when no step is under way
+    OtherFailures.push_back(FileMessage("Cannot write event file", file.Path(), file.Error()) + ". The output changes of " +
+                            Subjects[static_cast<std::size_t>(a)].Info.SubjectName.Str() + " are not all logged.");
+}
+
+void TAcquisitionEngine::EndNoticeBatch() {
+    if (--BatchDepth > 0) return;
+    BatchDepth = 0;
+    std::string failures = DataWriteFailureText(DataFailures);
+    for (const auto& f : OtherFailures) failures += (failures.empty() ? "" : "\n") + f;
+    const std::string unsaved = UnsavedTailText(UnsavedTails, SaveSeg, static_cast<std::int32_t>(Subjects.size()));
+    DataFailures.clear();
+    OtherFailures.clear();
+    UnsavedTails.clear();
+    if (!Listener) return;
+    if (!failures.empty()) Listener->Notice(kErrorTitle, failures);
+    if (!unsaved.empty()) Listener->Notice(kMessageTitle, unsaved);
 }
 
 }  // namespace korvalin

@@ -75,9 +75,11 @@ void TAcquisitionEngine::BeginSubject(int a) {
     ScheduleStartedFlag = true;
     FinishedShownFlag = false;
     // The header tells when the recording truly began, whatever started it.
-    if (!s.StampStart(Clock.NowDateTime()) && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the start time into data file " + DataPath(a) + ": " +
-                                          s.DataFile.Error() + ".");
+    if (!s.StampStart(Clock.NowDateTime())) {
+        TNoticeBatch batch(*this);  // with the other subjects' failures of this step
+        OtherFailures.push_back("Cannot write the start time into data file " + DataPath(a) + ": " +
+                                s.DataFile.Error() + ".");
+    }
     if (Listener) Listener->SubjectChanged(a);
 }
 
@@ -89,7 +91,11 @@ void TAcquisitionEngine::CheckFinished() {
         if (WaitsForScheduledStart(i)) return;
     }
     FinishedShownFlag = true;
-    if (Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
+    // Recordings that all ended on a failure did not finish: their failure was told.
+    bool whole = false;
+    for (std::size_t i = 0; i < Subjects.size(); ++i)
+        whole = whole || (Phases[i] == TSubjectPhase::Finished && (i >= WriteFailed.size() || WriteFailed[i] == 0));
+    if (whole && Listener) Listener->Notice(kMessageTitle, kFinishedNotice);
 }
 
 bool TAcquisitionEngine::EverySubjectFinished() const {

@@ -54,6 +54,7 @@ void TAcquisitionEngine::AdvanceMillisecondCounters() {
 }
 
 void TAcquisitionEngine::Tick() {
+    TNoticeBatch batch(*this);  // the failures of this tick's seconds, told once
     if (EngineState == TEngineState::Calibrating) {
         const int fresh = PollNewSeconds();
         for (int k = 0; k < fresh; ++k) ProcessCalibrationSecond();

@@ -13,6 +13,7 @@ namespace korvalin {
 
 void TAcquisitionEngine::StartSubject(int a) {
     if (a < 0 || a >= static_cast<int>(Subjects.size())) return;
+    TNoticeBatch batch(*this);
     if (Prompt.Ask(kMessageTitle, kOverwriteTimingQuestion, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return;
     Config.CurrentSubject = static_cast<std::int16_t>(a);
@@ -47,6 +48,7 @@ TResult TAcquisitionEngine::ToggleStimulation(int a, bool on) {
     TStimulationData& log = StimData[static_cast<std::size_t>(a)];
     const std::uint8_t state = on ? 1 : 0;
     if (log.Header.OutputStateCopy == state) return TResult::Success();
+    TNoticeBatch batch(*this);
     if (!SwitchOutput(a, state)) return TResult::Failure(OutputFault(a));
     return TResult::Success();
 }
@@ -75,8 +77,7 @@ bool TAcquisitionEngine::SwitchOutput(int a, std::uint8_t state) {
     log.CurrentEvent.Millisecond = static_cast<std::int32_t>(static_cast<std::uint32_t>(log.Header.MillisecondCounter));
     log.CurrentEvent.State = state;
     log.Header.OutputState = log.Header.OutputStateCopy = state;
-    if (log.FileOpen && !log.WriteEvent() && Listener)
-        Listener->Notice(kErrorTitle, "Cannot write the event file of " + s.Info.SubjectName.Str() + ".");
+    if (log.FileOpen && !log.WriteEvent()) EventWriteFailed(a);
     ++(state != 0 ? log.Header.OnEventCount : log.Header.OffEventCount);
     ++log.Header.EventCount;
     return true;
@@ -87,6 +88,15 @@ const std::string& TAcquisitionEngine::SEFLabel(int subject) const {
     return subject >= 0 && static_cast<std::size_t>(subject) < SEFLabels.size()
                ? SEFLabels[static_cast<std::size_t>(subject)]
                : none;
+}
+
+void TAcquisitionEngine::ForgetEndedRecording() {
+    EndedFlag = false;
+    if (EngineState != TEngineState::Idle) return;
+    for (auto& s : Subjects) {
+        s.SecondsRecorded = 0;
+        s.RecordingActive = 0;
+    }
 }
 
 void TAcquisitionEngine::DeactivateSubjects() {

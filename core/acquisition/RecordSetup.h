@@ -52,6 +52,9 @@ public:
     // Asked (title "Message", OK and Cancel) before an edited set-up is replaced.
     static std::string ReplaceWithSubjectsQuestion(std::int32_t count);
     static std::string ReplaceWithConfigurationQuestion(const std::string& path);
+    // Asked likewise before the Record window closes (with the program too).
+    static constexpr const char* CloseQuestion =
+        "The set-up has been changed and not saved. Close the Record window without saving it?";
 
     static constexpr int kTypeDefaultCount = 16;
     static constexpr int kInitialSubjects = 32;
@@ -88,6 +91,8 @@ public:
     // and are not counted here.
     bool Edited() const { return EditedFlag; }
     void MarkEdited() override { EditedFlag = true; }
+    // Closing the window: true when nothing is lost or the user agrees.
+    bool AgreeToClose() { return AgreeToReplace(CloseQuestion); }
     // Rebuilds SubjectsToBuild default subjects: selection to the first channel,
     // version 2.2, type defaults, usage, schedule with today's date.
     void InitSubjects();

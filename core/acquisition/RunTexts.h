@@ -16,6 +16,28 @@ std::string DateTimeText(double dateTime);
 // "Subject1 On   0 day 0:0:10".
 std::string StatusLineText(const std::string& name, const std::string& state, std::int32_t seconds);
 
+// A data file that could not be written during a run: its recording
+// stopped after the blocks it holds.
+struct TDataWriteFailure {
+    std::string Path, Reason, Name;
+    std::int32_t Blocks = 0;
+};
+// One message for every data file of a step that could not be written:
+// the files named by folder and reason, with the blocks their recordings
+// keep.
+std::string DataWriteFailureText(const std::vector<TDataWriteFailure>& failures);
+
+// A recording stopped inside a save segment: the whole segments it keeps
+// and the seconds of the unfinished one, which are not saved.
+struct TUnsavedTail {
+    std::string Name;
+    std::int32_t Kept = 0, Dropped = 0;  // seconds
+};
+// Said when recordings stop inside a save segment of `segmentSeconds`; a
+// group that holds all `subjectCount` subjects is called so.
+std::string UnsavedTailText(const std::vector<TUnsavedTail>& tails, std::int32_t segmentSeconds,
+                            std::int32_t subjectCount);
+
 // A subject whose scheduled start has passed: its name and start (0: none set).
 struct TPastStart {
     std::string Name;

@@ -323,6 +323,12 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
                                     "own): which protocol they hold is unknown, and neither is used. Set the protocol "
                                     "again and save the configuration, or remove " + path + ".");
     }
+    if (s.Type == TProtocolType::NoSD) {
+        // Without deprivation or stimulation a configuration holds no SD
+        // window: the caller's latency and duration stay.
+        s.LatencyDay = kept.LatencyDay, s.LatencyHour = kept.LatencyHour, s.LatencyMinute = kept.LatencyMinute;
+        s.DurationDay = kept.DurationDay, s.DurationHour = kept.DurationHour, s.DurationMinute = kept.DurationMinute;
+    }
     protocol = std::move(p);
     return TResult::Success();
 }

@@ -75,7 +75,9 @@ bool HoldsProtocol(const std::string& configPath, const TRecordingConfig& config
 // refused by name (and `protocol` is left as it was). The pairs are the configuration's when it
 // deprives (TSD or RSD) and they pair every subject with another; the
 // default pairs otherwise. The Online Score tab's settings other than the
-// scoring source are held by neither file: they are kept from `protocol`.
+// scoring source are held by neither file: they are kept from `protocol`,
+// and so are the SD latency and duration when the protocol is "none" (a
+// configuration without deprivation or stimulation records no window).
 TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& config,
                      const std::vector<TFileConfig>& subjects, TProtocolFile& protocol);
 

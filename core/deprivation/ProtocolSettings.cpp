@@ -132,9 +132,16 @@ std::string TProtocolSettings::UnpairedNote(const std::vector<TFileConfig>& subj
     if (Type != TProtocolType::TSD && Type != TProtocolType::RSD) return {};
     std::string note;
     for (std::size_t i = 0; i < subjects.size() && i < Pairs.size(); ++i) {
-        if (Pairs[i].Partner != kNoPartner) continue;
+        // A partner past the motors is none: nothing rotates it.
+        const std::int32_t partner = Pairs[i].Partner;
+        const bool motorless = i < static_cast<std::size_t>(kMotorSubjects) && partner >= kMotorSubjects &&
+                               partner < static_cast<std::int32_t>(subjects.size());
+        if (partner != kNoPartner && !motorless) continue;
         if (!note.empty()) note += "\n";
-        note += subjects[i].Info.SubjectName.Str() + " has no partner";
+        note += subjects[i].Info.SubjectName.Str() +
+                (motorless ? " is paired with " + subjects[static_cast<std::size_t>(partner)].Info.SubjectName.Str() +
+                                 ", which has no motor"
+                           : std::string(" has no partner"));
         // A subject past the relay board's motors is rotated by nothing: the
         // motor line below says so, and this one does not promise it.
         if (i >= static_cast<std::size_t>(kMotorSubjects)) note += ".";
@@ -156,6 +163,13 @@ std::string TProtocolSettings::MotorlessNote(int subjectCount) {
            (subjectCount == kMotorSubjects + 1 ? "subject " + first + " is"
                                                 : "subjects " + first + " to " + std::to_string(subjectCount) + " are") +
            " not rotated.";
+}
+
+TPairRow TProtocolSettings::RunPair(int i) const {
+    if (i < 0 || i >= kMotorSubjects || i >= static_cast<int>(Pairs.size())) return {0, kNoPartner};
+    TPairRow pair = Pairs[static_cast<std::size_t>(i)];
+    if (pair.Partner >= kMotorSubjects) pair.Partner = kNoPartner;
+    return pair;
 }
 
 std::int32_t TProtocolSettings::RecordingDays(const TRecordingConfig& c) {
@@ -221,11 +235,16 @@ TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileCon
     }
 
     const bool sd = Type == TProtocolType::TSD || Type == TProtocolType::RSD;
+    // Without deprivation or stimulation there is no SD window, and without
+    // deprivation no roles, pairs or allowances: a recording's header tells
+    // its own protocol, not one an earlier run left in the subjects.
+    const bool noWindow = Type == TProtocolType::NoSD;
+    const bool noDeprivation = !sd && Type != TProtocolType::Fragmentation;
     if (Type == TProtocolType::TSD) config.SDMode = 1;
     else if (Type == TProtocolType::RSD) config.SDMode = 2;
     else if (Type != TProtocolType::Fragmentation) config.SDMode = 0;
-    config.SDStartDay = LatencyDay;
-    config.SDDurationDays = DurationDay;
+    config.SDStartDay = noWindow ? 0 : LatencyDay;
+    config.SDDurationDays = noWindow ? 0 : DurationDay;
     config.MotorRotationLength = MotorLength;
     const std::int32_t blockSeconds = BlockMinutes * 60;
     const std::int32_t controlSeconds = ControlWindowMinutes * 60;
@@ -235,9 +254,16 @@ TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileCon
         info.ControlWindowSeconds = controlSeconds;
         info.SDBlocksPerDay = 86400 / blockSeconds;
         if (sd) {
-            info.SDRole = Pairs[static_cast<std::size_t>(i)].Role;
-            info.PairedSubject = Pairs[static_cast<std::size_t>(i)].Partner;
+            const TPairRow pair = RunPair(i);
+            info.SDRole = pair.Role;
+            info.PairedSubject = pair.Partner;
             info.ScoreByteFlag = 1;
+        } else if (noDeprivation) {
+            info.SDRole = 0;
+            info.PairedSubject = 0;
+            info.ScoreByteFlag = 0;
+            info.SleepAllowanceMode = 0;
+            info.SleepAllowance.fill(0.0f);
         }
         if (i < kStimulationSubjects) info.StimulationFlag = StimulationOn() ? 1 : 0;
         if (config.SDMode == 1 || config.SDMode == 2) {
@@ -251,7 +277,14 @@ TResult TProtocolSettings::Update(TRecordingConfig& config, std::vector<TFileCon
             }
         }
     }
-    WriteWindow(subjects);
+    if (noWindow) {
+        for (auto& s : subjects) {
+            s.Info.SDStartSecond = s.Info.SDEndSecond = 0;
+            s.SDWindowStart = s.SDWindowSeconds = 0;
+        }
+    } else {
+        WriteWindow(subjects);
+    }
     if (sd) ApplyDayConditions(config, subjects);
     return TResult::Success();
 }

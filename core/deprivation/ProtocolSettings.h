@@ -112,6 +112,12 @@ public:
     std::string UnpairedNote(const std::vector<TFileConfig>& subjects) const;
     // Which of n subjects have no motor on the relay board ("" when all have one).
     static std::string MotorlessNote(int subjectCount);
+    // The role and partner subject i runs with under TSD or RSD, as its
+    // header records them: the pair table's, except that a subject past the
+    // relay board's motors is never rotated (undeprived, no partner), and a
+    // subject paired with one of those has no partner to follow or be
+    // followed by.
+    TPairRow RunPair(int subject) const;
 
     std::int32_t LatencySeconds() const { return LatencyDay * 86400 + LatencyHour * 3600 + LatencyMinute * 60; }
     std::int32_t DurationSeconds() const { return DurationDay * 86400 + DurationHour * 3600 + DurationMinute * 60; }

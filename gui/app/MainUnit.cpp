@@ -542,6 +542,8 @@ void TMainForm::RecordClick() {
     // File Save writes the configuration and the protocol window's settings
     // beside it together, both or neither.
     form->SetProtocolSource([this] { return SD->ProtocolToSave(); });
+    // Run asks first when the protocol window shows edits not applied with "OK".
+    form->SetRunCheck([this, form] { return SD->ConfirmShownProtocol(form->Prompt()); });
     QPushButton* sdButton = form->ConfigurationPage()->SDButton();
     sdButton->setEnabled(true);
     connect(sdButton, &QPushButton::clicked, this, [this] {

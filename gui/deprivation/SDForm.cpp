@@ -385,17 +385,49 @@ bool TSDForm::GatherChecked(TProtocolSettings& candidate) {
     return true;
 }
 
-bool TSDForm::Update() {
+TResult TSDForm::ApplyControls() {
     TProtocolSettings candidate = Model;
-    if (!GatherChecked(candidate)) return false;
-    if (TResult r = candidate.Update(*Cfg, *Subj); !r) {
+    const int n = static_cast<int>(Subj->size());
+    QString error;
+    if (!ProtocolTab->Gather(candidate, n, error)) return TResult::Failure(error.toStdString());
+    if (TResult r = candidate.Validate(n); !r) return r;
+    if (TResult r = candidate.Update(*Cfg, *Subj); !r) return r;
+    Model = candidate;
+    ProtocolTab->MarkApplied();
+    ProtocolTab->ShowPairNote(Model, *Subj);
+    ShowStateHistory(HistorySubject->value() - 1);
+    return TResult::Success();
+}
+
+bool TSDForm::Update() {
+    if (TResult r = ApplyControls(); !r) {
         Refuse(r.Message);
         return false;
     }
-    Model = candidate;
-    ProtocolTab->ShowPairNote(Model, *Subj);
-    ShowStateHistory(HistorySubject->value() - 1);
     return true;
+}
+
+bool TSDForm::ConfirmShownProtocol(IPrompt& prompt) {
+    const QString changes = ProtocolTab->UnappliedChanges(Model, *Subj);
+    if (changes.isEmpty()) return true;
+    const std::string question = "The protocol window shows changes that were not applied with \"OK\" (" +
+                                 changes.toStdString() +
+                                 "). Yes applies them to this run; No runs the protocol in force and shows it "
+                                 "again in the window.";
+    switch (prompt.Ask(kMessageTitle, question, TPromptButtons::YesNoCancel)) {
+        case TPromptAnswer::Yes:
+        case TPromptAnswer::Ok:
+            if (TResult r = ApplyControls(); !r) {
+                prompt.Notify(kErrorTitle, "The protocol window's changes cannot be applied: " + r.Message);
+                return false;
+            }
+            return true;
+        case TPromptAnswer::No:
+            ShowProtocol();
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool TSDForm::ChooseProtocol(TProtocolType type) {
@@ -414,6 +446,7 @@ bool TSDForm::ChooseProtocol(TProtocolType type) {
     candidate.Type = previous;
     const bool stimulationBefore = Protocol_->StimulationOn;
     Model = candidate;
+    ProtocolTab->MarkApplied();
     if (TResult r = Protocol_->Choose(type); !r) {
         Refuse(r.Message);
         ProtocolTab->CheckType(Model.Type);

@@ -92,6 +92,12 @@ public:
     // "OK": every control checked, then everything applied; false with an
     // "Error Message" and nothing changed.
     bool Update();
+    // At Run: when the controls show changes not applied with "OK" (a pair
+    // or allowance cell entered, the control window), the user is asked
+    // through `prompt` whether the run takes them (applied as "OK" applies
+    // them) or the window goes back to the protocol in force. False: no run
+    // (Cancel, or changes that cannot be applied, the reason shown).
+    bool ConfirmShownProtocol(IPrompt& prompt);
     // A protocol radio click, with its checks and Update.
     bool ChooseProtocol(TProtocolType type);
     void ResetSDState();
@@ -166,6 +172,8 @@ private:
     bool GatherChecked(TProtocolSettings& candidate);
     // The criteria editor's edits not applied with "OK" applied now.
     void ApplyShownCriteria();
+    // "OK" without its message: the controls applied, or the reason.
+    TResult ApplyControls();
 
     TSDContext Context;
     std::unique_ptr<TSeededRandom> OwnRandom;

@@ -52,6 +52,13 @@ public:
     // Every control into `protocol`; false with the reason when a grid cell
     // is not a whole number or "none" (pairs) or not a number (allowance).
     bool Gather(TProtocolSettings& protocol, int subjectCount, QString& error) const;
+    // What the user entered in the controls that "OK" applies (the pair and
+    // allowance cells, the control window, the allowance mode) and that
+    // `protocol` does not hold, named for the user; empty when nothing
+    // entered differs. The other controls take effect as they change.
+    QString UnappliedChanges(const TProtocolSettings& protocol, const std::vector<TFileConfig>& subjects) const;
+    // The controls were applied: what was entered is in force.
+    void MarkApplied() { PairsEdited = AllowanceEdited = TimingEdited = false; }
 
     // The checked protocol radio, and checking one without a click.
     TProtocolType CheckedType() const;
@@ -98,6 +105,9 @@ private:
     QCheckBox* DefaultPairs = nullptr;
     QLabel* PairNote = nullptr;
     QPushButton* OK = nullptr;
+    // Entered by the user since the controls were last shown or applied.
+    bool PairsEdited = false, AllowanceEdited = false, TimingEdited = false;
+    bool Filling = false;  // the controls are being shown, not edited
 };
 
 }  // namespace korvalin::gui

@@ -311,18 +311,38 @@ void TDaqExperimentPage::ShowRecordingColumns() {
     for (auto h : TRecordTiming::GridHeaders) headers << Q(h);
     headers << "Status" << "AD Channels" << "DO Channels";
     Grid->setHorizontalHeaderLabels(headers);
+    Filling = false;
+    for (int r = 0; r < Grid->rowCount(); ++r) ShowRecordingColumn(r);
+}
+
+void TDaqExperimentPage::ShowRecordingColumn(int r) {
     const auto& subjects = Setup.Subjects();
-    for (int r = 0; r < Grid->rowCount() && r < static_cast<int>(subjects.size()); ++r) {
-        const TFileConfig& s = subjects[static_cast<std::size_t>(r)];
-        const bool opened = s.DataFile.IsOpen();
-        const QString cells[] = {opened ? QString("Opened") : QString(),
-                                 opened ? QString::number(s.Info.ADCount) : QString(),
-                                 opened ? QString::number(s.Info.DOCount) : QString()};
-        for (int c = 0; c < 3; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            Grid->setItem(r, 9 + c, item);
-        }
+    if (r < 0 || r >= Grid->rowCount() || r >= static_cast<int>(subjects.size())) return;
+    const QTableWidgetItem* heading = Grid->horizontalHeaderItem(9);
+    if (!heading || heading->text().isEmpty()) return;  // no recording shown
+    Filling = true;
+    const TFileConfig& s = subjects[static_cast<std::size_t>(r)];
+    const bool opened = s.DataFile.IsOpen();
+    // A file this run opened and has closed since says so; the channel counts stay.
+    const QTableWidgetItem* before = Grid->item(r, 9);
+    const bool wasOpen = before && (before->text() == "Opened" || before->text() == "Closed");
+    const bool shown = opened || wasOpen;
+    const QString cells[] = {opened ? QString("Opened") : wasOpen ? QString("Closed") : QString(),
+                             shown ? QString::number(s.Info.ADCount) : QString(),
+                             shown ? QString::number(s.Info.DOCount) : QString()};
+    for (int c = 0; c < 3; ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        Grid->setItem(r, 9 + c, item);
+    }
+    Filling = false;
+}
+
+void TDaqExperimentPage::ClearRecordingColumns() {
+    Filling = true;
+    for (int c = 9; c < Grid->columnCount(); ++c) {
+        Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+        for (int r = 0; r < Grid->rowCount(); ++r) delete Grid->takeItem(r, c);
     }
     Filling = false;
 }

@@ -33,8 +33,14 @@ public:
     // Every control and the subject grid from the set-up's timing.
     void Refresh();
     void RefreshGrid();
-    // At the recording's start: columns "Status", "AD Channels", "DO Channels".
+    // At the recording's start: columns "Status", "AD Channels", "DO Channels"
+    // ("Opened" while a subject's data file is open, "Closed" once the file
+    // opened for the run is closed); again as files close and at the end.
     void ShowRecordingColumns();
+    void ShowRecordingColumn(int subject);
+    // A new set-up (subjects built or loaded): no file of it is open, and
+    // the three columns are empty again.
+    void ClearRecordingColumns();
 
     // ---- the controls' actions (also for tests)
     // A folder that takes no files is refused with its reason; false then.

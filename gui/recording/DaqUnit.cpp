@@ -300,6 +300,7 @@ void TDaqForm::SubjectsRebuilt() {
     Live->CreateDisplayPanels();
     Live->RefreshAllStatus();
     ShowStimulationIndications();
+    ExpPage->ClearRecordingColumns();
     ExpPage->Refresh();
 }
 
@@ -403,6 +404,7 @@ void TDaqForm::WireSimulatedBoard() {
 
 void TDaqForm::RunButtonClick() {
     if (AcquisitionEngine->State() != TEngineState::Idle) return;
+    if (RunCheck && !RunCheck()) return;
     Pages->setCurrentIndex(kFirstDisplayTab);
     // The start the pickers show is the one waited for, "OK" pressed or not.
     SetupModel->Timing.ApplyPickersAtRun();
@@ -547,7 +549,9 @@ void TDaqForm::ScanStarted() {
     Cal->setEnabled(false);
     Stop->setEnabled(true);
     SetPagesEnabled(false);
-    ExpPage->ShowRecordingColumns();
+    // The columns tell this run's files, not an earlier run's.
+    ExpPage->ClearRecordingColumns();
+    if (Recording()) ExpPage->ShowRecordingColumns();
     ExpPage->RefreshGrid();
     Live->RefreshAllStatus();
     Live->DrawTraces();
@@ -566,6 +570,7 @@ void TDaqForm::ScanStopped() {
     if (CalibrationForm) CalibrationForm->SetPanelEnabled(false);
     SetPagesEnabled(true);
     Live->RefreshAllStatus();
+    for (int i = 0; i < SetupModel->SubjectCount(); ++i) ExpPage->ShowRecordingColumn(i);  // the files are closed now
     ShowStimulationIndications();
     emit ScanStateChanged();
 }
@@ -590,6 +595,12 @@ void TDaqForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!Run->isEnabled()) ScanStopped();
+    // An edited set-up is not thrown away without the question "Set N" and
+    // File > Open ask (the window stays, stopped, to save it).
+    if (!SetupModel->AgreeToClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit Closed();
 }
@@ -615,6 +626,7 @@ void TDaqForm::SubjectChanged(int subject) {
     Live->RefreshStatus(subject);
     // A subject that starts or stops: its "Stim" box with it.
     ShowStimulationIndications();
+    ExpPage->ShowRecordingColumn(subject);
 }
 
 // Every subject has finished: the window is idle again, ready for the next Run.

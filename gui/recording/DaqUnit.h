@@ -76,6 +76,9 @@ public:
     // Where Save finds the protocol it writes beside the configuration
     // (CONFIG.cfg.protocol, both files or neither); none: the configuration alone.
     void SetProtocolSource(std::function<korvalin::TProtocolFile()> source) { ProtocolSource = std::move(source); }
+    // Asked first at Run, before anything is prepared: false and nothing
+    // runs (the protocol window's edits not applied, and the user cancelled).
+    void SetRunCheck(std::function<bool()> check) { RunCheck = std::move(check); }
 
     // ---- buttons and timer steps
     void RunButtonClick();
@@ -221,6 +224,7 @@ private:
     korvalin::TSimulatedBoard* Simulated = nullptr;
     std::unique_ptr<korvalin::TRecordSetup> SetupModel;
     std::function<korvalin::TProtocolFile()> ProtocolSource;  // see SetProtocolSource
+    std::function<bool()> RunCheck;                           // see SetRunCheck
     std::unique_ptr<korvalin::TAcquisitionEngine> AcquisitionEngine;
     std::unique_ptr<korvalin::TSeededRandom> Random;
     std::unique_ptr<korvalin::TProtocolSettings> OwnProtocol;

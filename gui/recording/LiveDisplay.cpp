@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,10 @@ void TLiveDisplay::CreateDisplayPanels() {
         Panels.push_back(panel);
     }
     LayoutDisplayPanels();
+    // A new subject set is shown from its first panels, not from where the
+    // old set's pages were scrolled to.
+    for (QWidget* tab : DisplayTabs)
+        if (auto* scroll = qobject_cast<QScrollArea*>(tab)) scroll->verticalScrollBar()->setValue(0);
 }
 
 void TLiveDisplay::LayoutDisplayPanels() {

@@ -2,10 +2,14 @@
 // prompt and a fresh folder for the recording's files.
 #pragma once
 
+#include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
@@ -18,6 +22,9 @@
 #include "recording/DaqUnit.h"
 #include "recording/LiveDisplay.h"
 #include "acquisition/RecordSetup.h"
+#include "deprivation/SDForm.h"
+#include "deprivation/SDProtocolPage.h"
+#include "recording/SubjectPanel.h"
 
 namespace korvalin::test {
 
@@ -76,7 +83,43 @@ struct TRecordRig {
         for (const auto& q : Prompt.Asked) n += q.Text == text;
         return n;
     }
+
+    // A subject's status line as its live panel shows it.
+    QString StatusLine(int subject) const { return Daq->LiveDisplay()->Panel(subject)->StatusLabel()->toolTip(); }
+
+    // A new folder (in the rig's) for the files of the next run.
+    bool UseNewFolder(const std::string& name) {
+        const QString folder = QString::fromStdString(Dir.File(name));
+        return QDir().mkpath(folder) && Daq->ExperimentPage()->SetFolder(folder);
+    }
+
+    // The protocol window's choice `type`, through its controls, from each
+    // subject's start for an hour; with `allowance`, that "% of Time to
+    // Sleep" in every block.
+    bool ChooseFromStart(korvalin::TProtocolType type, const QString& allowance = QString()) {
+        korvalin::gui::TSDForm* sd = Main->SDForm();
+        korvalin::gui::TSDProtocolPage* p = sd->ProtocolPage();
+        if (!allowance.isEmpty())
+            for (int b = 0; b < p->AllowanceGrid()->rowCount(); ++b) p->AllowanceGrid()->item(b, 2)->setText(allowance);
+        p->LatencySpinner(0)->setValue(0);
+        p->DurationSpinner(0)->setValue(0);
+        p->DurationSpinner(1)->setValue(1);
+        return sd->ChooseProtocol(type);
+    }
+
+    // Run: every subject at once for `seconds`, the online state forced to
+    // `state` (1 "W", 2 "N", 3 "R").
+    void RunInstant(int seconds, int state) {
+        Prepare(seconds, kInstant);
+        Daq->ConfigurationPage()->TestStateButton(state)->click();
+        Daq->RunButtonClick();
+    }
 };
+
+// The text of a grid cell ("" for none).
+inline QString GridText(const QTableWidget* g, int row, int column) {
+    return g->item(row, column) ? g->item(row, column)->text() : QString();
+}
 
 // A recording subject's status line: the head ("Subject1 On   0 day 0:0:10")
 // and the online state's name.

@@ -252,7 +252,8 @@ private slots:
         QTest::addColumn<bool>("closed");
         QTest::newRow("Quit? Cancel") << QList<int>{0} << 1 << false;
         QTest::newRow("Quit? OK, Turn Off? Cancel") << QList<int>{1, 0} << 2 << false;
-        QTest::newRow("Quit? OK, Turn Off? OK") << QList<int>{1, 1} << 2 << true;
+        // Then the set-up, changed and not saved, is asked about too.
+        QTest::newRow("Quit? OK, Turn Off? OK") << QList<int>{1, 1} << 3 << true;
     }
     void ClosingDuringARecording() {
         QFETCH(QList<int>, answers);
@@ -269,6 +270,7 @@ private slots:
         QCOMPARE(int(rig.Prompt.Asked.size() - before), questions);
         QCOMPARE(rig.Prompt.Asked[before].Text, kQuit);
         if (questions > 1) QCOMPARE(rig.Prompt.Asked[before + 1].Text, kTurnOff);
+        if (questions > 2) QCOMPARE(rig.Prompt.Asked[before + 2].Text, std::string(TRecordSetup::CloseQuestion));
         QCOMPARE(rig.Main->RecordOpen(), !closed);
         if (!closed) {
             QVERIFY(rig.Daq->Recording());
@@ -331,6 +333,7 @@ private slots:
         live->Panel(1)->StimBox()->click();  // off
         QCOMPARE(board->PortBits(0, 10) & 2u, 0u);
         QCOMPARE(header.OffEventCount, 1);
+        rig.Advance(5000);  // the first block holds both switches
         rig.Prompt.Answers = {TPromptAnswer::Ok};
         rig.Daq->StopButtonClick();
 

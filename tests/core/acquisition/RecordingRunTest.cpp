@@ -423,6 +423,7 @@ TEST(RecordingRun, StimButtonSwitchesTheOutputAndLogsEachChange) {
     EXPECT_EQ(header.OnEventCount, 1);
     EXPECT_EQ(header.OffEventCount, 1);
     EXPECT_EQ(header.EventCount, 2);
+    run.RunFor(5000);  // the first block holds both switches
     run.Engine->Stop();
     TStimulationData log;
     ASSERT_TRUE(log.LoadEventFile(run.Dir.File("Subject2.EVE")));

@@ -219,7 +219,8 @@ TEST(RunRules, TheStatusLineTellsWaitingRecordingAndFinishedApart) {
     run.Engine->StartSubject(2);
     run.RunFor(2000);
     run.Engine->CloseSubjectFiles(2);  // "Off" two seconds after its "On", before its end
-    EXPECT_EQ(run.Engine->StatusLine(2), "Subject3 Stopped   0 day 0:0:2");
+    // Its line tells what its data file holds: no whole block.
+    EXPECT_EQ(run.Engine->StatusLine(2), "Subject3 Stopped   0 day 0:0:0");
     run.Engine->Stop();
 }
 

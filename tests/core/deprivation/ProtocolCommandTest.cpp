@@ -257,12 +257,18 @@ TEST(ProtocolCommand, ANewConfigurationStartsFromTheWindowsDefaults) {
     const TProtocolState s = StateOf(cfg);
     EXPECT_EQ(s.SDMode, 0);
     EXPECT_EQ(s.Motor, 30);
-    // Latency and duration of one day each, 120-min blocks, 12-min control window.
+    // 120-min blocks, 12-min control window; no SD window without deprivation or stimulation.
     EXPECT_EQ(s.Subjects[0][0], 7200);
     EXPECT_EQ(s.Subjects[0][1], 720);
-    EXPECT_EQ(s.Subjects[0][2], 86400);
-    EXPECT_EQ(s.Subjects[0][3], 2 * 86400);
+    EXPECT_EQ(s.Subjects[0][2], 0);
+    EXPECT_EQ(s.Subjects[0][3], 0);
     EXPECT_EQ(s.Text, ProtocolText("none", "semi-random", "", "eeg"));
+    // Deprivation chosen next starts from the window's latency and duration of one day each.
+    ASSERT_EQ(Cli(dir, {"protocol", cfg, "--type", "tsd"}).Exit, 0);
+    const TProtocolState tsd = StateOf(cfg);
+    EXPECT_EQ(tsd.SDMode, 1);
+    EXPECT_EQ(tsd.Subjects[0][2], 86400);
+    EXPECT_EQ(tsd.Subjects[0][3], 2 * 86400);
 }
 
 TEST(ProtocolCommand, TheBlockAndTheControlWindowAreCheckedTogether) {
