@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -209,14 +210,32 @@ TResult TTemporaryFile::Create(const std::string& finalPath, std::string_view wo
             Final = finalPath;
             Target = target;
             // Held until the file is renamed or removed: the lock alone tells
-            // a live writer's file from a stale one, so a file that cannot be
-            // locked is not written.
-            LockDescriptor = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
-            if (LockDescriptor < 0 || ::flock(LockDescriptor, LOCK_EX | LOCK_NB) != 0) {
+            // a live writer's file from a stale one. Opened for writing, as
+            // NFS refuses an exclusive lock on a file opened for reading.
+            LockDescriptor = ::open(candidate.c_str(), O_RDWR | O_CLOEXEC);
+            if (LockDescriptor < 0) {
                 const std::string reason = "its temporary file cannot be locked: " + SystemReason(errno);
-                Temporary = candidate;
                 Abort();
                 return TResult::Failure(FileMessage(words, finalPath, reason));
+            }
+            if (::flock(LockDescriptor, LOCK_EX | LOCK_NB) != 0) {
+                if (errno == EWOULDBLOCK) {
+                    // Another writer's clean-up holds the fresh file and may
+                    // remove it: this name is given up for another.
+                    Abort();
+                    continue;
+                }
+                // A file system that keeps no locks: the file is written
+                // unlocked, and no clean-up can lock it either, so none
+                // removes it as stale.
+            }
+            // The file is still the one under this name (a clean-up that
+            // locked it first may have removed it).
+            struct stat named {}, held {};
+            if (::lstat(candidate.c_str(), &named) != 0 || ::fstat(LockDescriptor, &held) != 0 ||
+                !SameIdentity(named.st_dev, named.st_ino, held.st_dev, held.st_ino)) {
+                Abort();
+                continue;
             }
             if (replacing) ::chmod(candidate.c_str(), replaced.st_mode & 07777);
             return TResult::Success();
