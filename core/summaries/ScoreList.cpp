@@ -150,9 +150,9 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
     // made from another recording refuses the list, as it refuses its own.
     const std::string partner = FindBeside(WithoutSuffix(path), pdd ? ".slp" : ".SCR");
     TScoreData data;
-    const TResult read = ReadScoreData(partner, data);
-    if (!read && data.Misfit) return Failure(kCannotOpenPartnerScoreText, read.Message);
-    if (read && pdd && data.Seconds == epochSeconds && data.Count > static_cast<std::int32_t>(sefs.size()))
+    const TResult scoreRead = ReadScoreData(partner, data);
+    if (!scoreRead && data.Misfit) return Failure(kCannotOpenPartnerScoreText, scoreRead.Message);
+    if (scoreRead && pdd && data.Seconds == epochSeconds && data.Count > static_cast<std::int32_t>(sefs.size()))
         return Failure(kCannotOpenPartnerScoreText,
                        ScoreSpectraMisfitText(partner, data.Count, data.Seconds, path,
                                               static_cast<std::int64_t>(sefs.size()), epochSeconds));
@@ -168,8 +168,8 @@ TResult TScoreList::OpenSEFFile(const std::string& path, std::string& notice) {
     ScoreEpochs.clear();
     OldRecords.clear();
     Records = 0;
-    if (!read) {
-        notice = std::string(kCannotOpenPartnerScoreText) + "\n" + read.Message;
+    if (!scoreRead) {
+        notice = std::string(kCannotOpenPartnerScoreText) + "\n" + scoreRead.Message;
     } else {
         TakeScores(std::move(data));
         ScoreName = partner;
