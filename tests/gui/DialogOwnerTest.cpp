@@ -640,10 +640,14 @@ private slots:
         QCOMPARE(box.Modality, Qt::ApplicationModal);
         QVERIFY(box.OnTop);
         QVERIFY(box.Transient == nullptr);
-        // With the list closed, the configuration opens as an ordinary window again.
+        // With the list closed, the configuration opens as an ordinary window
+        // again (on another recording: Score > the one open brings its window
+        // in front instead).
         p.Main->ScoreListForm()->close();
         config->hide();
-        p.Main->OpenDialog().ScriptNextPath(p.Path());
+        const std::string other = p.Dir.File("Rat2.ODF");
+        QVERIFY(WriteScoreRecording(other, 600));
+        p.Main->OpenDialog().ScriptNextPath(QString::fromStdString(other));
         p.Main->ScoreClick();
         QVERIFY(config->isVisible());
         QVERIFY(!config->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -139,7 +139,9 @@ private slots:
         QCOMPARE(events.size(), std::size_t(2));
         QCOMPARE(int(events[0].State), 1);
         QCOMPARE(int(events[1].State), 0);
-        QVERIFY(events[1].Second >= 13 && events[1].Second <= 15);
+        // Stopped at 15 s, the recording keeps its one whole block: the
+        // off is logged where its data end.
+        QCOMPARE(events[1].Second, 10);
         // Subject2 ran to its end: on, then off when its recording ended.
         QCOMPARE(EventsOf(rig, 1).size(), std::size_t(2));
     }
