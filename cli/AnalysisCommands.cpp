@@ -18,7 +18,7 @@
 #include "analyses/HrvStretch.h"
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "scoring/PageData.h"
 #include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"

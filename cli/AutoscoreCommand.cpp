@@ -23,8 +23,8 @@
 #include "recording/TypeNameTable.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/AutoScorer.h"
-#include "scoring/CompanionFiles.h"
-#include "scoring/RecordingLock.h"
+#include "recording/CompanionFiles.h"
+#include "recording/RecordingLock.h"
 #include "scoring/ScoringSession.h"
 
 namespace korvalin::cli {

@@ -246,8 +246,10 @@ int RecordCommand(const TCommandLine& line) {
     // are replaced only with --yes, as the Record window asks before it
     // replaces them; the question names what is moved aside and where.
     if (const TRecordingReplacement plan = TRecordingReplacement::Survey(bases, settings.OwnSuffixes, clock.NowDateTime(), settings.OwnFiles);
-        !plan.Empty() && !yes)
-        return Fail(NotAnsweredText(plan.Question()));
+        !plan.Empty()) {
+        if (TResult r = plan.CheckNotHeld(); !r) return Fail(r.Message);
+        if (!yes) return Fail(NotAnsweredText(plan.Question()));
+    }
     if (TResult r = engine.StartRecording(settings); !r)
         return Fail(!prompt.Declined.empty() ? NotAnsweredText(prompt.Declined)
                                              : r.Message.empty() ? "not started" : r.Message);

@@ -18,7 +18,7 @@
 #include "analyses/EmgMicrosegmentRun.h"
 #include "analyses/EmgMicrosegments.h"
 #include "analyses/FirDesign.h"
-#include "scoring/RecordingLock.h"
+#include "recording/RecordingLock.h"
 #include "scoring/ScoringSession.h"
 
 namespace korvalin::cli {

@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "common/BinaryFile.h"
 #include "scoring/AnalysisTexts.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "scoring/ScoringTexts.h"
 #include "scoring/SpectraRun.h"
 

@@ -35,6 +35,7 @@ TResult TAcquisitionEngine::ConfirmOverwrite() {
     const TRecordingReplacement plan =
         TRecordingReplacement::Survey(bases, RunSettings.OwnSuffixes, RunDateTime, RunSettings.OwnFiles);
     if (plan.Empty()) return TResult::Success();
+    if (TResult r = plan.CheckNotHeld(); !r) return r;
     if (Prompt.Ask(kMessageTitle, plan.Question(), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
         return TResult::Failure("");
     return TResult::Success();

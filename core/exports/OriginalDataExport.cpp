@@ -113,11 +113,16 @@ private:
 
 // Refuses a recording written where one is, without the user's consent.
 TResult CheckReplacement(const TRecordingReplacement& plan, bool replace) {
+    if (TResult r = plan.CheckNotHeld(); !r) return r;
     if (plan.Empty() || replace) return TResult::Success();
     return TResult::Failure(plan.Question() + "\nNot answered: nothing was written.");
 }
 
 }  // namespace
+
+TResult TOriginalDataExport::ReplacementRefusal(const std::string& out) {
+    return ReplacementAt(out, TSystemClock().NowDateTime()).CheckNotHeld();
+}
 
 std::string TOriginalDataExport::ReplacementQuestion(const std::string& out) {
     const TRecordingReplacement plan = ReplacementAt(out, TSystemClock().NowDateTime());

@@ -97,6 +97,9 @@ public:
     // replaced and what is moved aside where; empty when nothing of a
     // recording of that name is there.
     static std::string ReplacementQuestion(const std::string& out);
+    // Refused, naming it, when the recording a new one at `out` would
+    // replace is open in a Score window or command.
+    static TResult ReplacementRefusal(const std::string& out);
 
     // The outputs. `channels` are analog channel indices from 0, any order.
     // `replace`: the user agreed to the ReplacementQuestion; without it a

@@ -15,6 +15,7 @@
 
 #include "common/Clock.h"
 #include "common/FolderAccess.h"
+#include "recording/RecordingLock.h"
 
 namespace korvalin {
 
@@ -224,6 +225,14 @@ TRecordingReplacement TRecordingReplacement::Survey(const std::vector<std::strin
         }
     }
     return plan;
+}
+
+TResult TRecordingReplacement::CheckNotHeld() const {
+    for (const std::string& r : Recordings)
+        if (TRecordingLock::HeldElsewhere(r))
+            return TResult::Failure(r + " is open in a Score window or command, which writes its scores: it cannot be "
+                                        "replaced while it is open there. Close it there first; nothing was changed.");
+    return TResult::Success();
 }
 
 std::string TRecordingReplacement::Question() const {

@@ -58,6 +58,10 @@ public:
     const std::vector<TMovedFile>& MovedFiles() const { return Moved; }
     // The question asked before the run: what is replaced, what is moved where.
     std::string Question() const;
+    // Refused, naming it, when a recording to be replaced or moved aside is
+    // open in a Score window or a command (it holds the recording's lock):
+    // its scores are being written there.
+    TResult CheckNotHeld() const;
 
     // Moves aside every file of `base` (as Survey would list it now). On a
     // failure the files moved so far stay moved (listed in `moved`) and the

@@ -5,7 +5,7 @@
 
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 
 namespace korvalin {
 

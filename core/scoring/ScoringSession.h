@@ -33,10 +33,10 @@
 #include "recording/FileConfig.h"
 #include "recording/RecordingConfig.h"
 #include "recording/StimulationData.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "scoring/HourlySummary.h"
 #include "scoring/PageData.h"
-#include "scoring/RecordingLock.h"
+#include "recording/RecordingLock.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoreKeys.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "scoring/AnalysisTexts.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "scoring/ScoringTexts.h"
 
 namespace korvalin {

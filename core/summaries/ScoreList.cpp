@@ -11,6 +11,7 @@
 #include "common/ByteImage.h"
 #include "common/InputLog.h"
 #include "recording/ChannelParts.h"
+#include "recording/RecordingLock.h"
 #include "scoring/EpochSpectra.h"
 #include "scoring/RecordingFit.h"
 #include "scoring/SpectralFile.h"
@@ -30,6 +31,16 @@ std::string ClockText(std::int64_t s) {
 }
 
 TResult Failure(const char* text, const std::string& why) { return TResult::Failure(std::string(text) + "\n" + why); }
+
+// Why the score file `path` is not to be written now: the recording beside
+// it is open in a Score window or command, its scores' one writer; empty
+// when nothing holds it.
+std::string HeldScoreReason(const std::string& path) {
+    std::string recording;
+    std::int64_t seconds = 0;
+    if (!RecordingBeside(path, recording, seconds) || !TRecordingLock::HeldElsewhere(recording)) return {};
+    return TRecordingLock::RefusalText(recording);
+}
 
 // Writes bytes to an open stream and checks every step.
 bool WriteAll(TBinaryFile& f, const std::vector<std::uint8_t>& bytes) {
@@ -308,6 +319,7 @@ TResult TScoreList::ExtractScores(const std::string& chosen, std::int64_t startS
 TResult TScoreList::WriteScores(const std::string& path, std::int64_t first, std::int64_t end) {
     if (const std::string why = Inputs().Reason(path); !why.empty())
         return Failure(kCannotOpenNewScoreFileText, path + ": " + why);
+    if (const std::string why = HeldScoreReason(path); !why.empty()) return Failure(kCannotOpenNewScoreFileText, why);
     std::vector<std::uint8_t> bytes(TScoreFile::kHeaderBytes);
     EncodeRecord(ScoreHeader, bytes.data());
     for (std::int64_t i = first; i < end; ++i) bytes.push_back(ScoreEpochs[static_cast<std::size_t>(i)].Byte);
@@ -321,6 +333,7 @@ TResult TScoreList::CheckAppendTarget(const std::string& path, std::int64_t& len
     if (!HasSuffix(path, ".slp")) return Failure(kCannotAppendScoreFileText, path + ": not a score file (.slp)");
     if (const std::string why = Inputs().Reason(path); !why.empty())
         return Failure(kCannotAppendScoreFileText, path + ": " + why);
+    if (const std::string why = HeldScoreReason(path); !why.empty()) return Failure(kCannotAppendScoreFileText, why);
     length = -1;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return TResult::Success();

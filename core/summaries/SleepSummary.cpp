@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/InputLog.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "scoring/RecordingFit.h"
 #include "scoring/ScoreFile.h"
 #include "scoring/ScoringTexts.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 
 namespace korvalin {
 

@@ -27,7 +27,7 @@
 #include "recording/FileConfig.h"
 #include "scoring/AnalysisTexts.h"
 #include "scoring/AutoScorer.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "scoring/ScoringSession.h"
 #include "scoring/ScoreTimeEdit.h"
 #include "scoring/ScoringTexts.h"

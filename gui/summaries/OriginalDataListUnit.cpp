@@ -317,6 +317,10 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
     const bool input = !TOutputGuard{Export.InputPath()}.Reason(out).empty();  // refused below
     if (!input && (kind == TOutputKind::Odf || kind == TOutputKind::Header ||
                    (kind == TOutputKind::Append && !QFileInfo::exists(path)))) {
+        if (TResult held = TOriginalDataExport::ReplacementRefusal(out); !held) {
+            Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
+            return;
+        }
         if (const std::string question = TOriginalDataExport::ReplacementQuestion(out); !question.empty()) {
             if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) return;
             replace = true;

@@ -16,7 +16,8 @@
 #include "EngineRig.h"
 #include "common/BinaryFile.h"
 #include "recording/RecordingReplacement.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
+#include "recording/RecordingLock.h"
 
 using namespace korvalin;
 using namespace korvalin::test;
@@ -238,4 +239,24 @@ TEST(ReplacedRecording, ARunThatCannotStartPutsBackWhatItMoved) {
         EXPECT_EQ(notices.List[0].find("Subject2"), std::string::npos) << notices.List[0];
         rig.Engine->Stop();
     }
+}
+
+// A run does not replace a recording that a Score window (or a command)
+// has open: the window writes its scores. Refused by name before the
+// question; nothing is moved.
+TEST(ReplacedRecording, ARecordingOpenForScoringIsNotReplaced) {
+    TEngineRig rig(1, 20);
+    Put(rig.Dir.File("Subject1.ODF"), "earlier recording");
+    Put(rig.Dir.File("Subject1.slp"), "earlier score");
+    const auto before = Contents(rig.Dir.Path());
+    TRecordingLock window;
+    ASSERT_TRUE(window.Acquire(rig.Dir.File("Subject1.ODF")).Ok);
+    rig.Prompt.Answers = {TPromptAnswer::Ok};
+    const TResult r = rig.Engine->StartRecording(rig.Settings);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("Subject1.ODF is open in a Score window or command"), std::string::npos) << r.Message;
+    EXPECT_TRUE(rig.Prompt.Asked.empty());
+    EXPECT_EQ(Contents(rig.Dir.Path()), before);
+    window.Release();
+    ASSERT_TRUE(rig.Engine->StartRecording(rig.Settings).Ok);
 }

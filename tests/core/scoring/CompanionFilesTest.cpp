@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ScoringFixtures.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;

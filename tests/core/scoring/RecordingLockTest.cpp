@@ -14,9 +14,10 @@
 #include "../common/CliRun.h"
 #include "AnalysisFixtures.h"
 #include "ScoringFixtures.h"
-#include "scoring/RecordingLock.h"
+#include "recording/RecordingLock.h"
 #include "scoring/ScoringSession.h"
 #include "scoring/SessionRegistry.h"
+#include "summaries/ScoreList.h"
 
 using namespace korvalin;
 using namespace korvalin::testing;
@@ -244,4 +245,51 @@ TEST(RecordingLock, EveryCliWriterRefusesARecordingOpenInAScoreWindow) {
         EXPECT_EQ(run.Exit, 0) << run.Err;
         EXPECT_TRUE(test::FolderFiles(dir.Path("")) != before);
     }
+}
+
+// A recording open in a Score window is not replaced under it: a re-record
+// (`record --yes`), a new recording extracted to its name (`extract --yes`)
+// and a score list extracted or appended to its score are refused by name,
+// and nothing in its folder changes.
+TEST(RecordingLock, NoNewRecordingOrScoreListTakesTheNameOfAHeldOne) {
+    TTempDir dir, source, scratch;
+    const std::string config = source.Path("set-up.cfg");
+    ASSERT_EQ(test::RunProgram(KORVALIN_CLI, "new-config --subjects 2 " + test::ShellQuote(config), scratch.Path("")).Exit, 0);
+    const std::string out = dir.Path("");
+    ASSERT_EQ(test::RunProgram(KORVALIN_CLI, "record " + test::ShellQuote(config) + " --seconds 60 --out " +
+                                                 test::ShellQuote(out), scratch.Path("")).Exit, 0);
+    const std::string held = dir.Path("Subject2.ODF");
+    for (const std::string name : {"Subject1.ODF", "Subject2.ODF"})
+        ASSERT_EQ(test::RunProgram(KORVALIN_CLI, "autoscore " + test::ShellQuote(dir.Path(name)), scratch.Path("")).Exit, 0);
+    const std::string other = source.Path("Other.ODF");
+    fs::copy_file(dir.Path("Subject1.ODF"), other);
+    const std::string commands[] = {
+        "record " + test::ShellQuote(config) + " --seconds 60 --out " + test::ShellQuote(out) + " --yes",
+        "extract " + test::ShellQuote(other) + " --format odf --out " + test::ShellQuote(held) + " --yes",
+        "extract " + test::ShellQuote(other) + " --format header --out " + test::ShellQuote(held) + " --yes",
+    };
+    TScriptedPrompt prompt;
+    TScoringSession window(prompt, kWideScreen);
+    ASSERT_TRUE(window.OpenRecording(held).Ok);
+    const auto before = test::FolderFiles(out);
+    for (const std::string& args : commands) {
+        SCOPED_TRACE(args);
+        const test::TCliRun run = test::RunProgram(KORVALIN_CLI, args, scratch.Path(""));
+        EXPECT_EQ(run.Exit, 1) << run.Err;
+        EXPECT_NE(run.Err.find("Subject2.ODF is open in a Score window or command"), std::string::npos) << run.Err;
+        EXPECT_TRUE(test::FolderFiles(out) == before) << "nothing was moved or written";
+    }
+    // The score list of another recording, extracted or appended to the held score.
+    TScoreList list;
+    ASSERT_TRUE(list.OpenScoreFile(dir.Path("Subject1.slp")).Ok);
+    const TResult extracted = list.ExtractScores(dir.Path("Subject2.slp"), 0, 30);
+    EXPECT_FALSE(extracted.Ok);
+    EXPECT_NE(extracted.Message.find(TRecordingLock::RefusalText(held)), std::string::npos) << extracted.Message;
+    const TResult appended = list.AppendScores(dir.Path("Subject2.slp"), 0, 30);
+    EXPECT_FALSE(appended.Ok);
+    EXPECT_NE(appended.Message.find(TRecordingLock::RefusalText(held)), std::string::npos) << appended.Message;
+    EXPECT_TRUE(test::FolderFiles(out) == before);
+    // Once the window has let it go, the re-record runs.
+    window.Close();
+    EXPECT_EQ(test::RunProgram(KORVALIN_CLI, commands[0], scratch.Path("")).Exit, 0);
 }

@@ -18,7 +18,7 @@
 #include "../common/TempDir.h"
 #include "scoring/ScoringSession.h"
 #include "scoring/SpectralFile.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 
 using namespace korvalin;
 using namespace korvalin::test;

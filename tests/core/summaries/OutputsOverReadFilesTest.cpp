@@ -15,7 +15,7 @@
 #include "common/BinaryFile.h"
 #include "common/InputLog.h"
 #include "common/OutputGuard.h"
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 #include "summaries/FFTSummary.h"
 #include "summaries/ScoreList.h"
 #include "summaries/SleepSummary.h"

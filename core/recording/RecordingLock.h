@@ -2,7 +2,8 @@
 // this lock for as long as it has the recording open, and every command
 // that writes a score or spectral file takes it for its run; whoever comes
 // second is refused, naming the recording and its files, and writes
-// nothing.
+// nothing. A new recording written where a held one is (a re-record, an
+// extraction), or a score list written over its score, is refused too.
 //
 // The lock is an advisory flock on the recording file itself, through a
 // descriptor of its own opened for reading. The recording is the stable
@@ -50,6 +51,9 @@ public:
 
     // Whether a writer could take the lock now: refused as Acquire is; nothing is kept.
     static TResult Check(const std::string& recordingPath);
+    // Another holder has the lock of the recording at `recordingPath` now
+    // (false for a file that cannot be opened or locked at all).
+    static bool HeldElsewhere(const std::string& recordingPath);
     // "<recording> is open in another Score window or command, the one
     // writer of its Score file <path> and FFT file <path>. Close it there
     // first; nothing was changed."

@@ -1,4 +1,4 @@
-#include "scoring/RecordingLock.h"
+#include "recording/RecordingLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,10 +10,13 @@
 
 #include "common/BinaryFile.h"
 #include "common/OutputGuard.h"
-#include "scoring/CompanionFiles.h"
-#include "scoring/ScoringTexts.h"
+#include "recording/CompanionFiles.h"
 
 namespace korvalin {
+
+namespace {
+constexpr const char* kCannotOpenRecording = "Cannot open data file";
+}  // namespace
 
 TRecordingLock::TRecordingLock(TRecordingLock&& other) noexcept
     : Descriptor(std::exchange(other.Descriptor, -1)),
@@ -46,10 +49,10 @@ TResult TRecordingLock::Acquire(const std::string& recordingPath) {
     TRecordingLock next;
     // Not blocking on a named pipe; the readers refuse anything but a file.
     next.Descriptor = ::open(recordingPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (next.Descriptor < 0) return TResult::Failure(FileMessage(kCannotOpenDataFileText, recordingPath, SystemReason(errno)));
+    if (next.Descriptor < 0) return TResult::Failure(FileMessage(kCannotOpenRecording, recordingPath, SystemReason(errno)));
     struct stat s {};
     if (::fstat(next.Descriptor, &s) != 0)
-        return TResult::Failure(FileMessage(kCannotOpenDataFileText, recordingPath, SystemReason(errno)));
+        return TResult::Failure(FileMessage(kCannotOpenRecording, recordingPath, SystemReason(errno)));
     next.Device = s.st_dev;
     next.Inode = s.st_ino;
     next.Recording = recordingPath;
@@ -79,6 +82,17 @@ bool TRecordingLock::Holds(const std::string& path) const {
     if (Descriptor < 0) return false;
     struct stat s {};
     return ::stat(path.c_str(), &s) == 0 && SameIdentity(s.st_dev, s.st_ino, Device, Inode);
+}
+
+bool TRecordingLock::HeldElsewhere(const std::string& recordingPath) {
+    const int fd = ::open(recordingPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool held = r != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 TResult TRecordingLock::Check(const std::string& recordingPath) {

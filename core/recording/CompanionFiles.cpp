@@ -1,4 +1,4 @@
-#include "scoring/CompanionFiles.h"
+#include "recording/CompanionFiles.h"
 
 #include <algorithm>
 #include <cctype>
