@@ -475,11 +475,12 @@ TEST(RecordingRun, StimButtonSwitchesOnlyWhatItsEventFileHolds) {
     EXPECT_TRUE(run.Board.Bits.empty());
     EXPECT_EQ(run.Engine->StimulationRefusal(0), "");
     ASSERT_TRUE(run.Engine->ToggleStimulation(0, true));
+    run.RunFor(10000);  // past the first whole block, which the recording keeps
     run.Engine->Stop();
     for (const int subject : {16, 1, 2, 0}) {
         TStimulationData log;
         ASSERT_TRUE(log.LoadEventFile(run.Dir.File("Subject" + std::to_string(subject + 1) + ".EVE")));
-        // Subject 1: on by the button, off when the recording stopped.
+        // Subject 1: on by the button, off where its data end.
         EXPECT_EQ(log.Events.size(), subject == 0 ? 2u : 0u) << subject;
     }
 

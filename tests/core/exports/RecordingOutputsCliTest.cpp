@@ -180,9 +180,14 @@ TEST(RecordingOutputsCli, AKilledAppendRunAgainGivesWhatOneUninterruptedRunGives
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const TBytes whole = ReadAll(once);
     int torn = 0, killed = 0;
-    std::vector<int> delays = {0, 15};
-    for (int k = 1; k < 8; ++k) delays.push_back(static_cast<int>(took.count() * k / 8));
-    for (const int ms : delays) {
+    // Kills after a delay spread over one run, and kills as soon as the
+    // target has grown by some bytes (a delay alone may fall before or after
+    // the writing on a slow or loaded machine). A negative delay: the growth
+    // in bytes, negated.
+    const std::int64_t added = static_cast<std::int64_t>(whole.size() - ten.size());
+    std::vector<std::int64_t> delays = {0, 15, -1, -added / 3, -added * 2 / 3};
+    for (int k = 1; k < 8; ++k) delays.push_back(took.count() * k / 8);
+    for (const std::int64_t ms : delays) {
         SCOPED_TRACE(ms);
         const std::string target = dir.Path("T" + std::to_string(ms) + ".ODF");
         ASSERT_EQ(Cli(dir, extract + ShellQuote(target)).Exit, 0);
@@ -198,7 +203,22 @@ TEST(RecordingOutputsCli, AKilledAppendRunAgainGivesWhatOneUninterruptedRunGives
             ::execv(kCli.c_str(), argv.data());
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        } else {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            std::error_code ec;
+            // Until it has grown so far, or has ended (looked at, not reaped).
+            const auto running = [&] {
+                siginfo_t info{};
+                return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                       info.si_pid == 0;
+            };
+            while (std::chrono::steady_clock::now() < until && running()) {
+                const auto size = fs::file_size(target, ec);
+                if (!ec && static_cast<std::int64_t>(size) >= static_cast<std::int64_t>(ten.size()) - ms) break;
+            }
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -45,8 +45,16 @@ private:
 };
 
 inline TBytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole, not byte by byte: recordings of hours are read in loops.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    TBytes bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 inline void WriteAll(const std::string& path, const TBytes& bytes) {
