@@ -12,6 +12,7 @@
 #include "exports/EdfHeader.h"
 #include "exports/ExportOutput.h"
 #include "exports/ExportTexts.h"
+#include "recording/RecordingLock.h"
 #include "recording/RecordingReplacement.h"
 
 namespace korvalin {
@@ -118,7 +119,20 @@ TResult CheckReplacement(const TRecordingReplacement& plan, bool replace) {
     return TResult::Failure(plan.Question() + "\nNot answered: nothing was written.");
 }
 
+// Refused, naming it, while the recording at `target` is open in a Score
+// window or a command: it reads the recording's blocks as they are and
+// writes its scores and spectra for them. `change` says what is refused.
+TResult HeldTargetRefusal(const std::string& target, const char* change) {
+    if (!TRecordingLock::HeldElsewhere(target)) return TResult::Success();
+    return TResult::Failure(target + " is open in a Score window or command, which reads it and writes its scores: " +
+                            change + " while it is open there. Close it there first; nothing was changed.");
+}
+
+constexpr const char* kNoAppend = "nothing can be appended to it";
+
 }  // namespace
+
+TResult TOriginalDataExport::AppendRefusal(const std::string& target) { return HeldTargetRefusal(target, kNoAppend); }
 
 TResult TOriginalDataExport::ReplacementRefusal(const std::string& out) {
     return ReplacementAt(out, TSystemClock().NowDateTime()).CheckNotHeld();
@@ -408,6 +422,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
         const auto header = OdfHeader(sorted, range.BlockCount);
         o.Put(header.data(), header.size());
     } else {
+        if (TResult held = HeldTargetRefusal(target, kNoAppend); !held) return Refused(held.Message);
         // An earlier append to it that was stopped is undone first: the
         // same append run again then gives what one whole run gives.
         bool stopped = false;
@@ -499,6 +514,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
 TResult TOriginalDataExport::CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice) {
     dropped = 0;
     notice.clear();
+    if (TResult held = HeldTargetRefusal(path, "nothing can be cut from it"); !held) return held;
     // An append that was stopped is undone whole: back to the length before it.
     bool stopped = false;
     if (TResult u = TAppendJournal::Recover(path, stopped, dropped); !u) return TResult::Failure(u.Message + ". Nothing was cut.");

@@ -100,6 +100,9 @@ public:
     // Refused, naming it, when the recording a new one at `out` would
     // replace is open in a Score window or command.
     static TResult ReplacementRefusal(const std::string& out);
+    // Refused, naming it, when the recording `target` that an append would
+    // add to is open in a Score window or command.
+    static TResult AppendRefusal(const std::string& target);
 
     // The outputs. `channels` are analog channel indices from 0, any order.
     // `replace`: the user agreed to the ReplacementQuestion; without it a
@@ -128,7 +131,8 @@ public:
     // cuts it back to its length before that append. Otherwise cuts a
     // recording that ends inside a data block back to its last whole block.
     // `dropped` is the bytes cut off and `notice` says what was done (or
-    // that nothing needed cutting).
+    // that nothing needed cutting). A recording open in a Score window or
+    // command is refused, naming it, and left as it is.
     static TResult CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice);
     // The beginning of the failure when that cut cannot be made.
     static constexpr const char* kCannotCutText = "Cannot cut the unfinished data block off";

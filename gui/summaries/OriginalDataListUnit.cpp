@@ -263,9 +263,15 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
     if (append) SaveDlg.Title.clear();
     if (!chosen) return false;
     path = SaveDlg.FileName;
-    if (append && QFileInfo::exists(path) &&
-        Prompt.Ask(kMessageTitle, AppendQuestion(path.toStdString()), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
-        return false;
+    if (append && QFileInfo::exists(path)) {
+        // A recording open in a Score window is refused before it is asked about.
+        if (TResult held = TOriginalDataExport::AppendRefusal(path.toStdString()); !held) {
+            Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
+            return false;
+        }
+        if (Prompt.Ask(kMessageTitle, AppendQuestion(path.toStdString()), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+            return false;
+    }
     return true;
 }
 

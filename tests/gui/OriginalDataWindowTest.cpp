@@ -22,6 +22,7 @@
 #include "../core/common/TempDir.h"
 #include "app/MainUnit.h"
 #include "exports/ExportTexts.h"
+#include "recording/RecordingLock.h"
 #include "summaries/OriginalDataListUnit.h"
 #include "summaries/ScoreListUnit.h"
 #include "widgets/FileDialog.h"
@@ -396,6 +397,44 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
         QCOMPARE(rig.Prompt.Asked[0].Text, std::string(kExtractionFinished));
         QVERIFY(QFile::exists(fresh));
+    }
+
+    // Nothing is appended to a recording open in a Score window (or a
+    // command): refused by name before the question, the file untouched;
+    // once it is closed there, the append is asked about as before.
+    void AppendToARecordingOpenForScoringIsRefusedFirst() {
+        TRig rig;
+        TTempDir dir;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ODFRadioButton()->click();
+        const QString out = QString::fromStdString(dir.File("Cut.ODF"));
+        rig.Save.ScriptNextPath(out);
+        f.ExtractSelected();
+        const std::string extracted = ReadAll(out);
+        QVERIFY(!extracted.empty());
+
+        TRecordingLock window;  // as a Score window holds the recording it shows
+        QVERIFY(window.Acquire(out.toStdString()).Ok);
+        rig.Prompt.Asked.clear();
+        rig.Save.ScriptNextPath(out);
+        f.AppendToOdf();
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Error message"));
+        const std::string& refusal = rig.Prompt.Asked[0].Text;
+        QVERIFY2(refusal.rfind(out.toStdString() + " is open in a Score window or command", 0) == 0, refusal.c_str());
+        QVERIFY2(refusal.find("nothing was changed") != std::string::npos, refusal.c_str());
+        QCOMPARE(ReadAll(out), extracted);
+
+        window.Release();
+        rig.Prompt.Asked.clear();
+        rig.Prompt.Answers = {TPromptAnswer::Cancel};
+        rig.Save.ScriptNextPath(out);
+        f.AppendToOdf();
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Text, AppendQuestion(out.toStdString()));
+        QCOMPARE(ReadAll(out), extracted);
     }
 
     // A name the shared dialog keeps from another use is not offered in a

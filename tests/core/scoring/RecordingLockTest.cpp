@@ -247,10 +247,11 @@ TEST(RecordingLock, EveryCliWriterRefusesARecordingOpenInAScoreWindow) {
     }
 }
 
-// A recording open in a Score window is not replaced under it: a re-record
-// (`record --yes`), a new recording extracted to its name (`extract --yes`)
-// and a score list extracted or appended to its score are refused by name,
-// and nothing in its folder changes.
+// A recording open in a Score window is not replaced or changed under it: a
+// re-record (`record --yes`), a new recording extracted to its name
+// (`extract --yes`), an append to it or a repair of it, and a score list
+// extracted or appended to its score are refused by name, and nothing in
+// its folder changes.
 TEST(RecordingLock, NoNewRecordingOrScoreListTakesTheNameOfAHeldOne) {
     TTempDir dir, source, scratch;
     const std::string config = source.Path("set-up.cfg");
@@ -267,6 +268,10 @@ TEST(RecordingLock, NoNewRecordingOrScoreListTakesTheNameOfAHeldOne) {
         "record " + test::ShellQuote(config) + " --seconds 60 --out " + test::ShellQuote(out) + " --yes",
         "extract " + test::ShellQuote(other) + " --format odf --out " + test::ShellQuote(held) + " --yes",
         "extract " + test::ShellQuote(other) + " --format header --out " + test::ShellQuote(held) + " --yes",
+        // Nor is anything added to it or cut from it under the window.
+        "append " + test::ShellQuote(other) + " --to " + test::ShellQuote(held),
+        "append " + test::ShellQuote(other) + " --to " + test::ShellQuote(held) + " --yes",
+        "repair " + test::ShellQuote(held),
     };
     TScriptedPrompt prompt;
     TScoringSession window(prompt, kWideScreen);
