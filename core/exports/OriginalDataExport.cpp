@@ -143,6 +143,19 @@ std::string TOriginalDataExport::ReplacementQuestion(const std::string& out) {
     return plan.Empty() ? std::string() : plan.Question();
 }
 
+std::string TOriginalDataExport::AskReplacement(const std::string& out) {
+    AskedOut = out;
+    AskedAt = TSystemClock().NowDateTime();
+    const TRecordingReplacement plan = ReplacementAt(out, AskedAt);
+    return plan.Empty() ? std::string() : plan.Question();
+}
+
+double TOriginalDataExport::ReplacementTime(const std::string& out) {
+    const bool asked = !AskedOut.empty() && AskedOut == out;
+    AskedOut.clear();
+    return asked ? AskedAt : TSystemClock().NowDateTime();
+}
+
 // ------------------------------------------------------------------ input
 
 TResult TOriginalDataExport::Open(const std::string& path) {
@@ -354,7 +367,7 @@ TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TE
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
     if (const std::string why = ChannelRefusal(TExportKind::Odf, sorted); !why.empty()) return Refused(why);
-    const double when = TSystemClock().NowDateTime();
+    const double when = ReplacementTime(out);
     if (TResult c = CheckReplacement(ReplacementAt(out, when), replace); !c) return Refused(c.Message);
     TRetirement earlier(out, when, replace);
     TExportOutput o;
@@ -382,7 +395,7 @@ TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, nullptr, nullptr, channels, sorted, range); !p) return Refused(p.Message);
-    const double when = TSystemClock().NowDateTime();
+    const double when = ReplacementTime(out);
     if (TResult c = CheckReplacement(ReplacementAt(out, when), replace); !c) return Refused(c.Message);
     TRetirement earlier(out, when, replace);
     TExportOutput o;
@@ -412,7 +425,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     std::string notice;
     std::error_code ec;
     const bool exists = std::filesystem::exists(target, ec);
-    const double when = TSystemClock().NowDateTime();
+    const double when = ReplacementTime(target);
     TRetirement earlier(target, when, !exists && replace);
     if (!exists) {
         // A new target gets the header of an extracted recording; where

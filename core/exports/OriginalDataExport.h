@@ -97,6 +97,10 @@ public:
     // replaced and what is moved aside where; empty when nothing of a
     // recording of that name is there.
     static std::string ReplacementQuestion(const std::string& out);
+    // The same question for the next output of this object to `out`: the
+    // names it gives the files moved aside are the names that output
+    // moves them to (it stamps them with the time of the question).
+    std::string AskReplacement(const std::string& out);
     // Refused, naming it, when the recording a new one at `out` would
     // replace is open in a Score window or command.
     static TResult ReplacementRefusal(const std::string& out);
@@ -173,8 +177,13 @@ private:
                             const TCommitStep& beforeCommit = {});
     TExportResult Finish(TExportResult result, TExportOutput& out, const TCommitStep& beforeCommit = {});
 
+    // When an output to `out` was last asked about (AskReplacement).
+    double ReplacementTime(const std::string& out);
+
     bool Opened = false;
     std::string Input;
+    std::string AskedOut;
+    double AskedAt = 0;
     TRecordingConfig RecordingConfig;
     TFileConfig Recording;
     std::vector<TSpan> Spans;

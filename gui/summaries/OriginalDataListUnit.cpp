@@ -327,7 +327,7 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
             Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
             return;
         }
-        if (const std::string question = TOriginalDataExport::ReplacementQuestion(out); !question.empty()) {
+        if (const std::string question = Export.AskReplacement(out); !question.empty()) {
             if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) return;
             replace = true;
         }

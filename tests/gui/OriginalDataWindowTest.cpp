@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <map>
 #include <filesystem>
+#include <thread>
 
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
@@ -57,6 +59,14 @@ struct TRig {
         Open.ScriptNextPath(path);
         Form.OpenOriginalData();
         return Form.Data().IsOpen();
+    }
+};
+
+// A user who reads the re-record question for a while before answering it.
+struct TSlowPrompt : TScriptedPrompt {
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons buttons) override {
+        if (text.find(" Overwrite?") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        return TScriptedPrompt::Ask(title, text, buttons);
     }
 };
 
@@ -397,6 +407,35 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
         QCOMPARE(rig.Prompt.Asked[0].Text, std::string(kExtractionFinished));
         QVERIFY(QFile::exists(fresh));
+    }
+
+    // The names the re-record question gives the earlier files are the
+    // names they are moved to, however long the question was read.
+    void FilesMovedAsideTakeTheNamesTheQuestionGave() {
+        TSlowPrompt prompt;
+        TFileDialog open{TFileDialog::TKind::Open, nullptr};
+        TFileDialog save{TFileDialog::TKind::Save, nullptr};
+        TOriginalDataListForm f{nullptr, prompt, open, save};
+        open.ScriptNextPath(Fixture("stim.ODF"));
+        f.OpenOriginalData();
+        QVERIFY(f.Data().IsOpen());
+        TTempDir dir;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ODFRadioButton()->click();
+        const std::string target = dir.File("B.ODF");
+        QVERIFY(QFile::copy(Fixture("plain.ODF"), QString::fromStdString(target)));
+        std::ofstream(dir.File("B.slp"), std::ios::binary) << "B's scores";
+        save.ScriptNextPath(QString::fromStdString(target));
+        f.ExtractSelected();
+        QVERIFY(!prompt.Asked.empty());
+        const std::string& question = prompt.Asked[0].Text;
+        const std::string said = "\n" + dir.File("B.slp") + " becomes ";
+        const std::size_t at = question.find(said);
+        QVERIFY2(at != std::string::npos, question.c_str());
+        const std::string aside = question.substr(at + said.size(), question.find('\n', at + 1) - at - said.size());
+        QVERIFY2(QFile::exists(QString::fromStdString(aside)), aside.c_str());
+        QCOMPARE(ReadAll(QString::fromStdString(aside)), std::string("B's scores"));
+        QCOMPARE(prompt.Asked.back().Text, std::string(kExtractionFinished));
     }
 
     // Nothing is appended to a recording open in a Score window (or a
