@@ -12,8 +12,11 @@
 #include "exports/EdfHeader.h"
 #include "exports/ExportOutput.h"
 #include "exports/ExportTexts.h"
+#include "recording/CompanionFiles.h"
 #include "recording/RecordingLock.h"
 #include "recording/RecordingReplacement.h"
+#include "scoring/RecordingFit.h"
+#include "scoring/SpectralFile.h"
 
 namespace korvalin {
 
@@ -141,6 +144,32 @@ TResult TOriginalDataExport::ReplacementRefusal(const std::string& out) {
 std::string TOriginalDataExport::ReplacementQuestion(const std::string& out) {
     const TRecordingReplacement plan = ReplacementAt(out, TSystemClock().NowDateTime());
     return plan.Empty() ? std::string() : plan.Question();
+}
+
+std::string TOriginalDataExport::AppendQuestionFor(const std::string& target, const TExportTime& from,
+                                                   const TExportTime& to, const std::vector<int>& channels) const {
+    const std::string plain = AppendQuestion(target);
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (!Opened || !PrepareChoice(&from, &to, channels, sorted, range)) return plain;
+    const TCompanionFiles files(target);
+    if (!files.Exists(kSpectraExtension)) return plain;
+    TRecordingConfig config;
+    TFileConfig file;
+    if (!OpenRecording(target, config, file)) return plain;
+    const std::int64_t seconds = static_cast<std::int64_t>(file.Info.BlockCount) * file.Info.BlockSeconds;
+    file.CloseFile();
+    const std::string path = files.Find(kSpectraExtension);
+    TSpectralFile spectra;
+    if (!spectra.Open(path)) return plain;
+    const std::int64_t epochSeconds = spectra.EpochSeconds(), held = spectra.EpochCount();
+    const std::int64_t added = range.BlockCount * Recording.Info.BlockSeconds;
+    const std::int64_t after = WholeEpochs(seconds + added, epochSeconds);
+    if (WholeEpochs(seconds, epochSeconds) != held || after == held) return plain;
+    return AppendText(target) + "\n\n" + path + " holds the spectra of its " + std::to_string(held) + " epochs of " +
+           std::to_string(epochSeconds) + " s. With the " + std::to_string(added) + " s added the recording has " +
+           std::to_string(after) + " epochs: the FFT file would no longer fit it, and every reader of the recording " +
+           "would refuse it until Auto FFT runs again. Append anyway?";
 }
 
 std::string TOriginalDataExport::AskReplacement(const std::string& out) {

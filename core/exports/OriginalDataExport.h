@@ -107,6 +107,12 @@ public:
     // Refused, naming it, when the recording `target` that an append would
     // add to is open in a Score window or command.
     static TResult AppendRefusal(const std::string& target);
+    // The question before the range from..to of `channels` is appended to
+    // the existing recording `target`: AppendQuestion, and when the FFT
+    // file beside it fits it now and would no longer fit it afterwards
+    // (every reader would refuse it until Auto FFT runs again), says so.
+    std::string AppendQuestionFor(const std::string& target, const TExportTime& from, const TExportTime& to,
+                                  const std::vector<int>& channels) const;
 
     // The outputs. `channels` are analog channel indices from 0, any order.
     // `replace`: the user agreed to the ReplacementQuestion; without it a

@@ -269,7 +269,8 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
             Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
             return false;
         }
-        if (Prompt.Ask(kMessageTitle, AppendQuestion(path.toStdString()), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        const std::string question = Export.AppendQuestionFor(path.toStdString(), StartTime(), EndTime(), CheckedChannels());
+        if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
             return false;
     }
     return true;

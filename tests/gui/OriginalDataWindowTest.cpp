@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "../core/common/CliRun.h"
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
 #include "app/MainUnit.h"
@@ -474,6 +475,50 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
         QCOMPARE(rig.Prompt.Asked[0].Text, AppendQuestion(out.toStdString()));
         QCOMPARE(ReadAll(out), extracted);
+    }
+
+    // An append to a recording whose spectra fit it says, before anything is
+    // written, when they would no longer fit it afterwards (readers refuse
+    // them until Auto FFT runs again); a range of less than an epoch keeps
+    // them whole and is asked about as any append.
+    void AppendSaysWhenTheSpectraWouldNoLongerFit() {
+        TTempDir dir, scratch;
+        const std::string config = dir.File("set-up.cfg");
+        QCOMPARE(RunProgram(KORVALIN_CLI, "new-config --subjects 1 " + ShellQuote(config), scratch.Path()).Exit, 0);
+        QCOMPARE(RunProgram(KORVALIN_CLI, "record " + ShellQuote(config) + " --seconds 60 --out " + ShellQuote(dir.Path()),
+                            scratch.Path()).Exit, 0);
+        const std::string target = dir.File("Subject1.ODF"), spectra = dir.File("Subject1.PDD");
+        QCOMPARE(RunProgram(KORVALIN_CLI, "spectra " + ShellQuote(target), scratch.Path()).Exit, 0);  // 6 epochs of 10 s
+        const std::string source = scratch.File("Source.ODF");
+        QVERIFY(QFile::copy(QString::fromStdString(target), QString::fromStdString(source)));
+        const std::string before = ReadAll(QString::fromStdString(target));
+        struct TCase {
+            int EndSeconds;  // the range appended: from 0 to this
+            bool Warned;
+        };
+        for (const TCase c : {TCase{30, true}, TCase{5, false}}) {
+            TRig rig;
+            QVERIFY(rig.OpenFile(QString::fromStdString(source)));
+            auto& f = rig.Form;
+            Tick(f, {0, 1});
+            f.ODFRadioButton()->click();
+            for (int i = 0; i < 3; ++i) f.EndEdit(i)->setValue(0);
+            f.EndEdit(3)->setValue(c.EndSeconds);
+            rig.Prompt.Answers = {TPromptAnswer::Cancel};
+            rig.Save.ScriptNextPath(QString::fromStdString(target));
+            f.AppendToOdf();
+            QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+            const std::string& question = rig.Prompt.Asked[0].Text;
+            if (c.Warned) {
+                QCOMPARE(question, AppendText(target) + "\n\n" + spectra + " holds the spectra of its 6 epochs of 10 s. "
+                                   "With the 30 s added the recording has 9 epochs: the FFT file would no longer fit it, "
+                                   "and every reader of the recording would refuse it until Auto FFT runs again. "
+                                   "Append anyway?");
+            } else {
+                QCOMPARE(question, AppendQuestion(target));
+            }
+            QCOMPARE(ReadAll(QString::fromStdString(target)), before);  // cancelled: nothing written
+        }
     }
 
     // A name the shared dialog keeps from another use is not offered in a
