@@ -182,9 +182,11 @@ TEST(RecordingOutputsCli, AKilledAppendRunAgainGivesWhatOneUninterruptedRunGives
     int torn = 0, killed = 0;
     std::vector<int> delays = {0, 15};
     for (int k = 1; k < 8; ++k) delays.push_back(static_cast<int>(took.count() * k / 8));
-    for (const int ms : delays) {
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        const int ms = delays[i];
         SCOPED_TRACE(ms);
-        const std::string target = dir.Path("T" + std::to_string(ms) + ".ODF");
+        // A target of its own for every kill (two delays may be equal).
+        const std::string target = dir.Path("T" + std::to_string(i) + ".ODF");
         ASSERT_EQ(Cli(dir, extract + ShellQuote(target)).Exit, 0);
         const std::vector<std::string> words = append(target);
         const pid_t child = fork();
