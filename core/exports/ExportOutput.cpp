@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "recording/RecordingLock.h"
+
 namespace korvalin {
 
 TExportOutput::~TExportOutput() {
@@ -23,6 +25,9 @@ TResult TExportOutput::Create(const std::string& path, const std::string& openFa
     Direct = ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
     if (Direct) {
         if (!File.Open(path, "wb")) return TResult::Failure(FileMessage(openFailure, path, File.Error()));
+    } else if (const std::string held = TRecordingLock::HeldFileReason(path); !held.empty()) {
+        // The recording, score or spectra of a recording open in a Score window.
+        return TResult::Failure(FileMessage(openFailure, path, held));
     } else if (TResult r = Part.Create(path, openFailure, inputs); !r) {
         return r;
     }

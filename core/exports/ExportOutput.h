@@ -28,8 +28,10 @@ public:
 
     // Starts a new `path` (replacing a file of that name when finished);
     // `openFailure` begins the message when it cannot be started. A path
-    // that is one of `inputs` is refused. A character device under the
-    // name (such as /dev/null) is written directly.
+    // that is one of `inputs` is refused, and so is the recording, score or
+    // FFT file of a recording open in a Score window or command. A
+    // character device under the name (such as /dev/null) is written
+    // directly.
     TResult Create(const std::string& path, const std::string& openFailure, const TOutputGuard& inputs = {});
     // Opens an existing `path` to add bytes at its end.
     TResult OpenAppend(const std::string& path, const std::string& openFailure);

@@ -24,10 +24,11 @@ inline constexpr const char* kExtractionCancelled = "Data extraction cancelled: 
 // Append: the save dialog's caption, and the question before an existing
 // file is added to (nothing in it is replaced).
 inline constexpr const char* kAppendTitle = "Append to ODF File";
-inline std::string AppendQuestion(const std::string& path) {
+inline std::string AppendText(const std::string& path) {
     return "The selected range of the checked channels will be added at the end of " + path +
-           " (nothing in it is replaced). Append?";
+           " (nothing in it is replaced).";
 }
+inline std::string AppendQuestion(const std::string& path) { return AppendText(path) + " Append?"; }
 inline constexpr const char* kAppendCancelled =
     "Data extraction cancelled: the target file was cut back to its former length.";
 

@@ -12,7 +12,11 @@
 #include "exports/EdfHeader.h"
 #include "exports/ExportOutput.h"
 #include "exports/ExportTexts.h"
+#include "recording/CompanionFiles.h"
+#include "recording/RecordingLock.h"
 #include "recording/RecordingReplacement.h"
+#include "scoring/RecordingFit.h"
+#include "scoring/SpectralFile.h"
 
 namespace korvalin {
 
@@ -118,7 +122,20 @@ TResult CheckReplacement(const TRecordingReplacement& plan, bool replace) {
     return TResult::Failure(plan.Question() + "\nNot answered: nothing was written.");
 }
 
+// Refused, naming it, while the recording at `target` is open in a Score
+// window or a command: it reads the recording's blocks as they are and
+// writes its scores and spectra for them. `change` says what is refused.
+TResult HeldTargetRefusal(const std::string& target, const char* change) {
+    if (!TRecordingLock::HeldElsewhere(target)) return TResult::Success();
+    return TResult::Failure(target + " is open in a Score window or command, which reads it and writes its scores: " +
+                            change + " while it is open there. Close it there first; nothing was changed.");
+}
+
+constexpr const char* kNoAppend = "nothing can be appended to it";
+
 }  // namespace
+
+TResult TOriginalDataExport::AppendRefusal(const std::string& target) { return HeldTargetRefusal(target, kNoAppend); }
 
 TResult TOriginalDataExport::ReplacementRefusal(const std::string& out) {
     return ReplacementAt(out, TSystemClock().NowDateTime()).CheckNotHeld();
@@ -127,6 +144,45 @@ TResult TOriginalDataExport::ReplacementRefusal(const std::string& out) {
 std::string TOriginalDataExport::ReplacementQuestion(const std::string& out) {
     const TRecordingReplacement plan = ReplacementAt(out, TSystemClock().NowDateTime());
     return plan.Empty() ? std::string() : plan.Question();
+}
+
+std::string TOriginalDataExport::AppendQuestionFor(const std::string& target, const TExportTime& from,
+                                                   const TExportTime& to, const std::vector<int>& channels) const {
+    const std::string plain = AppendQuestion(target);
+    std::vector<int> sorted;
+    TBlockRange range;
+    if (!Opened || !PrepareChoice(&from, &to, channels, sorted, range)) return plain;
+    const TCompanionFiles files(target);
+    if (!files.Exists(kSpectraExtension)) return plain;
+    TRecordingConfig config;
+    TFileConfig file;
+    if (!OpenRecording(target, config, file)) return plain;
+    const std::int64_t seconds = static_cast<std::int64_t>(file.Info.BlockCount) * file.Info.BlockSeconds;
+    file.CloseFile();
+    const std::string path = files.Find(kSpectraExtension);
+    TSpectralFile spectra;
+    if (!spectra.Open(path)) return plain;
+    const std::int64_t epochSeconds = spectra.EpochSeconds(), held = spectra.EpochCount();
+    const std::int64_t added = range.BlockCount * Recording.Info.BlockSeconds;
+    const std::int64_t after = WholeEpochs(seconds + added, epochSeconds);
+    if (WholeEpochs(seconds, epochSeconds) != held || after == held) return plain;
+    return AppendText(target) + "\n\n" + path + " holds the spectra of its " + std::to_string(held) + " epochs of " +
+           std::to_string(epochSeconds) + " s. With the " + std::to_string(added) + " s added the recording has " +
+           std::to_string(after) + " epochs: the FFT file would no longer fit it, and every reader of the recording " +
+           "would refuse it until Auto FFT runs again. Append anyway?";
+}
+
+std::string TOriginalDataExport::AskReplacement(const std::string& out) {
+    AskedOut = out;
+    AskedAt = TSystemClock().NowDateTime();
+    const TRecordingReplacement plan = ReplacementAt(out, AskedAt);
+    return plan.Empty() ? std::string() : plan.Question();
+}
+
+double TOriginalDataExport::ReplacementTime(const std::string& out) {
+    const bool asked = !AskedOut.empty() && AskedOut == out;
+    AskedOut.clear();
+    return asked ? AskedAt : TSystemClock().NowDateTime();
 }
 
 // ------------------------------------------------------------------ input
@@ -340,7 +396,7 @@ TExportResult TOriginalDataExport::ExtractToOdf(const std::string& out, const TE
     TBlockRange range;
     if (TResult p = Prepare(out, &from, &to, channels, sorted, range); !p) return Refused(p.Message);
     if (const std::string why = ChannelRefusal(TExportKind::Odf, sorted); !why.empty()) return Refused(why);
-    const double when = TSystemClock().NowDateTime();
+    const double when = ReplacementTime(out);
     if (TResult c = CheckReplacement(ReplacementAt(out, when), replace); !c) return Refused(c.Message);
     TRetirement earlier(out, when, replace);
     TExportOutput o;
@@ -368,7 +424,7 @@ TExportResult TOriginalDataExport::WriteHeaderOnly(const std::string& out, const
     std::vector<int> sorted;
     TBlockRange range;
     if (TResult p = Prepare(out, nullptr, nullptr, channels, sorted, range); !p) return Refused(p.Message);
-    const double when = TSystemClock().NowDateTime();
+    const double when = ReplacementTime(out);
     if (TResult c = CheckReplacement(ReplacementAt(out, when), replace); !c) return Refused(c.Message);
     TRetirement earlier(out, when, replace);
     TExportOutput o;
@@ -398,7 +454,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
     std::string notice;
     std::error_code ec;
     const bool exists = std::filesystem::exists(target, ec);
-    const double when = TSystemClock().NowDateTime();
+    const double when = ReplacementTime(target);
     TRetirement earlier(target, when, !exists && replace);
     if (!exists) {
         // A new target gets the header of an extracted recording; where
@@ -408,6 +464,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
         const auto header = OdfHeader(sorted, range.BlockCount);
         o.Put(header.data(), header.size());
     } else {
+        if (TResult held = HeldTargetRefusal(target, kNoAppend); !held) return Refused(held.Message);
         // An earlier append to it that was stopped is undone first: the
         // same append run again then gives what one whole run gives.
         bool stopped = false;
@@ -499,6 +556,7 @@ TExportResult TOriginalDataExport::AppendToOdf(const std::string& target, const 
 TResult TOriginalDataExport::CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice) {
     dropped = 0;
     notice.clear();
+    if (TResult held = HeldTargetRefusal(path, "nothing can be cut from it"); !held) return held;
     // An append that was stopped is undone whole: back to the length before it.
     bool stopped = false;
     if (TResult u = TAppendJournal::Recover(path, stopped, dropped); !u) return TResult::Failure(u.Message + ". Nothing was cut.");

@@ -97,9 +97,22 @@ public:
     // replaced and what is moved aside where; empty when nothing of a
     // recording of that name is there.
     static std::string ReplacementQuestion(const std::string& out);
+    // The same question for the next output of this object to `out`: the
+    // names it gives the files moved aside are the names that output
+    // moves them to (it stamps them with the time of the question).
+    std::string AskReplacement(const std::string& out);
     // Refused, naming it, when the recording a new one at `out` would
     // replace is open in a Score window or command.
     static TResult ReplacementRefusal(const std::string& out);
+    // Refused, naming it, when the recording `target` that an append would
+    // add to is open in a Score window or command.
+    static TResult AppendRefusal(const std::string& target);
+    // The question before the range from..to of `channels` is appended to
+    // the existing recording `target`: AppendQuestion, and when the FFT
+    // file beside it fits it now and would no longer fit it afterwards
+    // (every reader would refuse it until Auto FFT runs again), says so.
+    std::string AppendQuestionFor(const std::string& target, const TExportTime& from, const TExportTime& to,
+                                  const std::vector<int>& channels) const;
 
     // The outputs. `channels` are analog channel indices from 0, any order.
     // `replace`: the user agreed to the ReplacementQuestion; without it a
@@ -128,7 +141,8 @@ public:
     // cuts it back to its length before that append. Otherwise cuts a
     // recording that ends inside a data block back to its last whole block.
     // `dropped` is the bytes cut off and `notice` says what was done (or
-    // that nothing needed cutting).
+    // that nothing needed cutting). A recording open in a Score window or
+    // command is refused, naming it, and left as it is.
     static TResult CutTornTail(const std::string& path, std::int64_t& dropped, std::string& notice);
     // The beginning of the failure when that cut cannot be made.
     static constexpr const char* kCannotCutText = "Cannot cut the unfinished data block off";
@@ -169,8 +183,13 @@ private:
                             const TCommitStep& beforeCommit = {});
     TExportResult Finish(TExportResult result, TExportOutput& out, const TCommitStep& beforeCommit = {});
 
+    // When an output to `out` was last asked about (AskReplacement).
+    double ReplacementTime(const std::string& out);
+
     bool Opened = false;
     std::string Input;
+    std::string AskedOut;
+    double AskedAt = 0;
     TRecordingConfig RecordingConfig;
     TFileConfig Recording;
     std::vector<TSpan> Spans;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <utility>
 
@@ -93,6 +94,20 @@ bool TRecordingLock::HeldElsewhere(const std::string& recordingPath) {
     const bool held = r != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
+}
+
+std::string TRecordingLock::HeldFileReason(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".odf" && extension != ".slp" && extension != ".pdd") return {};
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1, dot - (slash == std::string::npos ? 0 : slash + 1));
+    const std::string recording = TCompanionFiles::FindInFolder(folder, name + std::string(kRecordingExtension));
+    if (recording.empty() || !HeldElsewhere(recording)) return {};
+    return RefusalText(recording);
 }
 
 TResult TRecordingLock::Check(const std::string& recordingPath) {

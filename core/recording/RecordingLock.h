@@ -58,6 +58,11 @@ public:
     // writer of its Score file <path> and FFT file <path>. Close it there
     // first; nothing was changed."
     static std::string RefusalText(const std::string& recordingPath);
+    // Why nobody but the holder may write a file named `path` now: it is a
+    // recording (".ODF"), a score (".slp") or an FFT file (".PDD"), in any
+    // case, of a recording another holder has (RefusalText of it); empty
+    // for any other file.
+    static std::string HeldFileReason(const std::string& path);
 
 private:
     int Descriptor = -1;

@@ -35,12 +35,7 @@ TResult Failure(const char* text, const std::string& why) { return TResult::Fail
 // Why the score file `path` is not to be written now: the recording beside
 // it is open in a Score window or command, its scores' one writer; empty
 // when nothing holds it.
-std::string HeldScoreReason(const std::string& path) {
-    std::string recording;
-    std::int64_t seconds = 0;
-    if (!RecordingBeside(path, recording, seconds) || !TRecordingLock::HeldElsewhere(recording)) return {};
-    return TRecordingLock::RefusalText(recording);
-}
+std::string HeldScoreReason(const std::string& path) { return TRecordingLock::HeldFileReason(path); }
 
 // Writes bytes to an open stream and checks every step.
 bool WriteAll(TBinaryFile& f, const std::vector<std::uint8_t>& bytes) {

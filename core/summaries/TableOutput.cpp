@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "common/TemporaryFile.h"
+#include "recording/RecordingLock.h"
 
 namespace korvalin {
 
@@ -115,6 +116,7 @@ TResult SaveTextFile(const std::string& path, const std::string& text, const TOu
     };
     if (path.empty()) return failure("no file name");
     if (TResult r = inputs.Check(path, "Cannot save text file"); !r) return r;
+    if (const std::string held = TRecordingLock::HeldFileReason(path); !held.empty()) return failure(held);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return failure("it is a folder");
     // A device, pipe or socket of that name is never replaced by a file.

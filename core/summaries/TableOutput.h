@@ -48,8 +48,9 @@ TXlsxTable SpreadsheetTable(const TTextGrid& grid, const TGridRange& range, cons
 // Writes `text` to `path`: first beside it under a temporary name, then
 // renamed over it, so a failed save (a full disk, a folder that cannot be
 // written) leaves an earlier file of that name as it was. A path that is one
-// of `inputs` is refused before anything is written. The message of a
-// failure names the file and the reason.
+// of `inputs`, or the recording, score or FFT file of a recording open in a
+// Score window or command, is refused before anything is written. The
+// message of a failure names the file and the reason.
 TResult SaveTextFile(const std::string& path, const std::string& text, const TOutputGuard& inputs = {});
 
 }  // namespace korvalin

@@ -263,9 +263,16 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
     if (append) SaveDlg.Title.clear();
     if (!chosen) return false;
     path = SaveDlg.FileName;
-    if (append && QFileInfo::exists(path) &&
-        Prompt.Ask(kMessageTitle, AppendQuestion(path.toStdString()), TPromptButtons::OkCancel) != TPromptAnswer::Ok)
-        return false;
+    if (append && QFileInfo::exists(path)) {
+        // A recording open in a Score window is refused before it is asked about.
+        if (TResult held = TOriginalDataExport::AppendRefusal(path.toStdString()); !held) {
+            Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
+            return false;
+        }
+        const std::string question = Export.AppendQuestionFor(path.toStdString(), StartTime(), EndTime(), CheckedChannels());
+        if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+            return false;
+    }
     return true;
 }
 
@@ -321,7 +328,7 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
             Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
             return;
         }
-        if (const std::string question = TOriginalDataExport::ReplacementQuestion(out); !question.empty()) {
+        if (const std::string question = Export.AskReplacement(out); !question.empty()) {
             if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) return;
             replace = true;
         }

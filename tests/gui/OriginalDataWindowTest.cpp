@@ -15,13 +15,17 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <map>
 #include <filesystem>
+#include <thread>
 
+#include "../core/common/CliRun.h"
 #include "../core/common/ScriptedPrompt.h"
 #include "../core/common/TempDir.h"
 #include "app/MainUnit.h"
 #include "exports/ExportTexts.h"
+#include "recording/RecordingLock.h"
 #include "summaries/OriginalDataListUnit.h"
 #include "summaries/ScoreListUnit.h"
 #include "widgets/FileDialog.h"
@@ -56,6 +60,14 @@ struct TRig {
         Open.ScriptNextPath(path);
         Form.OpenOriginalData();
         return Form.Data().IsOpen();
+    }
+};
+
+// A user who reads the re-record question for a while before answering it.
+struct TSlowPrompt : TScriptedPrompt {
+    TPromptAnswer Ask(const std::string& title, const std::string& text, TPromptButtons buttons) override {
+        if (text.find(" Overwrite?") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        return TScriptedPrompt::Ask(title, text, buttons);
     }
 };
 
@@ -396,6 +408,117 @@ private slots:
         QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
         QCOMPARE(rig.Prompt.Asked[0].Text, std::string(kExtractionFinished));
         QVERIFY(QFile::exists(fresh));
+    }
+
+    // The names the re-record question gives the earlier files are the
+    // names they are moved to, however long the question was read.
+    void FilesMovedAsideTakeTheNamesTheQuestionGave() {
+        TSlowPrompt prompt;
+        TFileDialog open{TFileDialog::TKind::Open, nullptr};
+        TFileDialog save{TFileDialog::TKind::Save, nullptr};
+        TOriginalDataListForm f{nullptr, prompt, open, save};
+        open.ScriptNextPath(Fixture("stim.ODF"));
+        f.OpenOriginalData();
+        QVERIFY(f.Data().IsOpen());
+        TTempDir dir;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ODFRadioButton()->click();
+        const std::string target = dir.File("B.ODF");
+        QVERIFY(QFile::copy(Fixture("plain.ODF"), QString::fromStdString(target)));
+        std::ofstream(dir.File("B.slp"), std::ios::binary) << "B's scores";
+        save.ScriptNextPath(QString::fromStdString(target));
+        f.ExtractSelected();
+        QVERIFY(!prompt.Asked.empty());
+        const std::string& question = prompt.Asked[0].Text;
+        const std::string said = "\n" + dir.File("B.slp") + " becomes ";
+        const std::size_t at = question.find(said);
+        QVERIFY2(at != std::string::npos, question.c_str());
+        const std::string aside = question.substr(at + said.size(), question.find('\n', at + 1) - at - said.size());
+        QVERIFY2(QFile::exists(QString::fromStdString(aside)), aside.c_str());
+        QCOMPARE(ReadAll(QString::fromStdString(aside)), std::string("B's scores"));
+        QCOMPARE(prompt.Asked.back().Text, std::string(kExtractionFinished));
+    }
+
+    // Nothing is appended to a recording open in a Score window (or a
+    // command): refused by name before the question, the file untouched;
+    // once it is closed there, the append is asked about as before.
+    void AppendToARecordingOpenForScoringIsRefusedFirst() {
+        TRig rig;
+        TTempDir dir;
+        QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
+        auto& f = rig.Form;
+        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        f.ODFRadioButton()->click();
+        const QString out = QString::fromStdString(dir.File("Cut.ODF"));
+        rig.Save.ScriptNextPath(out);
+        f.ExtractSelected();
+        const std::string extracted = ReadAll(out);
+        QVERIFY(!extracted.empty());
+
+        TRecordingLock window;  // as a Score window holds the recording it shows
+        QVERIFY(window.Acquire(out.toStdString()).Ok);
+        rig.Prompt.Asked.clear();
+        rig.Save.ScriptNextPath(out);
+        f.AppendToOdf();
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Title, std::string("Error message"));
+        const std::string& refusal = rig.Prompt.Asked[0].Text;
+        QVERIFY2(refusal.rfind(out.toStdString() + " is open in a Score window or command", 0) == 0, refusal.c_str());
+        QVERIFY2(refusal.find("nothing was changed") != std::string::npos, refusal.c_str());
+        QCOMPARE(ReadAll(out), extracted);
+
+        window.Release();
+        rig.Prompt.Asked.clear();
+        rig.Prompt.Answers = {TPromptAnswer::Cancel};
+        rig.Save.ScriptNextPath(out);
+        f.AppendToOdf();
+        QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+        QCOMPARE(rig.Prompt.Asked[0].Text, AppendQuestion(out.toStdString()));
+        QCOMPARE(ReadAll(out), extracted);
+    }
+
+    // An append to a recording whose spectra fit it says, before anything is
+    // written, when they would no longer fit it afterwards (readers refuse
+    // them until Auto FFT runs again); a range of less than an epoch keeps
+    // them whole and is asked about as any append.
+    void AppendSaysWhenTheSpectraWouldNoLongerFit() {
+        TTempDir dir, scratch;
+        const std::string config = dir.File("set-up.cfg");
+        QCOMPARE(RunProgram(KORVALIN_CLI, "new-config --subjects 1 " + ShellQuote(config), scratch.Path()).Exit, 0);
+        QCOMPARE(RunProgram(KORVALIN_CLI, "record " + ShellQuote(config) + " --seconds 60 --out " + ShellQuote(dir.Path()),
+                            scratch.Path()).Exit, 0);
+        const std::string target = dir.File("Subject1.ODF"), spectra = dir.File("Subject1.PDD");
+        QCOMPARE(RunProgram(KORVALIN_CLI, "spectra " + ShellQuote(target), scratch.Path()).Exit, 0);  // 6 epochs of 10 s
+        const std::string source = scratch.File("Source.ODF");
+        QVERIFY(QFile::copy(QString::fromStdString(target), QString::fromStdString(source)));
+        const std::string before = ReadAll(QString::fromStdString(target));
+        struct TCase {
+            int EndSeconds;  // the range appended: from 0 to this
+            bool Warned;
+        };
+        for (const TCase c : {TCase{30, true}, TCase{5, false}}) {
+            TRig rig;
+            QVERIFY(rig.OpenFile(QString::fromStdString(source)));
+            auto& f = rig.Form;
+            Tick(f, {0, 1});
+            f.ODFRadioButton()->click();
+            for (int i = 0; i < 3; ++i) f.EndEdit(i)->setValue(0);
+            f.EndEdit(3)->setValue(c.EndSeconds);
+            rig.Prompt.Answers = {TPromptAnswer::Cancel};
+            rig.Save.ScriptNextPath(QString::fromStdString(target));
+            f.AppendToOdf();
+            QCOMPARE(rig.Prompt.Asked.size(), std::size_t(1));
+            const std::string& question = rig.Prompt.Asked[0].Text;
+            if (c.Warned) {
+                QCOMPARE(question, AppendText(target) + "\n\n" + spectra + " holds the spectra of its 6 epochs of 10 s. "
+                                   "With the 30 s added the recording has 9 epochs: the FFT file would no longer fit it, "
+                                   "and every reader of the recording would refuse it until Auto FFT runs again. "
+                                   "Append anyway?");
+            } else {
+                QCOMPARE(question, AppendQuestion(target));
+            }
+            QCOMPARE(ReadAll(QString::fromStdString(target)), before);  // cancelled: nothing written
+        }
     }
 
     // A name the shared dialog keeps from another use is not offered in a

@@ -187,9 +187,11 @@ TEST(RecordingOutputsCli, AKilledAppendRunAgainGivesWhatOneUninterruptedRunGives
     const std::int64_t added = static_cast<std::int64_t>(whole.size() - ten.size());
     std::vector<std::int64_t> delays = {0, 15, -1, -added / 3, -added * 2 / 3};
     for (int k = 1; k < 8; ++k) delays.push_back(took.count() * k / 8);
-    for (const std::int64_t ms : delays) {
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        const std::int64_t ms = delays[i];
         SCOPED_TRACE(ms);
-        const std::string target = dir.Path("T" + std::to_string(ms) + ".ODF");
+        // A target of its own for every kill (two delays may be equal).
+        const std::string target = dir.Path("T" + std::to_string(i) + ".ODF");
         ASSERT_EQ(Cli(dir, extract + ShellQuote(target)).Exit, 0);
         const std::vector<std::string> words = append(target);
         const pid_t child = fork();

@@ -247,10 +247,12 @@ TEST(RecordingLock, EveryCliWriterRefusesARecordingOpenInAScoreWindow) {
     }
 }
 
-// A recording open in a Score window is not replaced under it: a re-record
-// (`record --yes`), a new recording extracted to its name (`extract --yes`)
-// and a score list extracted or appended to its score are refused by name,
-// and nothing in its folder changes.
+// A recording open in a Score window is not replaced or changed under it: a
+// re-record (`record --yes`), a new recording extracted to its name
+// (`extract --yes`), an append to it or a repair of it, an export or a
+// summary written under its name or its score's or spectra's, and a score
+// list extracted or appended to its score are refused by name, and nothing
+// in its folder changes.
 TEST(RecordingLock, NoNewRecordingOrScoreListTakesTheNameOfAHeldOne) {
     TTempDir dir, source, scratch;
     const std::string config = source.Path("set-up.cfg");
@@ -267,6 +269,16 @@ TEST(RecordingLock, NoNewRecordingOrScoreListTakesTheNameOfAHeldOne) {
         "record " + test::ShellQuote(config) + " --seconds 60 --out " + test::ShellQuote(out) + " --yes",
         "extract " + test::ShellQuote(other) + " --format odf --out " + test::ShellQuote(held) + " --yes",
         "extract " + test::ShellQuote(other) + " --format header --out " + test::ShellQuote(held) + " --yes",
+        // Nor is anything added to it or cut from it under the window.
+        "append " + test::ShellQuote(other) + " --to " + test::ShellQuote(held),
+        "append " + test::ShellQuote(other) + " --to " + test::ShellQuote(held) + " --yes",
+        "repair " + test::ShellQuote(held),
+        // Nor is an export or a summary written over it, its score or its spectra.
+        "extract " + test::ShellQuote(other) + " --format txt --out " + test::ShellQuote(dir.Path("Subject2.slp")),
+        "extract " + test::ShellQuote(other) + " --format dat --out " + test::ShellQuote(dir.Path("subject2.pdd")),
+        "extract " + test::ShellQuote(other) + " --format edf --out " + test::ShellQuote(held),
+        "sleep-summary --length-minutes 1 --block-minutes 1 --group " + test::ShellQuote(dir.Path("Subject1.slp")) +
+            " --out " + test::ShellQuote(dir.Path("Subject2.slp")),
     };
     TScriptedPrompt prompt;
     TScoringSession window(prompt, kWideScreen);
@@ -276,7 +288,8 @@ TEST(RecordingLock, NoNewRecordingOrScoreListTakesTheNameOfAHeldOne) {
         SCOPED_TRACE(args);
         const test::TCliRun run = test::RunProgram(KORVALIN_CLI, args, scratch.Path(""));
         EXPECT_EQ(run.Exit, 1) << run.Err;
-        EXPECT_NE(run.Err.find("Subject2.ODF is open in a Score window or command"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("Subject2.ODF is open in"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("Score window or command"), std::string::npos) << run.Err;
         EXPECT_TRUE(test::FolderFiles(out) == before) << "nothing was moved or written";
     }
     // The score list of another recording, extracted or appended to the held score.
