@@ -37,6 +37,37 @@ TResult TScheduleControls::Validate() const {
     return TResult::Success();
 }
 
+std::string TScheduleControls::ChangesFrom(const TScheduleControls& a, bool motor) const {
+    std::string changes;
+    const auto changed = [&changes](bool differs, const char* what) {
+        if (differs) changes += (changes.empty() ? "" : ", ") + std::string(what);
+    };
+    changed(DurationDays != a.DurationDays || DurationHours != a.DurationHours || DurationMinutes != a.DurationMinutes ||
+                DurationSeconds != a.DurationSeconds,
+            "the total duration");
+    // The start day and its time of day, to the second, as the schedule keeps them.
+    const auto second = [](double date, double time) {
+        return std::floor(std::floor(date) * 86400.0 + (time - std::floor(time)) * 86400.0 + 0.5);
+    };
+    changed(StartMode != TStartMode::Instant && second(StartDate, StartTime) != second(a.StartDate, a.StartTime),
+            "the start date and time");
+    changed(Steady != a.Steady, "the run style");
+    changed(!Steady && (OnMinutes != a.OnMinutes || OnSeconds != a.OnSeconds || OffMinutes != a.OffMinutes ||
+                        OffSeconds != a.OffSeconds),
+            "the pulse times");
+    changed(motor && (DirLeft != a.DirLeft || DirRight != a.DirRight || DirRandom != a.DirRandom ||
+                      DirSemiRandom != a.DirSemiRandom),
+            "the rotation direction");
+    bool blocks = BlockCount != a.BlockCount || BlockHours != a.BlockHours || BlockMinutes != a.BlockMinutes;
+    for (int q = 0; !blocks && q < BlockCount && q < TWindowBlocks::kMaxBlocks; ++q) {
+        const auto i = static_cast<std::size_t>(q);
+        blocks = Latency[i] != a.Latency[i] || OnWindow[i] != a.OnWindow[i];
+    }
+    changed(blocks, "the circadian time blocks");
+    changed(Use != a.Use, "the \"Use\" box");
+    return changes;
+}
+
 void TRelaySchedule::Reset() {
     Elapsed = 0;
     OnCounter = 0;

@@ -35,6 +35,13 @@ struct TScheduleControls {
     void SetBlockCount(std::int32_t blocks);
     // Every control within its range; a block of 0 h 0 min is refused.
     TResult Validate() const;
+    // What these controls (the tab as shown at "Run") set otherwise than
+    // `applied` (what "OK" last applied, or what the shown schedule holds),
+    // in words: "the total duration, the pulse times"; "" when none. Left
+    // out: the start radio (it decides at "Run" as shown), and what the
+    // shown choices do not use: the start date and time under "Instant",
+    // the pulse times of a steady run, the direction of relays.
+    std::string ChangesFrom(const TScheduleControls& applied, bool motor) const;
 };
 
 class TRelaySchedule {

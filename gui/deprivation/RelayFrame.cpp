@@ -356,13 +356,7 @@ QWidget* TRelayFrame::BuildAutoRunTab() {
     outer->addLayout(control);
 
     // The grid of the designed 12 blocks of 2 hours.
-    TScheduleControls defaults;
-    WindowSG->setRowCount(defaults.BlockCount);
-    for (int q = 0; q < defaults.BlockCount; ++q) {
-        WindowSG->setItem(q, 0, new QTableWidgetItem(QString("Block %1").arg(q + 1)));
-        WindowSG->setItem(q, 1, new QTableWidgetItem(QString::number(defaults.Latency[static_cast<std::size_t>(q)])));
-        WindowSG->setItem(q, 2, new QTableWidgetItem(QString::number(static_cast<double>(defaults.OnWindow[static_cast<std::size_t>(q)]))));
-    }
+    FillWindowGrid(TScheduleControls{});
     connect(Blocks, &QSpinBox::editingFinished, this, &TRelayFrame::BlocksReleased);
     connect(Blocks, &QSpinBox::valueChanged, this, &TRelayFrame::BlocksReleased);
     connect(RelayControl, &QRadioButton::clicked, this, &TRelayFrame::ControlKindClicked);
@@ -499,6 +493,10 @@ void TRelayFrame::BlocksReleased() {
     const QSignalBlocker b1(BlockHours), b2(BlockMinutes);
     BlockHours->setValue(c.BlockHours);
     BlockMinutes->setValue(c.BlockMinutes);
+    FillWindowGrid(c);
+}
+
+void TRelayFrame::FillWindowGrid(const TScheduleControls& c) {
     WindowSG->setRowCount(c.BlockCount);
     for (int q = 0; q < c.BlockCount; ++q) {
         WindowSG->setItem(q, 0, new QTableWidgetItem(QString("Block %1").arg(q + 1)));
@@ -533,8 +531,8 @@ TScheduleControls TRelayFrame::Controls() const {
     return c;
 }
 
-bool TRelayFrame::ApplyClick() {
-    TScheduleControls c = Controls();
+bool TRelayFrame::GatherControls(TScheduleControls& c, std::string& error) const {
+    c = Controls();
     for (int q = 0; q < c.BlockCount; ++q) {
         bool okL = false, okO = false;
         const QString l = WindowSG->item(q, 1) ? WindowSG->item(q, 1)->text().trimmed() : QString();
@@ -542,12 +540,21 @@ bool TRelayFrame::ApplyClick() {
         const int latency = l.toInt(&okL);
         const float on = o.toFloat(&okO);
         if (!okL || !okO || !std::isfinite(on)) {
-            Prompt.Ask("Error Message", "Block " + std::to_string(q + 1) + ": \"Latency (min)\" must be a whole number and \"On (min)\" a number.",
-                       TPromptButtons::Ok);
+            error = "Block " + std::to_string(q + 1) + ": \"Latency (min)\" must be a whole number and \"On (min)\" a number.";
             return false;
         }
         c.Latency[static_cast<std::size_t>(q)] = latency;
         c.OnWindow[static_cast<std::size_t>(q)] = on;
+    }
+    return true;
+}
+
+bool TRelayFrame::ApplyClick() {
+    TScheduleControls c;
+    std::string error;
+    if (!GatherControls(c, error)) {
+        Prompt.Ask("Error Message", error, TPromptButtons::Ok);
+        return false;
     }
     const int count = Panel.MotorControl ? TRelayPanel::kMotors : TRelayPanel::kRelays;
     const int index = ApplyTo->currentIndex() >= count ? -1 : ApplyTo->currentIndex();
@@ -555,7 +562,60 @@ bool TRelayFrame::ApplyClick() {
         Prompt.Ask("Error Message", r.Message, TPromptButtons::Ok);
         return false;
     }
+    Applied = c;
     return true;
+}
+
+void TRelayFrame::ShowControls(const TScheduleControls& c) {
+    DurationSpins[0]->setValue(c.DurationDays);
+    DurationSpins[1]->setValue(c.DurationHours);
+    DurationSpins[2]->setValue(c.DurationMinutes);
+    DurationSpins[3]->setValue(c.DurationSeconds);
+    int y = 0, m = 0, d = 0;
+    DecodeDate(c.StartDate, y, m, d);
+    StartDate->setDate(QDate(y, m, d));
+    StartTime->setTime(QTime::fromMSecsSinceStartOfDay(
+        static_cast<int>(std::lround((c.StartTime - std::floor(c.StartTime)) * 86400.0) % 86400 * 1000)));
+    (c.Steady ? Steady : Pulse)->setChecked(true);
+    OnMin->setValue(c.OnMinutes);
+    OnSec->setValue(c.OnSeconds);
+    OffMin->setValue(c.OffMinutes);
+    OffSec->setValue(c.OffSeconds);
+    const std::array<bool, 4> flags = {c.DirLeft, c.DirRight, c.DirRandom, c.DirSemiRandom};
+    for (std::size_t k = 0; k < flags.size(); ++k)
+        if (flags[k]) Directions[k]->setChecked(true);
+    {
+        // The grid as kept, not rebuilt by the blocks up-down.
+        const QSignalBlocker b0(Blocks), b1(BlockHours), b2(BlockMinutes);
+        Blocks->setValue(c.BlockCount);
+        BlockHours->setValue(c.BlockHours);
+        BlockMinutes->setValue(c.BlockMinutes);
+    }
+    FillWindowGrid(c);
+    Use->setChecked(c.Use);
+}
+
+bool TRelayFrame::ConfirmShownSchedule() {
+    // A run the recording's claim refuses is refused without a question.
+    if (Panel.ClaimedMotors() > 0) return true;
+    TScheduleControls shown;
+    std::string error;
+    const std::string changes =
+        GatherControls(shown, error) ? shown.ChangesFrom(Applied, Panel.MotorControl) : "the circadian time blocks";
+    if (changes.empty()) return true;
+    const std::string question = "The Auto Run tab shows changes that were not applied with \"OK\" (" + changes +
+                                 "). Yes applies them to " + ApplyTo->currentText().toStdString() +
+                                 " and runs; No runs the schedules in force and shows them again on the tab.";
+    switch (Prompt.Ask(kMessageTitle, question, TPromptButtons::YesNoCancel)) {
+        case TPromptAnswer::Yes:
+        case TPromptAnswer::Ok:
+            return ApplyClick();
+        case TPromptAnswer::No:
+            ShowControls(Applied);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TRelayFrame::ShowSchedule(int number) {
@@ -577,6 +637,22 @@ void TRelayFrame::ShowSchedule(int number) {
             if (flags[d]) Directions[d]->setChecked(true);
     }
     Use->setChecked(s.Use != 0);
+    // What the tab now shows of this schedule is what runs of it.
+    const TScheduleControls shown = Controls();
+    Applied.DurationDays = shown.DurationDays;
+    Applied.DurationHours = shown.DurationHours;
+    Applied.DurationMinutes = shown.DurationMinutes;
+    Applied.DurationSeconds = shown.DurationSeconds;
+    Applied.Steady = shown.Steady;
+    Applied.OnSeconds = shown.OnSeconds;
+    Applied.OffSeconds = shown.OffSeconds;
+    if (Panel.MotorControl) {
+        Applied.DirLeft = shown.DirLeft;
+        Applied.DirRight = shown.DirRight;
+        Applied.DirRandom = shown.DirRandom;
+        Applied.DirSemiRandom = shown.DirSemiRandom;
+    }
+    Applied.Use = shown.Use;
 }
 
 void TRelayFrame::TakeStartChoice() {
@@ -586,6 +662,7 @@ void TRelayFrame::TakeStartChoice() {
 }
 
 void TRelayFrame::RunClick() {
+    if (!ConfirmShownSchedule()) return;
     TakeStartChoice();
     const TResult r = Panel.Run(Clock.NowDateTime());
     if (Panel.TimerRunning()) Timer->start();

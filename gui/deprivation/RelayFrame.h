@@ -103,6 +103,14 @@ private:
     void BlocksReleased();
     void FillApplyTo();
     TScheduleControls Controls() const;
+    // The controls with the window-block grid; false with the reason when a cell is not a number.
+    bool GatherControls(TScheduleControls& c, std::string& error) const;
+    // The controls (and the grid) as `c` holds them; the start radio stays as checked.
+    void ShowControls(const TScheduleControls& c);
+    void FillWindowGrid(const TScheduleControls& c);
+    // At "Run": controls edited since "OK" (or since a schedule was shown) are
+    // applied first or shown again as they run, as the user answers; false on Cancel.
+    bool ConfirmShownSchedule();
     void DrawIndicators();
 
     TRelayPanel& Panel;
@@ -155,6 +163,9 @@ private:
     QPushButton* RunBtn = nullptr;
     QPushButton* StopBtn = nullptr;
     QImage Picture;
+    // What the Auto Run controls held when "OK" last applied them, with the
+    // fields of the schedule shown since.
+    TScheduleControls Applied;
 };
 
 }  // namespace korvalin::gui

@@ -320,6 +320,12 @@ void TDaqForm::SetPagesEnabled(bool enabled) {
 // ------------------------------------------------------------------ configuration files
 
 void TDaqForm::LoadConfig(TFileDialog& dialog) {
+    // While a scan runs no file is asked for that could not be loaded: the
+    // refusal is told at once.
+    if (AcquisitionEngine->State() != TEngineState::Idle) {
+        SetupModel->LoadConfig({}, true);
+        return;
+    }
     dialog.FileName = TRecordSetup::ConfigDialogFileName;
     dialog.DefaultExt = TRecordSetup::ConfigDefaultExtension;
     dialog.Filter = TRecordSetup::ConfigOpenFilter;

@@ -233,7 +233,10 @@ private slots:
         rig.Daq->RunButtonClick();
         rig.Advance(2000);
         rig.Main->OpenDialog().ScriptNextPath(QString::fromStdString(path));
+        const int opened = rig.Main->OpenDialog().ExecuteCount();
         rig.Main->FileOpen();
+        // Refused before a file is asked for.
+        QCOMPARE(rig.Main->OpenDialog().ExecuteCount(), opened);
         QCOMPARE(rig.Prompt.Asked.back().Text, std::string(TRecordSetup::LoadWhileBusyText));
         QCOMPARE(rig.Prompt.Asked.back().Title, std::string("Error Message"));
         QCOMPARE(rig.Setup().SubjectCount(), 8);

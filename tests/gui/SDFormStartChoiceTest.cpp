@@ -1,8 +1,10 @@
-// The relay panel's Auto Run starts as its tab shows: the start choice the
-// user sees at Run decides, not the one the schedule was applied with.
+// The relay panel's Auto Run runs as its tab shows: the start choice the
+// user sees at Run decides, not the one the schedule was applied with, and
+// settings edited since "OK" are applied or shown again before the run.
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -22,9 +24,10 @@ class TQuietPrompt : public IPrompt {
 public:
     TPromptAnswer Ask(const std::string&, const std::string& text, TPromptButtons) override {
         Texts << QString::fromStdString(text);
-        return TPromptAnswer::Ok;
+        return Answers.isEmpty() ? TPromptAnswer::Ok : Answers.takeFirst();
     }
     QStringList Texts;
+    QList<TPromptAnswer> Answers;
 };
 
 }  // namespace
@@ -70,6 +73,70 @@ private slots:
         QVERIFY(f->AutoRunTimer()->isActive());
         QCOMPARE(form.Relay().MotorSchedules[0].Started != 0, started);
         if (!started) QVERIFY2(f->AutoRunTimeText()->text().contains("Waiting for the start"), qPrintable(f->AutoRunTimeText()->text()));
+        f->StopClick();
+    }
+
+    // A total duration typed without "OK": Yes runs it (and the run ends
+    // after it, shown ended), No runs the schedule in force and shows it
+    // again, Cancel runs nothing.
+    void AutoRunRunsTheDurationTheTabShows_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("runs");     // seconds every motor schedule then runs; -1: no run
+        QTest::addColumn<int>("days");     // the tab's duration after Run
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("Yes") << int(TPromptAnswer::Yes) << 20 << 0 << 20;
+        QTest::newRow("No") << int(TPromptAnswer::No) << 86400 << 1 << 0;
+        QTest::newRow("Cancel") << int(TPromptAnswer::Cancel) << -1 << 0 << 20;
+    }
+    void AutoRunRunsTheDurationTheTabShows() {
+        QFETCH(int, answer);
+        QFETCH(int, runs);
+        QFETCH(int, days);
+        QFETCH(int, seconds);
+        TManualClock clock{EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0)};
+        TQuietPrompt prompt;
+        test::TPatternBoard board{clock};
+        TRecordSetup setup{prompt, clock};
+        setup.SetSubjects(2);
+        std::vector<TStimulationData> stimulation(2);
+        TSDContext context;
+        context.Prompt = &prompt;
+        context.Clock = &clock;
+        TSDForm form(context);
+        form.AttachRecording(&setup.Config(), &setup.Subjects(), &stimulation, &board);
+        TRelayFrame* f = form.RelayFrame();
+        f->AutoModeButton()->click();
+        // The defaults run as shown: no question.
+        f->RunClick();
+        QCOMPARE(prompt.Texts.size(), 0);
+        f->StopClick();
+        f->DurationSpinner(0)->setValue(0);
+        f->DurationSpinner(3)->setValue(20);
+        prompt.Answers = {static_cast<TPromptAnswer>(answer)};
+        f->RunClick();
+        QCOMPARE(prompt.Texts.size(), 1);
+        QVERIFY2(prompt.Texts[0].contains("not applied with \"OK\" (the total duration)") &&
+                     prompt.Texts[0].contains("applies them to All Motors"),
+                 qPrintable(prompt.Texts[0]));
+        QCOMPARE(f->DurationSpinner(0)->value(), days);
+        QCOMPARE(f->DurationSpinner(3)->value(), seconds);
+        QCOMPARE(f->AutoRunTimer()->isActive(), runs > 0);
+        for (const auto& s : form.Relay().MotorSchedules) QCOMPARE(s.TotalSeconds, runs > 0 ? runs : 86400);
+        if (runs <= 0) return;
+        // Run again: the tab now shows what runs, nothing is asked.
+        f->StopClick();
+        f->RunClick();
+        QCOMPARE(prompt.Texts.size(), 1);
+        for (int k = 0; k < 30 && f->AutoRunTimer()->isActive(); ++k) {
+            clock.Advance(TRelayPanel::kStepMs);
+            f->TimerStep();
+        }
+        QCOMPARE(f->AutoRunTimer()->isActive(), runs != 20);
+        if (runs == 20) {
+            QCOMPARE(f->StatusText()->text(), QString("Idle"));
+            QCOMPARE(f->AutoRunTimeText()->text(), QString("Motor 1 -- Ended after 0 Day 0:0:20"));
+            for (auto lit : form.Relay().MotorLit) QCOMPARE(int(lit), 0);
+        }
         f->StopClick();
     }
 };

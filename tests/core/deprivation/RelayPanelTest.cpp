@@ -393,5 +393,47 @@ TEST(RelaySchedule, SettingsAreChecked) {
     EXPECT_FLOAT_EQ(c.OnWindow[4], 288.0f);
 }
 
+// The Auto Run tab's controls against what "OK" applied: each edit is named,
+// and what the shown choices leave unused is not.
+TEST(RelaySchedule, ControlsEditedSinceOkAreNamed) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TScheduleControls&)> Edit;
+        bool Motor;
+        std::string Changes;
+    };
+    const TCase cases[] = {
+        {"nothing", [](TScheduleControls&) {}, true, ""},
+        {"20 s in place of 1 day", [](TScheduleControls& c) { c.DurationDays = 0; c.DurationSeconds = 20; }, true,
+         "the total duration"},
+        {"start time, Synchronized", [](TScheduleControls& c) { c.StartMode = TStartMode::Synchronized; c.StartTime += 1.0 / 24; },
+         true, "the start date and time"},
+        {"start date, Instant (unused)", [](TScheduleControls& c) { c.StartDate += 1; }, true, ""},
+        {"the start radio alone (decides at Run)", [](TScheduleControls& c) { c.StartMode = TStartMode::Cascade; }, true, ""},
+        {"steady", [](TScheduleControls& c) { c.Steady = true; }, true, "the run style"},
+        {"pulse off time", [](TScheduleControls& c) { c.OffSeconds = 5; }, true, "the pulse times"},
+        {"pulse on minutes", [](TScheduleControls& c) { c.OnMinutes = 1; }, true, "the pulse times"},
+        {"steady with other pulse times (unused)", [](TScheduleControls& c) { c.Steady = true; c.OnSeconds = 9; }, true,
+         "the run style"},
+        {"direction of a motor", [](TScheduleControls& c) { c.DirSemiRandom = false; c.DirLeft = true; }, true,
+         "the rotation direction"},
+        {"direction, relays (unused)", [](TScheduleControls& c) { c.DirSemiRandom = false; c.DirLeft = true; }, false, ""},
+        {"latency of block 3", [](TScheduleControls& c) { c.Latency[2] = 30; }, true, "the circadian time blocks"},
+        {"on minutes of block 12", [](TScheduleControls& c) { c.OnWindow[11] = 60.5f; }, true, "the circadian time blocks"},
+        {"a block past the count (unused)", [](TScheduleControls& c) { c.Latency[20] = 5; }, true, ""},
+        {"6 blocks", [](TScheduleControls& c) { c.SetBlockCount(6); }, true, "the circadian time blocks"},
+        {"Use", [](TScheduleControls& c) { c.Use = false; }, true, "the \"Use\" box"},
+        {"duration and Use", [](TScheduleControls& c) { c.DurationHours = 3; c.Use = false; }, true,
+         "the total duration, the \"Use\" box"},
+    };
+    TScheduleControls applied;
+    applied.StartDate = EncodeDate(2026, 12, 12);
+    for (const TCase& t : cases) {
+        TScheduleControls shown = applied;
+        t.Edit(shown);
+        EXPECT_EQ(shown.ChangesFrom(applied, t.Motor), t.Changes) << t.Name;
+    }
+}
+
 }  // namespace
 }  // namespace korvalin
