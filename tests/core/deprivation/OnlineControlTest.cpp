@@ -249,7 +249,7 @@ TEST(OnlineControl, OutputsOnlyForTheFirstSixteenAndMotorsForTheFirstEight) {
     ASSERT_EQ(t.Recorder.Notices.size(), 1u);
     EXPECT_NE(t.Recorder.Notices[0].find("subjects 17 to 17"), std::string::npos);
     for (const auto& b : t.Rig.Board.Bits)
-        if (b.Board == 0 && b.Port == 10) EXPECT_LT(b.Bit, 16);
+        if (b.Board == 0 && b.Port == 10) { EXPECT_LT(b.Bit, 16); }
     EXPECT_EQ(t.Rig.Engine->Stimulation()[15].Header.EventCount, 1);
     EXPECT_EQ(t.Rig.Engine->Stimulation()[16].Header.EventCount, 0);
     t.Rig.Engine->Stop();
@@ -265,7 +265,7 @@ TEST(OnlineControl, OutputsOnlyForTheFirstSixteenAndMotorsForTheFirstEight) {
     EXPECT_TRUE(sd.Recorder.Of(8).empty());
     EXPECT_FALSE(sd.Recorder.Of(6).empty());
     for (const auto& b : sd.Rig.Board.Bits)
-        if (b.Board == 1) EXPECT_LT(b.Bit, 16);
+        if (b.Board == 1) { EXPECT_LT(b.Bit, 16); }
 }
 
 // Motors 1 and 3 take no writes: their subjects' rotations did not happen,
@@ -305,7 +305,7 @@ TEST(OnlineControl, AMotorThatCannotBeDrivenIsNotCounted) {
               std::string::npos)
         << t.Recorder.Notices[0];
     for (const auto& b : t.Rig.Board.Bits)
-        if (b.Board == 1 && b.Port == 10) EXPECT_FALSE((b.Bit <= 1 || b.Bit == 4 || b.Bit == 5) && b.Value == 1);
+        if (b.Board == 1 && b.Port == 10) { EXPECT_FALSE((b.Bit <= 1 || b.Bit == 4 || b.Bit == 5) && b.Value == 1); }
     t.Rig.Engine->Stop();
 }
 

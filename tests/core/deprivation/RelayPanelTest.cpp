@@ -197,10 +197,11 @@ TEST(RelaySchedule, StartRuleOfEveryTimingChoice) {
         // Nothing turns before the start: the first step of a started
         // pulsing schedule switches on.
         EXPECT_EQ(r.Lines()[0], startedAt >= 0 ? 1 : 0) << what;
-        if (startedAt < 0)
+        if (startedAt < 0) {
             EXPECT_NE(r.Panel.AutoRunTimeLabel.find(k.StartOffsetSeconds < 0 ? "not started" : "Waiting for the start"),
                       std::string::npos)
                 << what << ": " << r.Panel.AutoRunTimeLabel;
+        }
     }
 }
 
@@ -230,7 +231,7 @@ TEST(RelayPanel, RefusedWritesAreNotShownAsDone) {
         TPanelRig r;
         r.Panel.Construct();
         // "stop refused" starts from a turning motor.
-        if (std::string(c.Name) == "stop refused") ASSERT_TRUE(r.Panel.MotorOn(3, 1)) << c.Name;
+        if (std::string(c.Name) == "stop refused") { ASSERT_TRUE(r.Panel.MotorOn(3, 1)) << c.Name; }
         r.Board.FailingLines = {{1, c.FailingLine}};
         const std::size_t written = r.Board.Bits.size();
         const TResult result = c.Act(r.Panel);
@@ -244,7 +245,7 @@ TEST(RelayPanel, RefusedWritesAreNotShownAsDone) {
         // The refused line never took a 1.
         for (std::size_t k = written; k < r.Board.Bits.size(); ++k)
             EXPECT_FALSE(r.Board.Bits[k].Bit == c.FailingLine && r.Board.Bits[k].Value == 1) << c.Name;
-        if (c.LitMotor >= 0 && c.Lit == 0) EXPECT_EQ(r.Lines()[6] + r.Lines()[7], 0) << c.Name;
+        if (c.LitMotor >= 0 && c.Lit == 0) { EXPECT_EQ(r.Lines()[6] + r.Lines()[7], 0) << c.Name; }
     }
 }
 

@@ -149,7 +149,7 @@ TEST(OriginalDataExport, OutputsThatCannotBeMadeAreRefusedBeforeAnyFileExists) {
             const bool existed = Exists(c.Out);
             const TExportResult r = kind.Run(data, c.Out, c.From, c.To, c.Channels);
             EXPECT_FALSE(r.Ok);
-            if (!c.Message.empty()) EXPECT_EQ(r.Message, c.Message);
+            if (!c.Message.empty()) { EXPECT_EQ(r.Message, c.Message); }
             EXPECT_EQ(Exists(c.Out), existed);
         }
         // No channel at all: nothing to write but a score byte, which this recording has not.

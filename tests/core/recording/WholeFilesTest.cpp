@@ -86,7 +86,7 @@ TEST(WholeFiles, TheStartStampGoesIntoTheOpenHeaderOnly) {
     const TBytes after = ReadAll(dir.Path("Rat7.ODF"));
     ASSERT_EQ(after.size(), before.size() + 5120);
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (i < 1224 + 384 || i >= 1224 + 400) ASSERT_EQ(after[i], before[i]) << i;
+        if (i < 1224 + 384 || i >= 1224 + 400) { ASSERT_EQ(after[i], before[i]) << i; }
     double date = 0, time = 0;
     std::memcpy(&date, after.data() + 1224 + 384, 8);
     std::memcpy(&time, after.data() + 1224 + 392, 8);

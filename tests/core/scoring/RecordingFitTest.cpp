@@ -55,14 +55,15 @@ TEST(RecordingFit, ScoresAndSpectraAtTheRecordingsLastWholeEpoch) {
             const TResult both =
                 CheckScoreAndSpectraBeside(dir.Path("Rat.slp"), epochs, dir.Path("Rat.PDD"), c.Whole, c.EpochSeconds);
             EXPECT_EQ(both.Ok, scoreFits) << both.Message;
-            if (!scoreFits)
+            if (!scoreFits) {
                 EXPECT_EQ(score.Message, "The Score file " + dir.Path("Rat.slp") + " holds " + std::to_string(epochs) +
                                              " epochs of " + std::to_string(c.EpochSeconds) +
                                              " s, more than the recording " + recording + " has (" +
                                              std::to_string(c.Whole) +
                                              "): it was made from another recording. Move it aside to score this "
                                              "recording anew.");
-            if (!spectraFit) EXPECT_NE(spectra.Message.find("it was made from another recording"), std::string::npos);
+            }
+            if (!spectraFit) { EXPECT_NE(spectra.Message.find("it was made from another recording"), std::string::npos); }
         }
     }
 }
@@ -82,10 +83,11 @@ TEST(RecordingFit, EventLogsUpToTheEndOfTheBlockInHand) {
     for (const TCase& c : cases) {
         const std::string why = EventsMisfitText("/d/Rat.EVE", c.LastEvent, "/d/Rat.ODF", c.Recorded, c.Block);
         EXPECT_EQ(why.empty(), c.Fits) << c.Recorded << " s, " << c.Block << "-s blocks, event at " << c.LastEvent;
-        if (!c.Fits)
+        if (!c.Fits) {
             EXPECT_EQ(why, "The event file /d/Rat.EVE holds an event at second " + std::to_string(c.LastEvent) +
                                ", past the end of the recording /d/Rat.ODF (" + std::to_string(c.Recorded) +
                                " s): it was made from another recording.");
+        }
     }
 }
 

@@ -78,7 +78,7 @@ TEST(RecordingLock, ASecondHolderIsRefusedByNameUntilTheFirstLetsGo) {
     // Other names of the same file: a link beside it, and a relative path;
     // the message names the recording and its files as given.
     fs::create_symlink(recording, dir.Path("link.ODF"));
-    for (const std::string base : {dir.Path("Rat1"), dir.Path("link"), dir.Path("./Rat1")}) {
+    for (const std::string& base : {dir.Path("Rat1"), dir.Path("link"), dir.Path("./Rat1")}) {
         const std::string name = base + ".ODF";
         const TResult r = second.Acquire(name);
         ASSERT_FALSE(r.Ok) << name;

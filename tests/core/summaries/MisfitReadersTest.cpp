@@ -243,7 +243,7 @@ TEST_F(MisfitReaders, ScoresEventLogsAndTextsOfAnotherRecordingAreRefused) {
         const std::size_t at = r.Err.find(c.Says);
         ASSERT_NE(at, std::string::npos) << r.Err;
         EXPECT_EQ(r.Err.find(c.Says, at + 1), std::string::npos) << "said once: " << r.Err;
-        if (c.Args.rfind("sleep-summary", 0) != 0) EXPECT_EQ(r.Out, "") << "nothing listed";
+        if (c.Args.rfind("sleep-summary", 0) != 0) { EXPECT_EQ(r.Out, "") << "nothing listed"; }
     }
     // Nothing was written over the text.
     std::FILE* in = std::fopen((text + "/Subject1.slp").c_str(), "rb");
