@@ -61,6 +61,14 @@ struct TRig {
         Form.OpenOriginalData();
         return Form.Data().IsOpen();
     }
+    // Extracts the first channel of the open recording to a new ODF file `out`.
+    std::string ExtractFirstChannel(const QString& out) {
+        Form.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
+        Form.ODFRadioButton()->click();
+        Save.ScriptNextPath(out);
+        Form.ExtractSelected();
+        return ReadAll(out);
+    }
 };
 
 // A user who reads the re-record question for a while before answering it.
@@ -368,13 +376,9 @@ private slots:
         TTempDir dir;
         QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
         auto& f = rig.Form;
-        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
-        f.ODFRadioButton()->click();
         const QString out = QString::fromStdString(dir.File("Cut.ODF"));
-        rig.Save.ScriptNextPath(out);
-        f.ExtractSelected();
+        const std::string extracted = rig.ExtractFirstChannel(out);
         QVERIFY(rig.Save.LastConfirmedOverwrite());  // Extract replaces: the dialog asks
-        const std::string extracted = ReadAll(out);
         QVERIFY(!extracted.empty());
 
         rig.Prompt.Asked.clear();
@@ -447,12 +451,8 @@ private slots:
         TTempDir dir;
         QVERIFY(rig.OpenFile(Fixture("stim.ODF")));
         auto& f = rig.Form;
-        f.ChannelCheckListBox()->item(0)->setCheckState(Qt::Checked);
-        f.ODFRadioButton()->click();
         const QString out = QString::fromStdString(dir.File("Cut.ODF"));
-        rig.Save.ScriptNextPath(out);
-        f.ExtractSelected();
-        const std::string extracted = ReadAll(out);
+        const std::string extracted = rig.ExtractFirstChannel(out);
         QVERIFY(!extracted.empty());
 
         TRecordingLock window;  // as a Score window holds the recording it shows

@@ -30,6 +30,27 @@ public:
     QList<TPromptAnswer> Answers;
 };
 
+// The protocol window of a two-subject set-up on a simulated board, its
+// clock at 10:00 on 12 December 2026.
+struct TRig {
+    TRig() {
+        Setup.SetSubjects(2);
+        Form.AttachRecording(&Setup.Config(), &Setup.Subjects(), &Stimulation, &Board);
+    }
+    TManualClock Clock{EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0)};
+    TQuietPrompt Prompt;
+    test::TPatternBoard Board{Clock};
+    TRecordSetup Setup{Prompt, Clock};
+    std::vector<TStimulationData> Stimulation = std::vector<TStimulationData>(2);
+    TSDContext Context = [this] {
+        TSDContext c;
+        c.Prompt = &Prompt;
+        c.Clock = &Clock;
+        return c;
+    }();
+    TSDForm Form{Context};
+};
+
 }  // namespace
 
 class SDFormStartChoiceTest : public QObject {
@@ -48,17 +69,8 @@ private slots:
         QFETCH(int, applied);
         QFETCH(int, shown);
         QFETCH(bool, started);
-        TManualClock clock{EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0)};
-        TQuietPrompt prompt;
-        test::TPatternBoard board{clock};
-        TRecordSetup setup{prompt, clock};
-        setup.SetSubjects(2);
-        std::vector<TStimulationData> stimulation(2);
-        TSDContext context;
-        context.Prompt = &prompt;
-        context.Clock = &clock;
-        TSDForm form(context);
-        form.AttachRecording(&setup.Config(), &setup.Subjects(), &stimulation, &board);
+        TRig rig;
+        auto& form = rig.Form;
         TRelayFrame* f = form.RelayFrame();
         // Every motor: a start an hour ahead, applied with one choice.
         f->StartDatePicker()->setDate(QDate(2026, 12, 12));
@@ -93,17 +105,10 @@ private slots:
         QFETCH(int, runs);
         QFETCH(int, days);
         QFETCH(int, seconds);
-        TManualClock clock{EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0)};
-        TQuietPrompt prompt;
-        test::TPatternBoard board{clock};
-        TRecordSetup setup{prompt, clock};
-        setup.SetSubjects(2);
-        std::vector<TStimulationData> stimulation(2);
-        TSDContext context;
-        context.Prompt = &prompt;
-        context.Clock = &clock;
-        TSDForm form(context);
-        form.AttachRecording(&setup.Config(), &setup.Subjects(), &stimulation, &board);
+        TRig rig;
+        auto& clock = rig.Clock;
+        auto& prompt = rig.Prompt;
+        auto& form = rig.Form;
         TRelayFrame* f = form.RelayFrame();
         f->AutoModeButton()->click();
         // The defaults run as shown: no question.
