@@ -80,9 +80,12 @@ int AutoscoreCommand(const TCommandLine& line) {
 
     TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
+    prompt.HoldErrors = true;  // a refusal of the open is said once, as the command's
     TScoringSession session(prompt, kWideScreen);
-    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message);
-    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
+    if (TResult r = session.OpenRecording(path); !r) return prompt.FailWith(r.Message);
+    if (!session.CanScore()) return prompt.FailWith(ScoreFileFailure(session, prompt.LastError));
+    prompt.Release();
+    prompt.HoldErrors = false;
     if (const int code = PrepareWholeRecordingScore(session, path, seconds, yes); code >= 0) return code;
 
     TAutoScorer scorer;

@@ -127,11 +127,14 @@ int RespirationCommand(const TCommandLine& line) {
 
     TNewScoreFile created(path);  // removed again if the run is refused
     TStderrPrompt prompt;
+    prompt.HoldErrors = true;  // a refusal of the open is said once, as the command's
     TScoringSession session(prompt, kWideScreen);
-    if (TResult r = session.OpenRecording(path); !r) return Fail(r.Message + " (" + path + ")");
+    if (TResult r = session.OpenRecording(path); !r) return prompt.FailWith(r.Message + " (" + path + ")");
     if (TRespirationRun::FindChannel(session) < 0)
-        return Fail(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
-    if (!session.CanScore()) return Fail(ScoreFileFailure(session, prompt.LastError));
+        return prompt.FailWith(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
+    if (!session.CanScore()) return prompt.FailWith(ScoreFileFailure(session, prompt.LastError));
+    prompt.Release();
+    prompt.HoldErrors = false;
     std::error_code ec;
     if (!save.empty() && std::filesystem::exists(table, ec) && !yes)
         return Fail(NotAnsweredText(RespirationTableReplaceText(table)));

@@ -229,6 +229,7 @@ TEST_F(MisfitReaders, ScoresEventLogsAndTextsOfAnotherRecordingAreRefused) {
          "it cannot be a score file: it is 44 bytes"},
         {"emg-microsegments, a text as the score", "emg-microsegments " + Quote(text + "/Subject1.ODF"), 1,
          notScore},
+        {"autoscore, a text as the score", "autoscore " + Quote(text + "/Subject1.ODF") + " --yes", 1, notScore},
         {"stim-summary, a text as the score", "stim-summary " + Quote(text + "/Subject1.ODF") + " --block-minutes 10",
          1, "korvalin-cli: Cannot open score file " + text + "/Subject1.slp: it cannot be a score file: it is 44 bytes"},
     };
