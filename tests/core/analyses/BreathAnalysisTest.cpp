@@ -264,7 +264,7 @@ TEST(BreathAnalysis, AnyTraceKeepsItsRecordWhole) {
             ASSERT_GE(r.MarkerPositions[b], 0);
             ASSERT_LT(r.MarkerPositions[b], n);
             EXPECT_EQ(r.MarkerValues[b], x[r.MarkerPositions[b]]);
-            if (b > 0) EXPECT_GT(r.MarkerPositions[b], r.MarkerPositions[b - 1]);
+            if (b > 0) { EXPECT_GT(r.MarkerPositions[b], r.MarkerPositions[b - 1]); }
         }
         EXPECT_GE(r.DurationSD, 0.0);
         EXPECT_GE(r.MeanRate, 0.0);

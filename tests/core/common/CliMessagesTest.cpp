@@ -160,7 +160,7 @@ TEST(CliMessages, EveryRefusalNamesItsFileAndTheReason) {
         }
         const std::string message = mount == "full" ? r.Err : r.Last();
         EXPECT_NE(message.find(c.Fragment), std::string::npos) << r.Err;
-        if (!c.Never.empty()) EXPECT_EQ(message.find(c.Never), std::string::npos) << r.Err;
+        if (!c.Never.empty()) { EXPECT_EQ(message.find(c.Never), std::string::npos) << r.Err; }
     }
 }
 
