@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/Result.h"
 
@@ -19,6 +20,11 @@ std::string TemporaryPathBeside(const std::string& path);
 // the disk too, where the system can say so. An empty folder is the current
 // folder.
 void SyncFolder(const std::string& folder);
+
+// Two file names that differ at most in the case of their letters
+// ("Rat7.SLP" and "rat7.slp"): how the readers find the files beside a
+// recording.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // The system's text for an error number ("Permission denied"), with a
 // folder called a folder.

@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "common/BinaryFile.h"
+#include "common/FolderAccess.h"
 #include "common/InputLog.h"
 
 namespace korvalin {
@@ -22,12 +21,6 @@ std::filesystem::path Resolved(const std::string& path) {
     if (ec) p = path;
     std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
     return ec ? p.lexically_normal() : r;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // True when `output` names no file yet and would be created in the folder
