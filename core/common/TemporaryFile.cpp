@@ -289,6 +289,14 @@ TResult TTemporaryFile::Commit(std::string_view words) {
     return Rename(words);
 }
 
+TResult TTemporaryFile::WriteWhole(const std::string& finalPath, const void* bytes, std::size_t n,
+                                   std::string_view words) {
+    TTemporaryFile part;
+    if (TResult r = part.Create(finalPath, words); !r) return r;
+    if (!part.Stream().Write(bytes, n)) return TResult::Failure(FileMessage(words, finalPath, part.Stream().Error()));
+    return part.Commit(words);
+}
+
 TResult TTemporaryFile::CommitTogether(TTemporaryFile& first, std::string_view firstWords, TTemporaryFile& second,
                                        std::string_view secondWords) {
     TResult r = first.Finish(firstWords);

@@ -19,6 +19,7 @@
 // permissions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     // Syncs and closes the stream without renaming: only the rename of
     // Commit is left. On a failure the temporary file is removed.
     TResult Finish(std::string_view words);
+    // A whole file of `n` bytes in one go: Create, one write and Commit,
+    // each failure told as `words`, the final path and the reason.
+    static TResult WriteWhole(const std::string& finalPath, const void* bytes, std::size_t n, std::string_view words);
     // Two files that change together or not at all: both are synced first,
     // then `first` takes its final name and then `second`; when the second
     // rename fails the first final name gets back what it held (or is

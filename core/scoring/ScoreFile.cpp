@@ -60,6 +60,19 @@ std::string HeaderFault(const std::uint8_t* bytes, std::int64_t n) {
     return {};
 }
 
+// A score's epochs as the bytes a file holds, and back.
+std::vector<std::uint8_t> BytesOf(const std::vector<TScoreSegment>& score) {
+    std::vector<std::uint8_t> bytes(score.size());
+    for (std::size_t i = 0; i < score.size(); ++i) bytes[i] = score[i].Byte;
+    return bytes;
+}
+
+std::vector<TScoreSegment> SegmentsOf(const std::vector<std::uint8_t>& bytes) {
+    std::vector<TScoreSegment> score(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) score[i].Byte = bytes[i];
+    return score;
+}
+
 bool Exists(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
@@ -73,7 +86,7 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
     const std::int64_t length = stream.Length();
     if (length < 0) return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, "its length cannot be found"));
     TFileHeader header = Header;
-    std::vector<TScoreSegment> score;
+    std::vector<std::uint8_t> raw;  // the epoch bytes
     std::int32_t epochs = 0;
     std::array<std::uint8_t, TFileHeader::Size> bytes{};
     const std::int64_t present = std::min<std::int64_t>(length, kHeaderBytes);
@@ -104,18 +117,15 @@ TResult TScoreFile::Load(TBinaryFile& stream, const std::string& path) {
         header.DataBytes = epochs;
         header.RecordCount = epochs;
         header.TotalSeconds = static_cast<std::uint32_t>(count) * header.RecordSeconds;
-        score.resize(static_cast<std::size_t>(epochs));
-        std::vector<std::uint8_t> raw(static_cast<std::size_t>(epochs));
+        raw.resize(static_cast<std::size_t>(epochs));
         if (!stream.ReadExact(raw.data(), raw.size()))
             return TResult::Failure(FileMessage(kCannotOpenScoreFileText, path, ReadReason(stream)));
-        for (std::size_t i = 0; i < raw.size(); ++i) score[i].Byte = raw[i];
     }
     header.SplitTotalSeconds();
     Header = header;
-    Score = std::move(score);
+    Score = SegmentsOf(raw);
     FileEpochs = epochs;
-    Stored.resize(Score.size());
-    for (std::size_t i = 0; i < Score.size(); ++i) Stored[i] = Score[i].Byte;
+    Stored = std::move(raw);
     return TResult::Success();
 }
 
@@ -203,11 +213,7 @@ TResult TScoreFile::Replace(const TFileHeader& header, const std::vector<std::ui
     EncodeRecord(header, bytes.data());
     std::copy(epochs.begin(), epochs.end(), bytes.begin() + kHeaderBytes);
     // A full disk or a kill leaves the old file as it was.
-    TTemporaryFile part;
-    if (TResult r = part.Create(FilePath, words); !r) return r;
-    if (!part.Stream().Write(bytes.data(), bytes.size()))
-        return TResult::Failure(FileMessage(words, FilePath, part.Stream().Error()));
-    if (TResult r = part.Commit(words); !r) return r;
+    if (TResult r = TTemporaryFile::WriteWhole(FilePath, bytes.data(), bytes.size(), words); !r) return r;
     written = true;
     // The stream follows the file to its new contents.
     Stream.Close();
@@ -271,7 +277,7 @@ TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs
         if (TResult r = ReadHeld(held, kCannotSaveScoreFileText); !r) return r;
         current = Merged(held, static_cast<std::int64_t>(Score.size()));
     } else {
-        for (const TScoreSegment& s : Score) current.push_back(s.Byte);
+        current = BytesOf(Score);
     }
     std::vector<std::uint8_t> converted(static_cast<std::size_t>(epochs), 0);
     for (std::int64_t e = 0; e < epochs; ++e) {
@@ -293,8 +299,7 @@ TResult TScoreFile::ChangeEpochLength(std::uint32_t seconds, std::int64_t epochs
     if (Stream.IsOpen()) r = Replace(header, converted, kCannotSaveScoreFileText, written);
     if (!r && !written) return r;  // the file and this object as they were
     Header = header;
-    Score.assign(converted.size(), TScoreSegment{});
-    for (std::size_t e = 0; e < converted.size(); ++e) Score[e].Byte = converted[e];
+    Score = SegmentsOf(converted);
     Stored = std::move(converted);
     FileEpochs = static_cast<std::int32_t>(epochs);
     return r;

@@ -51,10 +51,7 @@ std::vector<std::string> Temporaries(const std::string& folder) {
 }
 
 TResult WriteWhole(const std::string& path, const std::string& text) {
-    TTemporaryFile part;
-    if (TResult r = part.Create(path, "Cannot write"); !r) return r;
-    if (!part.Stream().Write(text.data(), text.size())) return TResult::Failure(part.Stream().Error());
-    return part.Commit("Cannot write");
+    return TTemporaryFile::WriteWhole(path, text.data(), text.size(), "Cannot write");
 }
 
 // A process id that no process has: a child that has ended and been reaped.
