@@ -1,22 +1,16 @@
 #include "recording/CompanionFiles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "common/FolderAccess.h"
 #include "common/InputLog.h"
 
 namespace korvalin {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The existing regular file (or link to one) named like `name` in `folder`
 // without regard to case; empty when there is none.
@@ -55,10 +49,13 @@ std::string TCompanionFiles::BasePathOf(const std::string& recordingPath) {
     return recordingPath;
 }
 
-std::string TCompanionFiles::Find(std::string_view extension) const {
+std::string TCompanionFiles::Existing(std::string_view extension) const {
     const std::filesystem::path base(Base);
-    const std::string name = base.filename().string() + std::string(extension);
-    const std::string found = FindIgnoringCase(base.parent_path(), name);
+    return FindIgnoringCase(base.parent_path(), base.filename().string() + std::string(extension));
+}
+
+std::string TCompanionFiles::Find(std::string_view extension) const {
+    const std::string found = Existing(extension);
     return found.empty() ? Base + std::string(extension) : found;
 }
 
@@ -66,16 +63,13 @@ std::string TCompanionFiles::FindInFolder(const std::string& folder, const std::
     return FindIgnoringCase(std::filesystem::path(folder), name);
 }
 
-bool TCompanionFiles::Exists(std::string_view extension) const {
-    const std::filesystem::path base(Base);
-    return !FindIgnoringCase(base.parent_path(), base.filename().string() + std::string(extension)).empty();
-}
+bool TCompanionFiles::Exists(std::string_view extension) const { return !Existing(extension).empty(); }
 
 TOutputGuard TCompanionFiles::Inputs(std::string_view updated) const {
     TOutputGuard inputs{Recording};
     for (const std::string_view extension :
          {kScoreExtension, kSpectraExtension, kEventExtension, kVideoExtension, kMarkerExtension})
-        if (extension != updated && Exists(extension)) inputs.Add(Find(extension));
+        if (extension != updated) inputs.Add(Existing(extension));  // an empty name is ignored
     return inputs;
 }
 

@@ -51,6 +51,9 @@ public:
     static std::string FindInFolder(const std::string& folder, const std::string& name);
 
 private:
+    // The existing file base name + extension in any case; empty when there is none.
+    std::string Existing(std::string_view extension) const;
+
     std::string Recording;
     std::string Base;
 };
