@@ -5,26 +5,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "common/BinaryFile.h"
+#include "common/FolderAccess.h"
 #include "common/OutputGuard.h"
 #include "recording/CompanionFiles.h"
 
 namespace korvalin {
 
 namespace {
+
 constexpr const char* kCannotOpenRecording = "Cannot open data file";
+
+// Opens the recording for its lock (not blocking on a named pipe; the
+// readers refuse anything but a file); -1 when it cannot be opened.
+int OpenForLock(const std::string& recordingPath) {
+    return ::open(recordingPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// Tries the exclusive lock without waiting: 0 when taken, else the error
+// (EWOULDBLOCK: another holder has it).
+int TryLock(int descriptor) {
+    int r;
+    while ((r = ::flock(descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return r == 0 ? 0 : errno;
+}
+
 }  // namespace
 
-TRecordingLock::TRecordingLock(TRecordingLock&& other) noexcept
-    : Descriptor(std::exchange(other.Descriptor, -1)),
-      Locked(std::exchange(other.Locked, false)),
-      Device(other.Device),
-      Inode(other.Inode),
-      Recording(std::move(other.Recording)) {}
+TRecordingLock::TRecordingLock(TRecordingLock&& other) noexcept { *this = std::move(other); }
 
 TRecordingLock& TRecordingLock::operator=(TRecordingLock&& other) noexcept {
     if (this != &other) {
@@ -48,8 +61,7 @@ std::string TRecordingLock::RefusalText(const std::string& recordingPath) {
 TResult TRecordingLock::Acquire(const std::string& recordingPath) {
     if (Holds(recordingPath)) return TResult::Success();  // kept
     TRecordingLock next;
-    // Not blocking on a named pipe; the readers refuse anything but a file.
-    next.Descriptor = ::open(recordingPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    next.Descriptor = OpenForLock(recordingPath);
     if (next.Descriptor < 0) return TResult::Failure(FileMessage(kCannotOpenRecording, recordingPath, SystemReason(errno)));
     struct stat s {};
     if (::fstat(next.Descriptor, &s) != 0)
@@ -57,16 +69,12 @@ TResult TRecordingLock::Acquire(const std::string& recordingPath) {
     next.Device = s.st_dev;
     next.Inode = s.st_ino;
     next.Recording = recordingPath;
-    int r;
-    while ((r = ::flock(next.Descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (r != 0) {
-        if (errno == EWOULDBLOCK) return TResult::Failure(RefusalText(recordingPath));
-        // The file system keeps no such locks (an exclusive flock on a file
-        // opened for reading is refused on NFS, for one): the recording is
-        // opened as before, without the lock.
-    }
-    next.Locked = r == 0;
+    const int error = TryLock(next.Descriptor);
+    if (error == EWOULDBLOCK) return TResult::Failure(RefusalText(recordingPath));
+    // Any other error: the file system keeps no such locks (an exclusive
+    // flock on a file opened for reading is refused on NFS, for one), and
+    // the recording is opened as before, without the lock.
+    next.Locked = error == 0;
     *this = std::move(next);
     return TResult::Success();
 }
@@ -86,25 +94,24 @@ bool TRecordingLock::Holds(const std::string& path) const {
 }
 
 bool TRecordingLock::HeldElsewhere(const std::string& recordingPath) {
-    const int fd = ::open(recordingPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenForLock(recordingPath);
     if (fd < 0) return false;
-    int r;
-    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    const bool held = r != 0 && errno == EWOULDBLOCK;
+    const bool held = TryLock(fd) == EWOULDBLOCK;
     ::close(fd);
     return held;
 }
 
 std::string TRecordingLock::HeldFileReason(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".odf" && extension != ".slp" && extension != ".pdd") return {};
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1, dot - (slash == std::string::npos ? 0 : slash + 1));
+    if (dot == std::string::npos || dot < nameStart) return {};
+    const std::string_view extension = std::string_view(path).substr(dot);
+    if (!SameIgnoringCase(extension, kRecordingExtension) && !SameIgnoringCase(extension, kScoreExtension) &&
+        !SameIgnoringCase(extension, kSpectraExtension))
+        return {};
+    const std::string folder = nameStart == 0 ? std::string() : path.substr(0, slash);
+    const std::string name = path.substr(nameStart, dot - nameStart);
     const std::string recording = TCompanionFiles::FindInFolder(folder, name + std::string(kRecordingExtension));
     if (recording.empty() || !HeldElsewhere(recording)) return {};
     return RefusalText(recording);
