@@ -15,11 +15,16 @@
 
 #include "common/Clock.h"
 #include "common/FolderAccess.h"
+#include "recording/CompanionFiles.h"
 #include "recording/RecordingLock.h"
 
 namespace korvalin {
 
 namespace {
+
+// The files a message names one by one; the rest are counted (a box of 32
+// subjects' files would not fit a screen).
+constexpr std::size_t kListed = 20;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -121,9 +126,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 // One line per file moved, "FROM<words>TO"; past the first kListed the
-// rest in one line (a box of 32 subjects' files would not fit a screen).
+// rest in one line.
 std::string MovedLines(const std::vector<TMovedFile>& moved, const std::string& words) {
-    constexpr std::size_t kListed = 20;
     std::string text;
     for (std::size_t i = 0; i < moved.size() && i < kListed; ++i) text += "\n" + moved[i].From + words + moved[i].To;
     if (moved.size() > kListed) {
@@ -149,23 +153,22 @@ const std::vector<std::string>& RecordingFileSuffixes() {
 
 namespace {
 
-// The base name of a recording written to `path`: the path without a final
-// ".ODF" in any case (a name that is only ".ODF", or has another
-// extension, is its own base).
-std::string RecordingBase(const std::string& path) {
-    const std::string& odf = RecordingFileSuffixes().front();
-    const std::string name = NameOf(path);
-    if (name.size() > odf.size() && Lower(name.substr(name.size() - odf.size())) == Lower(odf))
-        return path.substr(0, path.size() - odf.size());
-    return path;
-}
-
 // The recording and the files the readers pair with it by its name: score,
 // spectra, event log, video and its markers (not what is only made from
 // it, such as an export: another output of the same extraction).
 const std::vector<std::string>& PairedFileSuffixes() {
-    static const std::vector<std::string> suffixes = {".ODF", ".slp", ".PDD", ".EVE", ".avi", ".VMK"};
+    static const std::vector<std::string> suffixes = {
+        std::string(kRecordingExtension), std::string(kScoreExtension), std::string(kSpectraExtension),
+        std::string(kEventExtension),     std::string(kVideoExtension), std::string(kMarkerExtension)};
     return suffixes;
+}
+
+// The files of a recording written to `recordingPath` by another writer
+// (SurveyRecording): the base is the path without a final ".ODF" in any
+// case (a name that is only ".ODF", or has another extension, is its own
+// base); the file of exactly that name is the one replaced.
+TFound PairedFilesOf(const std::string& recordingPath) {
+    return FilesOf(TCompanionFiles::BasePathOf(recordingPath), {}, NameOf(recordingPath), PairedFileSuffixes());
 }
 
 }  // namespace
@@ -173,9 +176,9 @@ const std::vector<std::string>& PairedFileSuffixes() {
 TRecordingReplacement TRecordingReplacement::SurveyRecording(const std::string& recordingPath, double dateTime) {
     TRecordingReplacement plan;
     const std::string stamp = Stamp(dateTime);
-    const std::string base = RecordingBase(recordingPath);
+    const std::string base = TCompanionFiles::BasePathOf(recordingPath);
     const std::string recordingName = NameOf(recordingPath);
-    TFound found = FilesOf(base, {}, recordingName, PairedFileSuffixes());
+    const TFound found = PairedFilesOf(recordingPath);
     std::set<std::string> planned;
     if (!found.Replaced.empty()) {
         plan.Replaced.push_back(found.Replaced);
@@ -194,9 +197,7 @@ TRecordingReplacement TRecordingReplacement::SurveyRecording(const std::string& 
 
 TResult TRecordingReplacement::RetireFilesOf(const std::string& recordingPath, double dateTime,
                                              std::vector<TMovedFile>& moved) {
-    const std::string base = RecordingBase(recordingPath);
-    return MoveEach(FilesOf(base, {}, NameOf(recordingPath), PairedFileSuffixes()).Others, FolderOf(base), dateTime,
-                    moved);
+    return MoveEach(PairedFilesOf(recordingPath).Others, FolderOf(recordingPath), dateTime, moved);
 }
 
 TRecordingReplacement TRecordingReplacement::Survey(const std::vector<std::string>& bases,
@@ -284,7 +285,6 @@ std::string TRecordingReplacement::MovedText(const std::vector<TMovedFile>& move
 }
 
 std::string TRecordingReplacement::PutBack(std::vector<TMovedFile>& moved) {
-    constexpr std::size_t kListed = 20;
     std::vector<TMovedFile> left;
     std::string back, failures;
     std::size_t listed = 0, more = 0;
