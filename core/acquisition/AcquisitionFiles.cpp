@@ -71,9 +71,7 @@ TResult TAcquisitionEngine::OpenRecordingFiles() {
         if (!blocked[i]) {
             if (TResult r = CreateRecordingFile(path, Config, s); !r) {
                 // "Cannot open data file <path>: <reason>", the reason as the writer gave it.
-                const std::size_t at = r.Message.find(path + ": ");
-                const std::string reason = at == std::string::npos ? r.Message : r.Message.substr(at + path.size() + 2);
-                failures.push_back(FileMessage("Cannot open data file", path, reason));
+                failures.push_back(FileMessage("Cannot open data file", path, ReasonIn(r.Message, path)));
                 blocked[i] = 1;
             }
         }

@@ -418,9 +418,11 @@ std::string TComediBoard::CalibrationFault(const TComediScanPlan& plan) const {
                ", and its calibration file " + (CalPath.empty() ? "" : CalPath + " ") + "is missing (" + CalProblem +
                "): without it every reading is off by the board's offset and gain errors. " + remedy;
     std::string missing, shared;
-    for (const auto& u : plan.Uncalibrated)
-        (u.Shared ? shared : missing) += ((u.Shared ? shared : missing).empty() ? "" : ", ") + std::string("input ") +
-                                         std::to_string(u.Input) + " at ±" + VoltsText(u.Volts) + " V";
+    for (const auto& u : plan.Uncalibrated) {
+        std::string& list = u.Shared ? shared : missing;
+        list += (list.empty() ? "" : ", ") + std::string("input ") + std::to_string(u.Input) + " at ±" +
+                VoltsText(u.Volts) + " V";
+    }
     std::string text;
     if (!missing.empty()) text = "its calibration file " + CalPath + " holds no calibration for " + missing;
     if (!shared.empty())

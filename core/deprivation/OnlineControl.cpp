@@ -253,10 +253,11 @@ void TOnlineControl::ShowSubjectStatus(int a) {
             ":" + std::to_string(t % 60);
     line += "   ";
     line += kOnlineStateNames[static_cast<std::size_t>(((s.OnlineState % 5) + 5) % 5)];
-    if ((Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD) && !HasMotor(a)) {
+    const bool deprives = Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD;
+    if (deprives && !HasMotor(a)) {
         // No motor turns it: it is neither deprived nor a control that catches up.
         line += "   Not rotated (no motor)";
-    } else if (Protocol.Type == TProtocolType::TSD || Protocol.Type == TProtocolType::RSD) {
+    } else if (deprives) {
         line += s.Info.SDRole == 1 ? "   SD Animal " : "   Control ";
         const std::int32_t partner = s.Info.PairedSubject;
         if (partner >= 0 && partner < static_cast<std::int32_t>(Subjects.size()) && partner != a)

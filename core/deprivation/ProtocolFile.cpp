@@ -44,6 +44,32 @@ bool ParseInt(const std::string& text, std::int32_t& v, std::int32_t low, std::i
 
 constexpr const char* kStampKey = "configuration-crc32";
 
+// The CRC-32 of n bytes as eight lower-case hexadecimal digits.
+std::string Crc32Text(const std::uint8_t* bytes, std::size_t n) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // In pieces: the length argument is 32 bits wide.
+    for (std::size_t at = 0; at < n;) {
+        const std::size_t piece = std::min<std::size_t>(n - at, 1u << 30);
+        crc = crc32(crc, bytes + at, static_cast<uInt>(piece));
+        at += piece;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc & 0xffffffffUL));
+    return text;
+}
+
+// A whole file, read through the binary reader, which refuses what is no
+// file (a named pipe would make a stream wait for a writer forever). A
+// failure says "Cannot open <kind> file" or "Cannot read <kind> file".
+TResult ReadWhole(const std::string& path, const std::string& kind, std::string& bytes) {
+    TBinaryFile file;
+    if (!file.Open(path, "rb")) return TResult::Failure(FileMessage("Cannot open " + kind + " file", path, file.Error()));
+    char buffer[65536];
+    for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+    if (file.Failed()) return TResult::Failure(FileMessage("Cannot read " + kind + " file", path, file.Error()));
+    return TResult::Success();
+}
+
 // A protocol file is text: a byte below a space other than a tab or a line
 // end (a NUL above all) says the file is something else.
 bool LooksLikeText(const std::string& text) {
@@ -93,18 +119,7 @@ std::string CriteriaPathOf(const std::string& configPath, const std::string& nam
 
 }  // namespace
 
-std::string ConfigurationStamp(const std::vector<std::uint8_t>& bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // In pieces: the length argument is 32 bits wide.
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1u << 30);
-        crc = crc32(crc, bytes.data() + at, static_cast<uInt>(piece));
-        at += piece;
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc & 0xffffffffUL));
-    return text;
-}
+std::string ConfigurationStamp(const std::vector<std::uint8_t>& bytes) { return Crc32Text(bytes.data(), bytes.size()); }
 
 std::string CriteriaFileFault(const std::string& configPath, const std::string& reason) {
     std::string why = reason;
@@ -253,18 +268,11 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
     if (config.MotorRotationLength > 0) s.MotorLength = config.MotorRotationLength;
 
     const std::string path = configPath + ".protocol";
-    // Read through the binary reader, which refuses what is no file (a named
-    // pipe would make a stream wait for a writer forever).
     std::error_code ec;
     const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     std::string text;
-    if (present) {
-        TBinaryFile file;
-        if (!file.Open(path, "rb")) return TResult::Failure(FileMessage("Cannot open protocol file", path, file.Error()));
-        char buffer[4096];
-        for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-        if (file.Failed()) return TResult::Failure(FileMessage("Cannot read protocol file", path, file.Error()));
-    }
+    if (present)
+        if (TResult r = ReadWhole(path, "protocol", text); !r) return r;
     if (present && !LooksLikeText(text))
         return TResult::Failure(path + " is not a protocol file: it holds binary data, not \"key = value\" lines.");
     std::istringstream in(text);
@@ -310,14 +318,9 @@ TResult ReadProtocol(const std::string& configPath, const TRecordingConfig& conf
     }
     if (!stamp.empty()) {
         // The configuration as it is on disk now, byte for byte.
-        TBinaryFile file;
-        if (!file.Open(configPath, "rb"))
-            return TResult::Failure(FileMessage("Cannot open configuration file", configPath, file.Error()));
-        std::vector<std::uint8_t> bytes;
-        std::uint8_t buffer[65536];
-        for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
-        if (file.Failed()) return TResult::Failure(FileMessage("Cannot read configuration file", configPath, file.Error()));
-        if (ConfigurationStamp(bytes) != stamp)
+        std::string bytes;
+        if (TResult r = ReadWhole(configPath, "configuration", bytes); !r) return r;
+        if (Crc32Text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) != stamp)
             return TResult::Failure(configPath + " and " + path +
                                     " were not saved together (a save was cut off, or one of them was replaced on its "
                                     "own): which protocol they hold is unknown, and neither is used. Set the protocol "

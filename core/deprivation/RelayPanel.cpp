@@ -39,6 +39,11 @@ namespace {
 std::string RelayName(int n) { return "Relay " + std::to_string(n + 1); }
 std::string MotorName(int m) { return "Motor " + std::to_string(m + 1); }
 TResult Missing(const std::string& what) { return TResult::Failure(what + " does not exist."); }
+// A schedule's time in the Auto Run labels: "1 Day 2:3:4".
+std::string DayTimeText(std::int32_t t) {
+    return std::to_string(t / 86400) + " Day " + std::to_string(t % 86400 / 3600) + ":" + std::to_string(t % 3600 / 60) +
+           ":" + std::to_string(t % 60);
+}
 
 }  // namespace
 
@@ -262,15 +267,13 @@ void TRelayPanel::AutoRunStep(double now) {
 }
 
 void TRelayPanel::ShowEnded(int number, const TRelaySchedule& s) {
-    const std::string what = std::string(MotorControl ? "Motor " : "Relay ") + std::to_string(number);
+    const std::string what = MotorControl ? MotorName(number - 1) : RelayName(number - 1);
     if (!s.Use) {
         AutoRunTimeLabel = what + " -- not in use; every schedule has ended";
         DirLabel.clear();
         return;
     }
-    const std::int32_t t = s.TotalSeconds;
-    AutoRunTimeLabel = what + " -- Ended after " + std::to_string(t / 86400) + " Day " + std::to_string(t % 86400 / 3600) +
-                       ":" + std::to_string(t % 3600 / 60) + ":" + std::to_string(t % 60);
+    AutoRunTimeLabel = what + " -- Ended after " + DayTimeText(s.TotalSeconds);
     DirLabel = MotorControl ? "Dir: Stop" : "Relay Off";
 }
 
@@ -289,7 +292,7 @@ void TRelayPanel::ShowWaiting(int number, const TRelaySchedule& s) {
     char when[48];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, static_cast<int>(second / 3600),
                   static_cast<int>(second % 3600 / 60), static_cast<int>(second % 60));
-    const std::string what = std::string(MotorControl ? "Motor " : "Relay ") + std::to_string(number);
+    const std::string what = MotorControl ? MotorName(number - 1) : RelayName(number - 1);
     AutoRunTimeLabel = start < RunSecond ? what + " -- Start " + when + " had passed at Run: not started"
                                          : what + " -- Waiting for the start at " + when;
     DirLabel.clear();
@@ -312,9 +315,8 @@ int TRelayPanel::Direction(TRelaySchedule& s) {
 void TRelayPanel::ShowElapsed(int number, std::int32_t e, const std::string& text) {
     if (number != ShownNumber) return;
     const std::int32_t k = e / 60 / kPanelBlockMinutes;
-    AutoRunTimeLabel = "Motor " + std::to_string(number) + " -- Elapse time: " + std::to_string(e / 86400) + " Day " +
-                       std::to_string(e % 86400 / 3600) + ":" + std::to_string(e % 3600 / 60) + ":" +
-                       std::to_string(e % 60) + "  Window Block: " + std::to_string(k + 1);
+    AutoRunTimeLabel = MotorName(number - 1) + " -- Elapse time: " + DayTimeText(e) + "  Window Block: " +
+                       std::to_string(k + 1);
     DirLabel = text;
 }
 

@@ -33,12 +33,21 @@ std::string Slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A configuration of `count` subjects, to be saved as `name` in a fresh folder.
+struct TPairRig {
+    test::TTempDir Dir;
+    std::string Cfg;
+    TRecordingConfig Config;
+    std::vector<TFileConfig> Subjects;
+    TPairRig(const std::string& name, int count) : Cfg(Dir.File(name)) {
+        Config.SubjectCount = count;
+        Subjects = BuildSubjects(Config);
+    }
+};
+
 TEST(ProtocolFilePair, BothFilesOrNeither) {
-    test::TTempDir dir;
-    const std::string cfg = dir.File("p.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 2;
-    const auto subjects = BuildSubjects(config);
+    TPairRig rig("p.cfg", 2);
+    auto& [dir, cfg, config, subjects] = rig;
     TProtocolFile protocol;
     ASSERT_TRUE(SaveConfigurationWithProtocol(cfg, config, subjects, protocol));
     const std::string cfgBefore = Slurp(cfg), protocolBefore = Slurp(cfg + ".protocol");
@@ -74,11 +83,8 @@ TEST(ProtocolFilePair, BothFilesOrNeither) {
 }
 
 TEST(ProtocolFilePair, ANamedPipeIsRefusedNotWaitedOn) {
-    test::TTempDir dir;
-    const std::string cfg = dir.File("p.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 1;
-    const auto subjects = BuildSubjects(config);
+    TPairRig rig("p.cfg", 1);
+    auto& [dir, cfg, config, subjects] = rig;
     ASSERT_TRUE(SaveConfiguration(cfg, config, subjects));
     ASSERT_EQ(::mkfifo((cfg + ".protocol").c_str(), 0644), 0);
     TProtocolFile protocol;
@@ -104,11 +110,8 @@ TEST(ProtocolFilePair, TheProtocolFileRecordsTheCrcOfItsConfiguration) {
     // The CRC-32 check value of "123456789" is cbf43926.
     const std::string digits = "123456789";
     EXPECT_EQ(ConfigurationStamp(std::vector<std::uint8_t>(digits.begin(), digits.end())), "cbf43926");
-    test::TTempDir dir;
-    const std::string cfg = dir.File("p.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 3;
-    const auto subjects = BuildSubjects(config);
+    TPairRig rig("p.cfg", 3);
+    auto& [dir, cfg, config, subjects] = rig;
     ASSERT_TRUE(SaveConfigurationWithProtocol(cfg, config, subjects, TProtocolFile{}));
     const std::string text = Slurp(cfg + ".protocol");
     const std::string last = "configuration-crc32 = " + Crc32Of(Slurp(cfg)) + "\n";
@@ -118,11 +121,8 @@ TEST(ProtocolFilePair, TheProtocolFileRecordsTheCrcOfItsConfiguration) {
 
 // The pairs a reader may meet, each with what it must do.
 TEST(ProtocolFilePair, APairNotSavedTogetherIsRefusedNamingBoth) {
-    test::TTempDir dir;
-    const std::string cfg = dir.File("p.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 2;
-    const auto subjects = BuildSubjects(config);
+    TPairRig rig("p.cfg", 2);
+    auto& [dir, cfg, config, subjects] = rig;
     TProtocolFile stim;
     stim.Settings.Type = TProtocolType::NREMSStim;
     ASSERT_TRUE(SaveConfigurationWithProtocol(cfg, config, subjects, stim));
@@ -169,11 +169,8 @@ TEST(ProtocolFilePair, APairNotSavedTogetherIsRefusedNamingBoth) {
 // What a kill between the two renames of a save leaves: a real process,
 // killed as kill -9 kills, before each of the renames in turn.
 TEST(ProtocolFilePair, ASaveKilledBetweenItsRenamesNeverRunsAMixedPair) {
-    test::TTempDir dir;
-    const std::string cfg = dir.File("k.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 2;
-    const auto subjects = BuildSubjects(config);
+    TPairRig rig("k.cfg", 2);
+    auto& [dir, cfg, config, subjects] = rig;
     TProtocolFile none;
     ASSERT_TRUE(SaveConfigurationWithProtocol(cfg, config, subjects, none));
     const std::string oldConfig = Slurp(cfg), oldText = Slurp(cfg + ".protocol");
@@ -226,11 +223,8 @@ TEST(ProtocolFilePair, ASaveKilledBetweenItsRenamesNeverRunsAMixedPair) {
 }
 
 TEST(ProtocolFilePair, AProtocolFileThatIsNoTextIsRefusedByName) {
-    test::TTempDir dir;
-    const std::string cfg = dir.File("b.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 1;
-    const auto subjects = BuildSubjects(config);
+    TPairRig rig("b.cfg", 1);
+    auto& [dir, cfg, config, subjects] = rig;
     ASSERT_TRUE(SaveConfiguration(cfg, config, subjects));
     const std::string expected = cfg + ".protocol is not a protocol file: it holds binary data, not \"key = value\" lines.";
     // A configuration's own bytes, and text with one NUL in it.
@@ -253,13 +247,10 @@ TEST(ProtocolFilePair, AProtocolFileThatIsNoTextIsRefusedByName) {
 // lies there or below, so the folder can move with its files; else by its
 // full path. Read back, it is a full path either way.
 TEST(ProtocolFilePair, TheCriteriaFileMovesWithTheConfigurationsFolder) {
-    test::TTempDir dir;
+    TPairRig rig("exp/c.cfg", 1);
+    auto& [dir, cfg, config, subjects] = rig;
     fs::create_directories(dir.File("exp/crit"));
     fs::create_directories(dir.File("other"));
-    const std::string cfg = dir.File("exp/c.cfg");
-    TRecordingConfig config;
-    config.SubjectCount = 1;
-    const auto subjects = BuildSubjects(config);
     const struct {
         std::string Criteria, Written;
     } cases[] = {
