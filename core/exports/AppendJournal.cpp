@@ -64,11 +64,7 @@ TResult TAppendJournal::Begin(const std::string& target) {
          << static_cast<unsigned long long>(st.st_ino) << '\n';
     const std::string bytes = text.str();
     constexpr const char* kWords = "Cannot keep the length of the file appended to in";
-    TTemporaryFile part;
-    if (TResult r = part.Create(journal, kWords); !r) return r;
-    if (!part.Stream().Write(bytes.data(), bytes.size()))
-        return TResult::Failure(FileMessage(kWords, journal, part.Stream().Error()));
-    if (TResult r = part.Commit(kWords); !r) return r;
+    if (TResult r = TTemporaryFile::WriteWhole(journal, bytes.data(), bytes.size(), kWords); !r) return r;
     Target = target;
     Journal = journal;
     Length = static_cast<std::int64_t>(st.st_size);

@@ -1,10 +1,9 @@
 #include "summaries/SummaryPaths.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "common/FolderAccess.h"
 #include "recording/CompanionFiles.h"
 
 namespace korvalin {
@@ -28,10 +27,7 @@ std::string SuffixOf(const std::string& path) {
 }
 
 bool HasSuffix(const std::string& path, std::string_view suffix) {
-    const std::string s = SuffixOf(path);
-    return s.size() == suffix.size() && std::equal(s.begin(), s.end(), suffix.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return SameIgnoringCase(SuffixOf(path), suffix);
 }
 
 std::string WithoutSuffix(const std::string& path) {
