@@ -85,7 +85,6 @@ int AutoscoreCommand(const TCommandLine& line) {
     if (TResult r = session.OpenRecording(path); !r) return prompt.FailWith(r.Message);
     if (!session.CanScore()) return prompt.FailWith(ScoreFileFailure(session, prompt.LastError));
     prompt.Release();
-    prompt.HoldErrors = false;
     if (const int code = PrepareWholeRecordingScore(session, path, seconds, yes); code >= 0) return code;
 
     TAutoScorer scorer;

@@ -65,7 +65,8 @@ public:
     // While set, errors are kept, not told: a command that refuses for the
     // reason an open gave says it once, in its own words (FailWith).
     bool HoldErrors = false;
-    // Tells the errors kept, but `except`, as they would have been told.
+    // Tells the errors kept, but `except`, as they would have been told,
+    // and holds none from now on.
     void Release(const std::string& except = {});
     // Release(message), then the failure told on standard error (exit code 1).
     int FailWith(const std::string& message);

@@ -74,16 +74,17 @@ int PrintSummary(const TExportResult& r, const std::string& kind) {
     return PrintJson(j);
 }
 
-// The notices and the failure of an output; -1 when it was written.
+// Tells the notices and the failure of an output; its exit code (0 when it
+// was written).
 int Told(const TExportArgs& a, const TExportResult& r) {
     // (A failure that begins with the notice says it itself.)
     if (!r.Notice.empty() && (r.Ok || r.Message.rfind(r.Notice, 0) != 0))
         std::fprintf(stderr, "korvalin-cli: %s\n", Named(a, r.Notice).c_str());
-    return r.Ok ? -1 : Fail(Named(a, r.Message));
+    return r.Ok ? 0 : Fail(Named(a, r.Message));
 }
 
 int Report(const TExportArgs& a, const TExportResult& r, const std::string& kind) {
-    if (const int code = Told(a, r); code >= 0) return code;
+    if (const int code = Told(a, r); code != 0) return code;
     return PrintSummary(r, kind);
 }
 
@@ -198,8 +199,7 @@ int AppendCommand(const TCommandLine& line) {
     if (!r.Ok && (r.Message.find(TOriginalDataExport::kCannotCutText) != std::string::npos ||
                   r.Message.find(TAppendJournal::kCannotCutBackText) != std::string::npos))
         r.Message += " Once it can be written, 'korvalin-cli repair " + a.Target + "' cuts it back (so does the next append).";
-    if (const int code = Told(a, r); code >= 0) return code;
-    return 0;
+    return Told(a, r);
 }
 
 int RepairCommand(const TCommandLine& line) {

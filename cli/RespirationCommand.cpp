@@ -134,7 +134,6 @@ int RespirationCommand(const TCommandLine& line) {
         return prompt.FailWith(std::string(TRespirationRun::NoChannelText()) + " (" + path + ")");
     if (!session.CanScore()) return prompt.FailWith(ScoreFileFailure(session, prompt.LastError));
     prompt.Release();
-    prompt.HoldErrors = false;
     std::error_code ec;
     if (!save.empty() && std::filesystem::exists(table, ec) && !yes)
         return Fail(NotAnsweredText(RespirationTableReplaceText(table)));

@@ -92,7 +92,6 @@ int EmgMicrosegmentsCommand(const TCommandLine& line) {
     // The states are taken as they are: another recording's are refused.
     if (const std::string why = session.ScoreMisfit(); !why.empty()) return prompt.FailWith(why);
     prompt.Release();
-    prompt.HoldErrors = false;
     if (TResult r = session.StartScoring(0, session.RecordingSeconds()); !r || !session.ScoringActive())
         return Fail((r.Message.empty() ? std::string("Cannot start scoring") : r.Message) + " (" + path + ")");
     TEmgMicrosegments analysis;

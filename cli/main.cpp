@@ -20,6 +20,7 @@ void TStderrPrompt::Release(const std::string& except) {
     for (const auto& [title, text] : Held)
         if (text != except) std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     Held.clear();
+    HoldErrors = false;
 }
 
 int TStderrPrompt::FailWith(const std::string& message) {

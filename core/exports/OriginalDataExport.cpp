@@ -82,6 +82,13 @@ TRecordingReplacement ReplacementAt(const std::string& out, double when) {
     return TRecordingReplacement::SurveyRecording(out, when);
 }
 
+// The question before a new recording replaces what ReplacementAt finds;
+// empty when it finds nothing.
+std::string ReplacementQuestionAt(const std::string& out, double when) {
+    const TRecordingReplacement plan = ReplacementAt(out, when);
+    return plan.Empty() ? std::string() : plan.Question();
+}
+
 // The files of an earlier recording under the name a new one takes: moved
 // aside just before the new one takes the name, given back when it does not.
 class TRetirement {
@@ -142,8 +149,7 @@ TResult TOriginalDataExport::ReplacementRefusal(const std::string& out) {
 }
 
 std::string TOriginalDataExport::ReplacementQuestion(const std::string& out) {
-    const TRecordingReplacement plan = ReplacementAt(out, TSystemClock().NowDateTime());
-    return plan.Empty() ? std::string() : plan.Question();
+    return ReplacementQuestionAt(out, TSystemClock().NowDateTime());
 }
 
 std::string TOriginalDataExport::AppendQuestionFor(const std::string& target, const TExportTime& from,
@@ -175,8 +181,7 @@ std::string TOriginalDataExport::AppendQuestionFor(const std::string& target, co
 std::string TOriginalDataExport::AskReplacement(const std::string& out) {
     AskedOut = out;
     AskedAt = TSystemClock().NowDateTime();
-    const TRecordingReplacement plan = ReplacementAt(out, AskedAt);
-    return plan.Empty() ? std::string() : plan.Question();
+    return ReplacementQuestionAt(out, AskedAt);
 }
 
 double TOriginalDataExport::ReplacementTime(const std::string& out) {

@@ -32,11 +32,6 @@ std::string ClockText(std::int64_t s) {
 
 TResult Failure(const char* text, const std::string& why) { return TResult::Failure(std::string(text) + "\n" + why); }
 
-// Why the score file `path` is not to be written now: the recording beside
-// it is open in a Score window or command, its scores' one writer; empty
-// when nothing holds it.
-std::string HeldScoreReason(const std::string& path) { return TRecordingLock::HeldFileReason(path); }
-
 // Writes bytes to an open stream and checks every step.
 bool WriteAll(TBinaryFile& f, const std::vector<std::uint8_t>& bytes) {
     return (bytes.empty() || f.Write(bytes.data(), bytes.size())) && f.Flush();
@@ -311,10 +306,14 @@ TResult TScoreList::ExtractScores(const std::string& chosen, std::int64_t startS
     return WriteScores(path, first, end);
 }
 
+TResult TScoreList::CheckOutput(const std::string& path, const char* words) const {
+    if (const std::string why = Inputs().Reason(path); !why.empty()) return Failure(words, path + ": " + why);
+    if (const std::string why = TRecordingLock::HeldFileReason(path); !why.empty()) return Failure(words, why);
+    return TResult::Success();
+}
+
 TResult TScoreList::WriteScores(const std::string& path, std::int64_t first, std::int64_t end) {
-    if (const std::string why = Inputs().Reason(path); !why.empty())
-        return Failure(kCannotOpenNewScoreFileText, path + ": " + why);
-    if (const std::string why = HeldScoreReason(path); !why.empty()) return Failure(kCannotOpenNewScoreFileText, why);
+    if (TResult r = CheckOutput(path, kCannotOpenNewScoreFileText); !r) return r;
     std::vector<std::uint8_t> bytes(TScoreFile::kHeaderBytes);
     EncodeRecord(ScoreHeader, bytes.data());
     for (std::int64_t i = first; i < end; ++i) bytes.push_back(ScoreEpochs[static_cast<std::size_t>(i)].Byte);
@@ -326,9 +325,7 @@ TResult TScoreList::WriteScores(const std::string& path, std::int64_t first, std
 
 TResult TScoreList::CheckAppendTarget(const std::string& path, std::int64_t& length) const {
     if (!HasSuffix(path, ".slp")) return Failure(kCannotAppendScoreFileText, path + ": not a score file (.slp)");
-    if (const std::string why = Inputs().Reason(path); !why.empty())
-        return Failure(kCannotAppendScoreFileText, path + ": " + why);
-    if (const std::string why = HeldScoreReason(path); !why.empty()) return Failure(kCannotAppendScoreFileText, why);
+    if (TResult r = CheckOutput(path, kCannotAppendScoreFileText); !r) return r;
     length = -1;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return TResult::Success();

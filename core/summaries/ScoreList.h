@@ -132,6 +132,10 @@ private:
     // (".slp") that is not a listed file and, when it exists, holds a
     // header of the same epoch length; `length` its bytes, -1 when missing.
     TResult CheckAppendTarget(const std::string& path, std::int64_t& length) const;
+    // Refused, beginning with `words`, when `path` is one of the files the
+    // list read, or the score file of a recording open in a Score window or
+    // command (the one writer of its scores).
+    TResult CheckOutput(const std::string& path, const char* words) const;
     // The header as read and epochs [first, end) as a new score file.
     TResult WriteScores(const std::string& path, std::int64_t first, std::int64_t end);
     std::uint8_t StateOf(const TScoreSegment& s) const {

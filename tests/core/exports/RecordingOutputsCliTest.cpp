@@ -36,6 +36,13 @@ TCliRun Cli(const TTempDir& dir, const std::string& args) {
     return RunProgram(kCli, args, dir.Path("scratch"));
 }
 
+// The words of a command line after the program's name, as shell words.
+std::string ShellArgs(const std::vector<std::string>& words) {
+    std::string args;
+    for (std::size_t i = 1; i < words.size(); ++i) args += " " + ShellQuote(words[i]);
+    return args;
+}
+
 void Put(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
@@ -172,11 +179,7 @@ TEST(RecordingOutputsCli, AKilledAppendRunAgainGivesWhatOneUninterruptedRunGives
     const TBytes ten = ReadAll(once);
     // How long one uninterrupted run takes: the kills fall across it.
     const auto started = std::chrono::steady_clock::now();
-    {
-        std::string args;
-        for (std::size_t i = 1; i < append(once).size(); ++i) args += " " + ShellQuote(append(once)[i]);
-        ASSERT_EQ(Cli(dir, args).Exit, 0);
-    }
+    ASSERT_EQ(Cli(dir, ShellArgs(append(once))).Exit, 0);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const TBytes whole = ReadAll(once);
     int torn = 0, killed = 0;
@@ -236,9 +239,7 @@ TEST(RecordingOutputsCli, AKilledAppendRunAgainGivesWhatOneUninterruptedRunGives
         // Otherwise nothing was added, or the journal says what to undo.
         EXPECT_TRUE(journal || left == ten) << left.size() << " bytes without a journal";
         if (left.size() > ten.size()) ++torn;
-        std::string args;
-        for (std::size_t i = 1; i < words.size(); ++i) args += " " + ShellQuote(words[i]);
-        const TCliRun again = Cli(dir, args);
+        const TCliRun again = Cli(dir, ShellArgs(words));
         ASSERT_EQ(again.Exit, 0) << again.Err;
         if (left.size() > ten.size()) {
             EXPECT_NE(again.Err.find(target + " was cut back to its length before an append to it that was stopped"),

@@ -16,6 +16,7 @@
 #include "../common/CliRun.h"
 #include "../common/ScriptedPrompt.h"
 #include "../common/TempDir.h"
+#include "ScoredRecordings.h"
 #include "scoring/ScoringSession.h"
 #include "scoring/SpectralFile.h"
 #include "recording/CompanionFiles.h"
@@ -36,18 +37,7 @@ class MisfitReaders : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Dir = new TTempDir;
-        const std::string cfg = Dir->File("one.cfg");
-        ASSERT_EQ(Cli(*Dir, "new-config --subjects 1 " + Quote(cfg)).Exit, 0);
-        for (const auto& [folder, seconds] : {std::pair<std::string, int>{"A", 600}, {"B", 1800}}) {
-            std::filesystem::create_directory(Dir->File(folder));
-            const std::string odf = Quote(Dir->File(folder + "/Subject1.ODF"));
-            ASSERT_EQ(Cli(*Dir, "record " + Quote(cfg) + " --seconds " + std::to_string(seconds) + " --out " +
-                                    Quote(Dir->File(folder)))
-                          .Exit,
-                      0);
-            ASSERT_EQ(Cli(*Dir, "autoscore " + odf).Exit, 0);
-            ASSERT_EQ(Cli(*Dir, "spectra " + odf).Exit, 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(RecordScoredSubjects(*Dir, {{"A", 600}, {"B", 1800}}));
     }
     static void TearDownTestSuite() {
         delete Dir;
@@ -73,15 +63,8 @@ TEST_F(MisfitReaders, EachCommandRefusesOrSaysSo) {
     const std::string longer = Pair("longer", "A", "B");  // recording 60, score and spectra 180
     const std::string shorter = Pair("shorter", "B", "A");  // recording 180, score and spectra 60
     // An event log of two events beside each, for the stimulation summary.
-    for (const std::string& f : {fits, longer, shorter}) {
-        std::string eve(512 + 2 * 16, '\0');
-        eve[0] = 2;
-        eve[512] = 5, eve[520] = 1, eve[528] = 8;  // on at 5 s, off at 8 s
-        std::FILE* out = std::fopen((f + "/Subject1.EVE").c_str(), "wb");
-        ASSERT_TRUE(out);
-        std::fwrite(eve.data(), 1, eve.size(), out);
-        std::fclose(out);
-    }
+    for (const std::string& f : {fits, longer, shorter})
+        ASSERT_NO_FATAL_FAILURE(WriteEvents(f + "/Subject1.EVE", {5, 8}));  // on at 5 s, off at 8 s
     const std::string scoreLong = "The Score file " + longer + "/Subject1.slp holds 180 epochs of 10 s, more than the recording " +
                                   longer + "/Subject1.ODF has (60): it was made from another recording.";
     const std::string spectraLong = "The FFT file " + longer + "/Subject1.PDD holds 180 epochs of 10 s, the recording " +
@@ -166,25 +149,12 @@ TEST_F(MisfitReaders, ScoresEventLogsAndTextsOfAnotherRecordingAreRefused) {
     const std::string events = folder("events");
     copy("A/Subject1.ODF", events + "/Subject1.ODF");
     copy("A/Subject1.slp", events + "/Subject1.slp");
-    auto writeLog = [](const std::string& path, std::int32_t on, std::int32_t off) {
-        std::string eve(512 + 2 * 16, '\0');
-        eve[0] = 2;
-        for (int k = 0; k < 4; ++k) {
-            eve[512 + k] = static_cast<char>(on >> (8 * k));
-            eve[528 + k] = static_cast<char>(off >> (8 * k));
-        }
-        eve[520] = 1;
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(out);
-        std::fwrite(eve.data(), 1, eve.size(), out);
-        std::fclose(out);
-    };
-    writeLog(events + "/Subject1.EVE", 100, 1700);
+    ASSERT_NO_FATAL_FAILURE(WriteEvents(events + "/Subject1.EVE", {100, 1700}));
     // The same recording (in 1-s blocks) with a log whose last event ends
     // the block after its last one (a recording stopped within it): read.
     const std::string stopped = folder("stopped");
     for (const char* e : {".ODF", ".slp"}) copy(std::string("A/Subject1") + e, stopped + "/Subject1" + e);
-    writeLog(stopped + "/Subject1.EVE", 100, 601);
+    ASSERT_NO_FATAL_FAILURE(WriteEvents(stopped + "/Subject1.EVE", {100, 601}));
     // Recording A with its own spectra and B's longer score.
     const std::string sef = folder("sef");
     copy("A/Subject1.ODF", sef + "/Subject1.ODF");

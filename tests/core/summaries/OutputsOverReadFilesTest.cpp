@@ -12,6 +12,7 @@
 
 #include "../common/CliRun.h"
 #include "../common/TempDir.h"
+#include "ScoredRecordings.h"
 #include "common/BinaryFile.h"
 #include "common/InputLog.h"
 #include "common/OutputGuard.h"
@@ -39,20 +40,8 @@ class OutputsOverReadFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Dir = new TTempDir;
-        const std::string cfg = Dir->File("one.cfg");
-        ASSERT_EQ(Cli(*Dir, "new-config --subjects 1 " + ShellQuote(cfg)).Exit, 0);
-        fs::create_directory(Dir->File("R"));
-        const std::string odf = ShellQuote(Dir->File("R/Subject1.ODF"));
-        ASSERT_EQ(Cli(*Dir, "record " + ShellQuote(cfg) + " --seconds 1800 --out " + ShellQuote(Dir->File("R"))).Exit, 0);
-        ASSERT_EQ(Cli(*Dir, "autoscore " + odf).Exit, 0);
-        ASSERT_EQ(Cli(*Dir, "spectra " + odf).Exit, 0);
-        std::string eve(512 + 2 * 16, '\0');
-        eve[0] = 2;
-        eve[512] = 5, eve[520] = 1, eve[528] = 8;  // on at 5 s, off at 8 s
-        std::FILE* out = std::fopen(Dir->File("R/Subject1.EVE").c_str(), "wb");
-        ASSERT_TRUE(out);
-        std::fwrite(eve.data(), 1, eve.size(), out);
-        std::fclose(out);
+        ASSERT_NO_FATAL_FAILURE(RecordScoredSubjects(*Dir, {{"R", 1800}}));
+        ASSERT_NO_FATAL_FAILURE(WriteEvents(Dir->File("R/Subject1.EVE"), {5, 8}));  // on at 5 s, off at 8 s
         fs::create_directory(Dir->File("C"));
         fs::copy_file(Dir->File("R/Subject1.ODF"), Dir->File("C/subject1.odf"));
         for (const char* e : {".slp", ".PDD"}) fs::copy_file(Dir->File(std::string("R/Subject1") + e), Dir->File(std::string("C/Subject1") + e));

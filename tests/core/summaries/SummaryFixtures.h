@@ -33,6 +33,21 @@ inline std::vector<std::uint8_t> ScoreFileBytes(const std::vector<std::uint8_t>&
     return b;
 }
 
+// An event log: the 512-byte header, then one 16-byte record (second,
+// millisecond, state) for each of `seconds`, switched on and off in turn.
+inline std::vector<std::uint8_t> EventBytes(const std::vector<std::int32_t>& seconds) {
+    std::vector<std::uint8_t> b(512, 0);
+    b[0] = 2;
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        std::uint8_t r[16] = {};
+        const auto s = static_cast<std::uint32_t>(seconds[i]);
+        for (int k = 0; k < 4; ++k) r[k] = static_cast<std::uint8_t>(s >> (8 * k));
+        r[8] = i % 2 == 0 ? 1 : 0;
+        b.insert(b.end(), r, r + 16);
+    }
+    return b;
+}
+
 // Lines of a reference file, comments left out, split at blanks.
 inline std::vector<std::vector<std::string>> ReferenceLines(const std::string& path) {
     std::vector<std::vector<std::string>> out;
