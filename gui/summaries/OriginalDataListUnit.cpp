@@ -256,12 +256,7 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
     SaveDlg.FileName = name;
     // An append does not replace the file: the dialog does not ask to, the
     // window asks what it does instead.
-    SaveDlg.ConfirmOverwrite = !append;
-    if (append) SaveDlg.Title = kAppendTitle;
-    const bool chosen = SaveDlg.Execute(this);
-    SaveDlg.ConfirmOverwrite = true;
-    if (append) SaveDlg.Title.clear();
-    if (!chosen) return false;
+    if (!(append ? SaveDlg.ExecuteToAppend(this, kAppendTitle) : SaveDlg.Execute(this))) return false;
     path = SaveDlg.FileName;
     if (append && QFileInfo::exists(path)) {
         // A recording open in a Score window is refused before it is asked about.
