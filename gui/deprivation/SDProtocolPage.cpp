@@ -331,27 +331,10 @@ bool TSDProtocolPage::Gather(TProtocolSettings& p, int n, QString& error) const 
 
 QString TSDProtocolPage::UnappliedChanges(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) const {
     if (!PairsEdited && !AllowanceEdited && !TimingEdited) return {};
-    const int n = static_cast<int>(subjects.size());
     TProtocolSettings shown = p;
     QString error;
-    if (!Gather(shown, n, error)) return error;
-    QStringList changes;
-    if (TimingEdited && shown.ControlWindowMinutes != p.ControlWindowMinutes) changes << "the control window";
-    if (TimingEdited && shown.AllowanceMode != p.AllowanceMode) changes << "\"% of Time\" or \"% of Baseline\"";
-    QStringList pairs;
-    for (int i = 0; PairsEdited && i < n; ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        const bool same = ui < p.Pairs.size() && shown.Pairs[ui].Role == p.Pairs[ui].Role &&
-                          shown.Pairs[ui].Partner == p.Pairs[ui].Partner;
-        if (!same) pairs << QString::fromStdString(subjects[ui].Info.SubjectName.Str());
-    }
-    if (!pairs.isEmpty()) changes << "the pairing of " + pairs.join(", ");
-    QStringList blocks;
-    for (std::size_t b = 0; AllowanceEdited && b < shown.Allowance.size(); ++b)
-        if (b >= p.Allowance.size() || shown.Allowance[b].Percent != p.Allowance[b].Percent)
-            blocks << QString::number(b + 1);
-    if (!blocks.isEmpty()) changes << "the % of time to sleep of block " + blocks.join(", ");
-    return changes.join("; ");
+    if (!Gather(shown, static_cast<int>(subjects.size()), error)) return error;
+    return QString::fromStdString(shown.ChangesFrom(p, subjects, TimingEdited, PairsEdited, AllowanceEdited));
 }
 
 }  // namespace korvalin::gui
