@@ -156,6 +156,29 @@ std::string TProtocolSettings::UnpairedNote(const std::vector<TFileConfig>& subj
     return note;
 }
 
+std::string TProtocolSettings::ChangesFrom(const TProtocolSettings& a, const std::vector<TFileConfig>& subjects,
+                                           bool timing, bool pairs, bool allowance) const {
+    const auto add = [](std::string& list, const char* separator, const std::string& what) {
+        list += (list.empty() ? "" : separator) + what;
+    };
+    std::string changes;
+    if (timing && ControlWindowMinutes != a.ControlWindowMinutes) add(changes, "; ", "the control window");
+    if (timing && AllowanceMode != a.AllowanceMode) add(changes, "; ", "\"% of Time\" or \"% of Baseline\"");
+    std::string names;
+    for (std::size_t i = 0; pairs && i < subjects.size(); ++i) {
+        const bool same = i < Pairs.size() && i < a.Pairs.size() && Pairs[i].Role == a.Pairs[i].Role &&
+                          Pairs[i].Partner == a.Pairs[i].Partner;
+        if (!same) add(names, ", ", subjects[i].Info.SubjectName.Str());
+    }
+    if (!names.empty()) add(changes, "; ", "the pairing of " + names);
+    std::string blocks;
+    for (std::size_t b = 0; allowance && b < Allowance.size(); ++b)
+        if (b >= a.Allowance.size() || Allowance[b].Percent != a.Allowance[b].Percent)
+            add(blocks, ", ", std::to_string(b + 1));
+    if (!blocks.empty()) add(changes, "; ", "the % of time to sleep of block " + blocks);
+    return changes;
+}
+
 std::string TProtocolSettings::MotorlessNote(int subjectCount) {
     if (subjectCount <= kMotorSubjects) return {};
     const std::string first = std::to_string(kMotorSubjects + 1);

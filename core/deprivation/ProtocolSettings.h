@@ -110,6 +110,15 @@ public:
     // line each, then which subjects have no motor to rotate them ("" when
     // every subject has a partner and a motor, or no deprivation is chosen).
     std::string UnpairedNote(const std::vector<TFileConfig>& subjects) const;
+    // What these settings (the protocol window's controls as shown) set
+    // otherwise than `applied` (the protocol in force), in words: "the control
+    // window; \"% of Time\" or \"% of Baseline\"; the pairing of Subject1,
+    // Subject2; the % of time to sleep of block 1, 2"; "" when none. Only the
+    // groups whose controls were edited are compared: `timing` the control
+    // window and the allowance mode, `pairs` the pair rows of `subjects`
+    // (named by subject), `allowance` the "% of Time to Sleep" rows.
+    std::string ChangesFrom(const TProtocolSettings& applied, const std::vector<TFileConfig>& subjects, bool timing,
+                            bool pairs, bool allowance) const;
     // Which of n subjects have no motor on the relay board ("" when all have one).
     static std::string MotorlessNote(int subjectCount);
     // The role and partner subject i runs with under TSD or RSD, as its

@@ -184,6 +184,24 @@ std::string TOriginalDataExport::AskReplacement(const std::string& out) {
     return ReplacementQuestionAt(out, AskedAt);
 }
 
+TOutputQuestion TOriginalDataExport::QuestionBefore(TExportKind kind, const std::string& out, const TExportTime& from,
+                                                    const TExportTime& to, const std::vector<int>& channels) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(out, ec);
+    TOutputQuestion said;
+    if (kind == TExportKind::Append && exists) {
+        said.Refusal = AppendRefusal(out);
+        if (said.Refusal) said.Question = AppendQuestionFor(out, from, to, channels);
+        return said;
+    }
+    const bool recording = kind == TExportKind::Odf || kind == TExportKind::Header || kind == TExportKind::Append;
+    if (!recording || !Inputs().Reason(out).empty()) return said;
+    said.Refusal = ReplacementRefusal(out);
+    if (said.Refusal) said.Question = AskReplacement(out);
+    said.Replace = !said.Question.empty();
+    return said;
+}
+
 double TOriginalDataExport::ReplacementTime(const std::string& out) {
     const bool asked = !AskedOut.empty() && AskedOut == out;
     AskedOut.clear();

@@ -59,6 +59,13 @@ struct TExportResult {
 // The outputs of the window, for the checks made before a file is named.
 enum class TExportKind { Odf, Header, Append, Edf, Dat, Text, Rsp };
 
+// What is said before an output is written to the file named for it.
+struct TOutputQuestion {
+    TResult Refusal;       // a failure is said, and nothing is written
+    std::string Question;  // asked with OK and Cancel; "" asks nothing
+    bool Replace = false;  // the question is a re-record's: OK is the outputs' `replace`
+};
+
 class TOriginalDataExport {
 public:
     TOriginalDataExport() = default;
@@ -113,6 +120,17 @@ public:
     // (every reader would refuse it until Auto FFT runs again), says so.
     std::string AppendQuestionFor(const std::string& target, const TExportTime& from, const TExportTime& to,
                                   const std::vector<int>& channels) const;
+    // What is said before an output of `kind` of from..to and `channels` is
+    // written to the file `out` just named: an append to an existing file is
+    // refused while that recording is open in a Score window or command
+    // (AppendRefusal), else asked about (AppendQuestionFor); a new recording
+    // (ODF File, Header, an append that creates its target) where a
+    // recording or files of one lie is refused while it is open there
+    // (ReplacementRefusal), else asked about as a re-record (AskReplacement),
+    // unless `out` is the input, which the output itself refuses. The other
+    // outputs ask nothing here.
+    TOutputQuestion QuestionBefore(TExportKind kind, const std::string& out, const TExportTime& from,
+                                   const TExportTime& to, const std::vector<int>& channels);
 
     // The outputs. `channels` are analog channel indices from 0, any order.
     // `replace`: the user agreed to the ReplacementQuestion; without it a

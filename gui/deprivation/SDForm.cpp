@@ -371,26 +371,16 @@ void TSDForm::ShowProtocol() {
     ShowStateHistory(HistorySubject->value() - 1);
 }
 
-bool TSDForm::GatherChecked(TProtocolSettings& candidate) {
+TResult TSDForm::GatherChecked(TProtocolSettings& candidate) const {
     QString error;
     const int n = static_cast<int>(Subj->size());
-    if (!ProtocolTab->Gather(candidate, n, error)) {
-        Refuse(error.toStdString());
-        return false;
-    }
-    if (TResult r = candidate.Validate(n); !r) {
-        Refuse(r.Message);
-        return false;
-    }
-    return true;
+    if (!ProtocolTab->Gather(candidate, n, error)) return TResult::Failure(error.toStdString());
+    return candidate.Validate(n);
 }
 
 TResult TSDForm::ApplyControls() {
     TProtocolSettings candidate = Model;
-    const int n = static_cast<int>(Subj->size());
-    QString error;
-    if (!ProtocolTab->Gather(candidate, n, error)) return TResult::Failure(error.toStdString());
-    if (TResult r = candidate.Validate(n); !r) return r;
+    if (TResult r = GatherChecked(candidate); !r) return r;
     if (TResult r = candidate.Update(*Cfg, *Subj); !r) return r;
     Model = candidate;
     ProtocolTab->MarkApplied();
@@ -433,7 +423,8 @@ bool TSDForm::ConfirmShownProtocol(IPrompt& prompt) {
 bool TSDForm::ChooseProtocol(TProtocolType type) {
     const TProtocolType previous = Model.Type;
     TProtocolSettings candidate = Model;
-    if (!GatherChecked(candidate)) {
+    if (TResult r = GatherChecked(candidate); !r) {
+        Refuse(r.Message);
         ProtocolTab->CheckType(previous);
         return false;
     }

@@ -168,8 +168,8 @@ private:
     void ShowProtocol();
     void AfterChoice(bool stimulationBefore);
     // The protocol window's controls gathered into a copy of the model and
-    // checked; false (with the message shown) when a cell or value is bad.
-    bool GatherChecked(TProtocolSettings& candidate);
+    // checked; the reason when a cell or value is bad.
+    TResult GatherChecked(TProtocolSettings& candidate) const;
     // The criteria editor's edits not applied with "OK" applied now.
     void ApplyShownCriteria();
     // "OK" without its message: the controls applied, or the reason.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -187,8 +188,7 @@ TProtocolType TSDProtocolPage::CheckedType() const {
 void TSDProtocolPage::CheckType(TProtocolType type) { TypeButtons[static_cast<std::size_t>(type)]->setChecked(true); }
 
 void TSDProtocolPage::Show(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) {
-    const bool filling = Filling;
-    Filling = true;
+    const QScopedValueRollback<bool> filling(Filling, true);
     CheckType(p.Type);
     {
         const QSignalBlocker block(Block);
@@ -212,13 +212,11 @@ void TSDProtocolPage::Show(const TProtocolSettings& p, const std::vector<TFileCo
     DefaultPairs->setChecked(p.DefaultPairs);
     ShowPairs(p, subjects);
     ShowAllowance(p, false);
-    Filling = filling;
     MarkApplied();
 }
 
 void TSDProtocolPage::ShowPairs(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) {
-    const bool filling = Filling;
-    Filling = true;
+    const QScopedValueRollback<bool> filling(Filling, true);
     const int n = static_cast<int>(subjects.size());
     SubjectSG->setRowCount(n);
     for (int i = 0; i < n; ++i) {
@@ -234,7 +232,6 @@ void TSDProtocolPage::ShowPairs(const TProtocolSettings& p, const std::vector<TF
     }
     // Each column as wide as its heading and cells: all five side by side.
     SubjectSG->resizeColumnsToContents();
-    Filling = filling;
     PairsEdited = false;
     ShowPairNote(p, subjects);
 }
@@ -246,8 +243,7 @@ void TSDProtocolPage::ShowPairNote(const TProtocolSettings& p, const std::vector
 }
 
 void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) {
-    const bool filling = Filling;
-    Filling = true;
+    const QScopedValueRollback<bool> filling(Filling, true);
     const int shown = keepTexts ? SDTimeSG->rowCount() : 0;
     QStringList kept;
     for (int r = 0; r < shown; ++r) {
@@ -270,7 +266,6 @@ void TSDProtocolPage::ShowAllowance(const TProtocolSettings& p, bool keepTexts) 
         else value = kept[b];
         SDTimeSG->setItem(b, 2, new QTableWidgetItem(value));
     }
-    Filling = filling;
     // Texts kept from before are still the user's, not the protocol's.
     if (!keepTexts) AllowanceEdited = false;
 }
@@ -336,27 +331,10 @@ bool TSDProtocolPage::Gather(TProtocolSettings& p, int n, QString& error) const 
 
 QString TSDProtocolPage::UnappliedChanges(const TProtocolSettings& p, const std::vector<TFileConfig>& subjects) const {
     if (!PairsEdited && !AllowanceEdited && !TimingEdited) return {};
-    const int n = static_cast<int>(subjects.size());
     TProtocolSettings shown = p;
     QString error;
-    if (!Gather(shown, n, error)) return error;
-    QStringList changes;
-    if (TimingEdited && shown.ControlWindowMinutes != p.ControlWindowMinutes) changes << "the control window";
-    if (TimingEdited && shown.AllowanceMode != p.AllowanceMode) changes << "\"% of Time\" or \"% of Baseline\"";
-    QStringList pairs;
-    for (int i = 0; PairsEdited && i < n; ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        const bool same = ui < p.Pairs.size() && shown.Pairs[ui].Role == p.Pairs[ui].Role &&
-                          shown.Pairs[ui].Partner == p.Pairs[ui].Partner;
-        if (!same) pairs << QString::fromStdString(subjects[ui].Info.SubjectName.Str());
-    }
-    if (!pairs.isEmpty()) changes << "the pairing of " + pairs.join(", ");
-    QStringList blocks;
-    for (std::size_t b = 0; AllowanceEdited && b < shown.Allowance.size(); ++b)
-        if (b >= p.Allowance.size() || shown.Allowance[b].Percent != p.Allowance[b].Percent)
-            blocks << QString::number(b + 1);
-    if (!blocks.isEmpty()) changes << "the % of time to sleep of block " + blocks.join(", ");
-    return changes.join("; ");
+    if (!Gather(shown, static_cast<int>(subjects.size()), error)) return error;
+    return QString::fromStdString(shown.ChangesFrom(p, subjects, TimingEdited, PairsEdited, AllowanceEdited));
 }
 
 }  // namespace korvalin::gui

@@ -53,12 +53,7 @@ std::string ExtractOrAppendScores(korvalin::TScoreList& lists, TFileDialog& dial
     dialog.FilterIndex = 1;
     dialog.DefaultExt.clear();
     dialog.FileName = QString::fromStdString(lists.ScorePath());
-    dialog.ConfirmOverwrite = !append;
-    if (append) dialog.Title = korvalin::kAppendScoreTitle;
-    const bool chosen = dialog.Execute(raiser);
-    dialog.ConfirmOverwrite = true;
-    if (append) dialog.Title.clear();
-    if (!chosen) return {};
+    if (!(append ? dialog.ExecuteToAppend(raiser, korvalin::kAppendScoreTitle) : dialog.Execute(raiser))) return {};
     const std::string path = dialog.FileName.toStdString();
     if (append) {
         const std::string question = lists.AppendQuestion(path, start, end);

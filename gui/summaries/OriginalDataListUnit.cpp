@@ -1,7 +1,6 @@
 #include "summaries/OriginalDataListUnit.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,7 +13,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "common/OutputGuard.h"
 #include "common/Prompt.h"
 #include "exports/ExportTexts.h"
 #include "recording/TypeNameTable.h"
@@ -256,23 +254,8 @@ bool TOriginalDataListForm::ChooseOutput(const QString& defaultExt, const QStrin
     SaveDlg.FileName = name;
     // An append does not replace the file: the dialog does not ask to, the
     // window asks what it does instead.
-    SaveDlg.ConfirmOverwrite = !append;
-    if (append) SaveDlg.Title = kAppendTitle;
-    const bool chosen = SaveDlg.Execute(this);
-    SaveDlg.ConfirmOverwrite = true;
-    if (append) SaveDlg.Title.clear();
-    if (!chosen) return false;
+    if (!(append ? SaveDlg.ExecuteToAppend(this, kAppendTitle) : SaveDlg.Execute(this))) return false;
     path = SaveDlg.FileName;
-    if (append && QFileInfo::exists(path)) {
-        // A recording open in a Score window is refused before it is asked about.
-        if (TResult held = TOriginalDataExport::AppendRefusal(path.toStdString()); !held) {
-            Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
-            return false;
-        }
-        const std::string question = Export.AppendQuestionFor(path.toStdString(), StartTime(), EndTime(), CheckedChannels());
-        if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
-            return false;
-    }
     return true;
 }
 
@@ -316,23 +299,19 @@ void TOriginalDataListForm::RunOutput(TOutputKind kind) {
     if (!chosen) return;
 
     const std::string out = path.toStdString();
-    // A new recording where a recording (or files of one) of that name lie
-    // is a re-record: asked, naming what is replaced and what is moved
-    // aside; with OK the earlier files are moved aside once the new one is
-    // whole.
-    bool replace = false;
-    const bool input = !TOutputGuard{Export.InputPath()}.Reason(out).empty();  // refused below
-    if (!input && (kind == TOutputKind::Odf || kind == TOutputKind::Header ||
-                   (kind == TOutputKind::Append && !QFileInfo::exists(path)))) {
-        if (TResult held = TOriginalDataExport::ReplacementRefusal(out); !held) {
-            Prompt.Ask(kErrorTitleLower, held.Message, TPromptButtons::Ok);
-            return;
-        }
-        if (const std::string question = Export.AskReplacement(out); !question.empty()) {
-            if (Prompt.Ask(kMessageTitle, question, TPromptButtons::OkCancel) != TPromptAnswer::Ok) return;
-            replace = true;
-        }
+    // An append to a recording is asked about; a new recording where a
+    // recording (or files of one) of that name lie is a re-record: asked,
+    // naming what is replaced and what is moved aside; with OK the earlier
+    // files are moved aside once the new one is whole. A recording open in
+    // a Score window is refused before it is asked about.
+    const TOutputQuestion said = Export.QuestionBefore(kind, out, from, to, channels);
+    if (!said.Refusal) {
+        Prompt.Ask(kErrorTitleLower, said.Refusal.Message, TPromptButtons::Ok);
+        return;
     }
+    if (!said.Question.empty() && Prompt.Ask(kMessageTitle, said.Question, TPromptButtons::OkCancel) != TPromptAnswer::Ok)
+        return;
+    const bool replace = said.Replace;
     const TProgressCallback progress = [this](double fraction, const std::string&) { return OnProgress(fraction); };
     Progress->setValue(0);
     SetBusy(true);

@@ -81,8 +81,8 @@ private:
     using TOutputKind = korvalin::TExportKind;
     void BuildControls();
     // The save dialog set for an output; false when cancelled.
-    // `append`: the chosen file is added to, not replaced; an existing one
-    // is asked about (AppendQuestion).
+    // `append`: the chosen file is added to, not replaced (the dialog does
+    // not ask to replace it).
     bool ChooseOutput(const QString& defaultExt, const QString& filter, const QString& name, QString& path,
                       bool append = false);
     void RunOutput(TOutputKind kind);

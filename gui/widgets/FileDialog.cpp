@@ -75,6 +75,15 @@ bool TFileDialog::Execute(QWidget* raiser) {
     return true;
 }
 
+bool TFileDialog::ExecuteToAppend(QWidget* raiser, const QString& title) {
+    ConfirmOverwrite = false;
+    Title = title;
+    const bool chosen = Execute(raiser);
+    ConfirmOverwrite = true;
+    Title.clear();
+    return chosen;
+}
+
 bool TFileDialog::ChooseFolder(QWidget* raiser, const QString& title, QString& folder) {
     QWidget* owner = TDialogOwner::WindowOf(raiser);
     QFileDialog dialog(owner, title, folder);

@@ -42,6 +42,10 @@ public:
     // Shows the dialog as a dialog of `raiser`'s window (of the parent given
     // at construction when nullptr); false when the user cancels.
     bool Execute(QWidget* raiser);
+    // Execute for an append to the file chosen: the dialog shows `title` and
+    // does not ask to replace an existing file (the caller asks what the
+    // append does); the caption is cleared and the question back on afterwards.
+    bool ExecuteToAppend(QWidget* raiser, const QString& title);
 
     // A save in one step for `raiser`'s window: the dialog set to `title`
     // (empty: the platform's own, cleared again afterwards), `name`,

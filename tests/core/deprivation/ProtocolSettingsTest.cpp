@@ -390,5 +390,64 @@ TEST(ProtocolCommands, ChoicesResetLabelsAndFrames) {
     EXPECT_EQ(subjects[1].Info.PairedSubject, 0);
 }
 
+// What the protocol window names as entered but not applied: each edited
+// group compared with the protocol in force, in words (texts worked by hand).
+TEST(ProtocolSettings, ChangesFromNamesEditedGroupsOnly) {
+    struct TCase {
+        const char* Name;
+        void (*Edit)(TProtocolSettings& shown, TProtocolSettings& applied);
+        bool Timing, Pairs, Allowance;
+        std::string Changes;
+    };
+    const TCase cases[] = {
+        {"nothing differs", [](TProtocolSettings&, TProtocolSettings&) {}, true, true, true, ""},
+        {"control window", [](TProtocolSettings& s, TProtocolSettings&) { s.ControlWindowMinutes = 20; }, true, true, true,
+         "the control window"},
+        {"control window, timing not edited", [](TProtocolSettings& s, TProtocolSettings&) { s.ControlWindowMinutes = 20; },
+         false, true, true, ""},
+        {"allowance mode", [](TProtocolSettings& s, TProtocolSettings&) { s.AllowanceMode = 2; }, true, false, false,
+         "\"% of Time\" or \"% of Baseline\""},
+        {"both timing controls",
+         [](TProtocolSettings& s, TProtocolSettings&) { s.ControlWindowMinutes = 6; s.AllowanceMode = 2; }, true, false,
+         false, "the control window; \"% of Time\" or \"% of Baseline\""},
+        {"roles of the first pair swapped",
+         [](TProtocolSettings& s, TProtocolSettings&) { s.Pairs[0].Role = 0; s.Pairs[1].Role = 1; }, false, true, false,
+         "the pairing of Rat A, Rat B"},
+        {"third subject given a partner", [](TProtocolSettings& s, TProtocolSettings&) { s.Pairs[2].Partner = 0; }, false,
+         true, false, "the pairing of Rat C"},
+        {"pairs not edited", [](TProtocolSettings& s, TProtocolSettings&) { s.Pairs[2].Partner = 0; }, true, false, true,
+         ""},
+        {"a subject the applied protocol has no row for",
+         [](TProtocolSettings&, TProtocolSettings& a) { a.Pairs.resize(2); }, false, true, false, "the pairing of Rat C"},
+        {"first and last block",
+         [](TProtocolSettings& s, TProtocolSettings&) { s.Allowance[0].Percent = 50; s.Allowance[11].Percent = 25; },
+         false, false, true, "the % of time to sleep of block 1, 12"},
+        {"allowance not edited", [](TProtocolSettings& s, TProtocolSettings&) { s.Allowance[0].Percent = 50; }, true, true,
+         false, ""},
+        {"a block the applied protocol has no row for",
+         [](TProtocolSettings&, TProtocolSettings& a) { a.Allowance.resize(10); }, false, false, true,
+         "the % of time to sleep of block 11, 12"},
+        {"everything",
+         [](TProtocolSettings& s, TProtocolSettings&) {
+             s.ControlWindowMinutes = 20;
+             s.AllowanceMode = 2;
+             s.Pairs[1].Partner = kNoPartner;
+             s.Allowance[5].Percent = 61;
+         },
+         true, true, true,
+         "the control window; \"% of Time\" or \"% of Baseline\"; the pairing of Rat B; the % of time to sleep of "
+         "block 6"},
+    };
+    TRig rig(3);
+    const char* names[] = {"Rat A", "Rat B", "Rat C"};
+    for (int i = 0; i < 3; ++i) rig.Subjects[i].Info.SubjectName = names[i];
+    for (const TCase& t : cases) {
+        TProtocolSettings applied = Tsd(3);
+        TProtocolSettings shown = applied;
+        t.Edit(shown, applied);
+        EXPECT_EQ(shown.ChangesFrom(applied, rig.Subjects, t.Timing, t.Pairs, t.Allowance), t.Changes) << t.Name;
+    }
+}
+
 }  // namespace
 }  // namespace korvalin

@@ -14,6 +14,7 @@
 #include "../recording/RecordingFileHelpers.h"
 #include "exports/ExportTexts.h"
 #include "exports/OriginalDataExport.h"
+#include "recording/RecordingLock.h"
 #include "scoring/RecordingReader.h"
 
 using namespace korvalin;
@@ -418,4 +419,71 @@ TEST(OriginalDataExport, NumbersAreTheSameUnderADecimalCommaLocale) {
     // And the C locale's output has points where numbers have decimals.
     const TBytes txt = ReadAll(dir.Path("c.TXT"));
     EXPECT_NE(std::string(txt.begin(), txt.end()).find("  30.4,"), std::string::npos);
+}
+
+// What is said once an output's file is named: a refusal, a question (a
+// re-record's consents to replacing), or nothing, by kind and by what lies
+// at the name. Texts worked by hand.
+TEST(OriginalDataExport, QuestionBeforeAnOutputByKindAndTarget) {
+    TTempDir dir;
+    const std::string input = WriteRecording(dir, "Rat7.ODF", 9, true, 10);
+    const std::string b = WriteRecording(dir, "B.ODF", 3, true, 10);
+    const std::string cSlp = dir.Path("C.slp");  // files of a recording, without the recording
+    std::ofstream(cSlp, std::ios::binary) << "C's scores";
+    const std::string added = " (nothing in it is replaced). Append?";
+    const std::string heldAppend = b + " is open in a Score window or command, which reads it and writes its scores: "
+                                       "nothing can be appended to it while it is open there. Close it there first; "
+                                       "nothing was changed.";
+    const std::string heldReplace = b + " is open in a Score window or command, which writes its scores: it cannot "
+                                        "be replaced while it is open there. Close it there first; nothing was changed.";
+    struct TCase {
+        TExportKind Kind;
+        std::string Out;
+        bool Held;             // B.ODF open in a Score window
+        std::string Refusal;   // "" none
+        std::string Question;  // its beginning; "" none
+        bool Replace;
+    };
+    const TCase cases[] = {
+        {TExportKind::Odf, dir.Path("New.ODF"), false, "", "", false},
+        {TExportKind::Odf, b, false, "", "The recording " + b + " exists. Overwrite?", true},
+        {TExportKind::Header, b, false, "", "The recording " + b + " exists. Overwrite?", true},
+        {TExportKind::Odf, input, false, "", "", false},  // the output itself refuses its input
+        {TExportKind::Header, dir.Path("C.ODF"), false, "",
+         "Files of an earlier recording exist. Overwrite?\nThese files of the earlier recording are kept under new "
+         "names, so that nothing reads them with the new one:\n" + cSlp + " becomes " + cSlp + ".replaced-",
+         true},
+        {TExportKind::Append, b, false, "",
+         "The selected range of the checked channels will be added at the end of " + b + added, false},
+        {TExportKind::Append, dir.Path("New.ODF"), false, "", "", false},
+        {TExportKind::Append, dir.Path("C.ODF"), false, "", "Files of an earlier recording exist. Overwrite?", true},
+        {TExportKind::Edf, b, false, "", "", false},
+        {TExportKind::Dat, b, false, "", "", false},
+        {TExportKind::Text, b, false, "", "", false},
+        {TExportKind::Rsp, b, false, "", "", false},
+        {TExportKind::Append, b, true, heldAppend, "", false},
+        {TExportKind::Odf, b, true, heldReplace, "", false},
+        {TExportKind::Header, b, true, heldReplace, "", false},
+        {TExportKind::Edf, b, true, "", "", false},
+    };
+    TOriginalDataExport data;
+    ASSERT_TRUE(data.Open(input).Ok);
+    for (const TCase& c : cases) {
+        const std::string name = std::to_string(static_cast<int>(c.Kind)) + " " + c.Out + (c.Held ? " held" : "");
+        TRecordingLock window;  // as a Score window holds the recording it shows
+        if (c.Held) {
+            ASSERT_TRUE(window.Acquire(b).Ok) << name;
+        }
+        const TOutputQuestion said = data.QuestionBefore(c.Kind, c.Out, kStart, kDay, {0});
+        EXPECT_EQ(said.Refusal.Ok, c.Refusal.empty()) << name;
+        EXPECT_EQ(said.Refusal.Message, c.Refusal) << name;
+        if (c.Question.empty()) {
+            EXPECT_EQ(said.Question, "") << name;
+        } else {
+            EXPECT_EQ(said.Question.substr(0, c.Question.size()), c.Question) << name << "\n" << said.Question;
+        }
+        EXPECT_EQ(said.Replace, c.Replace) << name;
+    }
+    // Asking moves nothing.
+    EXPECT_TRUE(Exists(cSlp));
 }
